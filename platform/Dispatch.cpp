@@ -1,0 +1,79 @@
+#include "platform/Dispatch.h"
+
+#include <future>
+
+namespace platform {
+
+namespace {
+thread_local const DispatchQueue* t_currentQueue = nullptr;
+}
+
+DispatchQueue::DispatchQueue(std::string label, unsigned threads) : label_(std::move(label)) {
+    if (threads == 0) threads = 1;
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { worker(); });
+}
+
+DispatchQueue::~DispatchQueue() {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        stopping_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+DispatchQueue& DispatchQueue::global() {
+    // Never destroyed: work may still be queued while the process exits.
+    static DispatchQueue* q = new DispatchQueue("global", 4);
+    return *q;
+}
+
+void DispatchQueue::async(Task task) {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    cv_.notify_one();
+}
+
+void DispatchQueue::sync(Task task) {
+    std::promise<void> done;
+    async([&] {
+        task();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+void DispatchQueue::drain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [&] { return tasks_.empty() && busy_ == 0; });
+}
+
+bool DispatchQueue::isCurrent() const { return t_currentQueue == this; }
+
+void DispatchQueue::worker() {
+    t_currentQueue = this;
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            cv_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+            if (tasks_.empty()) return;
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+            ++busy_;
+        }
+        task();
+        task = nullptr;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            --busy_;
+            if (tasks_.empty() && busy_ == 0) idle_.notify_all();
+        }
+    }
+}
+
+void runInBackground(Task task) { DispatchQueue::global().async(std::move(task)); }
+
+}  // namespace platform

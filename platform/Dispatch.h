@@ -1,0 +1,60 @@
+// Background queues: one process-wide concurrent queue and named serial
+// queues, both on real threads. Work that must reach a screen posts back to
+// the main loop (postToMain).
+//
+// Thread contract: async() and sync() may be called from any thread.
+// sync() on a serial queue from that queue's own thread deadlocks, as it
+// would on the phone; don't.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/RunLoop.h"
+
+namespace platform {
+
+class DispatchQueue {
+public:
+    // `threads` == 1 makes a serial queue.
+    DispatchQueue(std::string label, unsigned threads);
+    ~DispatchQueue();
+    DispatchQueue(const DispatchQueue&) = delete;
+    DispatchQueue& operator=(const DispatchQueue&) = delete;
+
+    // The shared concurrent queue for background work.
+    static DispatchQueue& global();
+
+    void async(Task task);
+    void sync(Task task);
+    // Blocks until every task queued so far has finished (tests).
+    void drain();
+
+    const std::string& label() const { return label_; }
+    bool isCurrent() const;
+
+private:
+    void worker();
+
+    std::string label_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::condition_variable idle_;
+    std::deque<Task> tasks_;
+    std::vector<std::thread> threads_;
+    unsigned busy_ = 0;
+    bool stopping_ = false;
+};
+
+using SerialQueue = DispatchQueue;
+
+// Runs `task` on a background thread of the global queue.
+void runInBackground(Task task);
+
+}  // namespace platform

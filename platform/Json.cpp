@@ -1,0 +1,131 @@
+#include "platform/Json.h"
+
+#include <cmath>
+#include <cerrno>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+const Json& emptyArray() {
+    static const Json v = Json::array();
+    return v;
+}
+const Json& emptyObject() {
+    static const Json v = Json::object();
+    return v;
+}
+const Json* member(const Json& obj, std::string_view key) {
+    if (!obj.is_object()) return nullptr;
+    auto it = obj.find(key);
+    if (it == obj.end()) return nullptr;
+    return &*it;
+}
+}  // namespace
+
+std::optional<Json> parseJson(std::string_view text) {
+    Json v = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (v.is_discarded()) return std::nullopt;
+    return v;
+}
+
+std::string toJsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string asString(const Json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number_integer() || v.is_number_unsigned()) return v.dump();
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
+            return std::to_string(static_cast<long long>(d));
+        }
+        return v.dump();
+    }
+    return "";
+}
+
+std::int64_t asInt(const Json& v) {
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (v.is_number_unsigned()) return static_cast<std::int64_t>(v.get<std::uint64_t>());
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > 9.2e18) return 0;
+        return static_cast<std::int64_t>(d);
+    }
+    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+    if (v.is_string()) {
+        const std::string& s = v.get_ref<const std::string&>();
+        char* end = nullptr;
+        errno = 0;
+        long long n = std::strtoll(s.c_str(), &end, 10);
+        if (end == s.c_str() || errno == ERANGE) return 0;
+        return n;
+    }
+    return 0;
+}
+
+double asDouble(const Json& v) {
+    if (v.is_number()) return v.get<double>();
+    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+    if (v.is_string()) {
+        const std::string& s = v.get_ref<const std::string&>();
+        char* end = nullptr;
+        double d = std::strtod(s.c_str(), &end);
+        if (end == s.c_str() || !std::isfinite(d)) return 0.0;
+        return d;
+    }
+    return 0.0;
+}
+
+bool asBool(const Json& v) {
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return asDouble(v) != 0.0;
+    if (v.is_string()) {
+        const std::string& s = v.get_ref<const std::string&>();
+        return s == "1" || s == "true" || s == "YES" || s == "yes" || s == "TRUE";
+    }
+    return false;
+}
+
+std::string jString(const Json& obj, std::string_view key) {
+    const Json* m = member(obj, key);
+    return m ? asString(*m) : std::string();
+}
+
+std::optional<std::string> jOptString(const Json& obj, std::string_view key) {
+    const Json* m = member(obj, key);
+    if (!m || !(m->is_string() || m->is_number())) return std::nullopt;
+    return asString(*m);
+}
+
+std::int64_t jInt(const Json& obj, std::string_view key) {
+    const Json* m = member(obj, key);
+    return m ? asInt(*m) : 0;
+}
+
+double jDouble(const Json& obj, std::string_view key) {
+    const Json* m = member(obj, key);
+    return m ? asDouble(*m) : 0.0;
+}
+
+bool jBool(const Json& obj, std::string_view key) {
+    const Json* m = member(obj, key);
+    return m ? asBool(*m) : false;
+}
+
+const Json& jArray(const Json& obj, std::string_view key) {
+    const Json* m = member(obj, key);
+    return (m && m->is_array()) ? *m : emptyArray();
+}
+
+const Json& jObject(const Json& obj, std::string_view key) {
+    const Json* m = member(obj, key);
+    return (m && m->is_object()) ? *m : emptyObject();
+}
+
+bool jHas(const Json& obj, std::string_view key) {
+    const Json* m = member(obj, key);
+    return m && !m->is_null();
+}
+
+}  // namespace platform

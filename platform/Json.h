@@ -1,0 +1,45 @@
+// The application's JSON value and the tolerant accessors every reply model
+// reads through.
+//
+// `Json` keeps object members in insertion order, so a request dictionary's
+// JSON text comes out in the order its fields were set and can be compared
+// exactly. The accessors never throw: a missing member, null, or a value of
+// the wrong type gives the empty value ("" / 0 / false / empty array or
+// object). Numbers read as text give their decimal text; numeric text reads
+// as a number.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+using Json = nlohmann::ordered_json;
+
+// Parses `text`; nothing when it is not one complete JSON value.
+std::optional<Json> parseJson(std::string_view text);
+// Compact JSON text (UTF-8 kept as is).
+std::string toJsonText(const Json& value);
+
+// Member access on an object; a non-object gives the empty value too.
+std::string jString(const Json& obj, std::string_view key);
+std::optional<std::string> jOptString(const Json& obj, std::string_view key);
+std::int64_t jInt(const Json& obj, std::string_view key);
+double jDouble(const Json& obj, std::string_view key);
+bool jBool(const Json& obj, std::string_view key);
+// The member when it is an array (or object), else a shared empty one.
+const Json& jArray(const Json& obj, std::string_view key);
+const Json& jObject(const Json& obj, std::string_view key);
+bool jHas(const Json& obj, std::string_view key);
+
+// The same conversions for a value itself.
+std::string asString(const Json& value);
+std::int64_t asInt(const Json& value);
+double asDouble(const Json& value);
+bool asBool(const Json& value);
+
+}  // namespace platform

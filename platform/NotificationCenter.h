@@ -1,0 +1,77 @@
+// Named notifications inside the process.
+//
+// Observers register for a name (or for every name with an empty one),
+// optionally filtered by the posting object. post() calls the matching
+// observers synchronously on the posting thread, in registration order.
+// Observers are removed by their token or by the owner they were added with.
+//
+// Thread contract: all operations may be called from any thread; an observer
+// may add or remove observers while it runs.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Notification {
+    std::string name;
+    std::any object;
+    // The user information: texts, numbers, records held by shared_ptr.
+    std::map<std::string, std::any> userInfo;
+
+    // The user-info value of type T under `key`, or nullptr.
+    template <typename T>
+    const T* info(const std::string& key) const {
+        auto it = userInfo.find(key);
+        if (it == userInfo.end()) return nullptr;
+        return std::any_cast<T>(&it->second);
+    }
+    template <typename T>
+    const T* objectAs() const {
+        return std::any_cast<T>(&object);
+    }
+};
+
+class NotificationCenter {
+public:
+    using Token = std::uint64_t;
+    using Block = std::function<void(const Notification&)>;
+
+    static NotificationCenter& defaultCenter();
+
+    // `owner` is an opaque pointer that removeObserver(owner) matches.
+    Token addObserver(const std::string& name, Block block, const void* owner = nullptr);
+    void removeObserver(Token token);
+    void removeObserver(const void* owner);
+    void removeObserver(const void* owner, const std::string& name);
+
+    void post(const Notification& notification);
+    void post(const std::string& name, std::any object = {}, std::map<std::string, std::any> userInfo = {});
+
+    // Every notification posted so far, in order (tests read what was posted).
+    std::vector<Notification> posted() const;
+    void clearPosted();
+    // Drops every observer and the record (between tests).
+    void reset();
+
+private:
+    struct Entry {
+        Token token;
+        std::string name;
+        const void* owner;
+        std::shared_ptr<Block> block;
+    };
+    mutable std::recursive_mutex mutex_;
+    std::vector<Entry> entries_;
+    std::vector<Notification> posted_;
+    Token next_ = 1;
+};
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// Text helpers shared by the whole system: percent-encoding, UTF-8 and
+// UTF-16 lengths. Pure functions, thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Decodes %XX escapes (a '+' stays a '+'). Nothing when an escape is
+// malformed or the result is not valid UTF-8.
+std::optional<std::string> percentDecode(std::string_view text);
+// Escapes every byte except ASCII letters, digits and the bytes in `keep`.
+std::string percentEncode(std::string_view text, std::string_view keep = "-._~");
+// For a value inside an application/x-www-form-urlencoded body or a query.
+std::string formEncode(std::string_view text);
+
+bool isValidUtf8(std::string_view text);
+// Length in UTF-16 code units (what the phone counts as a text's length).
+std::size_t utf16Length(std::string_view text);
+// Length in characters (Unicode code points).
+std::size_t charCount(std::string_view text);
+// The first `n` UTF-16 units of `text`, never splitting a character.
+std::string utf16Prefix(std::string_view text, std::size_t n);
+
+}  // namespace platform

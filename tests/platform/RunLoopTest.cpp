@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "platform/Dispatch.h"
+#include "platform/RunLoop.h"
+#include "platform/Timer.h"
+#include "support/PlatformFixture.h"
+
+using namespace platform;
+
+namespace {
+
+class RunLoopTest : public testsupport::PlatformTest {};
+
+TEST_F(RunLoopTest, PostsRunInOrderOnTheMainThread) {
+    std::vector<int> seen;
+    postToMain([&] { seen.push_back(1); });
+    postToMain([&] {
+        seen.push_back(2);
+        postToMain([&] { seen.push_back(4); });
+    });
+    postToMain([&] { seen.push_back(3); });
+    runPending();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(RunLoopTest, AdvanceFiresTimersInFireOrderWithTheClockAtTheirTime) {
+    double start = now();
+    std::vector<std::pair<int, double>> fired;
+    callAfter(5, [&] { fired.push_back({5, now() - start}); });
+    callAfter(1, [&] { fired.push_back({1, now() - start}); });
+    auto late = callAfter(700, [&] { fired.push_back({700, now() - start}); });
+    advance(600);
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_EQ(fired[0], std::make_pair(1, 1.0));
+    EXPECT_EQ(fired[1], std::make_pair(5, 5.0));
+    EXPECT_DOUBLE_EQ(now() - start, 600.0);
+    EXPECT_TRUE(late.pending());
+    late.cancel();
+    advance(200);
+    EXPECT_EQ(fired.size(), 2u);
+}
+
+TEST_F(RunLoopTest, RepeatingTimerKeepsItsPeriodUntilInvalidated) {
+    int beats = 0;
+    auto timer = Timer::scheduled(600, true, [&](Timer&) { ++beats; });
+    advance(599);
+    EXPECT_EQ(beats, 0);
+    advance(1);
+    EXPECT_EQ(beats, 1);
+    advance(1800);
+    EXPECT_EQ(beats, 4);
+    timer->invalidate();
+    advance(6000);
+    EXPECT_EQ(beats, 4);
+}
+
+TEST_F(RunLoopTest, TimerFireDateMovesPauseAndResume) {
+    int ticks = 0;
+    auto timer = Timer::scheduled(4, true, [&](Timer&) { ++ticks; });
+    timer->setFireDate(Timer::kDistantFuture);
+    advance(100);
+    EXPECT_EQ(ticks, 0);
+    timer->setFireDate(now());
+    runPending();
+    EXPECT_EQ(ticks, 1);
+    advance(4);
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(RunLoopTest, OneShotTimerFiresOnceAndMayReleaseItselfInItsBlock) {
+    int fired = 0;
+    std::shared_ptr<Timer> held = Timer::scheduled(1, false, [&](Timer&) {
+        ++fired;
+        held.reset();
+    });
+    advance(10);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(RunLoop::main().timerCount(), 0u);
+}
+
+TEST_F(RunLoopTest, BackgroundWorkComesBackThroughTheMainLoop) {
+    std::atomic<bool> ranInBackground{false};
+    bool delivered = false;
+    runInBackground([&] {
+        ranInBackground = !RunLoop::main().isMainThread();
+        postToMain([&] { delivered = RunLoop::main().isMainThread(); });
+    });
+    ASSERT_TRUE(runUntil([&] { return delivered; }));
+    EXPECT_TRUE(ranInBackground);
+}
+
+TEST_F(RunLoopTest, SerialQueueRunsInOrder) {
+    SerialQueue q("test.serial", 1);
+    std::vector<int> order;
+    for (int i = 0; i < 50; ++i) q.async([&, i] { order.push_back(i); });
+    q.drain();
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+}
+
+}  // namespace

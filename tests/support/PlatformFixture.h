@@ -1,0 +1,36 @@
+// The base fixture of every test that touches the platform: a manual clock,
+// a fresh application home in a temporary folder, an empty main loop,
+// empty user defaults and no notification observers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Clock.h"
+
+namespace testsupport {
+
+class PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the main loop until `done` holds (real time out: 10 s).
+    bool runUntil(const std::function<bool()>& done, double realTimeoutSeconds = 10.0);
+    // Runs what is queued and due now.
+    void runPending();
+    // Moves the manual clock, firing what falls due in order.
+    void advance(double seconds);
+    double now() const;
+
+    std::shared_ptr<platform::ManualClock> clock_;
+    std::string home_;
+};
+
+// A fresh temporary folder, removed by the caller.
+std::string makeTempDir(const std::string& prefix = "zorvo-test");
+
+}  // namespace testsupport
