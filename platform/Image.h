@@ -1,0 +1,63 @@
+// Images: decoded pixels or named resources, with JPEG through libjpeg-turbo.
+//
+// A named image ("mk_back.png") is looked up in the resource folder's
+// images/ (AppHome::resources()); the headless layer never draws, so a named
+// image needs only its name and size. A JPEG resource is decoded for real;
+// any other named image is a placeholder whose size comes from
+// resources/images/sizes.json ({"name": [width, height]}), 30 x 30 points
+// when not listed there, with a flat grey pixel buffer made on demand.
+//
+// Images are immutable once made; share them freely across threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Geometry.h"
+
+namespace platform {
+
+class Image {
+public:
+    // RGB pixels, 3 bytes each, row by row.
+    static std::shared_ptr<Image> fromRgb(int width, int height, std::vector<std::uint8_t> rgb, double scale = 1.0);
+    // Nothing when `bytes` is not a JPEG.
+    static std::shared_ptr<Image> decodeJpeg(std::string_view bytes);
+    // The named resource image, or nothing when the name is empty.
+    static std::shared_ptr<Image> named(const std::string& name);
+
+    const std::string& name() const { return name_; }
+    // Size in points (pixels / scale).
+    Size size() const;
+    int pixelWidth() const { return width_; }
+    int pixelHeight() const { return height_; }
+    double scale() const { return scale_; }
+    const std::vector<std::uint8_t>& rgb() const;
+
+    // JPEG data at `quality` 0…1.
+    std::string jpegData(double quality) const;
+    // A copy drawn into `size` points at scale 1 (nearest neighbour).
+    std::shared_ptr<Image> scaledTo(Size size) const;
+
+    // The stretchable caps of a resizable image (left, top); zero when plain.
+    std::shared_ptr<Image> stretchable(double leftCap, double topCap) const;
+    double leftCap() const { return leftCap_; }
+    double topCap() const { return topCap_; }
+
+private:
+    Image() = default;
+
+    std::string name_;
+    int width_ = 0;
+    int height_ = 0;
+    double scale_ = 1.0;
+    double leftCap_ = 0, topCap_ = 0;
+    mutable std::vector<std::uint8_t> rgb_;
+    mutable bool pixelsMade_ = true;
+};
+
+}  // namespace platform
