@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/AppHome.h"
+#include "platform/Crypto.h"
+#include "platform/Json.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "support/PlatformFixture.h"
+
+using namespace platform;
+
+namespace {
+
+class CoreServicesTest : public testsupport::PlatformTest {};
+
+TEST_F(CoreServicesTest, UserDefaultsPersistTypedValuesInAnOwnerOnlyFile) {
+    auto& d = UserDefaults::standard();
+    d.setString("qdm_p_autouserPhone", "13800000000");
+    d.setBool("qdm_p_isQuit", true);
+    d.setInteger("count", 42);
+    EXPECT_FALSE(d.stringForKey("missing").has_value());
+    EXPECT_FALSE(d.boolForKey("missing"));
+    ASSERT_TRUE(d.synchronize());
+
+    d.reload();
+    EXPECT_EQ(d.stringForKey("qdm_p_autouserPhone").value(), "13800000000");
+    EXPECT_TRUE(d.boolForKey("qdm_p_isQuit"));
+    EXPECT_EQ(d.integerForKey("count"), 42);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(d.filePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    d.removeObjectForKey("count");
+    EXPECT_TRUE(d.objectForKey("count").is_null());
+}
+
+TEST_F(CoreServicesTest, UserDefaultsSurviveACorruptFile) {
+    ASSERT_TRUE(fs_util::writeFileAtomically(UserDefaults::standard().filePath(), "{not json", true));
+    UserDefaults::standard().reload();
+    EXPECT_FALSE(UserDefaults::standard().stringForKey("userPhone").has_value());
+    UserDefaults::standard().setString("userPhone", "1");
+    EXPECT_TRUE(UserDefaults::standard().synchronize());
+}
+
+TEST_F(CoreServicesTest, NotificationsReachObserversByNameUntilRemoved) {
+    auto& nc = NotificationCenter::defaultCenter();
+    int owner = 0;
+    std::vector<std::string> seen;
+    nc.addObserver("NotificationDiscover", [&](const Notification& n) { seen.push_back(n.name); }, &owner);
+    auto token = nc.addObserver("NotificationPassStuInfo", [&](const Notification& n) {
+        const auto* student = n.info<std::shared_ptr<std::string>>("student");
+        seen.push_back(student ? **student : "none");
+    });
+    nc.post("NotificationDiscover");
+    nc.post("NotificationPassStuInfo", {}, {{"student", std::make_shared<std::string>("stu-1")}});
+    nc.post("Unrelated");
+    nc.removeObserver(&owner);
+    nc.removeObserver(token);
+    nc.post("NotificationDiscover");
+    EXPECT_EQ(seen, (std::vector<std::string>{"NotificationDiscover", "stu-1"}));
+    EXPECT_EQ(nc.posted().size(), 4u);
+}
+
+TEST_F(CoreServicesTest, AnObserverMayRemoveAnotherDuringDelivery) {
+    auto& nc = NotificationCenter::defaultCenter();
+    int calls = 0;
+    NotificationCenter::Token second = 0;
+    nc.addObserver("n", [&](const Notification&) {
+        ++calls;
+        nc.removeObserver(second);
+    });
+    second = nc.addObserver("n", [&](const Notification&) { ++calls; });
+    nc.post("n");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Json, TolerantAccessorsGiveEmptyValuesForMissingNullOrWrongTypes) {
+    Json j = parseJson(R"({"s":"text","n":12,"f":1.5,"ns":"34","null":null,"arr":[1],"obj":{"a":1},"b":true})").value();
+    EXPECT_EQ(jString(j, "s"), "text");
+    EXPECT_EQ(jString(j, "n"), "12");
+    EXPECT_EQ(jString(j, "null"), "");
+    EXPECT_EQ(jString(j, "arr"), "");
+    EXPECT_EQ(jString(j, "missing"), "");
+    EXPECT_EQ(jInt(j, "ns"), 34);
+    EXPECT_EQ(jInt(j, "s"), 0);
+    EXPECT_DOUBLE_EQ(jDouble(j, "f"), 1.5);
+    EXPECT_TRUE(jBool(j, "b"));
+    EXPECT_EQ(jArray(j, "arr").size(), 1u);
+    EXPECT_TRUE(jArray(j, "obj").empty());
+    EXPECT_TRUE(jArray(j, "s").is_array());
+    EXPECT_EQ(jInt(jObject(j, "obj"), "a"), 1);
+    EXPECT_TRUE(jObject(j, "arr").empty());
+    // A non-object receiver is as empty as a missing member.
+    EXPECT_EQ(jString(Json::array(), "s"), "");
+    EXPECT_FALSE(parseJson("<html>").has_value());
+    EXPECT_FALSE(parseJson("").has_value());
+    // Member order is kept for request texts.
+    Json req;
+    req["requestType"] = "PARENTLOGIN";
+    req["mobilePhone"] = "138";
+    EXPECT_EQ(toJsonText(req), R"({"requestType":"PARENTLOGIN","mobilePhone":"138"})");
+}
+
+TEST(Crypto, DigestsMatchKnownVectors) {
+    EXPECT_EQ(md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(md5Hex("abc", true), "900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+}
+
+}  // namespace
