@@ -76,6 +76,8 @@ TEST(ProtoDecode, MalformedInputFailsKeepingWhatWasRead) {
         {"truncated varint", "0A 02 'u1' 12 00 1A 00 08"},
         {"varint of eleven bytes", "0A 02 'u1' 12 00 1A 00 40 FF FF FF FF FF FF FF FF FF FF 01"},
         {"field number zero", "0A 02 'u1' 12 00 1A 00 00 01"},
+        {"end-group tag before the end", "0A 02 'u1' 0C 12 00 1A 00"},
+        {"unmatched end-group tag at the end", "0A 02 'u1' 12 00 1A 00 0C"},
     };
     for (const Case& c : cases) {
         sdk::GetUserInfoOutput m;
