@@ -16,9 +16,6 @@ public:
     // Every field is the text under its key; a missing key reads as "".
     static std::shared_ptr<Teacher> teacherWithDict(const platform::Json& dict);
 
-    // True when the teacher's phone may be shown and called.
-    bool phoneIsPublic() const { return isShow == "Y"; }
-
     std::string tchCode;
     std::string tchName;
     std::string mobilePhone;
