@@ -1,0 +1,66 @@
+#include "classlife/ClassField.h"
+
+#include "platform/Screen.h"
+#include "platform/TextMetrics.h"
+#include "shell/ModelDecoding.h"
+
+using platform::jString;
+
+void ClassFieldPostContent::computeSize() {
+    const std::string shownName = isAnonymous == "Y" ? "匿名" : postName;
+    text = shownName + "：" + postContent;
+    const double w = platform::Screen::bounds().width();
+    contentSize =
+        platform::measureText(text, platform::Font::system(14), {w - 90, 10000}, platform::LineBreakMode::CharWrap);
+}
+
+namespace {
+
+std::shared_ptr<ClassFieldPostContent> commentFromPiece(const std::string& piece) {
+    std::vector<std::string> f = componentsSeparatedByString(piece, "-+-");
+    f.resize(6);  // a short piece leaves its missing fields empty
+    auto c = std::make_shared<ClassFieldPostContent>();
+    c->objId = f[0];
+    c->postName = f[1];
+    c->postHeadPhoto = f[2];
+    c->postContent = f[3];
+    c->postTime = f[4];
+    c->isAnonymous = f[5];
+    c->computeSize();
+    return c;
+}
+
+}  // namespace
+
+std::shared_ptr<ClassField> ClassField::classFieldWithDict(const platform::Json& dict) {
+    auto p = std::make_shared<ClassField>();
+    p->content = jString(dict, "content");
+    p->createTime = jString(dict, "createTime");
+    p->authorType = jString(dict, "authorType");
+    p->classPostId = jString(dict, "classPostId");
+    p->zan = platform::jInt(dict, "zan");
+    p->classCode = jString(dict, "classCode");
+    p->classPostCode = jString(dict, "classPostCode");
+    p->authorCode = jString(dict, "authorCode");
+    p->isvalid = jString(dict, "isvalid");
+    p->authorName = jString(dict, "authorName");
+    p->headPhoto = jString(dict, "headPhoto");
+
+    const std::string images = jString(dict, "showImages");
+    if (!images.empty()) p->showImages = componentsSeparatedByString(images, ",");
+
+    const std::string packed = jString(dict, "postComment");
+    if (!packed.empty()) {
+        for (const std::string& piece : componentsSeparatedByString(packed, "|=|"))
+            p->contents.push_back(commentFromPiece(piece));
+    }
+    p->computeSize();
+    return p;
+}
+
+void ClassField::computeSize() {
+    const double w = platform::Screen::bounds().width();
+    const double width = ((w - 70 - 10 - 10) / 3) * 3 + 10;
+    contentSize =
+        platform::measureText(content, platform::Font::system(15), {width, 10000}, platform::LineBreakMode::CharWrap);
+}

@@ -1,0 +1,17 @@
+#include "classlife/TimeCardResult.h"
+
+std::shared_ptr<TimeCardResult> TimeCardResult::timeCardResultWithDict(const platform::Json& dict) {
+    auto r = std::make_shared<TimeCardResult>();
+    r->returnCode = platform::jString(dict, "RETURN_CODE");
+    r->returnMsg = platform::jString(dict, "RETURN_MSG");
+    if (r->returnCode != "00") return r;
+    const platform::Json& result = platform::jObject(dict, "RESULT");
+    auto it = result.find("dateTime");
+    if (it == result.end() || !it->is_array()) return r;
+    std::vector<std::string> cards;
+    for (const auto& punch : *it) {
+        if (punch.is_string() || punch.is_number()) cards.push_back(platform::asString(punch));
+    }
+    r->timeCards = std::move(cards);
+    return r;
+}

@@ -1,0 +1,24 @@
+// TimeCardResult: the reply model of "FINDDAYMJK", a child's attendance
+// punches of one day.
+//
+// Thread contract: a plain record, built and read on the main thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Json.h"
+
+class TimeCardResult {
+public:
+    // timeCards is set only when "RETURN_CODE" is "00" and "RESULT" →
+    // "dateTime" is an array: its elements as texts (a number as its decimal
+    // text; elements of other kinds are skipped).
+    static std::shared_ptr<TimeCardResult> timeCardResultWithDict(const platform::Json& dict);
+
+    std::string returnCode;
+    std::string returnMsg;
+    std::optional<std::vector<std::string>> timeCards;
+};

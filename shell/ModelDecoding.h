@@ -1,0 +1,34 @@
+// Helpers shared by the reply models of every folder.
+//
+// A reply model reads its members through the tolerant accessors of
+// platform/Json.h, so a missing, null or wrongly typed member gives the
+// empty value. Lists of records go through decodeObjects, which skips
+// elements that are not JSON objects (a record cannot be made from them).
+//
+// Thread contract: pure functions.
+#pragma once
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/Json.h"
+
+// One record per object element of `array`, in order; `make` builds a record
+// from one object. A value that is not an array gives an empty list.
+template <class Make>
+auto decodeObjects(const platform::Json& array, Make&& make) {
+    using Record = std::invoke_result_t<Make&, const platform::Json&>;
+    std::vector<Record> out;
+    if (!array.is_array()) return out;
+    out.reserve(array.size());
+    for (const auto& element : array) {
+        if (element.is_object()) out.push_back(make(element));
+    }
+    return out;
+}
+
+// `text` cut at every occurrence of `separator`, in order: a text without it
+// is one piece, "" is one empty piece, a trailing separator gives a last
+// empty piece.
+std::vector<std::string> componentsSeparatedByString(const std::string& text, const std::string& separator);
