@@ -71,7 +71,9 @@ std::map<std::string, std::optional<std::uint32_t>> observedFlags() {
 
 }  // namespace
 
-bool NetworkReachability::acceptsTarget(const std::string& target) { return !target.empty(); }
+bool NetworkReachability::acceptsTarget(const std::string& target) {
+    return !target.empty();
+}
 
 std::optional<std::uint32_t> NetworkReachability::flags(const std::string& target) {
     if (!acceptsTarget(target)) return std::nullopt;
@@ -101,8 +103,7 @@ void NetworkReachability::setFlags(const std::string& target, std::optional<std:
     notifyChanged(before);
 }
 
-NetworkReachability::Token NetworkReachability::addObserver(const std::string& target,
-                                                            std::function<void()> callback) {
+NetworkReachability::Token NetworkReachability::addObserver(const std::string& target, std::function<void()> callback) {
     std::lock_guard<std::mutex> lock(state().mutex);
     Token token = state().next++;
     state().observers[token] = Observer{target, std::make_shared<std::function<void()>>(std::move(callback))};

@@ -62,7 +62,8 @@ std::optional<std::string> AmrDataConverter::EncodeWAVEToAMR(const std::optional
             speech[i] = monoSample(bytes + at + i * sampleBytes, channel, nBitsPerSample);
         }
         int written = Encoder_Interface_Encode(encoder.get(), MR122, speech, frame, 0);
-        if (written > 0) out.append(reinterpret_cast<const char*>(frame), std::min<std::size_t>(written, kMaxEncodedFrame));
+        if (written > 0)
+            out.append(reinterpret_cast<const char*>(frame), std::min<std::size_t>(written, kMaxEncodedFrame));
         at += inputFrame;
     }
     return out;

@@ -17,9 +17,8 @@ std::string twoNumbers(const char* format, double a, double b) {
 }
 }  // namespace
 
-std::shared_ptr<TKLocationMessage> TKLocationMessage::messageWithLocationImage(ImagePtr image,
-                                                                               TKLocationCoordinate location,
-                                                                               std::optional<std::string> locationName) {
+std::shared_ptr<TKLocationMessage> TKLocationMessage::messageWithLocationImage(
+    ImagePtr image, TKLocationCoordinate location, std::optional<std::string> locationName) {
     auto message = std::make_shared<TKLocationMessage>();
     message->thumbnailImage = TKUtilities::imageByScalingAndCropSize(image, kThumbnailSize);
     message->location = location;

@@ -60,19 +60,26 @@ public:
 
 // Declares the class answers of a content class; define them with
 // TK_CONTENT_CLASS_DEFINE in the source.
-#define TK_CONTENT_CLASS_DECLARE()                              \
-    static std::optional<std::string> getObjectName();          \
-    static std::uint32_t persistentFlag();                      \
-    static const TKContentClass& contentClass();                \
-    const TKContentClass& klass() const override { return contentClass(); }
+#define TK_CONTENT_CLASS_DECLARE()                     \
+    static std::optional<std::string> getObjectName(); \
+    static std::uint32_t persistentFlag();             \
+    static const TKContentClass& contentClass();       \
+    const TKContentClass& klass() const override {     \
+        return contentClass();                         \
+    }
 
-#define TK_CONTENT_CLASS_DEFINE(Class, objectNameValue, flagValue)                                         \
-    std::optional<std::string> Class::getObjectName() { return objectNameValue; }                         \
-    std::uint32_t Class::persistentFlag() { return flagValue; }                                           \
-    const TKContentClass& Class::contentClass() {                                                         \
-        static const TKContentClass value{#Class, getObjectName(), persistentFlag(), true,                \
-                                          [] { return std::static_pointer_cast<TKMessageContent>(std::make_shared<Class>()); }}; \
-        return value;                                                                                     \
+#define TK_CONTENT_CLASS_DEFINE(Class, objectNameValue, flagValue)                                 \
+    std::optional<std::string> Class::getObjectName() {                                            \
+        return objectNameValue;                                                                    \
+    }                                                                                              \
+    std::uint32_t Class::persistentFlag() {                                                        \
+        return flagValue;                                                                          \
+    }                                                                                              \
+    const TKContentClass& Class::contentClass() {                                                  \
+        static const TKContentClass value{                                                         \
+            #Class, getObjectName(), persistentFlag(), true,                                       \
+            [] { return std::static_pointer_cast<TKMessageContent>(std::make_shared<Class>()); }}; \
+        return value;                                                                              \
     }
 
 class TKMessageContent : public TKMessageCoding, public TKMessagePersistentCompatible {

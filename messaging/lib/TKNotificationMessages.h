@@ -14,9 +14,13 @@
 
 #include "messaging/lib/TKMessageContent.h"
 
-#define TK_NOTIFICATION_CODING()                                          \
-    TKData encode() const override { return encodeFields(); }             \
-    void decodeWithData(const TKData& data) override { decodeFields(data); }
+#define TK_NOTIFICATION_CODING()                       \
+    TKData encode() const override {                   \
+        return encodeFields();                         \
+    }                                                  \
+    void decodeWithData(const TKData& data) override { \
+        decodeFields(data);                            \
+    }
 
 // What happened in a discussion: 1 members added (extension: their ids joined
 // by ","), 2 the operator left, 3 renamed (extension: the new name), 4 members
@@ -96,8 +100,8 @@ public:
     TK_CONTENT_CLASS_DECLARE()
     TK_NOTIFICATION_CODING()
 
-    static std::shared_ptr<TKInformationNotificationMessage> notificationWithMessage(
-        std::optional<std::string> message, std::optional<std::string> extra);
+    static std::shared_ptr<TKInformationNotificationMessage> notificationWithMessage(std::optional<std::string> message,
+                                                                                     std::optional<std::string> extra);
 
     std::optional<std::string> message;
     std::optional<std::string> extra;

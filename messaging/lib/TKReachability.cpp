@@ -12,7 +12,9 @@ namespace F = platform::ReachabilityFlag;
 TKReachability::TKReachability(std::string target, bool localWiFi)
     : reachabilityRef(std::move(target)), localWiFiRef(localWiFi) {}
 
-TKReachability::~TKReachability() { stopNotifier(); }
+TKReachability::~TKReachability() {
+    stopNotifier();
+}
 
 std::shared_ptr<TKReachability> TKReachability::reachabilityWithHostName(const std::string& hostName) {
     if (!platform::NetworkReachability::acceptsTarget(hostName)) return nullptr;

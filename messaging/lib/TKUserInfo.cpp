@@ -8,7 +8,9 @@ std::shared_ptr<TKUserInfo> TKUserInfo::initWithUserId(std::string userId, std::
     return std::make_shared<TKUserInfo>(std::move(userId), std::move(name), std::move(portraitUri));
 }
 
-std::string TKUserInfo::name() const { return name_ ? *name_ : "用户" + userId; }
+std::string TKUserInfo::name() const {
+    return name_ ? *name_ : "用户" + userId;
+}
 
 TKUserManager& TKUserManager::shareMainUser() {
     static TKUserManager manager;

@@ -179,8 +179,9 @@ std::optional<std::string> TKUtilities::compressedImageWithMaxDataLength(const I
     return data;
 }
 
-std::optional<std::string> TKUtilities::compressedImageAndScalingSize_targetSize_maxDataLen(
-    const ImagePtr& image, platform::Size targetSize, std::size_t maxDataLen) {
+std::optional<std::string> TKUtilities::compressedImageAndScalingSize_targetSize_maxDataLen(const ImagePtr& image,
+                                                                                            platform::Size targetSize,
+                                                                                            std::size_t maxDataLen) {
     return compressedImageWithMaxDataLength(imageByScalingAndCropSize(image, targetSize), maxDataLen);
 }
 
@@ -200,17 +201,25 @@ bool TKUtilities::excludeBackupKeyForURL(const std::string& path) {
     return true;
 }
 
-std::string TKUtilities::applicationDocumentsDirectory() { return platform::AppHome::documents(); }
+std::string TKUtilities::applicationDocumentsDirectory() {
+    return platform::AppHome::documents();
+}
 
-std::string TKUtilities::tokaloDocumentsDirectory() { return applicationDocumentsDirectory() + "/io.tokalo"; }
+std::string TKUtilities::tokaloDocumentsDirectory() {
+    return applicationDocumentsDirectory() + "/io.tokalo";
+}
 
-std::string TKUtilities::tokaloImageCacheDirectory() { return tokaloDocumentsDirectory(); }
+std::string TKUtilities::tokaloImageCacheDirectory() {
+    return tokaloDocumentsDirectory();
+}
 
 std::string TKUtilities::currentSystemTime() {
     return platform::formatDate(platform::clock().now(), "yyyy'-'MM'-'dd' 'HH':'mm':'ss");
 }
 
-std::string TKUtilities::currentSystemVersion() { return platform::DeviceInfo::systemVersion(); }
+std::string TKUtilities::currentSystemVersion() {
+    return platform::DeviceInfo::systemVersion();
+}
 
 std::string TKUtilities::currentCarrier() {
     return platform::DeviceInfo::carrierMobileCountryCode().value_or("") +
@@ -222,7 +231,9 @@ std::optional<std::string> TKUtilities::currentNetWork() {
     return platform::DeviceInfo::radioAccessTechnology();
 }
 
-std::string TKUtilities::currentDeviceModel() { return deviceModelForIdentifier(platform::DeviceInfo::hardwareMachine()); }
+std::string TKUtilities::currentDeviceModel() {
+    return deviceModelForIdentifier(platform::DeviceInfo::hardwareMachine());
+}
 
 std::string TKUtilities::deviceModelForIdentifier(const std::string& identifier) {
     auto it = deviceModels().find(identifier);

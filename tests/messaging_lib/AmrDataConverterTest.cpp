@@ -9,7 +9,9 @@
 
 namespace {
 
-AmrDataConverter& converter() { return AmrDataConverter::shareAmrDataConverter(); }
+AmrDataConverter& converter() {
+    return AmrDataConverter::shareAmrDataConverter();
+}
 
 // `seconds` of a 440 Hz sine at 8 kHz, signed 16-bit little-endian.
 std::string sinePcm(double seconds, double amplitude = 8000.0) {
@@ -80,7 +82,9 @@ std::string cafOf(const std::string& samples) {
     return caf + samples;
 }
 
-std::string amrFrames(const std::string& amrFile) { return amrFile.substr(6); }
+std::string amrFrames(const std::string& amrFile) {
+    return amrFile.substr(6);
+}
 
 }  // namespace
 
@@ -218,8 +222,8 @@ TEST(AmrDataConverter, ThreeGpFilesAreUnwrappedWithinTheirBoxes) {
     // A media box shorter than its content: only the frames inside it count.
     EXPECT_EQ(converter().DecodeAMRToWAVE(threeGp(24, 8 + 64, frames))->size(), 48u + 2 * 320);
     // Box sizes that point past the end of the data, or below the header.
-    for (auto [ftyp, mdat] : {std::pair<std::uint32_t, std::uint32_t>{24, 8 + 4096}, {24, 0xFFFFFFFF}, {24, 3},
-                              {0x7FFFFFF0, 8}}) {
+    for (auto [ftyp, mdat] :
+         {std::pair<std::uint32_t, std::uint32_t>{24, 8 + 4096}, {24, 0xFFFFFFFF}, {24, 3}, {0x7FFFFFF0, 8}}) {
         EXPECT_FALSE(converter().DecodeAMRToWAVE(threeGp(ftyp, mdat, frames))) << ftyp << " " << mdat;
     }
 }

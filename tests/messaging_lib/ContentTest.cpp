@@ -10,8 +10,8 @@
 #include "messaging/lib/TKRichContentMessage.h"
 #include "messaging/lib/TKStatusMessages.h"
 #include "messaging/lib/TKTextMessage.h"
-#include "messaging/lib/TKVoiceMessage.h"
 #include "messaging/lib/TKUtilities.h"
+#include "messaging/lib/TKVoiceMessage.h"
 
 namespace {
 
@@ -67,8 +67,7 @@ TEST_F(ContentTest, EveryContentTypeWritesItsExactBodyAndReadsItBack) {
         {"text with extra", textWithExtra, "{\"content\":\"你好\",\"extra\":\"e\"}"},
         {"text without text", TKTextMessage::messageWithContent(std::nullopt), std::nullopt},
         {"empty text", TKTextMessage::messageWithContent(""), R"({"content":""})"},
-        {"rich content without extra",
-         TKRichContentMessage::messageWithTitle("T", "D", "http://x/y.png", std::nullopt),
+        {"rich content without extra", TKRichContentMessage::messageWithTitle("T", "D", "http://x/y.png", std::nullopt),
          R"({"title":"T","content":"D","imageUri":"http://x/y.png"})"},
         {"discussion", TKDiscussionNotification::notificationWithType(3, "u1", "Trip"),
          R"({"type":3,"operator":"u1","extension":"Trip"})"},

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "messaging/lib/TKMessageMapper.h"
 #include "messaging/lib/TKTextMessage.h"
 
@@ -50,7 +54,8 @@ TEST(TKMessageMapper, ContentsFromNamesAndBodies) {
 
     // A class that does not adopt the coding protocol gives a fresh instance.
     auto plain = probeClass("Uncoded", false);
-    auto fresh = std::dynamic_pointer_cast<PlainProbe>(TKMessageMapper::messageContentWithClass(&plain, std::string("{}")));
+    auto fresh =
+        std::dynamic_pointer_cast<PlainProbe>(TKMessageMapper::messageContentWithClass(&plain, std::string("{}")));
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->decodes, 0);
     EXPECT_FALSE(fresh->rawJSONData);
@@ -61,4 +66,22 @@ TEST(TKMessageMapper, ContentsFromNamesAndBodies) {
     EXPECT_EQ(kept->rawJSONData, "{\"a\":1}");
     kept->decodeWithData(std::nullopt);
     EXPECT_FALSE(kept->rawJSONData);
+}
+
+TEST(TKMessageMapper, RegistrationsAndLookUpsFromSeveralThreads) {
+    auto& mapper = TKMessageMapper::sharedMapper();
+    std::atomic<int> accepted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                std::string name = "Test:Concurrent" + std::to_string(i);
+                if (mapper.registerMessageType(probeClass(t % 2 ? "Odd" : "Even", true), name)) ++accepted;
+                EXPECT_TRUE(mapper.messageClassWithTypeIdenfifier(name));
+                mapper.messageTypeIdentifierForClass(TKTextMessage::contentClass());
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(accepted.load(), 200);
 }

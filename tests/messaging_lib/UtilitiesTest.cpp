@@ -2,7 +2,10 @@
 
 #include <arpa/inet.h>
 
+#include "messaging/lib/NetworkStatusWatcher.h"
+#include "messaging/lib/TKJSONConverter.h"
 #include "messaging/lib/TKReachability.h"
+#include "messaging/lib/TKSettingManager.h"
 #include "messaging/lib/TKUtilities.h"
 #include "platform/AppHome.h"
 #include "platform/Dates.h"
@@ -39,16 +42,11 @@ TEST(TKUtilitiesBase64, LenientDecoding) {
         std::optional<std::string> text;
         std::optional<std::string> bytes;
     } cases[] = {
-        {"aGk=", "hi"},
-        {"aGk", "hi"},
-        {"aG k=\n", "hi"},
-        {"=a=G=k", "hi"},
-        {"YWJj", "abc"},
-        {"", ""},
-        {"a", std::nullopt},
-        {"aGk*", std::nullopt},
-        {"aGké", std::nullopt},
-        {std::nullopt, std::nullopt},
+        {"aGk=", "hi"},         {"aGk", "hi"},
+        {"aG k=\n", "hi"},      {"=a=G=k", "hi"},
+        {"YWJj", "abc"},        {"", ""},
+        {"a", std::nullopt},    {"aGk*", std::nullopt},
+        {"aGké", std::nullopt}, {std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TKUtilities::dataWithBase64EncodedString(c.text), c.bytes) << c.text.value_or("(absent)");
@@ -99,7 +97,9 @@ TEST(TKUtilitiesImages, ScalingAndCompression) {
         int w, h;
         double tw, th;
         int ew, eh;
-    } cases[] = {{1000, 500, 240, 240, 240, 120}, {100, 100, 240, 240, 240, 240}, {240, 240, 240, 240, 240, 240},
+    } cases[] = {{1000, 500, 240, 240, 240, 120},
+                 {100, 100, 240, 240, 240, 240},
+                 {240, 240, 240, 240, 240, 240},
                  {300, 900, 360, 270, 90, 270}};
     for (const auto& c : cases) {
         auto scaled = TKUtilities::imageByScalingAndCropSize(flat(c.w, c.h), {c.tw, c.th});
@@ -251,4 +251,62 @@ TEST_F(UtilitiesTest, WatchersPostChangesWhileTheirNotifierRuns) {
     platform::NotificationCenter::defaultCenter().clearPosted();
     host.reset();
     EXPECT_EQ(platform::NetworkReachability::observerCount(), 0u);
+}
+
+TEST(TKJSONConverter, TextAndValues) {
+    auto dict = platform::Json::parse(R"({"b":1,"a":"名"})");
+    auto array = platform::Json::parse(R"([1,"x"])");
+    EXPECT_EQ(TKJSONConverter::jsonStringWithDictionary(&dict), "{\"b\":1,\"a\":\"名\"}");
+    EXPECT_EQ(TKJSONConverter::jsonStringWithArray(&array), R"([1,"x"])");
+    EXPECT_FALSE(TKJSONConverter::jsonStringWithDictionary(nullptr));
+    EXPECT_FALSE(TKJSONConverter::jsonStringWithDictionary(&array));
+    EXPECT_FALSE(TKJSONConverter::jsonStringWithArray(&dict));
+    EXPECT_EQ(TKJSONConverter::dictionaryWithJSONString(std::string(R"({"result":[]})")),
+              platform::Json::parse(R"({"result":[]})"));
+    EXPECT_FALSE(TKJSONConverter::dictionaryWithJSONString(std::nullopt));
+    EXPECT_FALSE(TKJSONConverter::dictionaryWithJSONString(std::string("{\"a\":")));
+    EXPECT_FALSE(TKJSONConverter::jsonObject("\xff\xfe"));
+}
+
+TEST_F(UtilitiesTest, SettingFilesStayInTheDocumentsFolder) {
+    auto& settings = TKSettingManager::shareSettingManager();
+    std::string file = platform::AppHome::documents() + "/setting";
+    EXPECT_FALSE(platform::fs_util::exists(file));
+    EXPECT_TRUE(settings.createSettingFile());
+    EXPECT_EQ(platform::fs_util::readFile(file), "");
+    EXPECT_TRUE(settings.createSettingFile());
+    EXPECT_TRUE(settings.createDirectoryWithName("voice/cache"));
+    EXPECT_TRUE(platform::fs_util::isDirectory(platform::AppHome::documents() + "/voice/cache"));
+    EXPECT_FALSE(settings.createDirectoryWithName("../outside"));
+    EXPECT_FALSE(platform::fs_util::exists(platform::AppHome::home() + "/outside"));
+    EXPECT_FALSE(settings.loadSettingFile());
+}
+
+namespace {
+struct RecordingNetworkDelegate : NetworkStatusWatcherDelegate {
+    std::vector<std::tuple<bool, bool, bool>> calls;
+    void onNetworkChanged(bool available, bool ipChanged, bool networkChanged) override {
+        calls.emplace_back(available, ipChanged, networkChanged);
+    }
+};
+}  // namespace
+
+TEST_F(UtilitiesTest, NetworkStatusWatcherReportsEachChange) {
+    auto delegate = std::make_shared<RecordingNetworkDelegate>();
+    NetworkStatusWatcher watcher;
+    EXPECT_EQ(watcher.lastStatus, -1);
+    watcher.delegate = delegate;
+    watcher.begin_watch();
+    EXPECT_EQ(watcher.lastStatus, 1);
+    EXPECT_TRUE(watcher.available);
+
+    platform::NetworkReachability::setFlags(0u);
+    runPending();
+    platform::DeviceInfo::setRadioAccessTechnology(platform::kRadioAccessTechnologyLTE);
+    platform::NetworkReachability::setFlags(F::Reachable | F::IsWWAN);
+    runPending();
+    ASSERT_EQ(delegate->calls.size(), 2u);
+    EXPECT_EQ(delegate->calls[0], std::make_tuple(false, false, true));
+    EXPECT_EQ(delegate->calls[1], std::make_tuple(true, true, true));
+    EXPECT_EQ(watcher.lastStatus, 4);
 }

@@ -19,7 +19,9 @@ inline constexpr std::size_t kWavHeaderSize = 48;
 // without a size (8 to 15).
 std::size_t amrFrameSize(unsigned frameType);
 // The frame type in a frame header byte.
-inline unsigned amrFrameType(unsigned char header) { return (header >> 3) & 0x0F; }
+inline unsigned amrFrameType(unsigned char header) {
+    return (header >> 3) & 0x0F;
+}
 
 // The WAV header for `frames` frames of 160 samples.
 std::string wavHeader(std::size_t frames);
