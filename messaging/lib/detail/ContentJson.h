@@ -1,0 +1,30 @@
+// JSON helpers shared by the content bodies. Pure functions, thread-safe.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "messaging/lib/TKMessageContent.h"
+#include "platform/Image.h"
+#include "platform/Json.h"
+
+namespace tkdetail {
+
+// Adds `key` when `value` is present.
+inline void putText(platform::Json& body, const char* key, const std::optional<std::string>& value) {
+    if (value) body[key] = *value;
+}
+
+// The body as a JSON object; nothing for absent bytes or a body that is not
+// a JSON object.
+inline std::optional<platform::Json> parseBody(const TKData& data) {
+    if (!data) return std::nullopt;
+    auto body = platform::parseJson(*data);
+    if (!body || !body->is_object()) return std::nullopt;
+    return body;
+}
+
+// Base64 of the thumbnail as JPEG quality 0.3; empty without a thumbnail.
+std::string thumbnailText(const std::shared_ptr<const platform::Image>& thumbnail);
+
+}  // namespace tkdetail

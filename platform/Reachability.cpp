@@ -1,0 +1,130 @@
+#include "platform/Reachability.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/RunLoop.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint32_t kDefaultFlags = ReachabilityFlag::Reachable | ReachabilityFlag::IsDirect;
+
+struct Observer {
+    std::string target;
+    std::shared_ptr<std::function<void()>> callback;
+};
+
+struct State {
+    std::mutex mutex;
+    std::optional<std::uint32_t> general = kDefaultFlags;
+    std::map<std::string, std::optional<std::uint32_t>> perTarget;
+    std::map<NetworkReachability::Token, Observer> observers;
+    NetworkReachability::Token next = 1;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+std::optional<std::uint32_t> flagsLocked(State& s, const std::string& target) {
+    auto it = s.perTarget.find(target);
+    return it != s.perTarget.end() ? it->second : s.general;
+}
+
+// Runs on the main loop the observers whose target's flags differ from
+// `before`; the callback re-checks that the observer is still registered.
+void notifyChanged(const std::map<std::string, std::optional<std::uint32_t>>& before) {
+    std::vector<std::pair<NetworkReachability::Token, std::shared_ptr<std::function<void()>>>> due;
+    {
+        State& s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (const auto& [token, observer] : s.observers) {
+            auto it = before.find(observer.target);
+            if (it != before.end() && it->second != flagsLocked(s, observer.target)) {
+                due.emplace_back(token, observer.callback);
+            }
+        }
+    }
+    for (auto& [token, callback] : due) {
+        postToMain([token = token, callback = callback] {
+            {
+                std::lock_guard<std::mutex> lock(state().mutex);
+                if (!state().observers.count(token)) return;
+            }
+            (*callback)();
+        });
+    }
+}
+
+std::map<std::string, std::optional<std::uint32_t>> observedFlags() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::map<std::string, std::optional<std::uint32_t>> out;
+    for (const auto& [token, observer] : s.observers) out[observer.target] = flagsLocked(s, observer.target);
+    return out;
+}
+
+}  // namespace
+
+bool NetworkReachability::acceptsTarget(const std::string& target) {
+    return !target.empty();
+}
+
+std::optional<std::uint32_t> NetworkReachability::flags(const std::string& target) {
+    if (!acceptsTarget(target)) return std::nullopt;
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return flagsLocked(state(), target);
+}
+
+void NetworkReachability::setFlags(std::optional<std::uint32_t> flags) {
+    auto before = observedFlags();
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().general = flags;
+    }
+    notifyChanged(before);
+}
+
+void NetworkReachability::setFlags(const std::string& target, std::optional<std::uint32_t> flags) {
+    auto before = observedFlags();
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        if (flags) {
+            state().perTarget[target] = flags;
+        } else {
+            state().perTarget.erase(target);
+        }
+    }
+    notifyChanged(before);
+}
+
+NetworkReachability::Token NetworkReachability::addObserver(const std::string& target, std::function<void()> callback) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    Token token = state().next++;
+    state().observers[token] = Observer{target, std::make_shared<std::function<void()>>(std::move(callback))};
+    return token;
+}
+
+void NetworkReachability::removeObserver(Token token) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().observers.erase(token);
+}
+
+std::size_t NetworkReachability::observerCount() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().observers.size();
+}
+
+void NetworkReachability::reset() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().general = kDefaultFlags;
+    state().perTarget.clear();
+    state().observers.clear();
+}
+
+}  // namespace platform

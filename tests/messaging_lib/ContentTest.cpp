@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "messaging/lib/AmrDataConverter.h"
+#include "messaging/lib/TKImageMessage.h"
+#include "messaging/lib/TKLocationMessage.h"
+#include "messaging/lib/TKMessageMapper.h"
+#include "messaging/lib/TKNotificationMessages.h"
+#include "messaging/lib/TKRichContentMessage.h"
+#include "messaging/lib/TKStatusMessages.h"
+#include "messaging/lib/TKTextMessage.h"
+#include "messaging/lib/TKUtilities.h"
+#include "messaging/lib/TKVoiceMessage.h"
+
+namespace {
+
+// The library's own contents, registered as the object API does.
+void registerLibraryContents() {
+    for (const TKContentClass* c :
+         {&TKTextMessage::contentClass(), &TKImageMessage::contentClass(), &TKVoiceMessage::contentClass(),
+          &TKLocationMessage::contentClass(), &TKRichContentMessage::contentClass(),
+          &TKDiscussionNotification::contentClass(), &TKContactNotificationMessage::contentClass(),
+          &TKGroupNotificationMessage::contentClass(), &TKInformationNotificationMessage::contentClass(),
+          &TKCommandNotificationMessage::contentClass(), &TKProfileNotificationMessage::contentClass(),
+          &TKStatusMessage::contentClass(), &TKHandShakeMessage::contentClass(), &TKSuspendMessage::contentClass()}) {
+        TKMessageMapper::sharedMapper().registerMessageType(*c, *c->objectName);
+    }
+}
+
+std::shared_ptr<const platform::Image> gradient(int w, int h) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            auto* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+            p[0] = static_cast<std::uint8_t>(x * 255 / w);
+            p[1] = static_cast<std::uint8_t>(y * 255 / h);
+            p[2] = 90;
+        }
+    }
+    return platform::Image::fromRgb(w, h, std::move(rgb));
+}
+
+class ContentTest : public ::testing::Test {
+protected:
+    void SetUp() override { registerLibraryContents(); }
+};
+
+struct BodyCase {
+    const char* name;
+    std::shared_ptr<TKMessageContent> content;
+    std::optional<std::string> body;
+};
+
+}  // namespace
+
+TEST_F(ContentTest, EveryContentTypeWritesItsExactBodyAndReadsItBack) {
+    auto textWithExtra = TKTextMessage::messageWithContent("你好");
+    textWithExtra->extra = "e";
+    auto noMessage = TKContactNotificationMessage::notificationWithOperation("Request", "a", "b", std::nullopt, "x");
+    auto image = std::make_shared<TKImageMessage>();
+    image->imageUrl = "http://h/a.jpg";
+    auto voice = TKVoiceMessage::messageWithAudio(std::nullopt, 3);
+
+    const BodyCase cases[] = {
+        {"text", TKTextMessage::messageWithContent("hi"), R"({"content":"hi"})"},
+        {"text with extra", textWithExtra, "{\"content\":\"你好\",\"extra\":\"e\"}"},
+        {"text without text", TKTextMessage::messageWithContent(std::nullopt), std::nullopt},
+        {"empty text", TKTextMessage::messageWithContent(""), R"({"content":""})"},
+        {"rich content without extra", TKRichContentMessage::messageWithTitle("T", "D", "http://x/y.png", std::nullopt),
+         R"({"title":"T","content":"D","imageUri":"http://x/y.png"})"},
+        {"discussion", TKDiscussionNotification::notificationWithType(3, "u1", "Trip"),
+         R"({"type":3,"operator":"u1","extension":"Trip"})"},
+        {"discussion without operator", TKDiscussionNotification::notificationWithType(2, std::nullopt, std::nullopt),
+         R"({"type":2})"},
+        {"contact", TKContactNotificationMessage::notificationWithOperation("Request", "a", "b", "hello", "x"),
+         R"({"operation":"Request","sourceUserId":"a","targetUserId":"b","message":"hello","extra":"x"})"},
+        {"contact without message", noMessage,
+         R"({"operation":"Request","sourceUserId":"a","targetUserId":"b","extra":"x"})"},
+        {"group", TKGroupNotificationMessage::notificationWithOperation("Add", "o", "d", "m", "x"),
+         R"({"operatorUserId":"o","operation":"Add","data":"d","message":"m","extra":"x"})"},
+        {"information", TKInformationNotificationMessage::notificationWithMessage("m", std::nullopt),
+         R"({"message":"m"})"},
+        {"command", TKCommandNotificationMessage::notificationWithName("n", "d"), R"({"name":"n","data":"d"})"},
+        {"profile", TKProfileNotificationMessage::notificationWithOperation("op", "d", "x"),
+         R"({"operation":"op","data":"d","extra":"x"})"},
+        {"image without thumbnail", image, R"({"content":"","imageUri":"http://h/a.jpg"})"},
+        {"voice without audio", voice, R"({"content":"","duration":3})"},
+        {"location without snapshot",
+         TKLocationMessage::messageWithLocationImage(nullptr, {30.5, 114.25}, std::nullopt),
+         R"({"longitude":114.25,"latitude":30.5,"poi":"114.250000 30.500000","content":""})"},
+        {"status", std::make_shared<TKStatusMessage>(), std::nullopt},
+        {"hand-shake", std::make_shared<TKHandShakeMessage>(), std::nullopt},
+        {"suspend", std::make_shared<TKSuspendMessage>(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto body = c.content->encode();
+        EXPECT_EQ(body, c.body);
+        if (!body) continue;
+        // Decoding through the registry and encoding again gives the same bytes.
+        auto name = c.content->klass().objectName;
+        ASSERT_TRUE(name);
+        auto decoded = TKMessageMapper::sharedMapper().messageContentWithTypeIdentifier(*name, body);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->klass().className, c.content->klass().className);
+        EXPECT_EQ(decoded->encode(), body);
+    }
+}
+
+TEST_F(ContentTest, StorageFlagsAndObjectNames) {
+    struct Flag {
+        const TKContentClass& c;
+        const char* name;
+        std::uint32_t flag;
+    } flags[] = {
+        {TKTextMessage::contentClass(), "TK:TxtMsg", 3},
+        {TKImageMessage::contentClass(), "TK:ImgMsg", 3},
+        {TKVoiceMessage::contentClass(), "TK:VcMsg", 3},
+        {TKLocationMessage::contentClass(), "TK:LBSMsg", 3},
+        {TKRichContentMessage::contentClass(), "TK:ImgTextMsg", 3},
+        {TKDiscussionNotification::contentClass(), "TK:DizNtf", 1},
+        {TKContactNotificationMessage::contentClass(), "TK:ContactNtf", 1},
+        {TKGroupNotificationMessage::contentClass(), "TK:GrpNtf", 1},
+        {TKInformationNotificationMessage::contentClass(), "TK:InfoNtf", 1},
+        {TKCommandNotificationMessage::contentClass(), "TK:CmdNtf", 1},
+        {TKProfileNotificationMessage::contentClass(), "TK:ProfileNtf", 1},
+        {TKStatusMessage::contentClass(), "TK:StatusMessage", 0},
+        {TKHandShakeMessage::contentClass(), "TK:HsMsg", 0},
+        {TKSuspendMessage::contentClass(), "TK:SpMsg", 0},
+    };
+    for (const auto& f : flags) {
+        EXPECT_EQ(f.c.objectName, f.name);
+        EXPECT_EQ(f.c.persistentFlag, f.flag) << f.name;
+    }
+    EXPECT_EQ(TKMessageContent::contentClass().persistentFlag, 3u);
+    EXPECT_FALSE(TKMessageContent::contentClass().objectName);
+    EXPECT_FALSE(TKHasReadNotificationMessage::contentClass().objectName);
+    EXPECT_EQ(TKIsTypingStatusMessage::contentClass().objectName, "TK:StatusMessage");
+}
+
+TEST_F(ContentTest, BodiesThatAreNotJsonObjects) {
+    // Notifications keep the raw body; the other contents keep their fields.
+    auto info = TKMessageMapper::sharedMapper().messageContentWithTypeIdentifier("TK:InfoNtf", std::string("not json"));
+    auto asInfo = std::dynamic_pointer_cast<TKInformationNotificationMessage>(info);
+    ASSERT_TRUE(asInfo);
+    EXPECT_FALSE(asInfo->message);
+    EXPECT_EQ(asInfo->rawJSONData, "not json");
+
+    auto array = TKMessageMapper::sharedMapper().messageContentWithTypeIdentifier("TK:DizNtf", std::string("[1,2]"));
+    EXPECT_EQ(array->rawJSONData, "[1,2]");
+
+    auto text = TKTextMessage::messageWithContent("kept");
+    for (const char* body : {"", "not json", "[]", "\"text\""}) {
+        text->decodeWithData(std::string(body));
+        EXPECT_EQ(text->content, "kept") << body;
+    }
+    text->decodeWithData(std::nullopt);
+    EXPECT_EQ(text->content, "kept");
+
+    // Keys are read one by one; a missing key leaves the field absent, a
+    // number where a text belongs reads as its decimal text.
+    text->decodeWithData(std::string(R"({"extra":7})"));
+    EXPECT_FALSE(text->content);
+    EXPECT_EQ(text->extra, "7");
+
+    // Status keeps a received body; hand-shake and suspend ignore it.
+    auto status = std::make_shared<TKStatusMessage>();
+    status->decodeWithData(std::string("{}"));
+    EXPECT_EQ(status->rawJSONData, "{}");
+    auto handShake = std::make_shared<TKHandShakeMessage>();
+    handShake->decodeWithData(std::string("{}"));
+    EXPECT_FALSE(handShake->rawJSONData);
+}
+
+TEST_F(ContentTest, ImageThumbnailsUseStrictBase64AndLocationsLenientBase64) {
+    auto image = TKImageMessage::messageWithImage(gradient(1000, 500));
+    ASSERT_TRUE(image->thumbnailImage);
+    EXPECT_EQ(image->thumbnailImage->pixelWidth(), 240);
+    EXPECT_EQ(image->thumbnailImage->pixelHeight(), 120);
+    EXPECT_TRUE(image->originalImage);
+    EXPECT_FALSE(image->imageUrl);
+
+    auto body = platform::parseJson(*image->encode());
+    ASSERT_TRUE(body);
+    std::string thumb = platform::jString(*body, "content");
+    ASSERT_FALSE(thumb.empty());
+    EXPECT_EQ(thumb.find('\n'), std::string::npos);
+
+    auto decoded = std::make_shared<TKImageMessage>();
+    decoded->decodeWithData(image->encode());
+    ASSERT_TRUE(decoded->thumbnailImage);
+    EXPECT_EQ(decoded->thumbnailImage->pixelWidth(), 240);
+
+    // A line break inside the base64 text: no image thumbnail, a location one.
+    std::string broken = thumb.substr(0, 40) + "\n" + thumb.substr(40);
+    decoded->decodeWithData(platform::toJsonText(platform::Json{{"content", broken}, {"imageUri", "u"}}));
+    EXPECT_FALSE(decoded->thumbnailImage);
+    EXPECT_EQ(decoded->imageUrl, "u");
+
+    auto location = std::make_shared<TKLocationMessage>();
+    location->decodeWithData(platform::toJsonText(
+        platform::Json{{"longitude", 114.25}, {"latitude", 30.5}, {"poi", "Park"}, {"content", broken}}));
+    ASSERT_TRUE(location->thumbnailImage);
+    EXPECT_EQ(location->thumbnailImage->pixelWidth(), 240);
+    EXPECT_EQ(location->locationName, "Park");
+    EXPECT_DOUBLE_EQ(location->location.longitude, 114.25);
+    EXPECT_EQ(location->description(), "location info (114.250000, 30.500000)");
+
+    auto snapshot = TKLocationMessage::messageWithLocationImage(gradient(720, 720), {1, 2}, "Here");
+    EXPECT_EQ(snapshot->thumbnailImage->pixelWidth(), 270);
+    EXPECT_EQ(snapshot->thumbnailImage->pixelHeight(), 270);
+    EXPECT_EQ(snapshot->locationName, "Here");
+}
+
+TEST_F(ContentTest, ImageFromALocalFile) {
+    std::string path = ::testing::TempDir() + "/content-test-image.jpg";
+    std::string jpeg = gradient(480, 240)->jpegData(0.9);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(jpeg.data(), 1, jpeg.size(), f);
+    std::fclose(f);
+
+    auto image = TKImageMessage::messageWithImageURI(path);
+    EXPECT_EQ(image->imageUrl, path);
+    ASSERT_TRUE(image->thumbnailImage);
+    EXPECT_EQ(image->thumbnailImage->pixelWidth(), 240);
+    EXPECT_EQ(image->thumbnailImage->pixelHeight(), 120);
+    EXPECT_FALSE(image->originalImage);
+    std::remove(path.c_str());
+
+    auto missing = TKImageMessage::messageWithImageURI("/nonexistent/file.jpg");
+    EXPECT_FALSE(missing->thumbnailImage);
+}
+
+TEST_F(ContentTest, VoiceBodiesCarryAmrAndDecodeToWav) {
+    std::string pcm;
+    for (int i = 0; i < 8000; ++i) {
+        auto s = static_cast<std::int16_t>(std::lround(6000 * std::sin(2 * M_PI * 300.0 * i / 8000.0)));
+        pcm.push_back(static_cast<char>(s & 0xFF));
+        pcm.push_back(static_cast<char>((s >> 8) & 0xFF));
+    }
+    auto voice = TKVoiceMessage::messageWithAudio(pcm, 1);
+    voice->extra = "x";
+    auto body = platform::parseJson(*voice->encode());
+    ASSERT_TRUE(body);
+    EXPECT_EQ((*body)["duration"], 1);
+    EXPECT_EQ(platform::jString(*body, "extra"), "x");
+    auto amr = TKUtilities::dataWithBase64EncodedString(platform::jString(*body, "content"));
+    ASSERT_TRUE(amr);
+    EXPECT_EQ(amr->size(), 1606u);
+
+    auto decoded = std::make_shared<TKVoiceMessage>();
+    decoded->decodeWithData(voice->encode());
+    ASSERT_TRUE(decoded->wavAudioData);
+    EXPECT_EQ(decoded->wavAudioData->size(), 48u + 50 * 320);
+    EXPECT_EQ(decoded->duration, 1);
+
+    // Invalid base64: no audio, the other keys still read.
+    decoded->decodeWithData(std::string(R"({"content":"a*b=","duration":4})"));
+    EXPECT_FALSE(decoded->wavAudioData);
+    EXPECT_EQ(decoded->duration, 4);
+}
