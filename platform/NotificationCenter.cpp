@@ -37,7 +37,7 @@ void NotificationCenter::post(const Notification& n) {
     std::vector<std::pair<Token, std::shared_ptr<Block>>> targets;
     {
         std::lock_guard<std::recursive_mutex> g(mutex_);
-        posted_.push_back(n);
+        if (recording_) posted_.push_back(n);
         for (const auto& e : entries_) {
             if (e.name.empty() || e.name == n.name) targets.emplace_back(e.token, e.block);
         }
@@ -59,6 +59,12 @@ void NotificationCenter::post(const std::string& name, std::any object, std::map
 std::vector<Notification> NotificationCenter::posted() const {
     std::lock_guard<std::recursive_mutex> g(mutex_);
     return posted_;
+}
+
+void NotificationCenter::setRecording(bool on) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    recording_ = on;
+    if (!on) posted_.clear();
 }
 
 void NotificationCenter::clearPosted() {

@@ -55,7 +55,10 @@ public:
     void post(const Notification& notification);
     void post(const std::string& name, std::any object = {}, std::map<std::string, std::any> userInfo = {});
 
-    // Every notification posted so far, in order (tests read what was posted).
+    // Tests switch recording on to read what was posted; the application
+    // never records (a record would keep every posted object alive).
+    void setRecording(bool on);
+    // Every notification posted while recording, in order.
     std::vector<Notification> posted() const;
     void clearPosted();
     // Drops every observer and the record (between tests).
@@ -72,6 +75,7 @@ private:
     std::vector<Entry> entries_;
     std::vector<Notification> posted_;
     Token next_ = 1;
+    bool recording_ = false;
 };
 
 }  // namespace platform

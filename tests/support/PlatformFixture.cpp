@@ -23,11 +23,13 @@ void PlatformTest::SetUp() {
     platform::RunLoop::main().reset();
     platform::UserDefaults::standard().reload();
     platform::NotificationCenter::defaultCenter().reset();
+    platform::NotificationCenter::defaultCenter().setRecording(true);
 }
 
 void PlatformTest::TearDown() {
     platform::RunLoop::main().reset();
     platform::NotificationCenter::defaultCenter().reset();
+    platform::NotificationCenter::defaultCenter().setRecording(false);
     platform::UserDefaults::standard().reload();
     platform::fs_util::removeAll(home_);
 }
