@@ -1,0 +1,4 @@
+#include "protocol-stack/tksdk/CoreUtils.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
