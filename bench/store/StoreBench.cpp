@@ -53,8 +53,12 @@ sqlite3* OpenRaw(const std::string& path) {
     return db;
 }
 
-std::string Target(int i) { return "user" + std::to_string(i); }
-std::string Body(int i) { return "{\"content\":\"message number " + std::to_string(i) + "\"}"; }
+std::string Target(int i) {
+    return "user" + std::to_string(i);
+}
+std::string Body(int i) {
+    return "{\"content\":\"message number " + std::to_string(i) + "\"}";
+}
 
 void Fill(CStorage& store, int messages, int conversations) {
     for (int i = 0; i < messages; ++i) {
@@ -305,11 +309,25 @@ void BM_ListConversations_PlainSqlite(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Row> rows;
         while (sqlite3_step(list) == SQLITE_ROW) {
-            rows.push_back({text(0), text(2), text(3), text(8), text(9), text(13), text(15), text(16), text(17),
-                            sqlite3_column_int(list, 1), sqlite3_column_int(list, 4), sqlite3_column_int(list, 6),
-                            sqlite3_column_int(list, 10), sqlite3_column_int(list, 14), sqlite3_column_int(list, 18),
-                            sqlite3_column_int(list, 19), sqlite3_column_int64(list, 5),
-                            sqlite3_column_int64(list, 7), sqlite3_column_int64(list, 11),
+            rows.push_back({text(0),
+                            text(2),
+                            text(3),
+                            text(8),
+                            text(9),
+                            text(13),
+                            text(15),
+                            text(16),
+                            text(17),
+                            sqlite3_column_int(list, 1),
+                            sqlite3_column_int(list, 4),
+                            sqlite3_column_int(list, 6),
+                            sqlite3_column_int(list, 10),
+                            sqlite3_column_int(list, 14),
+                            sqlite3_column_int(list, 18),
+                            sqlite3_column_int(list, 19),
+                            sqlite3_column_int64(list, 5),
+                            sqlite3_column_int64(list, 7),
+                            sqlite3_column_int64(list, 11),
                             sqlite3_column_int64(list, 12)});
         }
         sqlite3_reset(list);

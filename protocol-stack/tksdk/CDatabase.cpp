@@ -66,7 +66,9 @@ int CDatabase::Close() {
     return rc;
 }
 
-bool CDatabase::Execute(const std::string& sql) { return tksdk::detail::ExecuteSql(db_, sql); }
+bool CDatabase::Execute(const std::string& sql) {
+    return tksdk::detail::ExecuteSql(db_, sql);
+}
 
 bool CDatabase::TableExists(const std::string& name) {
     Statement s(db_, "SELECT name FROM sqlite_master WHERE type='table' AND name = ?", g_unusedMutex, false);

@@ -15,7 +15,9 @@ CStorage& CStorage::GetInstance() {
     return instance;
 }
 
-CStorage::~CStorage() { CloseLocked(); }
+CStorage::~CStorage() {
+    CloseLocked();
+}
 
 void CStorage::CloseLocked() {
     if (db_) {

@@ -179,6 +179,7 @@ private:
                          int32_t count, const std::string* objectName, bool logged, CTextBuffer& out);
     bool ConversationsJson(const std::vector<int32_t>* categories, const std::string* targetId, int32_t category,
                            CTextBuffer& out);
+    bool MarkConversationReadLocked(const std::string& targetId, int32_t category);
     bool ReadBlockPushLocked(const std::string& targetId, int32_t category, int32_t* value);
     bool GetSyncTimeLocked(int64_t* time);
     bool WriteMembersLocked(const std::string& id, int32_t category, const std::vector<std::string>& ids);

@@ -103,7 +103,9 @@ bool ReadConversationRows(Statement& s, ConversationMap& map, bool withGroupStat
     return true;
 }
 
-int32_t ReportedBlockPush(int32_t stored) { return stored == 1 ? 0 : stored; }
+int32_t ReportedBlockPush(int32_t stored) {
+    return stored == 1 ? 0 : stored;
+}
 
 }  // namespace
 
@@ -157,8 +159,8 @@ bool CStorage::GetConversation(const std::string& targetId, int32_t category, CT
 }
 
 // One conversation (targetId set) or the conversations of some categories.
-bool CStorage::ConversationsJson(const std::vector<int32_t>* categories, const std::string* targetId,
-                                 int32_t category, CTextBuffer& out) {
+bool CStorage::ConversationsJson(const std::vector<int32_t>* categories, const std::string* targetId, int32_t category,
+                                 CTextBuffer& out) {
     std::lock_guard<TkMutex> guard(mutex_);
     const bool one = targetId != nullptr;
     ConversationMap map;
@@ -263,14 +265,14 @@ bool CStorage::ConversationsJson(const std::vector<int32_t>* categories, const s
                                        }
                                    }
                                });
-    ForEachInList<std::string>(
-        db_, mutex_, "SELECT group_id,category_id,block_push FROM TKT_GROUP WHERE group_id IN", groups,
-        [&](Statement& s) {
-            auto range = byTarget.equal_range(s.ColumnText(0));
-            for (auto it = range.first; it != range.second; ++it) {
-                if (it->second->category == s.ColumnInt(1)) it->second->blockPush = ReportedBlockPush(s.ColumnInt(2));
-            }
-        });
+    ForEachInList<std::string>(db_, mutex_, "SELECT group_id,category_id,block_push FROM TKT_GROUP WHERE group_id IN",
+                               groups, [&](Statement& s) {
+                                   auto range = byTarget.equal_range(s.ColumnText(0));
+                                   for (auto it = range.first; it != range.second; ++it) {
+                                       if (it->second->category == s.ColumnInt(1))
+                                           it->second->blockPush = ReportedBlockPush(s.ColumnInt(2));
+                                   }
+                               });
     ForEachInList<int64_t>(db_, mutex_, "SELECT id, IFNULL(content,'') FROM TKT_MESSAGE WHERE id IN", lastIds,
                            [&](Statement& s) {
                                auto found = byLastId.find(s.ColumnInt64(0));
@@ -323,24 +325,19 @@ bool CStorage::ConversationsJson(const std::vector<int32_t>* categories, const s
 bool CStorage::RemoveConversation(const std::string& targetId, int32_t category, bool lock) {
     std::unique_lock<TkMutex> guard(mutex_, std::defer_lock);
     if (lock) guard.lock();
-    ExecuteForTarget(targetId, category, "DELETE FROM TKT_CONVERSATION WHERE target_id = ? AND category_id = ?",
-                     false);
-    // Every message of the conversation stops counting as unread, whatever
-    // its read status; those not yet read become read.
-    ExecuteForTarget(targetId, category,
-                     "UPDATE TKT_MESSAGE SET extra_column1 = 1 WHERE target_id = ? AND category_id=? AND "
-                     "extra_column1 < 1",
-                     false);
-    return ExecuteForTarget(targetId, category,
-                            "UPDATE TKT_MESSAGE SET extra_column1 = 1,read_status=1 WHERE target_id = ? AND "
-                            "category_id=? AND read_status = 0",
-                            false);
+    ExecuteForTarget(targetId, category, "DELETE FROM TKT_CONVERSATION WHERE target_id = ? AND category_id = ?", false);
+    return MarkConversationReadLocked(targetId, category);
 }
 
 bool CStorage::ClearUnread(const std::string& targetId, int32_t category) {
     std::lock_guard<TkMutex> guard(mutex_);
-    // Every message still counted as unread stops counting, whatever its
-    // read status (a message set to 1 through SetReadStatus included).
+    return MarkConversationReadLocked(targetId, category);
+}
+
+bool CStorage::MarkConversationReadLocked(const std::string& targetId, int32_t category) {
+    // Every message still counted as unread stops counting, whatever its read
+    // status (one set to 1 or 2 through SetReadStatus included); those not
+    // yet read become read.
     ExecuteForTarget(targetId, category,
                      "UPDATE TKT_MESSAGE SET extra_column1 = 1 WHERE target_id = ? AND category_id=? AND "
                      "extra_column1 < 1",
@@ -434,8 +431,7 @@ bool CStorage::ClearConversations(const std::vector<int32_t>& categories, bool l
         s.BindInts(1, list);
         if (!s.StepDone()) return false;
     }
-    Statement s(db_, "DELETE FROM TKT_MESSAGE WHERE category_id IN (" + Placeholders(list.size()) + ")", mutex_,
-                false);
+    Statement s(db_, "DELETE FROM TKT_MESSAGE WHERE category_id IN (" + Placeholders(list.size()) + ")", mutex_, false);
     if (!s.Ok()) return false;
     s.BindInts(1, list);
     return s.StepDone();

@@ -23,7 +23,9 @@ std::string JoinLines(const std::vector<std::string>& ids) {
     return text;
 }
 
-bool UsesUserTable(int32_t category) { return category == 1 || category == 5; }
+bool UsesUserTable(int32_t category) {
+    return category == 1 || category == 5;
+}
 
 }  // namespace
 
@@ -55,8 +57,9 @@ bool CStorage::SaveUserInfo(const std::string& userId, const CUserRecord& record
     bool done;
     {
         Statement s(db_,
-                    UserExists(userId, false) ? "UPDATE TKT_USER SET  user_name = ? ,portrait_url = ?  WHERE user_id = ? "
-                                              : "INSERT INTO TKT_USER(user_name,portrait_url,user_id) VALUES (?,?,?)",
+                    UserExists(userId, false)
+                        ? "UPDATE TKT_USER SET  user_name = ? ,portrait_url = ?  WHERE user_id = ? "
+                        : "INSERT INTO TKT_USER(user_name,portrait_url,user_id) VALUES (?,?,?)",
                     mutex_, false);
         if (!s.Ok()) return false;
         s.BindText(1, record.name);
@@ -103,8 +106,8 @@ bool CStorage::SaveGroupName(const std::optional<std::string>& groupId, int32_t 
 bool CStorage::DeleteGroup(const std::optional<std::string>& groupId, int32_t category) {
     if (!groupId) return false;
     if (!GroupExists(*groupId, category, false)) return true;
-    bool done = ExecuteForTarget(*groupId, category, "DELETE FROM TKT_GROUP WHERE group_id = ? AND category_id = ? ",
-                                 false);
+    bool done =
+        ExecuteForTarget(*groupId, category, "DELETE FROM TKT_GROUP WHERE group_id = ? AND category_id = ? ", false);
     RemoveConversation(*groupId, category, false);
     return done;
 }

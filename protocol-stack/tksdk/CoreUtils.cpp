@@ -19,9 +19,13 @@ namespace {
 std::atomic<uint8_t> g_debugLog{0};
 }
 
-void TkSetDebugLog(bool on) { g_debugLog.store(on ? 1 : 0); }
+void TkSetDebugLog(bool on) {
+    g_debugLog.store(on ? 1 : 0);
+}
 
-bool TkDebugLogOn() { return g_debugLog.load() != 0; }
+bool TkDebugLogOn() {
+    return g_debugLog.load() != 0;
+}
 
 void TkLog(int site, const char* format, ...) {
     if (!TkDebugLogOn()) return;
@@ -94,29 +98,42 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 std::string MimeTypeOf(int mediaType) {
     switch (mediaType) {
-        case 1: return "image/jpeg";
-        case 2: return "audio/amr";
-        case 3: return "video/3gpp";
-        default: return "text/plain";
+        case 1:
+            return "image/jpeg";
+        case 2:
+            return "audio/amr";
+        case 3:
+            return "video/3gpp";
+        default:
+            return "text/plain";
     }
 }
 
 std::string MediaTypeName(int mediaType) {
     switch (mediaType) {
-        case 2: return "video";
-        case 3: return "audio";
-        case 4: return "file";
-        default: return "image";
+        case 2:
+            return "video";
+        case 3:
+            return "audio";
+        case 4:
+            return "file";
+        default:
+            return "image";
     }
 }
 
 std::string CategoryName(int category) {
     switch (category) {
-        case 2: return "discussion";
-        case 3: return "group";
-        case 4: return "chatroom";
-        case 5: return "reception";
-        default: return "private";
+        case 2:
+            return "discussion";
+        case 3:
+            return "group";
+        case 4:
+            return "chatroom";
+        case 5:
+            return "reception";
+        default:
+            return "private";
     }
 }
 

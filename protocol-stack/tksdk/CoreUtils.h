@@ -61,9 +61,9 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 // ---- Words for media and categories ----------------------------------------
 
-std::string MimeTypeOf(int mediaType);      // 1 image/jpeg, 2 audio/amr, 3 video/3gpp, else text/plain
-std::string MediaTypeName(int mediaType);   // 1 image, 2 video, 3 audio, 4 file, else image
-std::string CategoryName(int category);     // 1 private ... 5 reception, else private
+std::string MimeTypeOf(int mediaType);     // 1 image/jpeg, 2 audio/amr, 3 video/3gpp, else text/plain
+std::string MediaTypeName(int mediaType);  // 1 image, 2 video, 3 audio, 4 file, else image
+std::string CategoryName(int category);    // 1 private ... 5 reception, else private
 // The object key of an upload: "<mime>/TK-yyyy-mm-dd_<0..887>_<seconds>".
 std::string MakeFileKey(int mediaType);
 

@@ -72,8 +72,8 @@ TEST_F(ConversationStoreTest, BlockPushIsReportedPerTargetAndCategory) {
     ASSERT_TRUE(store_->SetBlockPush("same", 2, 100));  // a discussion and a group share an id
     ASSERT_TRUE(store_->SetBlockPush("same", 3, 1));
     ASSERT_TRUE(store_->SetBlockPush("room", 4, 100));
-    for (auto [target, category] : std::vector<std::pair<std::string, int>>{{"u1", 1}, {"same", 2}, {"same", 3},
-                                                                           {"room", 4}}) {
+    for (auto [target, category] :
+         std::vector<std::pair<std::string, int>>{{"u1", 1}, {"same", 2}, {"same", 3}, {"room", 4}}) {
         Receive(target, category, "x", "m", 1);
     }
     struct Case {

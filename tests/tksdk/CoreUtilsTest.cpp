@@ -54,11 +54,8 @@ TEST_F(CoreUtilsTest, SplitAndReplace) {
         std::string text, separator;
         std::vector<std::string> pieces;
     } cases[] = {
-        {"\n1\n2\n\n3", "\n", {"1", "2", "3"}},
-        {"", "\n", {}},
-        {"a,,b,", ",", {"a", "b"}},
-        {"--a--b", "--", {"a", "b"}},
-        {"abc", ";", {"abc"}},
+        {"\n1\n2\n\n3", "\n", {"1", "2", "3"}}, {"", "\n", {}},        {"a,,b,", ",", {"a", "b"}},
+        {"--a--b", "--", {"a", "b"}},           {"abc", ";", {"abc"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> out;
@@ -80,9 +77,9 @@ TEST_F(CoreUtilsTest, WordsForMediaAndCategories) {
         int value;
         const char *mime, *media, *category;
     } cases[] = {
-        {0, "text/plain", "image", "private"},     {1, "image/jpeg", "image", "private"},
-        {2, "audio/amr", "video", "discussion"},   {3, "video/3gpp", "audio", "group"},
-        {4, "text/plain", "file", "chatroom"},     {5, "text/plain", "image", "reception"},
+        {0, "text/plain", "image", "private"},   {1, "image/jpeg", "image", "private"},
+        {2, "audio/amr", "video", "discussion"}, {3, "video/3gpp", "audio", "group"},
+        {4, "text/plain", "file", "chatroom"},   {5, "text/plain", "image", "reception"},
         {6, "text/plain", "image", "private"},
     };
     for (const auto& c : cases) {

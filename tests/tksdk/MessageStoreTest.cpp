@@ -52,13 +52,13 @@ TEST_F(MessageStoreTest, DuplicatesAreDetectedWithinOneConversationOnly) {
         bool stored;
     } cases[] = {
         {"g1", 3, "alice", std::string("same"), 77, true},
-        {"g1", 3, "alice", std::string("same"), 77, false},   // the same message again
-        {"g1", 3, "bob", std::string("same"), 77, true},      // another sender
-        {"g2", 3, "alice", std::string("same"), 77, true},    // another conversation
-        {"g1", 2, "alice", std::string("same"), 77, true},    // another category
-        {"g1", 3, "alice", std::nullopt, 77, true},           // no content
-        {"g1", 3, "alice", std::nullopt, 77, false},          // no content, again
-        {"g1", 3, "alice", std::string("same"), 78, true},    // another time
+        {"g1", 3, "alice", std::string("same"), 77, false},  // the same message again
+        {"g1", 3, "bob", std::string("same"), 77, true},     // another sender
+        {"g2", 3, "alice", std::string("same"), 77, true},   // another conversation
+        {"g1", 2, "alice", std::string("same"), 77, true},   // another category
+        {"g1", 3, "alice", std::nullopt, 77, true},          // no content
+        {"g1", 3, "alice", std::nullopt, 77, false},         // no content, again
+        {"g1", 3, "alice", std::string("same"), 78, true},   // another time
     };
     for (const auto& c : cases) {
         int64_t id = store_->SaveMessage(c.target, c.category, std::string("TK:TxtMsg"), std::string(c.sender),
@@ -148,8 +148,8 @@ TEST_F(MessageStoreTest, HistoryFiltersByObjectNameWithoutPuttingItIntoSql) {
     store_->SaveMessage("peer", 1, std::string("TK:ImgMsg"), std::string("peer"), std::string("img"), std::nullopt, 1,
                         0, 30, 0, 1);
     Receive("peer", 1, "peer", "text", 2);
-    store_->SaveMessage("peer", 1, std::string("x') OR 1=1 --"), std::string("peer"), std::string("odd"),
-                        std::nullopt, 1, 0, 30, 0, 3);
+    store_->SaveMessage("peer", 1, std::string("x') OR 1=1 --"), std::string("peer"), std::string("odd"), std::nullopt,
+                        1, 0, 30, 0, 3);
     CTextBuffer out;
     ASSERT_TRUE(store_->GetHistoryMessages("peer", 1, "TK:ImgMsg", -1, 20, out));
     EXPECT_NE(out.Text().find(R"("content":"img")"), std::string::npos);

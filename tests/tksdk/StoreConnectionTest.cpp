@@ -37,8 +37,8 @@ TEST_F(StoreConnectionTest, OpeningTheSameUserAgainChangesNothing) {
     std::string path = MakeUserFolder(folder_, "me");
     CStorage store;
     ASSERT_TRUE(store.Open(folder_, "me"));
-    int64_t id = store.SaveMessage("u", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("a"), std::nullopt, 0,
-                                   1, 10, 0, 0);
+    int64_t id = store.SaveMessage("u", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("a"), std::nullopt, 0, 1,
+                                   10, 0, 0);
     ASSERT_TRUE(store.Open(folder_, "me"));
     RawDb raw(path);
     EXPECT_EQ(raw.Int("SELECT send_status FROM TKT_MESSAGE WHERE id=" + std::to_string(id)), 10);
@@ -123,8 +123,8 @@ TEST_F(StoreConnectionTest, TablesWithoutVersionRowGetTheRowAndKeepTheirRows) {
     {
         CStorage store;
         ASSERT_TRUE(store.Open(folder_, "me"));
-        store.SaveMessage("u", 1, std::string("TK:TxtMsg"), std::string("u"), std::string("a"), std::nullopt, 1, 0,
-                          30, 0, 1);
+        store.SaveMessage("u", 1, std::string("TK:TxtMsg"), std::string("u"), std::string("a"), std::nullopt, 1, 0, 30,
+                          0, 1);
     }
     {
         RawDb raw(path);
@@ -143,8 +143,8 @@ TEST_F(StoreConnectionTest, OpeningMarksOrphanMessagesRead) {
     {
         CStorage store;
         ASSERT_TRUE(store.Open(folder_, "me"));
-        store.SaveMessage("u", 1, std::string("TK:TxtMsg"), std::string("u"), std::string("a"), std::nullopt, 1, 0,
-                          30, 0, 1);
+        store.SaveMessage("u", 1, std::string("TK:TxtMsg"), std::string("u"), std::string("a"), std::nullopt, 1, 0, 30,
+                          0, 1);
         RawDb raw(path);
         ASSERT_TRUE(raw.Exec("DELETE FROM TKT_CONVERSATION"));
     }

@@ -5,11 +5,17 @@
 
 namespace storetest {
 
-RawDb::RawDb(const std::string& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr); }
+RawDb::RawDb(const std::string& path) {
+    sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+}
 
-RawDb::~RawDb() { sqlite3_close_v2(db_); }
+RawDb::~RawDb() {
+    sqlite3_close_v2(db_);
+}
 
-bool RawDb::Exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == 0; }
+bool RawDb::Exec(const std::string& sql) {
+    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == 0;
+}
 
 std::vector<std::string> RawDb::Column(const std::string& sql) {
     std::vector<std::string> values;

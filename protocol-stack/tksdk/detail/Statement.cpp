@@ -86,11 +86,17 @@ std::string Statement::ColumnText(int index) {
     return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
 }
 
-int32_t Statement::ColumnInt(int index) { return stmt_ ? sqlite3_column_int(stmt_, index) : 0; }
+int32_t Statement::ColumnInt(int index) {
+    return stmt_ ? sqlite3_column_int(stmt_, index) : 0;
+}
 
-int64_t Statement::ColumnInt64(int index) { return stmt_ ? sqlite3_column_int64(stmt_, index) : 0; }
+int64_t Statement::ColumnInt64(int index) {
+    return stmt_ ? sqlite3_column_int64(stmt_, index) : 0;
+}
 
-bool Statement::ColumnIsNull(int index) { return !stmt_ || sqlite3_column_type(stmt_, index) == SQLITE_NULL; }
+bool Statement::ColumnIsNull(int index) {
+    return !stmt_ || sqlite3_column_type(stmt_, index) == SQLITE_NULL;
+}
 
 bool ExecuteSql(sqlite3* db, const std::string& sql) {
     if (!db) return false;

@@ -59,7 +59,8 @@ const char* const kMessageCurrent =
 const char* const kSession =
     "CREATE TABLE TKT_SESSION(target_id VARCHAR (64) NOT NULL,category_id SMALLINT NOT NULL,session_id VARCHAR "
     "(255),session_time TIMESTAMP,PRIMARY KEY (target_id,category_id));";
-const char* const kSync = "CREATE TABLE TKT_SYNC(user_id VARCHAR(64) NOT NULL,sync_time INTEGER, PRIMARY KEY (user_id));";
+const char* const kSync =
+    "CREATE TABLE TKT_SYNC(user_id VARCHAR(64) NOT NULL,sync_time INTEGER, PRIMARY KEY (user_id));";
 
 const char* const kUser1_0100 =
     "CREATE TABLE TKT_USER (user_id VARCHAR (64) PRIMARY KEY NOT NULL,user_name VARCHAR (64),category_id "
@@ -83,8 +84,9 @@ const char* const kGroupCopy =
     "group_id,category_id,group_name,member_count,admin_id,member_ids,create_time FROM TKT_GROUP_back";
 
 std::string VersionRow(const char* version, const char* sdk) {
-    return std::string("DELETE FROM TKT_VERSION;INSERT INTO TKT_VERSION(database_version,sdk_version,create_time) "
-                       "VALUES ('") +
+    return std::string(
+               "DELETE FROM TKT_VERSION;INSERT INTO TKT_VERSION(database_version,sdk_version,create_time) "
+               "VALUES ('") +
            version + "','" + sdk + "',cast(strftime('%s','now') as INTEGER)*1000)";
 }
 
@@ -95,14 +97,24 @@ const std::array<const char*, 8> kTables = {"TKT_CONVERSATION", "TKT_GROUP", "TK
 
 std::map<std::string, std::string> CreateStatementsFor(const std::string& version, bool current) {
     if (current) {
-        return {{"TKT_CONVERSATION", kConversationCurrent}, {"TKT_GROUP", kGroupCurrent}, {"TKT_MEMBER", kMember},
-                {"TKT_MESSAGE", kMessageCurrent},           {"TKT_SESSION", kSession},    {"TKT_SYNC", kSync},
-                {"TKT_USER", kUserCurrent},                 {"TKT_VERSION", kVersion}};
+        return {{"TKT_CONVERSATION", kConversationCurrent},
+                {"TKT_GROUP", kGroupCurrent},
+                {"TKT_MEMBER", kMember},
+                {"TKT_MESSAGE", kMessageCurrent},
+                {"TKT_SESSION", kSession},
+                {"TKT_SYNC", kSync},
+                {"TKT_USER", kUserCurrent},
+                {"TKT_VERSION", kVersion}};
     }
     if (version == "1.0100") {
-        return {{"TKT_CONVERSATION", kConversation1_0100}, {"TKT_GROUP", kGroup1_0100}, {"TKT_MEMBER", kMember},
-                {"TKT_MESSAGE", kMessage1_0100},           {"TKT_SESSION", kSession},   {"TKT_SYNC", kSync},
-                {"TKT_USER", kUser1_0100},                 {"TKT_VERSION", kVersion}};
+        return {{"TKT_CONVERSATION", kConversation1_0100},
+                {"TKT_GROUP", kGroup1_0100},
+                {"TKT_MEMBER", kMember},
+                {"TKT_MESSAGE", kMessage1_0100},
+                {"TKT_SESSION", kSession},
+                {"TKT_SYNC", kSync},
+                {"TKT_USER", kUser1_0100},
+                {"TKT_VERSION", kVersion}};
     }
     if (version == "1.0200") return {{"TKT_CONVERSATION", kConversation1_0200}};
     if (version == "1.0300") {
