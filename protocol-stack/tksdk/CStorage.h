@@ -1,0 +1,193 @@
+// CStorage: the messaging core's per-user SQLite store.
+//
+// One store file per user ("<folder>/<user id>/storage", or ":memory:" for an
+// empty folder) at database version "1.1000", with the tables
+// TKT_CONVERSATION, TKT_GROUP, TKT_MEMBER, TKT_MESSAGE, TKT_SESSION, TKT_SYNC,
+// TKT_USER and TKT_VERSION. The store keeps messages (saving without
+// duplicates, send state, paging as JSON text), conversations (list and one
+// conversation as JSON text, unread counts, drafts, pinning, removal,
+// clearing), users, groups and discussions, the block-push setting, the sync
+// time and the login digest. Older stores are brought up to date by CDatabase
+// (CDatabase.h) before they are opened here.
+//
+// JSON results are compact UTF-8 texts {"result":[...]} written into the
+// caller's CTextBuffer. Message ids are 64-bit; times are 64-bit milliseconds
+// since 1970 (NowMs(), the process clock).
+//
+// Thread contract: every operation may be called from any thread (the
+// application's threads and the transport's thread use the store at once).
+// The store mutex serialises all access to the connection, the own user id
+// and the pending list. Operations with a `lock` argument take the mutex when
+// it is true; false means the caller already holds it (only code inside the
+// store does that). The mutex is not recursive. Failures give the fixed
+// failure value of each operation (false, 0, -1, an empty text or list) and
+// never throw.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "protocol-stack/tksdk/CoreUtils.h"
+#include "protocol-stack/tksdk/TargetEntry.h"
+
+// The user record exchanged with the user-info command.
+struct CUserRecord {
+    std::string userId;
+    std::string name;
+    std::string portraitUrl;
+    int32_t blockPush = 0;
+};
+
+// The discussion record exchanged with the discussion commands. memberIds is
+// the member id list joined by "\n".
+struct CDiscussionRecord {
+    std::string discussionId;
+    std::string name;
+    std::string adminId;
+    std::string memberIds;
+    int32_t category = 0;
+    int32_t inviteStatus = 0;
+    int32_t blockPush = 0;
+};
+
+class CStorage {
+public:
+    // Target id of the group summary conversation, titled "我的群组".
+    static constexpr const char* kGroupSummaryTarget = "2764D3FE-5E9F-43D1-A81E-8751EF3F352C";
+
+    // The process-wide store, created on first use.
+    static CStorage& GetInstance();
+
+    CStorage() = default;
+    ~CStorage();
+    CStorage(const CStorage&) = delete;
+    CStorage& operator=(const CStorage&) = delete;
+
+    // ---- Connection ----------------------------------------------------------
+
+    // Opens the store of `userId` under `folder` (the folder dbPath/appKey;
+    // the caller has created <folder>/<userId>/), creating the current schema
+    // in an empty store. Opening the user already open changes nothing. On
+    // failure no store is open: nothing can be written into another user's
+    // file. A file that is not a readable store gives false.
+    bool Open(const std::string& folder, const std::string& userId);
+    bool IsOpen();
+    std::string OwnUserId();
+    bool Execute(const std::string& sql, bool lock);
+    bool TableExists(const std::string& name);
+    // database_version of TKT_VERSION; empty when the table or row is missing.
+    std::string GetDatabaseVersion();
+
+    // ---- Messages --------------------------------------------------------------
+
+    // Stores a message and creates its conversation; returns the new id, or
+    // -1 when nothing was stored (a duplicate in the same conversation, or a
+    // failure). direction 0 = own message (sender becomes the own user id).
+    int64_t SaveMessage(const std::string& targetId, int32_t category, const std::optional<std::string>& objectName,
+                        const std::optional<std::string>& senderId, const std::optional<std::string>& content,
+                        const std::optional<std::string>& pushText, int32_t direction, int32_t unreadFlag,
+                        int32_t sendStatus, int64_t receiveTime, int64_t sendTime);
+    // True when the conversation holds a message with the same direction,
+    // content (null compares with NULL), send time and sender.
+    bool MessageExists(const std::string& targetId, int32_t category, int32_t direction,
+                       const std::optional<std::string>& content, int64_t sendTime, const std::string& senderId,
+                       bool lock = true);
+    // Applies a send acknowledgement: a time other than 0 marks the message
+    // sent (30) with that send time, 0 marks it failed (20).
+    bool SetSendResult(int64_t messageId, int64_t serverTime);
+    // Every message still sending becomes failed; the pending list empties.
+    void FailSendingMessages();
+    bool SetSendStatus(int64_t messageId, int32_t status);
+    bool SetReadStatus(int64_t messageId, int32_t status);
+    bool SetTextMessageExtra(int64_t messageId, const std::optional<std::string>& extra);
+    bool UpdateContent(int64_t messageId, const std::optional<std::string>& content);
+    // Up to `count` messages with ids below `beginId` (-1: the newest page),
+    // newest first. Reading the newest page marks the conversation read.
+    bool GetPagedMessage(const std::string& targetId, int32_t category, int64_t beginId, int32_t count,
+                         CTextBuffer& out);
+    // As GetPagedMessage, only messages of one object name.
+    bool GetHistoryMessages(const std::string& targetId, int32_t category, const std::string& objectName,
+                            int64_t beginId, int32_t count, CTextBuffer& out);
+    bool DeleteMessage(const std::vector<int64_t>& messageIds);
+    bool ClearMessages(const std::string& targetId, int32_t category);
+    // Runs one statement whose parameters are the target id and the category.
+    bool ExecuteForTarget(const std::string& targetId, int32_t category, const std::string& sql, bool lock);
+
+    // ---- Conversations -------------------------------------------------------
+
+    bool ConversationExists(const std::string& targetId, int32_t category, bool lock);
+    bool AddConversation(const std::optional<std::string>& targetId, int32_t category, bool lock);
+    bool SetConversationTitle(const std::string& targetId, int32_t category, const std::optional<std::string>& title,
+                              bool lock);
+    // Conversations of the given categories (the group summary excluded),
+    // pinned first, then the most recent. True when at least one was written.
+    bool GetConversationList(const std::vector<int32_t>& categories, CTextBuffer& out);
+    bool GetConversation(const std::string& targetId, int32_t category, CTextBuffer& out);
+    // Removes the conversation row; its messages stay, all marked read.
+    bool RemoveConversation(const std::string& targetId, int32_t category, bool lock);
+    // Every unread message of the conversation becomes read.
+    bool ClearUnread(const std::string& targetId, int32_t category);
+    bool SetIsTop(const std::string& targetId, int32_t category, int32_t isTop);
+    int32_t GetTotalUnreadCount();
+    int32_t GetUnreadCount(const std::string& targetId, int32_t category);
+    int32_t GetCateUnreadCount(const std::vector<int32_t>& categories);
+    bool GetTextMessageDraft(const std::string& targetId, int32_t category, CTextBuffer& out);
+    bool SetTextMessageDraft(const std::string& targetId, int32_t category, const std::optional<std::string>& draft);
+    bool ClearConversations(const std::vector<int32_t>& categories, bool lock);
+
+    // ---- Users, groups, discussions --------------------------------------------
+
+    bool UserExists(const std::string& userId, bool lock);
+    bool GetUserInfo(const std::optional<std::string>& userId, CUserRecord* record);
+    bool SaveUserInfo(const std::string& userId, const CUserRecord& record);
+    bool GroupExists(const std::string& groupId, int32_t category, bool lock);
+    bool SaveGroupName(const std::optional<std::string>& groupId, int32_t category,
+                       const std::optional<std::string>& name, bool lock);
+    // Caller holds the store mutex.
+    bool DeleteGroup(const std::optional<std::string>& groupId, int32_t category);
+    std::vector<std::string> GetAllGroupIds(bool lock);
+    bool SyncGroups(const std::vector<TargetEntry>& entries);
+    bool AddGroups(const std::vector<TargetEntry>& entries);
+    bool RemoveGroups(const std::vector<TargetEntry>& entries);
+    bool SaveGroupInfo(const std::string& discussionId, int32_t category, const CDiscussionRecord& record);
+    bool GetGroupInfo(const std::optional<std::string>& discussionId, int32_t category, CDiscussionRecord* record);
+    bool SetInviteStatus(const std::string& discussionId, int32_t status);
+    bool RenameGroup(const std::string& discussionId, int32_t category, const std::string& name);
+    std::vector<std::string> GetMemberIds(const std::string& groupId, int32_t category, bool lock);
+    bool AddMembers(const std::string& discussionId, int32_t category, const std::vector<std::string>& userIds);
+    bool RemoveMembers(const std::string& discussionId, int32_t category, const std::vector<std::string>& userIds);
+    bool RemoveMember(const std::string& groupId, int32_t category, const std::string& userId);
+    bool RemoveOwnMembership(const std::string& groupId, int32_t category);
+    bool GetBlockPush(const std::string& targetId, int32_t category, int32_t* value);
+    bool SetBlockPush(const std::string& targetId, int32_t category, int32_t value);
+    bool GetSyncTime(int64_t* time);
+    // Writes the time only when it is later than the stored one.
+    bool SetSyncTime(int64_t time);
+    bool SaveSession(const std::string& digest);
+
+private:
+    int OpenFile();
+    void CloseLocked();
+    bool CreateSchemaLocked();
+    void FailSendingMessagesLocked();
+    bool MessageListJson(const std::string& sql, const std::string& targetId, int32_t category, int64_t beginId,
+                         int32_t count, const std::string* objectName, bool logged, CTextBuffer& out);
+    bool ConversationsJson(const std::vector<int32_t>* categories, const std::string* targetId, int32_t category,
+                           CTextBuffer& out);
+    bool MarkConversationReadLocked(const std::string& targetId, int32_t category);
+    bool ReadBlockPushLocked(const std::string& targetId, int32_t category, int32_t* value);
+    bool GetSyncTimeLocked(int64_t* time);
+    bool WriteMembersLocked(const std::string& id, int32_t category, const std::vector<std::string>& ids);
+    bool RemoveMembersLocked(const std::string& id, int32_t category, const std::vector<std::string>& userIds);
+
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    std::string ownUserId_;
+    TkMutex mutex_;
+    std::unordered_set<int64_t> pending_;
+};

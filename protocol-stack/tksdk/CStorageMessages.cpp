@@ -1,0 +1,246 @@
+// CStorage: the rows of TKT_MESSAGE (saving, send state, paging, changes).
+#include <climits>
+#include <mutex>
+
+#include "protocol-stack/tksdk/CStorage.h"
+#include "protocol-stack/tksdk/detail/JsonText.h"
+#include "protocol-stack/tksdk/detail/Statement.h"
+
+using tksdk::detail::ExecuteSql;
+using tksdk::detail::JsonText;
+using tksdk::detail::Statement;
+
+namespace {
+
+const char* const kPagedSelect =
+    "SELECT id,content,target_id,message_direction,read_status,receive_time,send_time,clazz_name,send_status,"
+    "sender_id,category_id,ifnull(extra_content,''),ifnull(extra_column4,'') FROM TKT_MESSAGE WHERE target_id=? AND "
+    "category_id=? AND id < ? ORDER BY id DESC  Limit ?;";
+const char* const kHistorySelect =
+    "SELECT id,content,target_id,message_direction,read_status,receive_time,send_time,clazz_name,send_status,"
+    "sender_id,category_id,ifnull(extra_content,''),ifnull(extra_column4,'') FROM TKT_MESSAGE WHERE target_id=? AND "
+    "category_id=? AND id < ? AND clazz_name IN (?) ORDER BY id DESC  Limit ?;";
+
+}  // namespace
+
+int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
+                              const std::optional<std::string>& objectName, const std::optional<std::string>& senderId,
+                              const std::optional<std::string>& content, const std::optional<std::string>& pushText,
+                              int32_t direction, int32_t unreadFlag, int32_t sendStatus, int64_t receiveTime,
+                              int64_t sendTime) {
+    int64_t now = NowMs();
+    if (sendTime == 0) sendTime = now;
+    if (receiveTime == 0) receiveTime = now;
+    if (category == 4) {
+        TkLog(40, "[SM] time:%lld content:%s\n", static_cast<long long>(sendTime), content ? content->c_str() : "");
+    }
+    // The duplicate test and the insert form one step under the store mutex,
+    // so two threads cannot both store the same message.
+    std::lock_guard<TkMutex> guard(mutex_);
+    if (!db_) return -1;
+    std::optional<std::string> sender = direction == 0 ? std::optional<std::string>(ownUserId_) : senderId;
+    int32_t flag = (category == 4 || direction == 0) ? 1 : unreadFlag;
+    if (MessageExists(targetId, category, direction, content, sendTime, sender.value_or(std::string()), false)) {
+        return -1;
+    }
+    Statement insert(db_,
+                     "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,message_direction,"
+                     "read_status,send_status,receive_time,send_time,extra_column1,extra_column4) "
+                     "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)",
+                     mutex_, false);
+    if (!insert.Ok()) return -1;
+    insert.BindText(1, targetId);
+    insert.BindInt(2, category);
+    insert.BindText(3, objectName);
+    insert.BindText(4, sender);
+    insert.BindText(5, content);
+    insert.BindInt(6, direction);
+    insert.BindInt(7, 0);
+    insert.BindInt(8, sendStatus);
+    insert.BindInt64(9, receiveTime);
+    insert.BindInt64(10, sendTime);
+    insert.BindInt(11, flag);
+    insert.BindText(12, pushText);
+    if (insert.step() != SQLITE_DONE) return -1;
+    int64_t id = sqlite3_last_insert_rowid(db_);
+    if (!ConversationExists(targetId, category, false)) AddConversation(targetId, category, false);
+    if (category == 3 && !ConversationExists(kGroupSummaryTarget, 3, false)) {
+        AddConversation(std::string(kGroupSummaryTarget), 3, false);
+        SetConversationTitle(kGroupSummaryTarget, 3, std::string("我的群组"), false);
+    }
+    pending_.insert(id);
+    return id;
+}
+
+bool CStorage::MessageExists(const std::string& targetId, int32_t category, int32_t direction,
+                             const std::optional<std::string>& content, int64_t sendTime, const std::string& senderId,
+                             bool lock) {
+    // Only the same conversation counts: the same text at the same time from
+    // the same sender in another conversation is another message.
+    Statement s(db_,
+                "SELECT id FROM TKT_MESSAGE WHERE target_id = ? AND category_id = ? AND send_time = ? AND content IS ? "
+                "AND sender_id IS ? AND message_direction = ? LIMIT 1",
+                mutex_, lock);
+    if (!s.Ok()) return false;
+    s.BindText(1, targetId);
+    s.BindInt(2, category);
+    s.BindInt64(3, sendTime);
+    s.BindText(4, content);
+    s.BindText(5, senderId);
+    s.BindInt(6, direction);
+    return s.step() == SQLITE_ROW;
+}
+
+bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
+    std::lock_guard<TkMutex> guard(mutex_);
+    pending_.erase(messageId);
+    Statement s(db_,
+                serverTime != 0 ? "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ?"
+                                : "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ?",
+                mutex_, false);
+    if (!s.Ok()) return false;
+    if (serverTime != 0) {
+        s.BindInt64(1, serverTime);
+        s.BindInt64(2, messageId);
+    } else {
+        s.BindInt64(1, messageId);
+    }
+    return s.StepDone();
+}
+
+void CStorage::FailSendingMessages() {
+    std::lock_guard<TkMutex> guard(mutex_);
+    FailSendingMessagesLocked();
+}
+
+void CStorage::FailSendingMessagesLocked() {
+    ExecuteSql(db_, "UPDATE TKT_MESSAGE SET send_status=20 WHERE send_status=10");
+    pending_.clear();
+}
+
+namespace {
+
+template <typename Bind>
+bool UpdateOne(sqlite3* db, TkMutex& mutex, const char* sql, int64_t id, Bind bind) {
+    Statement s(db, sql, mutex, true);
+    if (!s.Ok()) return false;
+    bind(s);
+    s.BindInt64(2, id);
+    return s.StepDone();
+}
+
+}  // namespace
+
+bool CStorage::SetSendStatus(int64_t messageId, int32_t status) {
+    return UpdateOne(db_, mutex_, "UPDATE TKT_MESSAGE SET send_status=? WHERE id = ?", messageId,
+                     [&](Statement& s) { s.BindInt(1, status); });
+}
+
+bool CStorage::SetReadStatus(int64_t messageId, int32_t status) {
+    return UpdateOne(db_, mutex_, "UPDATE TKT_MESSAGE SET read_status=? WHERE id = ?", messageId,
+                     [&](Statement& s) { s.BindInt(1, status); });
+}
+
+bool CStorage::SetTextMessageExtra(int64_t messageId, const std::optional<std::string>& extra) {
+    return UpdateOne(db_, mutex_, "UPDATE TKT_MESSAGE SET extra_content=? WHERE id = ?", messageId,
+                     [&](Statement& s) { s.BindText(1, extra); });
+}
+
+bool CStorage::UpdateContent(int64_t messageId, const std::optional<std::string>& content) {
+    return UpdateOne(db_, mutex_, "UPDATE TKT_MESSAGE SET content = ? WHERE id = ?", messageId,
+                     [&](Statement& s) { s.BindText(1, content); });
+}
+
+bool CStorage::GetPagedMessage(const std::string& targetId, int32_t category, int64_t beginId, int32_t count,
+                               CTextBuffer& out) {
+    TkLog(41, "Enter GetPagedMessage:%lld\n", static_cast<long long>(NowMs()));
+    bool result = MessageListJson(kPagedSelect, targetId, category, beginId, count, nullptr, true, out);
+    TkLog(42, "Leave GetPagedMessage:%lld\n", static_cast<long long>(NowMs()));
+    return result;
+}
+
+bool CStorage::GetHistoryMessages(const std::string& targetId, int32_t category, const std::string& objectName,
+                                  int64_t beginId, int32_t count, CTextBuffer& out) {
+    return MessageListJson(kHistorySelect, targetId, category, beginId, count, &objectName, false, out);
+}
+
+bool CStorage::MessageListJson(const std::string& sql, const std::string& targetId, int32_t category, int64_t beginId,
+                               int32_t count, const std::string* objectName, bool logged, CTextBuffer& out) {
+    std::lock_guard<TkMutex> guard(mutex_);
+    bool selectDone = false;
+    {
+        Statement s(db_, sql, mutex_, false);
+        if (!s.Ok()) return false;
+        int index = 1;
+        s.BindText(index++, targetId);
+        s.BindInt(index++, category);
+        // -1 asks for the newest page: every id is below the largest one.
+        s.BindInt64(index++, beginId == -1 ? INT64_MAX : beginId);
+        if (objectName) s.BindText(index++, *objectName);
+        s.BindInt(index++, count);
+        JsonText json;
+        while (s.step() == SQLITE_ROW) {
+            int64_t id = s.ColumnInt64(0);
+            int32_t stored = s.ColumnInt(8);
+            int32_t reported = (stored == 10 && !pending_.count(id)) ? 20 : stored;
+            if (logged) TkLog(43, "messageId:%lld oldStatus:%d returnStatus:%d\n", (long long)id, stored, reported);
+            json.BeginItem();
+            json.Int64("id", id);
+            json.Str("content", s.ColumnText(1));
+            json.Str("push", s.ColumnText(12));
+            json.Str("target_id", targetId);
+            json.Bool("message_direction", s.ColumnInt(3) != 0);
+            json.Int("read_status", s.ColumnInt(4));
+            json.Int64("receive_time", s.ColumnInt64(5));
+            json.Int64("send_time", s.ColumnInt64(6));
+            json.Str("object_name", s.ColumnText(7));
+            json.Int("send_status", reported);
+            json.Str("sender_user_id", s.ColumnText(9));
+            json.Int("conversation_category", s.ColumnInt(10));
+            json.Str("extra", s.ColumnText(11));
+            json.EndItem();
+        }
+        selectDone = s.Status() == SQLITE_DONE;
+        json.Finish(out);
+        if (logged) TkLog(44, "Json:%s\n", out.Data());
+    }
+    if (beginId != -1) return selectDone;
+    ExecuteForTarget(targetId, category,
+                     "UPDATE TKT_MESSAGE SET extra_column1 = 1  WHERE target_id =? AND category_id=? AND  "
+                     "extra_column1 < 1 ",
+                     false);
+    return ExecuteForTarget(targetId, category,
+                            "UPDATE TKT_MESSAGE SET read_status =1  WHERE target_id =? AND category_id=? AND "
+                            "read_status < 1 ",
+                            false);
+}
+
+bool CStorage::DeleteMessage(const std::vector<int64_t>& messageIds) {
+    if (messageIds.empty()) return false;
+    std::lock_guard<TkMutex> guard(mutex_);
+    if (!db_) return false;
+    bool ok = true;
+    for (size_t at = 0; at < messageIds.size(); at += tksdk::detail::kMaxBoundList) {
+        std::vector<int64_t> chunk(messageIds.begin() + static_cast<std::ptrdiff_t>(at),
+                                   messageIds.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                            messageIds.size(), at + tksdk::detail::kMaxBoundList)));
+        Statement s(db_, "DELETE FROM TKT_MESSAGE WHERE id in (" + tksdk::detail::Placeholders(chunk.size()) + ")",
+                    mutex_, false);
+        if (!s.Ok()) return false;
+        s.BindInt64s(1, chunk);
+        ok = s.StepDone() && ok;
+    }
+    return ok;
+}
+
+bool CStorage::ClearMessages(const std::string& targetId, int32_t category) {
+    return ExecuteForTarget(targetId, category, "DELETE FROM TKT_MESSAGE WHERE target_id=? AND category_id = ?", true);
+}
+
+bool CStorage::ExecuteForTarget(const std::string& targetId, int32_t category, const std::string& sql, bool lock) {
+    Statement s(db_, sql, mutex_, lock);
+    if (!s.Ok()) return false;
+    s.BindText(1, targetId);
+    s.BindInt(2, category);
+    return s.StepDone();
+}

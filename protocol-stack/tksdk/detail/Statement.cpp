@@ -1,0 +1,123 @@
+#include "protocol-stack/tksdk/detail/Statement.h"
+
+namespace tksdk::detail {
+
+Statement::Statement(sqlite3* db, const std::string& sql, TkMutex& mutex, bool lock) : db_(db), mutex_(mutex) {
+    if (lock) {
+        mutex_.lock();
+        holdsLock_ = true;
+    }
+    if (!db_) {
+        status_ = SQLITE_MISUSE;
+        TkLog(20, "prepare error:%s\n\n", "no store is open");
+        return;
+    }
+    status_ = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (status_ != SQLITE_OK) {
+        TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db_));
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+Statement::~Statement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+    if (holdsLock_) mutex_.unlock();
+}
+
+int Statement::step() {
+    if (!stmt_) return status_;
+    status_ = sqlite3_step(stmt_);
+    if (status_ != SQLITE_ROW && status_ != SQLITE_DONE) {
+        TkLog(22, "Statement::step():%s\n", sqlite3_errmsg(db_));
+    }
+    return status_;
+}
+
+void Statement::BindText(int index, const std::string& text) {
+    if (stmt_) sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void Statement::BindText(int index, const std::optional<std::string>& text) {
+    if (!stmt_) return;
+    if (text) {
+        BindText(index, *text);
+    } else {
+        sqlite3_bind_null(stmt_, index);
+    }
+}
+
+void Statement::BindText(int index, const char* text) {
+    if (!stmt_) return;
+    if (text) {
+        sqlite3_bind_text(stmt_, index, text, -1, SQLITE_TRANSIENT);
+    } else {
+        sqlite3_bind_null(stmt_, index);
+    }
+}
+
+void Statement::BindInt(int index, int32_t value) {
+    if (stmt_) sqlite3_bind_int(stmt_, index, value);
+}
+
+void Statement::BindInt64(int index, int64_t value) {
+    if (stmt_) sqlite3_bind_int64(stmt_, index, value);
+}
+
+int Statement::BindTexts(int first, const std::vector<std::string>& values) {
+    for (const auto& value : values) BindText(first++, value);
+    return first;
+}
+
+int Statement::BindInts(int first, const std::vector<int32_t>& values) {
+    for (int32_t value : values) BindInt(first++, value);
+    return first;
+}
+
+int Statement::BindInt64s(int first, const std::vector<int64_t>& values) {
+    for (int64_t value : values) BindInt64(first++, value);
+    return first;
+}
+
+std::string Statement::ColumnText(int index) {
+    if (!stmt_) return {};
+    const unsigned char* text = sqlite3_column_text(stmt_, index);
+    if (!text) return {};
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+}
+
+int32_t Statement::ColumnInt(int index) {
+    return stmt_ ? sqlite3_column_int(stmt_, index) : 0;
+}
+
+int64_t Statement::ColumnInt64(int index) {
+    return stmt_ ? sqlite3_column_int64(stmt_, index) : 0;
+}
+
+bool Statement::ColumnIsNull(int index) {
+    return !stmt_ || sqlite3_column_type(stmt_, index) == SQLITE_NULL;
+}
+
+bool ExecuteSql(sqlite3* db, const std::string& sql) {
+    if (!db) return false;
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        TkLog(23, "%s\n", error ? error : sqlite3_errmsg(db));
+        sqlite3_free(error);
+        return false;
+    }
+    return true;
+}
+
+std::string Placeholders(size_t count) {
+    std::string marks;
+    marks.reserve(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        if (i) marks += ',';
+        marks += '?';
+    }
+    return marks;
+}
+
+}  // namespace tksdk::detail

@@ -1,0 +1,75 @@
+// The raw SQLite helpers of the messaging store: a prepared statement that
+// optionally holds the store mutex for its lifetime, one-shot execution of SQL
+// texts, and placeholder lists for bound IN lists.
+//
+// Thread contract: a Statement lives on the stack of one store operation and
+// is used by that thread only. With the lock flag set its constructor takes
+// the store mutex and its destructor releases it, so every statement of an
+// operation that already holds the mutex must be built with the flag cleared.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol-stack/tksdk/CoreUtils.h"
+
+namespace tksdk::detail {
+
+class Statement {
+public:
+    // Locks `mutex` when `lock` is set, then prepares `sql`. A null connection
+    // gives status SQLITE_MISUSE. Check Ok() before binding or stepping.
+    Statement(sqlite3* db, const std::string& sql, TkMutex& mutex, bool lock);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Ok() const { return stmt_ != nullptr; }
+    int Status() const { return status_; }
+
+    // Runs one step; the code is kept as the status. Codes other than a row
+    // or done are logged with the connection's error text.
+    int step();
+    bool StepDone() { return step() == SQLITE_DONE; }
+
+    // Parameters are 1-based. Texts are copied by SQLite.
+    void BindText(int index, const std::string& text);
+    void BindText(int index, const std::optional<std::string>& text);  // NULL when absent
+    void BindText(int index, const char* text);                        // NULL for a null pointer
+    void BindInt(int index, int32_t value);
+    void BindInt64(int index, int64_t value);
+    // Binds `values` to consecutive parameters from `first`; returns the
+    // index after the last one.
+    int BindTexts(int first, const std::vector<std::string>& values);
+    int BindInts(int first, const std::vector<int32_t>& values);
+    int BindInt64s(int first, const std::vector<int64_t>& values);
+
+    // Columns are 0-based. A NULL text column reads as the empty text.
+    std::string ColumnText(int index);
+    int32_t ColumnInt(int index);
+    int64_t ColumnInt64(int index);
+    bool ColumnIsNull(int index);
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    TkMutex& mutex_;
+    int status_ = SQLITE_OK;
+    bool holdsLock_ = false;
+};
+
+// Runs one or more statements separated by ";" without a result callback.
+// Logs the error text and returns false on any error.
+bool ExecuteSql(sqlite3* db, const std::string& sql);
+
+// "?,?,?" with `count` marks (count >= 1).
+std::string Placeholders(size_t count);
+
+// Lists longer than this are bound in several statements.
+constexpr size_t kMaxBoundList = 500;
+
+}  // namespace tksdk::detail

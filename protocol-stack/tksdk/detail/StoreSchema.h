@@ -1,0 +1,37 @@
+// The table texts of the messaging store, per database version, and the shape
+// checks that every opened store goes through (lookup indexes, the group
+// table's key). Shared by CStorage (the live store) and CDatabase (upgrades).
+//
+// Thread contract: pure data and functions; the functions that take a
+// connection must be called by whoever holds that connection.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <map>
+#include <string>
+
+namespace tksdk::detail {
+
+extern const char* const kCurrentDatabaseVersion;  // "1.1000"
+extern const char* const kCurrentSdkVersion;       // "1200"
+// "DELETE FROM TKT_VERSION;INSERT INTO TKT_VERSION(...) VALUES ('1.1000','1200',...)"
+extern const char* const kCurrentVersionRow;
+
+// Creation texts of the tables a version introduced, keyed (and so ordered)
+// by table name; with `current` the eight texts of the current version.
+std::map<std::string, std::string> CreateStatementsFor(const std::string& version, bool current);
+// Copy texts from the "_back" tables, keyed by table name; the TKT_VERSION
+// entry writes the version row.
+std::map<std::string, std::string> CopyStatementsFor(const std::string& version);
+
+// True for the eight store tables and their "_back" names: the only table
+// names that are ever put into SQL text (renames and drops).
+bool IsStoreTableName(const std::string& name);
+
+// Brings a store that has a version to the shape this code expects: the
+// group table keyed by (group_id, category_id), and the message lookup
+// indexes. Runs in one transaction; false leaves the store unchanged.
+bool EnsureStoreShape(sqlite3* db);
+
+}  // namespace tksdk::detail

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "StoreFixture.h"
+
+namespace storetest {
+namespace {
+
+class MessageStoreTest : public StoreTest {};
+
+TEST_F(MessageStoreTest, PagedJsonIsExactNewestFirstAndReadingTheNewestPageMarksRead) {
+    int64_t first = Receive("peer", 1, "peer", "{\"content\":\"hi\"}", 1699999999000);
+    clock_->advance(1);
+    int64_t own = SendOwn("peer", 1, "{\"content\":\"yo\"}");
+    ASSERT_EQ(first, 1);
+    ASSERT_EQ(own, 2);
+    ASSERT_TRUE(store_->SetTextMessageExtra(own, std::string("x")));
+
+    EXPECT_EQ(Paged("peer", 1, -1, 20),
+              R"({"result":[)"
+              R"({"id":2,"content":"{\"content\":\"yo\"}","push":"push","target_id":"peer","message_direction":false,)"
+              R"("read_status":0,"receive_time":1700000001000,"send_time":1700000001000,"object_name":"TK:TxtMsg",)"
+              R"("send_status":10,"sender_user_id":"me","conversation_category":1,"extra":"x"},)"
+              R"({"id":1,"content":"{\"content\":\"hi\"}","push":"","target_id":"peer","message_direction":true,)"
+              R"("read_status":0,"receive_time":1700000000000,"send_time":1699999999000,"object_name":"TK:TxtMsg",)"
+              R"("send_status":30,"sender_user_id":"peer","conversation_category":1,"extra":""}]})");
+    RawDb raw(Path());
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE WHERE extra_column1 < 1 OR read_status < 1"), 0);
+}
+
+TEST_F(MessageStoreTest, PagingByIdReturnsOlderMessagesAndChangesNothing) {
+    for (int i = 0; i < 30; ++i) Receive("peer", 1, "peer", "m" + std::to_string(i), 1000 + i);
+    Receive("other", 1, "other", "elsewhere", 5);
+    CTextBuffer out;
+    ASSERT_TRUE(store_->GetPagedMessage("peer", 1, 11, 5, out));
+    EXPECT_NE(out.Text().find(R"("id":10,)"), std::string::npos);
+    EXPECT_NE(out.Text().find(R"("id":6,)"), std::string::npos);
+    EXPECT_EQ(out.Text().find(R"("id":5,)"), std::string::npos);
+    EXPECT_EQ(out.Text().find(R"("id":11,)"), std::string::npos);
+    EXPECT_EQ(store_->GetUnreadCount("peer", 1), 30);
+
+    ASSERT_TRUE(store_->GetPagedMessage("nobody", 1, -1, 20, out));
+    EXPECT_EQ(out.Text(), R"({"result":[]})");
+}
+
+TEST_F(MessageStoreTest, DuplicatesAreDetectedWithinOneConversationOnly) {
+    struct Case {
+        const char* target;
+        int32_t category;
+        const char* sender;
+        std::optional<std::string> content;
+        int64_t time;
+        bool stored;
+    } cases[] = {
+        {"g1", 3, "alice", std::string("same"), 77, true},
+        {"g1", 3, "alice", std::string("same"), 77, false},  // the same message again
+        {"g1", 3, "bob", std::string("same"), 77, true},     // another sender
+        {"g2", 3, "alice", std::string("same"), 77, true},   // another conversation
+        {"g1", 2, "alice", std::string("same"), 77, true},   // another category
+        {"g1", 3, "alice", std::nullopt, 77, true},          // no content
+        {"g1", 3, "alice", std::nullopt, 77, false},         // no content, again
+        {"g1", 3, "alice", std::string("same"), 78, true},   // another time
+    };
+    for (const auto& c : cases) {
+        int64_t id = store_->SaveMessage(c.target, c.category, std::string("TK:TxtMsg"), std::string(c.sender),
+                                         c.content, std::nullopt, 1, 0, 30, 0, c.time);
+        EXPECT_EQ(id > 0, c.stored) << c.target << " " << c.category << " " << c.sender;
+    }
+}
+
+TEST_F(MessageStoreTest, FirstGroupMessageCreatesItsConversationAndTheGroupSummary) {
+    Receive("g1", 3, "alice", "a", 1);
+    Receive("g1", 3, "alice", "b", 2);
+    Receive("g2", 3, "alice", "c", 3);
+    RawDb raw(Path());
+    EXPECT_EQ(raw.Column("SELECT target_id||'/'||category_id||'/'||IFNULL(conversation_title,'') FROM "
+                         "TKT_CONVERSATION ORDER BY target_id"),
+              (std::vector<std::string>{"2764D3FE-5E9F-43D1-A81E-8751EF3F352C/3/我的群组", "g1/3/", "g2/3/"}));
+}
+
+TEST_F(MessageStoreTest, UnreadFlagFollowsDirectionAndCategory) {
+    Receive("peer", 1, "peer", "counts", 1, 0);
+    Receive("peer", 1, "peer", "does not count", 2, 1);
+    Receive("room", 4, "x", "chat room", 3, 0);
+    SendOwn("peer", 1, "own");
+    EXPECT_EQ(store_->GetUnreadCount("peer", 1), 1);
+    EXPECT_EQ(store_->GetUnreadCount("room", 4), 0);
+}
+
+TEST_F(MessageStoreTest, SendStateFollowsAcknowledgementsAndRestarts) {
+    int64_t sent = SendOwn("peer", 1, "a");
+    int64_t failed = SendOwn("peer", 1, "b");
+    int64_t waiting = SendOwn("peer", 1, "c");
+    ASSERT_TRUE(store_->SetSendResult(sent, 1700000123000));
+    ASSERT_TRUE(store_->SetSendResult(failed, 0));
+    RawDb raw(Path());
+    EXPECT_EQ(raw.Text("SELECT send_status||'/'||send_time FROM TKT_MESSAGE WHERE id=" + std::to_string(sent)),
+              "30/1700000123000");
+    EXPECT_EQ(raw.Int("SELECT send_status FROM TKT_MESSAGE WHERE id=" + std::to_string(failed)), 20);
+    std::string page = Paged("peer", 1, 100, 1);
+    EXPECT_NE(page.find(R"("send_status":10)"), std::string::npos) << page;
+
+    // A message still sending when the application stopped shows as failed.
+    store_ = std::make_unique<CStorage>();
+    ASSERT_TRUE(store_->Open(folder_, "me"));
+    EXPECT_EQ(raw.Int("SELECT send_status FROM TKT_MESSAGE WHERE id=" + std::to_string(waiting)), 20);
+
+    // Stored 10 without a pending id is reported as 20.
+    ASSERT_TRUE(store_->SetSendStatus(waiting, 10));
+    page = Paged("peer", 1, 100, 1);
+    EXPECT_NE(page.find(R"("send_status":20)"), std::string::npos) << page;
+}
+
+TEST_F(MessageStoreTest, IdsAreSixtyFourBitEndToEnd) {
+    RawDb raw(Path());
+    const int64_t big = 5000000000;  // beyond 32 bits
+    ASSERT_TRUE(raw.Exec("INSERT OR REPLACE INTO sqlite_sequence(name,seq) VALUES('TKT_MESSAGE'," +
+                         std::to_string(big - 1) + ")"));
+    int64_t id = Receive("peer", 1, "peer", "far", 1);
+    ASSERT_EQ(id, big);
+    EXPECT_TRUE(store_->SetReadStatus(id, 2));
+    EXPECT_EQ(raw.Int("SELECT read_status FROM TKT_MESSAGE WHERE id=5000000000"), 2);
+    EXPECT_NE(Paged("peer", 1, -1, 20).find(R"("id":5000000000,)"), std::string::npos);
+    EXPECT_NE(List({1}).find(R"("last_message_id":5000000000,)"), std::string::npos);
+    // Paging from above the newest id still works (no 999999999 ceiling).
+    EXPECT_NE(Paged("peer", 1, big + 1, 20).find(R"("id":5000000000,)"), std::string::npos);
+    ASSERT_TRUE(store_->DeleteMessage({big}));
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE"), 0);
+}
+
+TEST_F(MessageStoreTest, OneColumnUpdatesAndDeletes) {
+    int64_t a = Receive("peer", 1, "peer", "a", 1);
+    int64_t b = Receive("peer", 1, "peer", "b", 2);
+    int64_t c = Receive("other", 1, "other", "c", 3);
+    ASSERT_TRUE(store_->UpdateContent(a, std::nullopt));
+    ASSERT_TRUE(store_->SetReadStatus(999, 1));  // no such row: still done
+    RawDb raw(Path());
+    EXPECT_EQ(raw.Text("SELECT content FROM TKT_MESSAGE WHERE id=" + std::to_string(a)), "NULL");
+    ASSERT_TRUE(store_->DeleteMessage({a, b}));
+    EXPECT_FALSE(store_->DeleteMessage({}));
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE"), 1);
+    ASSERT_TRUE(store_->ClearMessages("other", 1));
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE WHERE id=" + std::to_string(c)), 0);
+    // Conversation rows stay.
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_CONVERSATION"), 2);
+}
+
+TEST_F(MessageStoreTest, HistoryFiltersByObjectNameWithoutPuttingItIntoSql) {
+    store_->SaveMessage("peer", 1, std::string("TK:ImgMsg"), std::string("peer"), std::string("img"), std::nullopt, 1,
+                        0, 30, 0, 1);
+    Receive("peer", 1, "peer", "text", 2);
+    store_->SaveMessage("peer", 1, std::string("x') OR 1=1 --"), std::string("peer"), std::string("odd"), std::nullopt,
+                        1, 0, 30, 0, 3);
+    CTextBuffer out;
+    ASSERT_TRUE(store_->GetHistoryMessages("peer", 1, "TK:ImgMsg", -1, 20, out));
+    EXPECT_NE(out.Text().find(R"("content":"img")"), std::string::npos);
+    EXPECT_EQ(out.Text().find(R"("content":"text")"), std::string::npos);
+    ASSERT_TRUE(store_->GetHistoryMessages("peer", 1, "x') OR 1=1 --", 100, 20, out));
+    EXPECT_NE(out.Text().find(R"("content":"odd")"), std::string::npos);
+    EXPECT_EQ(out.Text().find(R"("content":"img")"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace storetest

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "StoreFixture.h"
+#include "protocol-stack/tksdk/CDatabase.h"
+
+namespace storetest {
+namespace {
+
+class StoreConnectionTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        folder_ = home_ + "/db/key";
+    }
+    std::string folder_;
+};
+
+TEST_F(StoreConnectionTest, InMemoryStoreHasTheCurrentSchema) {
+    CStorage store;
+    ASSERT_TRUE(store.Open("", "me"));
+    for (const char* table : {"TKT_CONVERSATION", "TKT_GROUP", "TKT_MEMBER", "TKT_MESSAGE", "TKT_SESSION", "TKT_SYNC",
+                              "TKT_USER", "TKT_VERSION"}) {
+        EXPECT_TRUE(store.TableExists(table)) << table;
+    }
+    EXPECT_FALSE(store.TableExists("TKT_VERSION' OR '1'='1"));
+    EXPECT_EQ(store.GetDatabaseVersion(), "1.1000");
+}
+
+TEST_F(StoreConnectionTest, OpeningTheSameUserAgainChangesNothing) {
+    std::string path = MakeUserFolder(folder_, "me");
+    CStorage store;
+    ASSERT_TRUE(store.Open(folder_, "me"));
+    int64_t id = store.SaveMessage("u", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("a"), std::nullopt, 0, 1,
+                                   10, 0, 0);
+    ASSERT_TRUE(store.Open(folder_, "me"));
+    RawDb raw(path);
+    EXPECT_EQ(raw.Int("SELECT send_status FROM TKT_MESSAGE WHERE id=" + std::to_string(id)), 10);
+    ASSERT_TRUE(store.SetSendResult(id, 1));
+    EXPECT_EQ(raw.Int("SELECT send_status FROM TKT_MESSAGE WHERE id=" + std::to_string(id)), 30);
+}
+
+TEST_F(StoreConnectionTest, AFailedOpenNeverLeavesTheNextUserInThePreviousUsersFile) {
+    std::string alicePath = MakeUserFolder(folder_, "alice");
+    CStorage store;
+    ASSERT_TRUE(store.Open(folder_, "alice"));
+    // bob's folder does not exist: his store cannot be opened.
+    EXPECT_FALSE(store.Open(folder_, "bob"));
+    EXPECT_FALSE(store.IsOpen());
+    EXPECT_EQ(store.SaveMessage("u", 1, std::string("TK:TxtMsg"), std::string("u"), std::string("for bob"),
+                                std::nullopt, 1, 0, 30, 0, 1),
+              -1);
+    EXPECT_FALSE(store.SetSyncTime(10));
+    RawDb raw(alicePath);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE"), 0);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_SYNC"), 0);
+    // alice comes back.
+    EXPECT_TRUE(store.Open(folder_, "alice"));
+}
+
+TEST_F(StoreConnectionTest, DamagedFilesAreReportedNotUsed) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        bool opens;
+    } cases[] = {
+        {"not a database", [](const std::string& p) { std::ofstream(p) << std::string(8192, 'z'); }, false},
+        {"header only",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::binary) << std::string("SQLite format 3\0", 16) << std::string(84, '\xff');
+         },
+         false},
+        {"empty file is an empty store", [](const std::string& p) { std::ofstream(p) << ""; }, true},
+    };
+    for (const auto& c : cases) {
+        std::string path = MakeUserFolder(folder_, "u");
+        c.damage(path);
+        auto contents = [&] {
+            std::ifstream in(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        std::string before = contents();
+        CStorage store;
+        EXPECT_EQ(store.Open(folder_, "u"), c.opens) << c.name;
+        EXPECT_EQ(store.IsOpen(), c.opens) << c.name;
+        // A damaged file is left as it was, not recreated.
+        if (!c.opens) {
+            EXPECT_EQ(contents(), before) << c.name;
+        }
+        unlink(path.c_str());
+    }
+}
+
+TEST_F(StoreConnectionTest, ATruncatedStoreGivesFailuresNotCrashes) {
+    std::string path = MakeUserFolder(folder_, "u");
+    {
+        CStorage store;
+        ASSERT_TRUE(store.Open(folder_, "u"));
+        for (int i = 0; i < 2000; ++i) {
+            store.SaveMessage("peer" + std::to_string(i % 50), 1, std::string("TK:TxtMsg"), std::string("p"),
+                              std::string(200, 'x') + std::to_string(i), std::nullopt, 1, 0, 30, 0, i + 1);
+        }
+    }
+    ASSERT_EQ(truncate(path.c_str(), 40960), 0);
+    CStorage store;
+    bool opened = store.Open(folder_, "u");
+    CTextBuffer out;
+    bool listed = opened && store.GetConversationList({1}, out);
+    bool paged = opened && store.GetPagedMessage("peer49", 1, 100000, 20, out);
+    int32_t total = opened ? store.GetTotalUnreadCount() : 0;
+    // Something along the way must report the damage.
+    EXPECT_FALSE(opened && listed && paged && total == 2000);
+}
+
+TEST_F(StoreConnectionTest, TablesWithoutVersionRowGetTheRowAndKeepTheirRows) {
+    std::string path = MakeUserFolder(folder_, "me");
+    {
+        CStorage store;
+        ASSERT_TRUE(store.Open(folder_, "me"));
+        store.SaveMessage("u", 1, std::string("TK:TxtMsg"), std::string("u"), std::string("a"), std::nullopt, 1, 0, 30,
+                          0, 1);
+    }
+    {
+        RawDb raw(path);
+        ASSERT_TRUE(raw.Exec("DELETE FROM TKT_VERSION"));
+    }
+    CStorage store;
+    ASSERT_TRUE(store.Open(folder_, "me"));
+    EXPECT_EQ(store.GetDatabaseVersion(), "1.1000");
+    RawDb raw(path);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE"), 1);
+    EXPECT_EQ(raw.Text("SELECT sdk_version FROM TKT_VERSION"), "1200");
+}
+
+TEST_F(StoreConnectionTest, OpeningMarksOrphanMessagesRead) {
+    std::string path = MakeUserFolder(folder_, "me");
+    {
+        CStorage store;
+        ASSERT_TRUE(store.Open(folder_, "me"));
+        store.SaveMessage("u", 1, std::string("TK:TxtMsg"), std::string("u"), std::string("a"), std::nullopt, 1, 0, 30,
+                          0, 1);
+        RawDb raw(path);
+        ASSERT_TRUE(raw.Exec("DELETE FROM TKT_CONVERSATION"));
+    }
+    CStorage store;
+    ASSERT_TRUE(store.Open(folder_, "me"));
+    EXPECT_EQ(store.GetTotalUnreadCount(), 0);
+}
+
+TEST_F(StoreConnectionTest, TwoThreadsSavingAndReadingAtOnce) {
+    MakeUserFolder(folder_, "me");
+    CStorage store;
+    ASSERT_TRUE(store.Open(folder_, "me"));
+    std::atomic<int> stored{0};
+    auto saver = [&](int thread) {
+        for (int i = 0; i < 200; ++i) {
+            // Both threads also try the same message: only one copy may land.
+            if (store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"),
+                                  std::string("shared") + std::to_string(i), std::nullopt, 1, 0, 30, 0, i + 1) > 0) {
+                stored++;
+            }
+            store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"),
+                              "own" + std::to_string(thread) + "-" + std::to_string(i), std::nullopt, 1, 0, 30, 0,
+                              i + 1);
+            store.SetSyncTime(i + 1);
+        }
+    };
+    std::thread transport(saver, 1);
+    std::thread caller(saver, 2);
+    std::thread reader([&] {
+        CTextBuffer out;
+        for (int i = 0; i < 100; ++i) {
+            store.GetConversationList({1}, out);
+            store.GetPagedMessage("peer", 1, 100000, 20, out);
+        }
+    });
+    transport.join();
+    caller.join();
+    reader.join();
+    EXPECT_EQ(stored.load(), 200);
+    EXPECT_EQ(store.GetUnreadCount("peer", 1), 600);
+    int64_t time = 0;
+    EXPECT_TRUE(store.GetSyncTime(&time));
+    EXPECT_EQ(time, 200);
+}
+
+TEST_F(StoreConnectionTest, AKilledWriterLosesNoAcknowledgedMessage) {
+    std::string path = MakeUserFolder(folder_, "me");
+    {
+        CStorage first;
+        ASSERT_TRUE(first.Open(folder_, "me"));  // schema in place before the child starts
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        CStorage store;
+        if (!store.Open(folder_, "me")) _exit(2);
+        for (int i = 0;; ++i) {
+            int64_t id = store.SaveMessage("peer" + std::to_string(i % 7), 1, std::string("TK:TxtMsg"),
+                                           std::string("p"), "m" + std::to_string(i), std::nullopt, 1, 0, 30, 0, i + 1);
+            if (id < 0 || write(fds[1], &id, sizeof id) != sizeof id) _exit(3);
+        }
+    }
+    close(fds[1]);
+    std::set<int64_t> acknowledged;
+    int64_t id = 0;
+    while (acknowledged.size() < 300 && read(fds[0], &id, sizeof id) == sizeof id) acknowledged.insert(id);
+    kill(child, SIGKILL);
+    while (read(fds[0], &id, sizeof id) == sizeof id) acknowledged.insert(id);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GE(acknowledged.size(), 300u);
+
+    CStorage store;
+    ASSERT_TRUE(store.Open(folder_, "me"));
+    RawDb raw(path);
+    EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
+    std::set<int64_t> present;
+    for (const auto& text : raw.Column("SELECT id FROM TKT_MESSAGE")) present.insert(std::stoll(text));
+    for (int64_t ack : acknowledged) EXPECT_TRUE(present.count(ack)) << "lost message " << ack;
+}
+
+}  // namespace
+}  // namespace storetest
