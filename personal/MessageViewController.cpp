@@ -8,7 +8,9 @@ MessageViewController::MessageViewController() {
         "NotificationNewmsg", [this](const platform::Notification&) { receiveNewMessage(); }, this);
 }
 
-MessageViewController::~MessageViewController() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+MessageViewController::~MessageViewController() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void MessageViewController::receiveNewMessage() {
     if (!dock) return;

@@ -13,7 +13,9 @@
 
 using namespace platform;
 
-MainController::~MainController() { NotificationCenter::defaultCenter().removeObserver(this); }
+MainController::~MainController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void MainController::viewDidLoad() {
     DockController::viewDidLoad();
@@ -44,7 +46,8 @@ void MainController::addSubView() {
     auto discover = std::make_shared<DiscoverViewController>();
     auto more = std::make_shared<MoreViewController>();
     more->setLoginResult(loginResult);
-    for (std::shared_ptr<ViewController> screen : std::vector<std::shared_ptr<ViewController>>{home, message, discover, more}) {
+    for (std::shared_ptr<ViewController> screen :
+         std::vector<std::shared_ptr<ViewController>>{home, message, discover, more}) {
         auto nav = std::make_shared<SANavigationController>(screen);
         nav->delegate = self;
         addChildViewController(nav);
@@ -75,8 +78,8 @@ void MainController::back() {
         nav->popViewController(true);
 }
 
-void MainController::navigationControllerWillShow(NavigationController& nav, const std::shared_ptr<ViewController>& screen,
-                                                  bool) {
+void MainController::navigationControllerWillShow(NavigationController& nav,
+                                                  const std::shared_ptr<ViewController>& screen, bool) {
     auto& stack = nav.viewControllers();
     if (stack.empty() || screen == stack.front()) return;
     double appHeight = Screen::applicationFrame().height();
@@ -96,8 +99,8 @@ void MainController::navigationControllerWillShow(NavigationController& nav, con
     rootView->addSubview(dock);
 }
 
-void MainController::navigationControllerDidShow(NavigationController& nav, const std::shared_ptr<ViewController>& screen,
-                                                 bool) {
+void MainController::navigationControllerDidShow(NavigationController& nav,
+                                                 const std::shared_ptr<ViewController>& screen, bool) {
     auto& stack = nav.viewControllers();
     if (stack.empty() || screen != stack.front()) return;
     Rect d = dock->frame();
@@ -105,6 +108,6 @@ void MainController::navigationControllerDidShow(NavigationController& nav, cons
     view()->addSubview(dock);
     auto navView = nav.view();
     Rect f = navView->frame();
-    navView->setFrame(
-        Rect(f.x(), f.y(), f.width(), nav.navigationBar()->frame().y() + Screen::applicationFrame().height() - SADock::kHeight));
+    navView->setFrame(Rect(f.x(), f.y(), f.width(),
+                           nav.navigationBar()->frame().y() + Screen::applicationFrame().height() - SADock::kHeight));
 }

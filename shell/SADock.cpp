@@ -15,13 +15,17 @@ SADockItem::SADockItem(Rect frame) : Button(frame) {
     addSubview(markView);
 }
 
-Rect SADockItem::imageRectForContentRect(Rect c) const { return Rect(0, 3, c.width(), c.height() * 0.6); }
+Rect SADockItem::imageRectForContentRect(Rect c) const {
+    return Rect(0, 3, c.width(), c.height() * 0.6);
+}
 
 Rect SADockItem::titleRectForContentRect(Rect c) const {
     return Rect(0, c.height() * 0.6, c.width(), c.height() * 0.4);
 }
 
-SADock::SADock(Rect frame) : View(frame) { backgroundColor = Color::pattern("tabbar_background.png"); }
+SADock::SADock(Rect frame) : View(frame) {
+    backgroundColor = Color::pattern("tabbar_background.png");
+}
 
 std::vector<std::shared_ptr<SADockItem>> SADock::items() const {
     std::vector<std::shared_ptr<SADockItem>> out;

@@ -62,19 +62,23 @@ std::string AlertBase::describe() const {
     return s;
 }
 
-std::vector<std::shared_ptr<AlertBase>> AlertBase::showing() { return showingList(); }
+std::vector<std::shared_ptr<AlertBase>> AlertBase::showing() {
+    return showingList();
+}
 
 std::shared_ptr<AlertBase> AlertBase::topmost() {
     auto& list = showingList();
     return list.empty() ? nullptr : list.back();
 }
 
-void AlertBase::dismissAll() { showingList().clear(); }
+void AlertBase::dismissAll() {
+    showingList().clear();
+}
 
 // ---------------------------------------------------------------- AlertView
 
-AlertView::AlertView(std::string t, std::string m, std::weak_ptr<AlertViewDelegate> d, std::optional<std::string> cancel,
-                     std::vector<std::string> others)
+AlertView::AlertView(std::string t, std::string m, std::weak_ptr<AlertViewDelegate> d,
+                     std::optional<std::string> cancel, std::vector<std::string> others)
     : message(std::move(m)), delegate(std::move(d)) {
     title = std::move(t);
     if (cancel) {

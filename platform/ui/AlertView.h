@@ -71,7 +71,9 @@ public:
 
     std::string message;
     std::weak_ptr<AlertViewDelegate> delegate;
-    int firstOtherButtonIndex() const { return cancel_ >= 0 ? (numberOfButtons() > 1 ? 1 : -1) : (numberOfButtons() ? 0 : -1); }
+    int firstOtherButtonIndex() const {
+        return cancel_ >= 0 ? (numberOfButtons() > 1 ? 1 : -1) : (numberOfButtons() ? 0 : -1);
+    }
     int addButtonWithTitle(const std::string& title);
     void show() { present(); }
     std::string describe() const override;
@@ -97,8 +99,9 @@ enum class ActionSheetStyle { Automatic, Default, BlackTranslucent, BlackOpaque 
 // the cancel button last.
 class ActionSheet : public AlertBase {
 public:
-    ActionSheet(std::string title, std::weak_ptr<ActionSheetDelegate> delegate, std::optional<std::string> cancelButtonTitle,
-                std::optional<std::string> destructiveButtonTitle, std::vector<std::string> otherButtonTitles = {});
+    ActionSheet(std::string title, std::weak_ptr<ActionSheetDelegate> delegate,
+                std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
+                std::vector<std::string> otherButtonTitles = {});
 
     std::weak_ptr<ActionSheetDelegate> delegate;
     ActionSheetStyle actionSheetStyle = ActionSheetStyle::Automatic;

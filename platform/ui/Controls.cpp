@@ -52,7 +52,9 @@ const AttributedText::Run* AttributedText::runAt(std::size_t byteIndex) const {
     return nullptr;
 }
 
-std::string Label::displayedText() const { return attributedText ? attributedText->string() : text; }
+std::string Label::displayedText() const {
+    return attributedText ? attributedText->string() : text;
+}
 
 std::vector<std::string> Label::displayedLines() const {
     std::string t = displayedText();
@@ -84,7 +86,9 @@ std::shared_ptr<Image> ImageView::currentImage() const {
     return image;
 }
 
-Size ImageView::sizeThatFits(Size) const { return image ? image->size() : Size{}; }
+Size ImageView::sizeThatFits(Size) const {
+    return image ? image->size() : Size{};
+}
 
 std::string ImageView::describe() const {
     std::string s = View::describe();
@@ -143,19 +147,31 @@ void Button::setBackgroundImage(std::shared_ptr<Image> image, unsigned state) {
     refresh();
 }
 
-std::optional<std::string> Button::titleForState(unsigned state) const { return lookup(titles_, state); }
-std::optional<Color> Button::titleColorForState(unsigned state) const { return lookup(titleColors_, state); }
-std::shared_ptr<Image> Button::imageForState(unsigned state) const { return lookup(images_, state).value_or(nullptr); }
+std::optional<std::string> Button::titleForState(unsigned state) const {
+    return lookup(titles_, state);
+}
+std::optional<Color> Button::titleColorForState(unsigned state) const {
+    return lookup(titleColors_, state);
+}
+std::shared_ptr<Image> Button::imageForState(unsigned state) const {
+    return lookup(images_, state).value_or(nullptr);
+}
 std::shared_ptr<Image> Button::backgroundImageForState(unsigned state) const {
     return lookup(backgrounds_, state).value_or(nullptr);
 }
 
-std::string Button::currentTitle() const { return titleForState(state()).value_or(""); }
+std::string Button::currentTitle() const {
+    return titleForState(state()).value_or("");
+}
 Color Button::currentTitleColor() const {
     return titleColorForState(state()).value_or(type_ == ButtonType::Custom ? Color::whiteColor() : tintColor);
 }
-std::shared_ptr<Image> Button::currentImage() const { return imageForState(state()); }
-std::shared_ptr<Image> Button::currentBackgroundImage() const { return backgroundImageForState(state()); }
+std::shared_ptr<Image> Button::currentImage() const {
+    return imageForState(state());
+}
+std::shared_ptr<Image> Button::currentBackgroundImage() const {
+    return backgroundImageForState(state());
+}
 
 void Button::setSelected(bool selected) {
     Control::setSelected(selected);
@@ -208,7 +224,8 @@ void Button::layoutSubviews() {
 Size Button::sizeThatFits(Size) const {
     Size ts = currentTitle().empty() ? Size{} : measureText(currentTitle(), titleLabel_->font);
     Size is = currentImage() ? currentImage()->size() : Size{};
-    if (auto bg = currentBackgroundImage()) is = {std::max(is.width, bg->size().width), std::max(is.height, bg->size().height)};
+    if (auto bg = currentBackgroundImage())
+        is = {std::max(is.width, bg->size().width), std::max(is.height, bg->size().height)};
     return {ts.width + is.width + contentEdgeInsets.left + contentEdgeInsets.right,
             std::max(ts.height, is.height) + contentEdgeInsets.top + contentEdgeInsets.bottom};
 }

@@ -62,8 +62,8 @@ std::shared_ptr<BarButtonItem> NavigationBar::backItem() const {
     if (!showsBackButton()) return nullptr;
     auto& stack = owner_->viewControllers();
     auto& below = stack[stack.size() - 2];
-    std::string t = below->navigationItem().backBarButtonItem ? below->navigationItem().backBarButtonItem->title
-                                                              : below->title;
+    std::string t =
+        below->navigationItem().backBarButtonItem ? below->navigationItem().backBarButtonItem->title : below->title;
     auto item = backItem_;
     if (!item) {
         item = std::make_shared<BarButtonItem>();
@@ -84,13 +84,16 @@ std::shared_ptr<View> itemView(const std::shared_ptr<BarButtonItem>& item) {
     auto b = std::make_shared<Button>();
     b->setTitle(item->title);
     if (item->image) b->setImage(item->image);
-    if (auto bg = barButtonAppearance().backgroundImages.find(StateNormal); bg != barButtonAppearance().backgroundImages.end())
+    if (auto bg = barButtonAppearance().backgroundImages.find(StateNormal);
+        bg != barButtonAppearance().backgroundImages.end())
         b->setBackgroundImage(bg->second);
     b->enabled = item->enabled;
     std::weak_ptr<BarButtonItem> weak = item;
-    b->addAction([weak](Control&) {
-        if (auto i = weak.lock()) i->simulateTap();
-    }, TouchUpInside);
+    b->addAction(
+        [weak](Control&) {
+            if (auto i = weak.lock()) i->simulateTap();
+        },
+        TouchUpInside);
     b->sizeToFit();
     return b;
 }
@@ -146,8 +149,8 @@ public:
         auto bar = owner_->navigationBar();
         bar->setFrame(Rect(0, bar->frame().y(), frame().width(), NavigationBar::kHeight));
         bar->setNeedsLayout();
-        if (auto top = owner_->topViewController(); top && top->isViewLoaded() && top->view()->superview() == this &&
-                                                    !owner_->inTransition()) {
+        if (auto top = owner_->topViewController();
+            top && top->isViewLoaded() && top->view()->superview() == this && !owner_->inTransition()) {
             double y = (!bar->hidden && !bar->translucent) ? bar->frame().maxY() : 0;
             top->view()->setFrame(Rect(0, y, frame().width(), frame().height() - y));
         }
@@ -172,7 +175,9 @@ NavigationController::~NavigationController() {
         if (auto* nv = dynamic_cast<NavigationView*>(view().get())) nv->owner_ = nullptr;
 }
 
-std::shared_ptr<NavigationBar> NavigationController::navigationBar() { return bar_; }
+std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
+    return bar_;
+}
 
 std::shared_ptr<ViewController> NavigationController::topViewController() const {
     return stack_.empty() ? nullptr : stack_.back();

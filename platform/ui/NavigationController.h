@@ -88,8 +88,10 @@ private:
 class NavigationControllerDelegate {
 public:
     virtual ~NavigationControllerDelegate() = default;
-    virtual void navigationControllerWillShow(NavigationController&, const std::shared_ptr<ViewController>&, bool animated) {}
-    virtual void navigationControllerDidShow(NavigationController&, const std::shared_ptr<ViewController>&, bool animated) {}
+    virtual void navigationControllerWillShow(NavigationController&, const std::shared_ptr<ViewController>&,
+                                              bool animated) {}
+    virtual void navigationControllerDidShow(NavigationController&, const std::shared_ptr<ViewController>&,
+                                             bool animated) {}
 };
 
 class NavigationController : public ViewController {

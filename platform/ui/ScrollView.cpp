@@ -27,10 +27,14 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
 void ScrollView::scrollRectToVisible(Rect r, bool animated) {
     Point o = contentOffset();
     double h = bounds().height(), w = bounds().width();
-    if (r.minY() < o.y) o.y = r.minY();
-    else if (r.maxY() > o.y + h) o.y = r.maxY() - h;
-    if (r.minX() < o.x) o.x = r.minX();
-    else if (r.maxX() > o.x + w) o.x = r.maxX() - w;
+    if (r.minY() < o.y)
+        o.y = r.minY();
+    else if (r.maxY() > o.y + h)
+        o.y = r.maxY() - h;
+    if (r.minX() < o.x)
+        o.x = r.minX();
+    else if (r.maxX() > o.x + w)
+        o.x = r.maxX() - w;
     setContentOffset(o, animated);
 }
 

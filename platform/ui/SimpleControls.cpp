@@ -46,7 +46,8 @@ std::string SegmentedControl::visibleText() const {
     std::string s;
     for (int i = 0; i < numberOfSegments(); ++i) {
         if (i) s += " | ";
-        s += i == selectedSegmentIndex ? "*" + titles_[static_cast<std::size_t>(i)] : titles_[static_cast<std::size_t>(i)];
+        s += i == selectedSegmentIndex ? "*" + titles_[static_cast<std::size_t>(i)]
+                                       : titles_[static_cast<std::size_t>(i)];
     }
     return s;
 }

@@ -7,7 +7,9 @@
 namespace platform {
 
 namespace {
-double sane(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
+double sane(double v) {
+    return std::isfinite(v) && v > 0 ? v : 0;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- cells
@@ -86,7 +88,9 @@ std::string TableViewCell::describe() const {
 
 // ---------------------------------------------------------------- delegate defaults
 
-double TableViewDelegate::heightForRow(TableView& table, IndexPath) { return table.rowHeight; }
+double TableViewDelegate::heightForRow(TableView& table, IndexPath) {
+    return table.rowHeight;
+}
 
 double TableViewDelegate::heightForHeader(TableView& table, int section) {
     if (table.sectionHeaderHeight >= 0) return table.sectionHeaderHeight;
@@ -108,7 +112,9 @@ class DefaultTableDelegate : public TableViewDelegate {};
 
 // ---------------------------------------------------------------- table
 
-TableView::TableView(Rect frame, TableViewStyle s) : ScrollView(frame), style(s) { alwaysBounceVertical = true; }
+TableView::TableView(Rect frame, TableViewStyle s) : ScrollView(frame), style(s) {
+    alwaysBounceVertical = true;
+}
 
 std::shared_ptr<TableViewDelegate> TableView::tableDelegate() const {
     return std::dynamic_pointer_cast<TableViewDelegate>(delegate.lock());
@@ -227,7 +233,8 @@ void TableView::updateVisibleCells() {
         for (int s = 0; s < numberOfSections(); ++s) {
             auto& sec = sections_[static_cast<std::size_t>(s)];
             for (std::size_t r = 0; r < sec.rowY.size(); ++r)
-                if (sec.rowY[r] < bottom && sec.rowY[r] + sec.rowHeight[r] > top) wanted.insert({s, static_cast<int>(r)});
+                if (sec.rowY[r] < bottom && sec.rowY[r] + sec.rowHeight[r] > top)
+                    wanted.insert({s, static_cast<int>(r)});
         }
     }
     for (auto it = visible_.begin(); it != visible_.end();) {
@@ -295,7 +302,9 @@ int TableView::numberOfRows(int section) const {
     return static_cast<int>(sections_[static_cast<std::size_t>(section)].rowY.size());
 }
 
-bool TableView::validIndex(IndexPath ip) const { return ip.row >= 0 && ip.row < numberOfRows(ip.section); }
+bool TableView::validIndex(IndexPath ip) const {
+    return ip.row >= 0 && ip.row < numberOfRows(ip.section);
+}
 
 Rect TableView::rectForRow(IndexPath ip) const {
     if (!validIndex(ip)) return Rect();
@@ -360,7 +369,9 @@ void TableView::scrollToRow(IndexPath ip, ScrollPosition position, bool animated
         scrollRectToVisible(r, animated);
         return;
     }
-    double y = position == ScrollPosition::Top ? r.minY() : position == ScrollPosition::Middle ? r.midY() - h / 2 : r.maxY() - h;
+    double y = position == ScrollPosition::Top      ? r.minY()
+               : position == ScrollPosition::Middle ? r.midY() - h / 2
+                                                    : r.maxY() - h;
     double minY = -contentInset.top, maxY = std::max(minY, contentSize.height + contentInset.bottom - h);
     setContentOffset({contentOffset().x, std::clamp(y, minY, maxY)}, animated);
 }

@@ -13,8 +13,8 @@ namespace platform {
 
 // `action` of `target` as a callable that does nothing once `target` is gone.
 template <class Sender, class T, class C>
-    requires std::is_base_of_v<C, T>
-std::function<void(Sender&)> bindAction(const std::shared_ptr<T>& target, void (C::*action)()) {
+requires std::is_base_of_v<C, T> std::function<void(Sender&)> bindAction(const std::shared_ptr<T>& target,
+                                                                         void (C::*action)()) {
     std::weak_ptr<T> weak = target;
     return [weak, action](Sender&) {
         if (auto t = weak.lock()) (t.get()->*action)();
@@ -24,8 +24,8 @@ std::function<void(Sender&)> bindAction(const std::shared_ptr<T>& target, void (
 // An action that receives the sender, cast to the type it expects; a sender
 // of another type is not passed on.
 template <class Sender, class T, class C, class S>
-    requires std::is_base_of_v<C, T>
-std::function<void(Sender&)> bindAction(const std::shared_ptr<T>& target, void (C::*action)(S&)) {
+requires std::is_base_of_v<C, T> std::function<void(Sender&)> bindAction(const std::shared_ptr<T>& target,
+                                                                         void (C::*action)(S&)) {
     std::weak_ptr<T> weak = target;
     return [weak, action](Sender& sender) {
         auto t = weak.lock();

@@ -60,21 +60,37 @@ void postKeyboard(bool show) {
 }
 
 // The hooks that differ between a field and a text view.
-bool askBegin(TextField& f) { auto d = f.delegate.lock(); return !d || d->textFieldShouldBeginEditing(f); }
-bool askBegin(TextView& v) { auto d = v.textDelegate().lock(); return v.editable && (!d || d->textViewShouldBeginEditing(v)); }
+bool askBegin(TextField& f) {
+    auto d = f.delegate.lock();
+    return !d || d->textFieldShouldBeginEditing(f);
+}
+bool askBegin(TextView& v) {
+    auto d = v.textDelegate().lock();
+    return v.editable && (!d || d->textViewShouldBeginEditing(v));
+}
 void didBegin(TextField& f) {
     if (f.clearsOnBeginEditing) f.text.clear();
     if (auto d = f.delegate.lock()) d->textFieldDidBeginEditing(f);
     f.sendActions(EditingDidBegin);
 }
-void didBegin(TextView& v) { if (auto d = v.textDelegate().lock()) d->textViewDidBeginEditing(v); }
-bool askEnd(TextField& f) { auto d = f.delegate.lock(); return !d || d->textFieldShouldEndEditing(f); }
-bool askEnd(TextView& v) { auto d = v.textDelegate().lock(); return !d || d->textViewShouldEndEditing(v); }
+void didBegin(TextView& v) {
+    if (auto d = v.textDelegate().lock()) d->textViewDidBeginEditing(v);
+}
+bool askEnd(TextField& f) {
+    auto d = f.delegate.lock();
+    return !d || d->textFieldShouldEndEditing(f);
+}
+bool askEnd(TextView& v) {
+    auto d = v.textDelegate().lock();
+    return !d || d->textViewShouldEndEditing(v);
+}
 void didEnd(TextField& f) {
     if (auto d = f.delegate.lock()) d->textFieldDidEndEditing(f);
     f.sendActions(EditingDidEnd);
 }
-void didEnd(TextView& v) { if (auto d = v.textDelegate().lock()) d->textViewDidEndEditing(v); }
+void didEnd(TextView& v) {
+    if (auto d = v.textDelegate().lock()) d->textViewDidEndEditing(v);
+}
 bool askChange(TextField& f, TextRange r, const std::string& s) {
     auto d = f.delegate.lock();
     return !d || d->textFieldShouldChangeCharacters(f, r, s);
@@ -142,8 +158,12 @@ Rect Keyboard::frameShown() {
     Rect s = Screen::bounds();
     return Rect(0, s.height() - kHeight, s.width(), kHeight);
 }
-bool Keyboard::isShown() { return g_keyboardShown; }
-std::shared_ptr<View> Keyboard::firstResponder() { return g_first.lock(); }
+bool Keyboard::isShown() {
+    return g_keyboardShown;
+}
+std::shared_ptr<View> Keyboard::firstResponder() {
+    return g_first.lock();
+}
 void Keyboard::dismiss() {
     if (!resignCurrent(false)) return;
     postKeyboard(false);
@@ -156,13 +176,21 @@ void Keyboard::reset() {
 
 // ---------------------------------------------------------------- TextField
 
-bool TextField::becomeFirstResponder() { return become(*this); }
-bool TextField::resignFirstResponder() { return resignInternal(*this, false); }
-bool TextField::isFirstResponder() const { return g_first.lock().get() == this; }
+bool TextField::becomeFirstResponder() {
+    return become(*this);
+}
+bool TextField::resignFirstResponder() {
+    return resignInternal(*this, false);
+}
+bool TextField::isFirstResponder() const {
+    return g_first.lock().get() == this;
+}
 bool TextField::typeText(const std::string& typed) {
     return replaceText(*this, {utf16Length(text), 0}, typed);
 }
-bool TextField::deleteBackward() { return replaceText(*this, lastCharacter(text), ""); }
+bool TextField::deleteBackward() {
+    return replaceText(*this, lastCharacter(text), "");
+}
 bool TextField::replace(TextRange range, const std::string& replacement) {
     return replaceText(*this, range, replacement);
 }
@@ -187,12 +215,24 @@ std::string TextField::describe() const {
 
 // ---------------------------------------------------------------- TextView
 
-bool TextView::becomeFirstResponder() { return become(*this); }
-bool TextView::resignFirstResponder() { return resignInternal(*this, false); }
-bool TextView::isFirstResponder() const { return g_first.lock().get() == this; }
-bool TextView::typeText(const std::string& typed) { return replaceText(*this, {utf16Length(text), 0}, typed); }
-bool TextView::deleteBackward() { return replaceText(*this, lastCharacter(text), ""); }
-bool TextView::replace(TextRange range, const std::string& replacement) { return replaceText(*this, range, replacement); }
+bool TextView::becomeFirstResponder() {
+    return become(*this);
+}
+bool TextView::resignFirstResponder() {
+    return resignInternal(*this, false);
+}
+bool TextView::isFirstResponder() const {
+    return g_first.lock().get() == this;
+}
+bool TextView::typeText(const std::string& typed) {
+    return replaceText(*this, {utf16Length(text), 0}, typed);
+}
+bool TextView::deleteBackward() {
+    return replaceText(*this, lastCharacter(text), "");
+}
+bool TextView::replace(TextRange range, const std::string& replacement) {
+    return replaceText(*this, range, replacement);
+}
 double TextView::contentHeight() const {
     double w = std::max(0.0, frame().width() - 16);
     return measureText(text, font, {w, 1e9}, LineBreakMode::WordWrap).height + 16;

@@ -84,7 +84,9 @@ Point View::convertPoint(Point p, const View* other) const {
     return abs;
 }
 
-Rect View::convertRect(Rect r, const View* other) const { return Rect(convertPoint(r.origin, other), r.size); }
+Rect View::convertRect(Rect r, const View* other) const {
+    return Rect(convertPoint(r.origin, other), r.size);
+}
 
 std::size_t View::indexOf(const View* view) const {
     for (std::size_t i = 0; i < subviews_.size(); ++i)
@@ -138,9 +140,13 @@ void View::detach() {
     if (wasShown) visibilityChanged(*this, false);
 }
 
-void View::addSubview(const std::shared_ptr<View>& view) { attach(view, subviews_.size()); }
+void View::addSubview(const std::shared_ptr<View>& view) {
+    attach(view, subviews_.size());
+}
 
-void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) { attach(view, index); }
+void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+    attach(view, index);
+}
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling) {
     if (view && view->superview_ == this) {  // re-inserting: take it out first so indexes hold
@@ -175,7 +181,9 @@ void View::sendSubviewToBack(const View* view) {
     subviews_.insert(subviews_.begin(), v);
 }
 
-void View::removeFromSuperview() { detach(); }
+void View::removeFromSuperview() {
+    detach();
+}
 
 std::shared_ptr<View> View::viewWithTag(int t) {
     if (tag == t) return shared_from_this();
@@ -257,7 +265,9 @@ std::vector<AnimationRecord> View::animations() {
     return out;
 }
 
-void View::clearAnimations() { animationLog().clear(); }
+void View::clearAnimations() {
+    animationLog().clear();
+}
 
 std::string View::describe() const {
     std::string s = className() + " (" + fmt(frame_.x()) + "," + fmt(frame_.y()) + "," + fmt(frame_.width()) + "," +

@@ -168,7 +168,9 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
 
 // ---------------------------------------------------------------- Window and Application
 
-Window::Window(Rect frame) : View(frame) { Application::shared().windows_.push_back(this); }
+Window::Window(Rect frame) : View(frame) {
+    Application::shared().windows_.push_back(this);
+}
 Window::Window() : Window(Screen::bounds()) {}
 
 Window::~Window() {
@@ -198,8 +200,12 @@ void Window::makeKeyAndVisible() {
     setHidden(false);
 }
 
-void Window::makeKeyWindow() { Application::shared().key_ = this; }
-bool Window::isKeyWindow() const { return Application::shared().key_ == this; }
+void Window::makeKeyWindow() {
+    Application::shared().key_ = this;
+}
+bool Window::isKeyWindow() const {
+    return Application::shared().key_ == this;
+}
 
 void Window::setHidden(bool h) {
     hidden = h;
@@ -234,7 +240,9 @@ bool Application::canOpenURL(const std::string& url) const {
     return true;
 }
 
-void Application::setCanOpenScheme(const std::string& scheme, bool can) { schemes_.push_back({scheme, can}); }
+void Application::setCanOpenScheme(const std::string& scheme, bool can) {
+    schemes_.push_back({scheme, can});
+}
 
 void Application::registerForRemoteNotifications(unsigned types) {
     notificationTypes_ = types;

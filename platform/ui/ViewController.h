@@ -35,8 +35,10 @@ enum class BarButtonStyle { Plain, Bordered, Done };
 class BarButtonItem {
 public:
     BarButtonItem() = default;
-    static std::shared_ptr<BarButtonItem> withTitle(const std::string& title, BarButtonStyle style = BarButtonStyle::Plain);
-    static std::shared_ptr<BarButtonItem> withImage(std::shared_ptr<Image> image, BarButtonStyle style = BarButtonStyle::Plain);
+    static std::shared_ptr<BarButtonItem> withTitle(const std::string& title,
+                                                    BarButtonStyle style = BarButtonStyle::Plain);
+    static std::shared_ptr<BarButtonItem> withImage(std::shared_ptr<Image> image,
+                                                    BarButtonStyle style = BarButtonStyle::Plain);
     static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);
 
     std::string title;

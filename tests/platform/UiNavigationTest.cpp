@@ -10,7 +10,9 @@ namespace {
 // A screen that logs its lifecycle into a shared list.
 class LoggingScreen : public ViewController {
 public:
-    LoggingScreen(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) { title = name_; }
+    LoggingScreen(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {
+        title = name_;
+    }
     void viewDidLoad() override { log_->push_back(name_ + ".load"); }
     void viewWillAppear(bool) override { log_->push_back(name_ + ".willAppear"); }
     void viewDidAppear(bool) override { log_->push_back(name_ + ".didAppear"); }
@@ -47,7 +49,9 @@ protected:
         window_->setRootViewController(nav_);
         ui.run();
     }
-    std::shared_ptr<LoggingScreen> screen(const std::string& name) { return std::make_shared<LoggingScreen>(name, &log_); }
+    std::shared_ptr<LoggingScreen> screen(const std::string& name) {
+        return std::make_shared<LoggingScreen>(name, &log_);
+    }
 
     std::vector<std::string> log_;
     std::shared_ptr<Window> window_;
@@ -129,8 +133,8 @@ TEST_F(UiNavigationTest, ModalScreensCoverAndUncoverTheWindow) {
     EXPECT_FALSE(presented);
     ui.advance(ViewController::kTransitionDuration);
     EXPECT_TRUE(presented);
-    EXPECT_EQ(log_, (std::vector<std::string>{"M.load", "M.willAppear", "M.didAppear", "A.willDisappear",
-                                              "A.didDisappear"}));
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{"M.load", "M.willAppear", "M.didAppear", "A.willDisappear", "A.didDisappear"}));
     EXPECT_EQ(nav_->visibleViewController(), m);
     log_.clear();
     m->dismissViewController(true, [&] { dismissed = true; });
@@ -146,8 +150,8 @@ TEST_F(UiNavigationTest, ReplacingTheRootAndMemoryWarnings) {
     auto other = screen("O");
     log_.clear();
     window_->setRootViewController(other);
-    EXPECT_EQ(log_, (std::vector<std::string>{"A.willDisappear", "A.didDisappear", "O.load", "O.willAppear",
-                                              "O.didAppear"}));
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{"A.willDisappear", "A.didDisappear", "O.load", "O.willAppear", "O.didAppear"}));
     EXPECT_EQ(ui.root(), other);
     log_.clear();
     Application::shared().sendMemoryWarning();

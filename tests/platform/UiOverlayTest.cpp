@@ -45,7 +45,8 @@ TEST_F(UiOverlayTest, AlertButtonsAreIndexedCancelFirstAndPressedByTitleOrIndex)
     EXPECT_EQ(d->log, (std::vector<std::string>{"click 1", "will 1", "did 1 visible=0"}));
     EXPECT_EQ(ui.alert(), nullptr);
 
-    auto forced = std::make_shared<AlertView>("发现新版本", "desc", d, std::nullopt, std::vector<std::string>{"马上更新"});
+    auto forced =
+        std::make_shared<AlertView>("发现新版本", "desc", d, std::nullopt, std::vector<std::string>{"马上更新"});
     forced->show();
     EXPECT_EQ(forced->cancelButtonIndex(), -1);
     EXPECT_EQ(forced->buttonTitleAtIndex(0), "马上更新");
@@ -107,8 +108,11 @@ TEST_F(UiOverlayTest, AnOverlayRemovedOnHideLeavesWhenItsFadeEnds) {
     EXPECT_FALSE(ProgressHUD::hideHUDForView(screen_->view(), true));
 }
 
-class ListScreen : public ViewController, public TableViewDataSource, public TableViewDelegate,
-                   public PullRefreshDelegate, public LoadMoreDelegate {
+class ListScreen : public ViewController,
+                   public TableViewDataSource,
+                   public TableViewDelegate,
+                   public PullRefreshDelegate,
+                   public LoadMoreDelegate {
 public:
     int rows = 20;
     bool loading = false;

@@ -31,12 +31,12 @@ TEST(UiServicesTest, PushClientRecordsCallsAndDeliversAnswers) {
     push.unsubscribeTag("S1");
     push.reportOpened("m-1");
     EXPECT_EQ(push.calls(), (std::vector<PushClient::Call>{{"register", ""},
-                                                          {"bindToken", "tok"},
-                                                          {"setAlias", "P001"},
-                                                          {"subscribeTag", "S1"},
-                                                          {"subscribeTag", "PAR"},
-                                                          {"unsubscribeTag", "S1"},
-                                                          {"reportOpened", "m-1"}}));
+                                                           {"bindToken", "tok"},
+                                                           {"setAlias", "P001"},
+                                                           {"subscribeTag", "S1"},
+                                                           {"subscribeTag", "PAR"},
+                                                           {"unsubscribeTag", "S1"},
+                                                           {"reportOpened", "m-1"}}));
     EXPECT_EQ(push.tags(), std::set<std::string>{"PAR"});
     // The real client answers from its own thread.
     std::thread([&] { push.deliverSuccess("register", Json{{"regid", "r-42"}}); }).join();

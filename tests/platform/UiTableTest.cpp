@@ -17,7 +17,9 @@ public:
     std::optional<IndexPath> redirect;
 
     int numberOfSections(TableView&) override { return static_cast<int>(sections.size()); }
-    int numberOfRows(TableView&, int s) override { return static_cast<int>(sections[static_cast<std::size_t>(s)].size()); }
+    int numberOfRows(TableView&, int s) override {
+        return static_cast<int>(sections[static_cast<std::size_t>(s)].size());
+    }
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath ip) override {
         if (nullCells) return nullptr;
         auto cell = table.dequeueReusableCell("cellid");
@@ -36,7 +38,9 @@ public:
     std::optional<IndexPath> willSelectRow(TableView&, IndexPath ip) override { return redirect ? redirect : ip; }
     void didSelectRow(TableView& t, IndexPath ip) override { selected.push_back(name(ip)); }
     void didDeselectRow(TableView&, IndexPath ip) override { deselected.push_back(name(ip)); }
-    std::string name(IndexPath ip) { return sections[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)]; }
+    std::string name(IndexPath ip) {
+        return sections[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)];
+    }
 };
 
 class UiTableTest : public testsupport::ScreenTest {

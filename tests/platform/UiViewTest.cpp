@@ -43,8 +43,10 @@ TEST_F(UiViewTest, AnimationsApplyAtOnceAndCompleteWhenTheClockReachesTheirEnd) 
     auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
     std::vector<double> done;
     double start = now();
-    View::animate(0.25, [&] { v->alpha = 0; }, [&](bool finished) { done.push_back(now() - start); });
-    View::animate(0.5, [&] { v->setFrame(Rect(0, 100, 10, 10)); }, [&](bool) { done.push_back(now() - start); }, 0.1);
+    View::animate(
+        0.25, [&] { v->alpha = 0; }, [&](bool finished) { done.push_back(now() - start); });
+    View::animate(
+        0.5, [&] { v->setFrame(Rect(0, 100, 10, 10)); }, [&](bool) { done.push_back(now() - start); }, 0.1);
     EXPECT_EQ(v->alpha, 0);
     EXPECT_EQ(v->frame().y(), 100);
     ui.advance(0.2);
@@ -84,8 +86,8 @@ TEST_F(UiViewTest, ButtonsShowPerStateValuesAndSendActionsToLiveTargetsOnly) {
     EXPECT_EQ(b->currentTitle(), "Go");
     b->setSelected(true);
     EXPECT_EQ(b->currentTitle(), "Going");
-    EXPECT_EQ(b->currentTitleColor(), Color::red());          // falls back to normal
-    EXPECT_EQ(b->currentImage()->name(), "mk_back.png");      // falls back to normal
+    EXPECT_EQ(b->currentTitleColor(), Color::red());      // falls back to normal
+    EXPECT_EQ(b->currentImage()->name(), "mk_back.png");  // falls back to normal
     b->setHighlighted(true);
     EXPECT_EQ(b->currentTitle(), "Going");  // highlighted+selected falls back to selected
     b->setHighlighted(false);
@@ -115,7 +117,7 @@ TEST_F(UiViewTest, ButtonsShowPerStateValuesAndSendActionsToLiveTargetsOnly) {
 TEST_F(UiViewTest, LabelsMeasureWithTheTextModel) {
     auto l = std::make_shared<Label>(Rect(0, 0, 100, 0));
     l->font = Font::system(10);
-    l->text = "abcdefghijklmnopqrstuvwxyz abcdefghij";  // 37 chars x 5 pt
+    l->text = "abcdefghijklmnopqrstuvwxyz abcdefghij";      // 37 chars x 5 pt
     EXPECT_EQ(l->sizeThatFits({100, 0}), (Size{185, 12}));  // one line: as wide as the text
     l->numberOfLines = 0;
     l->lineBreakMode = LineBreakMode::CharWrap;
@@ -153,7 +155,7 @@ TEST_F(UiViewTest, TypingGoesThroughTheDelegateAndTheKeyboardComesAndGoes) {
     field->delegate = d;
 
     EXPECT_TRUE(ui.typeInto(*field, "ab"));
-    EXPECT_TRUE(ui.typeInto(*field, "中"));  // 3 bytes: 5 in all
+    EXPECT_TRUE(ui.typeInto(*field, "中"));   // 3 bytes: 5 in all
     EXPECT_FALSE(ui.typeInto(*field, "xy"));  // refused: 7 bytes
     EXPECT_EQ(field->text, "ab中");
     EXPECT_TRUE(field->deleteBackward());

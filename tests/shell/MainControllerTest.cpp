@@ -252,7 +252,8 @@ TEST_F(MainControllerTest, DiscoverWhileAPushedScreenShowsKeepsTheDockOnScreen) 
     EXPECT_TRUE(ui.sees("首页"));
     // Back on Home the pushed screen is still there, and popping it works as before.
     ui.tap("首页");
-    EXPECT_EQ(testsupport::ScreenDriver::stack(*stack(0)), (std::vector<std::string>{"HomeController", "PushedScreen"}));
+    EXPECT_EQ(testsupport::ScreenDriver::stack(*stack(0)),
+              (std::vector<std::string>{"HomeController", "PushedScreen"}));
     ui.tapLeftBarButton(*stack(0));
     ui.settle();
     EXPECT_EQ(stack(0)->viewControllers().size(), 1u);
@@ -281,11 +282,11 @@ TEST_F(MainControllerTest, EveryScreenReportsOnePageViewBeginAndEndPerAppearance
     ui.tapLeftBarButton(*stack(1));
     ui.settle();
     ui.tap("个人");
-    EXPECT_EQ(UsageAnalytics::shared().pageViews(),
-              (std::vector<std::string>{"begin:HomeController", "end:HomeController", "begin:MessageViewController",
-                                        "begin:PushedScreen", "end:MessageViewController",
-                                        "begin:MessageViewController", "end:PushedScreen",
-                                        "end:MessageViewController", "begin:MoreViewController"}));
+    EXPECT_EQ(
+        UsageAnalytics::shared().pageViews(),
+        (std::vector<std::string>{"begin:HomeController", "end:HomeController", "begin:MessageViewController",
+                                  "begin:PushedScreen", "end:MessageViewController", "begin:MessageViewController",
+                                  "end:PushedScreen", "end:MessageViewController", "begin:MoreViewController"}));
 }
 
 TEST_F(MainControllerTest, NewMessagesShowTheMessageButtonsDot) {

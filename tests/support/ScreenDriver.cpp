@@ -31,7 +31,9 @@ std::shared_ptr<View> tappable(std::shared_ptr<View> v) {
 }
 }  // namespace
 
-Window* ScreenDriver::window() const { return window_ ? window_ : Application::shared().keyWindow(); }
+Window* ScreenDriver::window() const {
+    return window_ ? window_ : Application::shared().keyWindow();
+}
 
 std::vector<std::shared_ptr<View>> ScreenDriver::visibleViews() const {
     std::vector<std::shared_ptr<View>> out;

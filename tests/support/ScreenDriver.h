@@ -29,8 +29,12 @@ namespace platform {
 inline void PrintTo(const Rect& r, std::ostream* os) {
     *os << "(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
 }
-inline void PrintTo(const Size& s, std::ostream* os) { *os << "{" << s.width << ", " << s.height << "}"; }
-inline void PrintTo(const Point& p, std::ostream* os) { *os << "{" << p.x << ", " << p.y << "}"; }
+inline void PrintTo(const Size& s, std::ostream* os) {
+    *os << "{" << s.width << ", " << s.height << "}";
+}
+inline void PrintTo(const Point& p, std::ostream* os) {
+    *os << "{" << p.x << ", " << p.y << "}";
+}
 inline void PrintTo(const Color& c, std::ostream* os) {
     *os << "rgb(" << c.red255() << ", " << c.green255() << ", " << c.blue255() << ", " << c.a << ")" << c.patternImage;
 }
