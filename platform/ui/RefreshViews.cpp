@@ -6,9 +6,23 @@
 
 namespace platform {
 
+void PullView::dragged(double pulled, bool loading) {
+    if (loading) return;
+    if (state_ == RefreshState::Pulling && pulled < kTriggerDistance)
+        setState(RefreshState::Normal);
+    else if (state_ == RefreshState::Normal && pulled > kTriggerDistance)
+        setState(RefreshState::Pulling);
+}
+
+bool PullView::released(double pulled, bool loading) {
+    if (loading || pulled < kTriggerDistance) return false;
+    setState(RefreshState::Loading);
+    return true;
+}
+
 // ---------------------------------------------------------------- header
 
-PullRefreshHeader::PullRefreshHeader(Rect f) : View(Rect(0, -f.height(), f.width(), f.height())) {
+PullRefreshHeader::PullRefreshHeader(Rect f) : PullView(Rect(0, -f.height(), f.width(), f.height())) {
     status_ = std::make_shared<Label>(Rect(0, f.height() - 48, f.width(), 20));
     status_->font = Font::boldSystem(13);
     status_->textAlignment = TextAlignment::Center;
@@ -51,19 +65,13 @@ void PullRefreshHeader::scrollViewDidScroll(ScrollView& sv) {
     }
     if (!sv.isDragging()) return;
     auto d = delegate.lock();
-    bool loading = d && d->refreshHeaderIsLoading(*this);
-    if (state_ == RefreshState::Pulling && y > -kTriggerDistance && y < 0 && !loading)
-        setState(RefreshState::Normal);
-    else if (state_ == RefreshState::Normal && y < -kTriggerDistance && !loading)
-        setState(RefreshState::Pulling);
+    dragged(-y, d && d->refreshHeaderIsLoading(*this));
     if (sv.contentInset.top != 0) sv.contentInset.top = 0;
 }
 
 void PullRefreshHeader::scrollViewDidEndDragging(ScrollView& sv) {
     auto d = delegate.lock();
-    bool loading = d && d->refreshHeaderIsLoading(*this);
-    if (sv.contentOffset().y <= -kTriggerDistance && !loading) {
-        setState(RefreshState::Loading);
+    if (released(-sv.contentOffset().y, d && d->refreshHeaderIsLoading(*this))) {
         View::animate(0.2, [&sv] { sv.contentInset.top = kLoadingInset; });
         if (d) d->refreshHeaderDidTriggerRefresh(*this);
     }
@@ -81,7 +89,7 @@ void PullRefreshHeader::showLoading(ScrollView& sv) {
 
 // ---------------------------------------------------------------- footer
 
-LoadMoreFooter::LoadMoreFooter(Rect f) : View(f) {
+LoadMoreFooter::LoadMoreFooter(Rect f) : PullView(f) {
     status_ = std::make_shared<Label>(Rect(0, 10, f.width(), 20));
     status_->font = Font::boldSystem(13);
     status_->textAlignment = TextAlignment::Center;
@@ -107,19 +115,12 @@ void LoadMoreFooter::placeBelowContent(ScrollView& sv) {
 void LoadMoreFooter::scrollViewDidScroll(ScrollView& sv) {
     if (state_ == RefreshState::Loading || !sv.isDragging()) return;
     auto d = delegate.lock();
-    bool loading = d && d->loadMoreIsLoading(*this);
-    double over = overscroll(sv);
-    if (state_ == RefreshState::Pulling && over < kTriggerDistance && !loading)
-        setState(RefreshState::Normal);
-    else if (state_ == RefreshState::Normal && over > kTriggerDistance && !loading)
-        setState(RefreshState::Pulling);
+    dragged(overscroll(sv), d && d->loadMoreIsLoading(*this));
 }
 
 void LoadMoreFooter::scrollViewDidEndDragging(ScrollView& sv) {
     auto d = delegate.lock();
-    bool loading = d && d->loadMoreIsLoading(*this);
-    if (overscroll(sv) > kTriggerDistance && !loading) {
-        setState(RefreshState::Loading);
+    if (released(overscroll(sv), d && d->loadMoreIsLoading(*this))) {
         View::animate(0.2, [&sv] { sv.contentInset.bottom = kLoadingInset; });
         if (d) d->loadMoreDidTrigger(*this);
     }

@@ -21,6 +21,25 @@ namespace platform {
 
 enum class RefreshState { Normal, Pulling, Loading };
 
+// What the header and the footer share: the pull state and its changes.
+class PullView : public View {
+public:
+    static constexpr double kTriggerDistance = 65;
+    static constexpr double kLoadingInset = 60;
+
+    RefreshState state() const { return state_; }
+
+protected:
+    using View::View;
+    virtual void setState(RefreshState state) = 0;
+    // While dragging, `pulled` points past the content's edge.
+    void dragged(double pulled, bool loading);
+    // On release: true, in the loading state, when pulled far enough.
+    bool released(double pulled, bool loading);
+
+    RefreshState state_ = RefreshState::Normal;
+};
+
 class PullRefreshHeader;
 class PullRefreshDelegate {
 public:
@@ -31,16 +50,12 @@ public:
     virtual std::optional<double> refreshHeaderLastUpdated(PullRefreshHeader&) { return std::nullopt; }
 };
 
-class PullRefreshHeader : public View {
+class PullRefreshHeader : public PullView {
 public:
-    static constexpr double kTriggerDistance = 65;
-    static constexpr double kLoadingInset = 60;
-
     // Placed above the content of a scroll view whose frame is `scrollFrame`.
     explicit PullRefreshHeader(Rect scrollFrame);
 
     std::weak_ptr<PullRefreshDelegate> delegate;
-    RefreshState state() const { return state_; }
     std::shared_ptr<Label> statusLabel() const { return status_; }
     std::shared_ptr<Label> lastUpdatedLabel() const { return lastUpdated_; }
 
@@ -53,8 +68,7 @@ public:
     void showLoading(ScrollView& scrollView);
 
 private:
-    void setState(RefreshState state);
-    RefreshState state_ = RefreshState::Normal;
+    void setState(RefreshState state) override;
     std::shared_ptr<Label> status_, lastUpdated_;
 };
 
@@ -66,15 +80,11 @@ public:
     virtual bool loadMoreIsLoading(LoadMoreFooter&) = 0;
 };
 
-class LoadMoreFooter : public View {
+class LoadMoreFooter : public PullView {
 public:
-    static constexpr double kTriggerDistance = 65;
-    static constexpr double kLoadingInset = 60;
-
     explicit LoadMoreFooter(Rect frame);
 
     std::weak_ptr<LoadMoreDelegate> delegate;
-    RefreshState state() const { return state_; }
     std::shared_ptr<Label> statusLabel() const { return status_; }
 
     void scrollViewDidScroll(ScrollView& scrollView);
@@ -84,10 +94,9 @@ public:
     void placeBelowContent(ScrollView& scrollView);
 
 private:
-    void setState(RefreshState state);
+    void setState(RefreshState state) override;
     // How far the content is pulled up past its end.
     static double overscroll(const ScrollView& scrollView);
-    RefreshState state_ = RefreshState::Normal;
     std::shared_ptr<Label> status_;
 };
 

@@ -164,27 +164,22 @@ void ScreenDriver::pullUp(ScrollView& sv) {
 
 bool ScreenDriver::tapBack(NavigationController& nav) {
     auto item = nav.navigationBar()->backItem();
-    if (!item) item = nav.navigationBar()->leftItem();
+    return tapBarItem(item ? item : nav.navigationBar()->leftItem(), "tapBack");
+}
+
+bool ScreenDriver::tapBarItem(const std::shared_ptr<BarButtonItem>& item, const char* what) {
     bool ok = item && item->simulateTap();
-    if (!ok) ADD_FAILURE() << "tapBack: no back button\n" << dump();
+    if (!ok) ADD_FAILURE() << what << ": no such bar button\n" << dump();
     run();
     return ok;
 }
 
 bool ScreenDriver::tapLeftBarButton(NavigationController& nav) {
-    auto item = nav.navigationBar()->leftItem();
-    bool ok = item && item->simulateTap();
-    if (!ok) ADD_FAILURE() << "tapLeftBarButton: none\n" << dump();
-    run();
-    return ok;
+    return tapBarItem(nav.navigationBar()->leftItem(), "tapLeftBarButton");
 }
 
 bool ScreenDriver::tapRightBarButton(NavigationController& nav) {
-    auto item = nav.navigationBar()->rightItem();
-    bool ok = item && item->simulateTap();
-    if (!ok) ADD_FAILURE() << "tapRightBarButton: none\n" << dump();
-    run();
-    return ok;
+    return tapBarItem(nav.navigationBar()->rightItem(), "tapRightBarButton");
 }
 
 bool ScreenDriver::pressAlertButton(int index) {

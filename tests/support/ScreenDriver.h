@@ -118,6 +118,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<platform::View>> visibleViews() const;
+    bool tapBarItem(const std::shared_ptr<platform::BarButtonItem>& item, const char* what);
     platform::Window* window_;
 };
 
