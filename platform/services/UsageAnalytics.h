@@ -1,0 +1,42 @@
+// Stand-in for the usage-analytics service client: it records what the
+// application reports (start with the application key, the version, page
+// views begun and ended by screen name) so tests can read it. Nothing leaves
+// the process.
+//
+// Thread-safe: the application may report from any thread.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class UsageAnalytics {
+public:
+    struct Call {
+        std::string operation;  // "start", "appVersion", "beginPage", "endPage"
+        std::string value;      // the key, version or page name
+        int policy = 0;
+        std::string channel;
+        bool operator==(const Call&) const = default;
+    };
+
+    static UsageAnalytics& shared();
+
+    void startWithAppkey(const std::string& appKey, int reportPolicy, const std::string& channelId);
+    void setAppVersion(const std::string& version);
+    void beginLogPageView(const std::string& pageName);
+    void endLogPageView(const std::string& pageName);
+
+    std::vector<Call> calls() const;
+    // Page views only, as "begin:Name" / "end:Name".
+    std::vector<std::string> pageViews() const;
+    void reset();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Call> calls_;
+};
+
+}  // namespace platform

@@ -1,0 +1,302 @@
+#include "platform/ui/View.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Clock.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/Gesture.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+std::string className(const std::type_info& type) {
+    int status = 0;
+    char* raw = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = (status == 0 && raw) ? raw : type.name();
+    std::free(raw);
+    // Drop namespaces (and template arguments' namespaces do not occur here).
+    auto pos = name.rfind("::");
+    if (pos != std::string::npos) name = name.substr(pos + 2);
+    return name;
+}
+
+namespace {
+std::vector<std::shared_ptr<AnimationRecord>>& animationLog() {
+    static std::vector<std::shared_ptr<AnimationRecord>> log;
+    return log;
+}
+
+void startAnimation(const std::string& name, double duration, double delay, std::function<void(bool)> completion) {
+    auto rec = std::make_shared<AnimationRecord>();
+    rec->name = name;
+    rec->duration = duration;
+    rec->delay = delay;
+    rec->startTime = clock().now();
+    animationLog().push_back(rec);
+    std::weak_ptr<AnimationRecord> weak = rec;
+    RunLoop::main().schedule(rec->startTime + delay + std::max(0.0, duration),
+                             [weak, completion = std::move(completion)] {
+                                 if (auto r = weak.lock()) r->finished = true;
+                                 if (completion) completion(true);
+                             });
+}
+
+std::string fmt(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+}  // namespace
+
+View::View() = default;
+View::View(Rect frame) : frame_(frame) {}
+
+View::~View() {
+    for (auto& s : subviews_) s->superview_ = nullptr;
+    for (auto& g : gestures_) g->view_ = nullptr;
+}
+
+void View::setFrame(Rect frame) {
+    if (frame.size != frame_.size) needsLayout_ = true;
+    frame_ = frame;
+}
+
+void View::setCenter(Point c) {
+    frame_.origin = {c.x - frame_.size.width / 2, c.y - frame_.size.height / 2};
+}
+
+Point View::convertPoint(Point p, const View* other) const {
+    // Up to the root, then down to `other`.
+    Point abs = p;
+    for (const View* v = this; v; v = v->superview_) {
+        abs.x += v->frame_.origin.x - v->boundsOrigin_.x;
+        abs.y += v->frame_.origin.y - v->boundsOrigin_.y;
+    }
+    for (const View* v = other; v; v = v->superview_) {
+        abs.x -= v->frame_.origin.x - v->boundsOrigin_.x;
+        abs.y -= v->frame_.origin.y - v->boundsOrigin_.y;
+    }
+    return abs;
+}
+
+Rect View::convertRect(Rect r, const View* other) const {
+    return Rect(convertPoint(r.origin, other), r.size);
+}
+
+std::size_t View::indexOf(const View* view) const {
+    for (std::size_t i = 0; i < subviews_.size(); ++i)
+        if (subviews_[i].get() == view) return i;
+    return subviews_.size();
+}
+
+static bool inShownWindow(const View& v) {
+    Window* w = v.window();
+    return w && w->isShown();
+}
+
+void View::visibilityChanged(View& root, bool nowVisible) {
+    // Screens in pre-order: the will-calls first, then the did-calls.
+    std::vector<std::shared_ptr<ViewController>> screens;
+    std::vector<View*> views;
+    std::function<void(View&)> walk = [&](View& v) {
+        views.push_back(&v);
+        if (v.controller_) screens.push_back(v.controller_->shared_from_this());
+        for (auto& s : v.subviews_) walk(*s);
+    };
+    walk(root);
+    for (auto& s : screens) s->appearanceTransition(nowVisible, true);
+    for (auto* v : views) v->didMoveToWindow();
+    for (auto& s : screens) s->appearanceTransition(nowVisible, false);
+}
+
+void View::attach(const std::shared_ptr<View>& view, std::size_t index) {
+    if (!view || view.get() == this) return;
+    auto keep = view;  // it may be held only by its old superview
+    bool wasShown = inShownWindow(*view);
+    if (view->superview_) {
+        auto& sibs = view->superview_->subviews_;
+        sibs.erase(sibs.begin() + static_cast<long>(view->superview_->indexOf(view.get())));
+    }
+    view->superview_ = this;
+    index = std::min(index, subviews_.size());
+    subviews_.insert(subviews_.begin() + static_cast<long>(index), view);
+    needsLayout_ = true;
+    bool nowShown = inShownWindow(*view);
+    if (wasShown != nowShown) visibilityChanged(*view, nowShown);
+}
+
+void View::detach() {
+    if (!superview_) return;
+    auto keep = shared_from_this();
+    bool wasShown = inShownWindow(*this);
+    auto& sibs = superview_->subviews_;
+    sibs.erase(sibs.begin() + static_cast<long>(superview_->indexOf(this)));
+    superview_ = nullptr;
+    if (wasShown) visibilityChanged(*this, false);
+}
+
+void View::addSubview(const std::shared_ptr<View>& view) {
+    attach(view, subviews_.size());
+}
+
+void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+    attach(view, index);
+}
+
+void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling) {
+    if (view && view->superview_ == this) {  // re-inserting: take it out first so indexes hold
+        auto keep = view;
+        subviews_.erase(subviews_.begin() + static_cast<long>(indexOf(view.get())));
+        view->superview_ = nullptr;
+        subviews_.insert(subviews_.begin() + static_cast<long>(std::min(indexOf(sibling), subviews_.size())), view);
+        view->superview_ = this;
+        return;
+    }
+    attach(view, indexOf(sibling));
+}
+
+void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling) {
+    std::size_t i = indexOf(sibling);
+    attach(view, i < subviews_.size() ? i + 1 : subviews_.size());
+}
+
+void View::bringSubviewToFront(const View* view) {
+    std::size_t i = indexOf(view);
+    if (i >= subviews_.size()) return;
+    auto v = subviews_[i];
+    subviews_.erase(subviews_.begin() + static_cast<long>(i));
+    subviews_.push_back(v);
+}
+
+void View::sendSubviewToBack(const View* view) {
+    std::size_t i = indexOf(view);
+    if (i >= subviews_.size()) return;
+    auto v = subviews_[i];
+    subviews_.erase(subviews_.begin() + static_cast<long>(i));
+    subviews_.insert(subviews_.begin(), v);
+}
+
+void View::removeFromSuperview() {
+    detach();
+}
+
+std::shared_ptr<View> View::viewWithTag(int t) {
+    if (tag == t) return shared_from_this();
+    for (auto& s : subviews_)
+        if (auto found = s->viewWithTag(t)) return found;
+    return nullptr;
+}
+
+bool View::isDescendantOf(const View* view) const {
+    for (const View* v = this; v; v = v->superview_)
+        if (v == view) return true;
+    return false;
+}
+
+Window* View::window() const {
+    const View* top = this;
+    while (top->superview_) top = top->superview_;
+    return dynamic_cast<Window*>(const_cast<View*>(top));
+}
+
+bool View::isVisibleOnScreen() const {
+    if (!inShownWindow(*this)) return false;
+    for (const View* v = this; v; v = v->superview_)
+        if (v->hidden || v->alpha <= 0.01) return false;
+    return true;
+}
+
+void View::layoutIfNeeded() {
+    if (needsLayout_) {
+        needsLayout_ = false;
+        layoutSubviews();
+    }
+    auto subs = subviews_;
+    for (auto& s : subs) s->layoutIfNeeded();
+}
+
+void View::layoutTree() {
+    needsLayout_ = false;
+    layoutSubviews();
+    auto subs = subviews_;
+    for (auto& s : subs) s->layoutTree();
+}
+
+void View::sizeToFit() {
+    Size s = sizeThatFits(frame_.size);
+    setFrame(Rect(frame_.origin, s));
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    if (!recognizer) return;
+    if (recognizer->view_ && recognizer->view_ != this) recognizer->view_->removeGestureRecognizer(recognizer.get());
+    recognizer->view_ = this;
+    gestures_.push_back(recognizer);
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
+    std::erase_if(gestures_, [&](auto& g) {
+        if (g.get() != recognizer) return false;
+        g->view_ = nullptr;
+        return true;
+    });
+}
+
+void View::animate(double duration, const std::function<void()>& changes, std::function<void(bool)> completion,
+                   double delay) {
+    if (changes) changes();
+    startAnimation("", duration, delay, std::move(completion));
+}
+
+void View::transition(const std::shared_ptr<View>&, double duration, const std::string& name,
+                      const std::function<void()>& changes, std::function<void(bool)> completion) {
+    if (changes) changes();
+    startAnimation(name, duration, 0, std::move(completion));
+}
+
+std::vector<AnimationRecord> View::animations() {
+    std::vector<AnimationRecord> out;
+    for (auto& r : animationLog()) out.push_back(*r);
+    return out;
+}
+
+void View::clearAnimations() {
+    animationLog().clear();
+}
+
+std::string View::describe() const {
+    std::string s = className() + " (" + fmt(frame_.x()) + "," + fmt(frame_.y()) + "," + fmt(frame_.width()) + "," +
+                    fmt(frame_.height()) + ")";
+    if (tag) s += " tag=" + std::to_string(tag);
+    if (hidden) s += " hidden";
+    if (alpha < 1) s += " alpha=" + fmt(alpha);
+    if (!backgroundColor.patternImage.empty()) s += " pattern=" + backgroundColor.patternImage;
+    std::string text = visibleText();
+    if (!text.empty()) s += " \"" + text + "\"";
+    if (controller_) s += " [" + controller_->className() + "]";
+    return s;
+}
+
+void GestureRecognizer::fire(GestureState s) {
+    if (!enabled || !view_) return;
+    state = s;
+    actions_.send(*this, ~0u);
+}
+
+void PanGestureRecognizer::drag(const std::vector<Point>& steps) {
+    translation_ = {};
+    fire(GestureState::Began);
+    for (auto& p : steps) {
+        translation_.x += p.x;
+        translation_.y += p.y;
+        fire(GestureState::Changed);
+    }
+    fire(GestureState::Ended);
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+#include "shell/MainController.h"
+
+#include "home/HomeController.h"
+#include "personal/DiscoverViewController.h"
+#include "personal/MessageViewController.h"
+#include "personal/MoreViewController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "shell/AppDelegate.h"
+#include "shell/SANavigationController.h"
+#include "shell/UIBarButtonItemSA.h"
+
+using namespace platform;
+
+MainController::~MainController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void MainController::viewDidLoad() {
+    DockController::viewDidLoad();
+    NotificationCenter::defaultCenter().addObserver(
+        "NotificationDiscover", [this](const Notification&) { receiveNotification(); }, this);
+    allTeachers.clear();
+    allParents.clear();
+    tags.clear();
+    studentCount = 0;
+    addSubView();
+    addDockItems();
+
+    auto app = AppDelegate::shared();
+    if (app->isLaunchedByNotification && app->notificationRequestType == "NEWPARENTING") {
+        selectTab(2);
+        app->isLaunchedByNotification = false;
+    }
+}
+
+void MainController::addSubView() {
+    auto self = this->self<MainController>();
+    auto home = std::make_shared<HomeController>();
+    home->setLoginResult(loginResult);
+    home->setDock(dock);
+    auto message = std::make_shared<MessageViewController>();
+    message->setLogInResult(loginResult);
+    message->setDock(dock);
+    auto discover = std::make_shared<DiscoverViewController>();
+    auto more = std::make_shared<MoreViewController>();
+    more->setLoginResult(loginResult);
+    for (std::shared_ptr<ViewController> screen :
+         std::vector<std::shared_ptr<ViewController>>{home, message, discover, more}) {
+        auto nav = std::make_shared<SANavigationController>(screen);
+        nav->delegate = self;
+        addChildViewController(nav);
+    }
+}
+
+void MainController::addDockItems() {
+    dock->addItemWithIcon("mk_home-gray.png", "mk_home-green.png", "首页");
+    dock->addItemWithIcon("mk_message-gray.png", "mk_message-green.png", "消息");
+    dock->addItemWithIcon("mk_discover-gray.png", "mk_discover-green.png", "发现");
+    dock->addItemWithIcon("mk_my-gray.png", "mk_my-green.png", "个人");
+}
+
+void MainController::selectTab(std::size_t index) {
+    auto items = dock->items();
+    if (index < items.size()) dock->itemEvent(*items[index]);
+}
+
+void MainController::receiveNotification() {
+    selectTab(2);
+    AppDelegate::shared()->isLaunchedByNotification = false;
+}
+
+void MainController::back() {
+    auto& children = childViewControllers();
+    if (dock->indexSelected >= children.size()) return;
+    if (auto* nav = dynamic_cast<NavigationController*>(children[dock->indexSelected].get()))
+        nav->popViewController(true);
+}
+
+void MainController::navigationControllerWillShow(NavigationController& nav,
+                                                  const std::shared_ptr<ViewController>& screen, bool) {
+    auto& stack = nav.viewControllers();
+    if (stack.empty() || screen == stack.front()) return;
+    double appHeight = Screen::applicationFrame().height();
+    auto bar = nav.navigationBar();
+    auto navView = nav.view();
+    Rect f = navView->frame();
+    navView->setFrame(Rect(f.x(), f.y(), f.width(), bar->frame().y() + appHeight));
+
+    screen->navigationItem().leftBarButtonItem =
+        UIBarButtonItemSA::barButtonItemWithImageName("mk_back.png", "", self<MainController>(), &MainController::back);
+
+    auto rootView = stack.front()->view();
+    double y = appHeight - bar->frame().height() - SADock::kHeight;
+    if (auto* scroll = dynamic_cast<ScrollView*>(rootView.get())) y += scroll->contentOffset().y + 64;
+    Rect d = dock->frame();
+    dock->setFrame(Rect(d.x(), y, d.width(), d.height()));
+    rootView->addSubview(dock);
+}
+
+void MainController::navigationControllerDidShow(NavigationController& nav,
+                                                 const std::shared_ptr<ViewController>& screen, bool) {
+    auto& stack = nav.viewControllers();
+    if (stack.empty() || screen != stack.front()) return;
+    Rect d = dock->frame();
+    dock->setFrame(Rect(d.x(), view()->frame().height() - SADock::kHeight, d.width(), d.height()));
+    view()->addSubview(dock);
+    auto navView = nav.view();
+    Rect f = navView->frame();
+    navView->setFrame(Rect(f.x(), f.y(), f.width(),
+                           nav.navigationBar()->frame().y() + Screen::applicationFrame().height() - SADock::kHeight));
+}

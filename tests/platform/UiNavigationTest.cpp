@@ -1,0 +1,181 @@
+// Screens: lifecycle, navigation stacks, modal presentation, on the manual clock.
+#include <gtest/gtest.h>
+
+#include "support/ScreenDriver.h"
+
+using namespace platform;
+
+namespace {
+
+// A screen that logs its lifecycle into a shared list.
+class LoggingScreen : public ViewController {
+public:
+    LoggingScreen(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {
+        title = name_;
+    }
+    void viewDidLoad() override { log_->push_back(name_ + ".load"); }
+    void viewWillAppear(bool) override { log_->push_back(name_ + ".willAppear"); }
+    void viewDidAppear(bool) override { log_->push_back(name_ + ".didAppear"); }
+    void viewWillDisappear(bool) override { log_->push_back(name_ + ".willDisappear"); }
+    void viewDidDisappear(bool) override { log_->push_back(name_ + ".didDisappear"); }
+    void didReceiveMemoryWarning() override { log_->push_back(name_ + ".memory"); }
+
+private:
+    std::string name_;
+    std::vector<std::string>* log_;
+};
+
+class NavLog : public NavigationControllerDelegate {
+public:
+    explicit NavLog(std::vector<std::string>* log) : log_(log) {}
+    void navigationControllerWillShow(NavigationController&, const std::shared_ptr<ViewController>& s, bool) override {
+        log_->push_back("willShow " + s->title);
+    }
+    void navigationControllerDidShow(NavigationController&, const std::shared_ptr<ViewController>& s, bool) override {
+        log_->push_back("didShow " + s->title);
+    }
+    std::vector<std::string>* log_;
+};
+
+class UiNavigationTest : public testsupport::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        window_ = makeWindow();
+        root_ = std::make_shared<LoggingScreen>("A", &log_);
+        nav_ = std::make_shared<NavigationController>(root_);
+        navLog_ = std::make_shared<NavLog>(&log_);
+        nav_->delegate = navLog_;
+        window_->setRootViewController(nav_);
+        ui.run();
+    }
+    std::shared_ptr<LoggingScreen> screen(const std::string& name) {
+        return std::make_shared<LoggingScreen>(name, &log_);
+    }
+
+    std::vector<std::string> log_;
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<LoggingScreen> root_;
+    std::shared_ptr<NavigationController> nav_;
+    std::shared_ptr<NavLog> navLog_;
+};
+
+TEST_F(UiNavigationTest, AnAnimatedPushEndsOnTheClock) {
+    EXPECT_EQ(log_, (std::vector<std::string>{"willShow A", "A.load", "didShow A", "A.willAppear", "A.didAppear"}));
+    log_.clear();
+    auto b = screen("B");
+    nav_->pushViewController(b, true);
+    EXPECT_EQ(log_, (std::vector<std::string>{"willShow B", "B.load", "B.willAppear", "B.didAppear"}));
+    EXPECT_TRUE(nav_->inTransition());
+    ui.advance(0.3);
+    EXPECT_TRUE(nav_->inTransition());
+    ui.advance(0.05);
+    EXPECT_FALSE(nav_->inTransition());
+    EXPECT_EQ(log_, (std::vector<std::string>{"willShow B", "B.load", "B.willAppear", "B.didAppear", "A.willDisappear",
+                                              "A.didDisappear", "didShow B"}));
+    EXPECT_EQ(b->navigationController(), nav_.get());
+    // The bar shows B's title and a back button titled after A, which pops.
+    EXPECT_EQ(nav_->navigationBar()->title(), "B");
+    EXPECT_TRUE(ui.sees("B"));
+    ASSERT_TRUE(nav_->navigationBar()->backItem());
+    EXPECT_EQ(nav_->navigationBar()->backItem()->title, "A");
+    ui.tapBack(*nav_);
+    ui.settle();
+    EXPECT_EQ(testsupport::ScreenDriver::stack(*nav_), std::vector<std::string>{"LoggingScreen"});
+    EXPECT_EQ(b->navigationController(), nullptr);
+    EXPECT_EQ(nav_->navigationBar()->backItem(), nullptr);
+}
+
+TEST_F(UiNavigationTest, ANewTransitionFinishesTheRunningOne) {
+    auto b = screen("B"), c = screen("C");
+    nav_->pushViewController(b, true);
+    nav_->pushViewController(c, true);  // B's push ends first
+    EXPECT_EQ(root_->view()->superview(), nullptr);
+    ui.settle();
+    EXPECT_EQ(nav_->viewControllers().size(), 3u);
+    EXPECT_EQ(b->view()->superview(), nullptr);
+    EXPECT_EQ(c->view()->superview(), nav_->view().get());
+    // The same screen twice is not pushed.
+    nav_->pushViewController(c, false);
+    EXPECT_EQ(nav_->viewControllers().size(), 3u);
+
+    log_.clear();
+    auto popped = nav_->popToRootViewController(false);
+    EXPECT_EQ(popped.size(), 2u);
+    // The incoming view comes in before the outgoing one leaves.
+    EXPECT_EQ(log_, (std::vector<std::string>{"willShow A", "A.willAppear", "A.didAppear", "C.willDisappear",
+                                              "C.didDisappear", "didShow A"}));
+    EXPECT_EQ(nav_->popViewController(true), nullptr);  // the root stays
+    EXPECT_TRUE(nav_->popToViewController(root_.get(), false).empty());
+}
+
+TEST_F(UiNavigationTest, ScreensLeaveTheStackWhenPoppedAndAreFreed) {
+    std::weak_ptr<ViewController> weak;
+    {
+        auto b = screen("B");
+        weak = b;
+        nav_->pushViewController(b, true);
+    }
+    ui.settle();
+    nav_->popViewController(true);
+    EXPECT_FALSE(weak.expired());  // still leaving
+    ui.settle();
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(UiNavigationTest, ModalScreensCoverAndUncoverTheWindow) {
+    log_.clear();
+    auto m = screen("M");
+    bool presented = false, dismissed = false;
+    root_->presentViewController(m, true, [&] { presented = true; });
+    EXPECT_EQ(root_->presentedViewController(), m);
+    EXPECT_EQ(m->presentingViewController(), root_.get());
+    EXPECT_FALSE(presented);
+    ui.advance(ViewController::kTransitionDuration);
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{"M.load", "M.willAppear", "M.didAppear", "A.willDisappear", "A.didDisappear"}));
+    EXPECT_EQ(nav_->visibleViewController(), m);
+    log_.clear();
+    m->dismissViewController(true, [&] { dismissed = true; });
+    EXPECT_EQ(log_, (std::vector<std::string>{"A.willAppear", "A.didAppear"}));
+    ui.advance(ViewController::kTransitionDuration);
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(root_->presentedViewController(), nullptr);
+    EXPECT_EQ(log_.back(), "M.didDisappear");
+    EXPECT_EQ(window_->subviews().size(), 1u);
+}
+
+TEST_F(UiNavigationTest, ReplacingTheRootAndMemoryWarnings) {
+    auto other = screen("O");
+    log_.clear();
+    window_->setRootViewController(other);
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{"A.willDisappear", "A.didDisappear", "O.load", "O.willAppear", "O.didAppear"}));
+    EXPECT_EQ(ui.root(), other);
+    log_.clear();
+    Application::shared().sendMemoryWarning();
+    EXPECT_EQ(log_, std::vector<std::string>{"O.memory"});
+    // A hidden window makes no screen appear.
+    auto second = std::make_shared<Window>();
+    auto hiddenScreen = screen("H");
+    second->setRootViewController(hiddenScreen);
+    EXPECT_FALSE(hiddenScreen->isAppearing());
+    second->setHidden(false);
+    EXPECT_TRUE(hiddenScreen->isAppearing());
+}
+
+TEST_F(UiNavigationTest, BarItemsTakeTapsThroughTheirViews) {
+    int right = 0;
+    auto b = screen("B");
+    b->navigationItem().rightBarButtonItem = BarButtonItem::withTitle("保存");
+    b->navigationItem().rightBarButtonItem->setAction([&](BarButtonItem&) { ++right; });
+    nav_->pushViewController(b, false);
+    EXPECT_TRUE(ui.tap("保存"));
+    EXPECT_TRUE(ui.tapRightBarButton(*nav_));
+    EXPECT_EQ(right, 2);
+    b->navigationItem().rightBarButtonItem->enabled = false;
+    EXPECT_FALSE(b->navigationItem().rightBarButtonItem->simulateTap());
+}
+
+}  // namespace

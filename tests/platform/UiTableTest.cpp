@@ -1,0 +1,143 @@
+// Tables: cells made only for visible rows and reused by identifier,
+// heights and headers, selection through the delegate, row changes.
+#include <gtest/gtest.h>
+
+#include "support/ScreenDriver.h"
+
+using namespace platform;
+
+namespace {
+
+class Rows : public TableViewDataSource, public TableViewDelegate {
+public:
+    std::vector<std::vector<std::string>> sections{{}};
+    std::vector<std::string> selected, deselected;
+    int made = 0;
+    bool nullCells = false;
+    std::optional<IndexPath> redirect;
+
+    int numberOfSections(TableView&) override { return static_cast<int>(sections.size()); }
+    int numberOfRows(TableView&, int s) override {
+        return static_cast<int>(sections[static_cast<std::size_t>(s)].size());
+    }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath ip) override {
+        if (nullCells) return nullptr;
+        auto cell = table.dequeueReusableCell("cellid");
+        if (!cell) {
+            cell = std::make_shared<TableViewCell>(CellStyle::Subtitle, "cellid");
+            ++made;
+        }
+        cell->textLabel()->text = sections[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)];
+        return cell;
+    }
+    std::optional<std::string> titleForHeader(TableView&, int s) override {
+        if (sections.size() < 2) return std::nullopt;
+        return "Section " + std::to_string(s);
+    }
+    double heightForRow(TableView&, IndexPath ip) override { return ip.row == 0 ? 60 : 44; }
+    std::optional<IndexPath> willSelectRow(TableView&, IndexPath ip) override { return redirect ? redirect : ip; }
+    void didSelectRow(TableView& t, IndexPath ip) override { selected.push_back(name(ip)); }
+    void didDeselectRow(TableView&, IndexPath ip) override { deselected.push_back(name(ip)); }
+    std::string name(IndexPath ip) {
+        return sections[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)];
+    }
+};
+
+class UiTableTest : public testsupport::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        window_ = makeWindow();
+        table_ = std::make_shared<TableView>(Rect(0, 0, 320, 440));
+        rows_ = std::make_shared<Rows>();
+        for (int i = 0; i < 100; ++i) rows_->sections[0].push_back("row " + std::to_string(i));
+        table_->dataSource = rows_;
+        table_->delegate = rows_;
+        window_->addSubview(table_);
+        ui.run();  // the first layout pass loads the table
+    }
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<TableView> table_;
+    std::shared_ptr<Rows> rows_;
+};
+
+TEST_F(UiTableTest, OnlyVisibleRowsHaveCellsAndScrolledOutCellsAreReused) {
+    // 60 + 9 x 44 = 456 > 440: rows 0-9 are visible.
+    EXPECT_EQ(table_->visibleCells().size(), 10u);
+    EXPECT_EQ(rows_->made, 10);
+    EXPECT_EQ(table_->contentSize.height, 60 + 99 * 44);
+    EXPECT_EQ(table_->rectForRow({0, 2}), Rect(0, 104, 320, 44));
+    EXPECT_TRUE(ui.sees("row 9"));
+    EXPECT_FALSE(ui.sees("row 10"));
+
+    table_->setContentOffset({0, 60 + 44 * 19});  // rows 20-29
+    EXPECT_EQ(rows_->made, 10) << "ten cells came back from the pool";
+    EXPECT_EQ(table_->cellForRow({0, 20})->textLabel()->text, "row 20");
+    EXPECT_EQ(table_->cellForRow({0, 5}), nullptr);
+    EXPECT_EQ(table_->pooledCells("cellid"), 0u);
+    // One row further: row 20 leaves, its cell shows row 30.
+    auto first = table_->cellForRow({0, 20});
+    table_->setContentOffset({0, 60 + 44 * 20});
+    EXPECT_EQ(table_->cellForRow({0, 30}), first);
+    EXPECT_EQ(first->textLabel()->text, "row 30");
+    EXPECT_EQ(rows_->made, 10);
+    EXPECT_EQ(table_->cellsRequested(), 21u);
+}
+
+TEST_F(UiTableTest, TappingRowsSelectsThroughTheDelegate) {
+    EXPECT_TRUE(ui.tapRow("row 3"));
+    EXPECT_TRUE(ui.tapRow(*table_, {0, 50}));  // scrolled into view first
+    EXPECT_EQ(rows_->selected, (std::vector<std::string>{"row 3", "row 50"}));
+    EXPECT_EQ(rows_->deselected, std::vector<std::string>{"row 3"});
+    EXPECT_EQ(table_->indexPathForSelectedRow(), (IndexPath{0, 50}));
+    EXPECT_TRUE(table_->cellForRow({0, 50})->isSelected());
+    table_->deselectRow({0, 50}, true);
+    EXPECT_FALSE(table_->indexPathForSelectedRow());
+    EXPECT_FALSE(table_->cellForRow({0, 50})->isSelected());
+
+    rows_->redirect = IndexPath{0, 51};
+    ui.tapRow(*table_, {0, 50});
+    EXPECT_EQ(rows_->selected.back(), "row 51");
+    table_->allowsSelection = false;
+    EXPECT_FALSE(table_->simulateTapRow({0, 1}));
+    EXPECT_FALSE(table_->simulateTapRow({3, 1}));  // no such section
+}
+
+TEST_F(UiTableTest, SectionsHeadersAndRowChanges) {
+    rows_->sections = {{"a", "b"}, {"c"}};
+    table_->reloadData();
+    EXPECT_EQ(table_->numberOfSections(), 2);
+    EXPECT_EQ(table_->rectForHeader(1), Rect(0, 22 + 60 + 44, 320, 22));
+    auto header = std::dynamic_pointer_cast<Label>(table_->headerViewForSection(1));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->text, "Section 1");
+
+    rows_->sections[1].push_back("d");
+    table_->insertRows({{1, 1}}, RowAnimation::Fade);
+    EXPECT_EQ(table_->numberOfRows(1), 2);
+    EXPECT_TRUE(ui.sees("d"));
+    rows_->sections[0].erase(rows_->sections[0].begin());
+    table_->deleteRows({{0, 0}}, RowAnimation::Automatic);
+    EXPECT_EQ(table_->numberOfRows(0), 1);
+    EXPECT_FALSE(ui.sees("a"));
+    EXPECT_EQ(table_->cellForRow({9, 9}), nullptr);
+    EXPECT_EQ(table_->rectForRow({0, 7}), Rect());
+}
+
+TEST_F(UiTableTest, ADataSourceWithoutACellGetsAnEmptyRow) {
+    rows_->nullCells = true;
+    table_->reloadData();
+    EXPECT_EQ(table_->visibleCells().size(), 10u);
+    EXPECT_EQ(table_->cellForRow({0, 0})->textLabel()->text, "");
+}
+
+TEST_F(UiTableTest, ScrollToRowPlacesTheRowWithinTheContent) {
+    table_->scrollToRow({0, 99}, ScrollPosition::Top, false);
+    // The last row cannot come to the top: the content ends first.
+    EXPECT_EQ(table_->contentOffset().y, table_->contentSize.height - 440);
+    table_->scrollToRow({0, 10}, ScrollPosition::Top, false);
+    EXPECT_EQ(table_->contentOffset().y, 60 + 9 * 44);
+    EXPECT_TRUE(ui.sees("row 10"));
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// The view tree, controls, text entry, gestures and animations on the manual clock.
+#include <gtest/gtest.h>
+
+#include "platform/NotificationCenter.h"
+#include "support/ScreenDriver.h"
+
+using namespace platform;
+
+namespace {
+
+class UiViewTest : public testsupport::ScreenTest {};
+
+TEST_F(UiViewTest, SubviewOrderTagsAndCoordinates) {
+    auto root = std::make_shared<View>(Rect(0, 0, 320, 568));
+    auto a = std::make_shared<View>(Rect(10, 20, 100, 100));
+    auto b = std::make_shared<View>(Rect(0, 0, 10, 10));
+    auto c = std::make_shared<View>(Rect(5, 5, 10, 10));
+    c->tag = 7;
+    root->addSubview(a);
+    root->addSubview(b);
+    a->addSubview(c);
+    EXPECT_EQ(root->viewWithTag(7), c);
+    EXPECT_EQ(root->viewWithTag(99), nullptr);
+    EXPECT_EQ(c->convertPoint({1, 1}, root.get()), (Point{16, 26}));
+
+    root->bringSubviewToFront(a.get());
+    EXPECT_EQ(root->subviews(), (std::vector<std::shared_ptr<View>>{b, a}));
+    root->insertSubviewBelow(c, b.get());  // moves c out of a
+    EXPECT_EQ(root->subviews(), (std::vector<std::shared_ptr<View>>{c, b, a}));
+    EXPECT_TRUE(a->subviews().empty());
+    EXPECT_EQ(c->superview(), root.get());
+    root->insertSubview(a, 0);
+    EXPECT_EQ(root->subviews().front(), a);
+    b->removeFromSuperview();
+    EXPECT_EQ(b->superview(), nullptr);
+    EXPECT_EQ(root->subviews().size(), 2u);
+    // A child outliving its parent loses the link.
+    root.reset();
+    EXPECT_EQ(c->superview(), nullptr);
+}
+
+TEST_F(UiViewTest, AnimationsApplyAtOnceAndCompleteWhenTheClockReachesTheirEnd) {
+    auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+    std::vector<double> done;
+    double start = now();
+    View::animate(
+        0.25, [&] { v->alpha = 0; }, [&](bool finished) { done.push_back(now() - start); });
+    View::animate(
+        0.5, [&] { v->setFrame(Rect(0, 100, 10, 10)); }, [&](bool) { done.push_back(now() - start); }, 0.1);
+    EXPECT_EQ(v->alpha, 0);
+    EXPECT_EQ(v->frame().y(), 100);
+    ui.advance(0.2);
+    EXPECT_TRUE(done.empty());
+    ui.advance(0.1);
+    EXPECT_EQ(done, std::vector<double>{0.25});
+    ui.advance(0.3);
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_NEAR(done[1], 0.6, 1e-6);
+    auto recs = View::animations();
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[1].duration, 0.5);
+    EXPECT_EQ(recs[1].delay, 0.1);
+    EXPECT_TRUE(recs[0].finished && recs[1].finished);
+
+    View::transition(v, 0.5, "curlUp", nullptr);
+    EXPECT_EQ(View::animations().back().name, "curlUp");
+    EXPECT_FALSE(View::animations().back().finished);
+    ui.advance(0.5);
+    EXPECT_TRUE(View::animations().back().finished);
+}
+
+class Target {
+public:
+    void tapped() { ++taps; }
+    void tappedWith(Button& b) { titles.push_back(b.currentTitle()); }
+    int taps = 0;
+    std::vector<std::string> titles;
+};
+
+TEST_F(UiViewTest, ButtonsShowPerStateValuesAndSendActionsToLiveTargetsOnly) {
+    auto b = std::make_shared<Button>(Rect(0, 0, 100, 40));
+    b->setTitle("Go");
+    b->setTitle("Going", StateSelected);
+    b->setTitleColor(Color::red());
+    b->setImage(Image::named("mk_back.png"));
+    EXPECT_EQ(b->currentTitle(), "Go");
+    b->setSelected(true);
+    EXPECT_EQ(b->currentTitle(), "Going");
+    EXPECT_EQ(b->currentTitleColor(), Color::red());      // falls back to normal
+    EXPECT_EQ(b->currentImage()->name(), "mk_back.png");  // falls back to normal
+    b->setHighlighted(true);
+    EXPECT_EQ(b->currentTitle(), "Going");  // highlighted+selected falls back to selected
+    b->setHighlighted(false);
+
+    auto target = std::make_shared<Target>();
+    b->addTarget(target, &Target::tapped, TouchUpInside);
+    b->addTarget(target, &Target::tappedWith, TouchDown);
+    EXPECT_TRUE(b->simulateTap());
+    EXPECT_EQ(target->taps, 1);
+    EXPECT_EQ(target->titles, std::vector<std::string>{"Going"});
+
+    b->enabled = false;
+    EXPECT_FALSE(b->simulateTap());
+    b->enabled = true;
+    b->hidden = true;
+    EXPECT_FALSE(b->simulateTap());
+    b->hidden = false;
+
+    std::weak_ptr<Target> weak = target;
+    target.reset();
+    EXPECT_TRUE(weak.expired());  // the button does not keep its target alive
+    EXPECT_TRUE(b->simulateTap());
+    b->removeTarget(nullptr);
+    EXPECT_EQ(b->actionCount(AllEvents), 0u);
+}
+
+TEST_F(UiViewTest, LabelsMeasureWithTheTextModel) {
+    auto l = std::make_shared<Label>(Rect(0, 0, 100, 0));
+    l->font = Font::system(10);
+    l->text = "abcdefghijklmnopqrstuvwxyz abcdefghij";      // 37 chars x 5 pt
+    EXPECT_EQ(l->sizeThatFits({100, 0}), (Size{185, 12}));  // one line: as wide as the text
+    l->numberOfLines = 0;
+    l->lineBreakMode = LineBreakMode::CharWrap;
+    EXPECT_EQ(l->sizeThatFits({100, 0}).height, 24);
+    l->numberOfLines = 0;
+    l->text = "一二三四五六七八九十一二";  // 12 wide chars x 10 pt
+    l->lineBreakMode = LineBreakMode::WordWrap;
+    EXPECT_EQ(l->sizeThatFits({100, 0}), (Size{100, 24}));
+    l->attributedText = AttributedText{{{"红", Color::red(), std::nullopt}, {"字", Color::black(), std::nullopt}}};
+    EXPECT_EQ(l->displayedText(), "红字");
+    EXPECT_EQ(l->attributedText->runAt(0)->color, Color::red());
+}
+
+class FieldDelegate : public TextFieldDelegate {
+public:
+    bool textFieldShouldChangeCharacters(TextField& f, TextRange r, const std::string& s) override {
+        ranges.push_back({r.location, r.length});
+        return f.text.size() + s.size() <= 6;  // at most 6 bytes
+    }
+    bool textFieldShouldReturn(TextField& f) override {
+        f.resignFirstResponder();
+        return true;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+};
+
+TEST_F(UiViewTest, TypingGoesThroughTheDelegateAndTheKeyboardComesAndGoes) {
+    std::vector<std::string> seen;
+    for (auto name : {kKeyboardWillShowNotification, kKeyboardDidShowNotification, kKeyboardWillHideNotification,
+                      kKeyboardDidHideNotification, kTextFieldTextDidChangeNotification})
+        NotificationCenter::defaultCenter().addObserver(name, [&](const Notification& n) { seen.push_back(n.name); });
+    auto field = std::make_shared<TextField>(Rect(0, 0, 200, 30));
+    auto other = std::make_shared<TextField>(Rect(0, 40, 200, 30));
+    auto d = std::make_shared<FieldDelegate>();
+    field->delegate = d;
+
+    EXPECT_TRUE(ui.typeInto(*field, "ab"));
+    EXPECT_TRUE(ui.typeInto(*field, "中"));   // 3 bytes: 5 in all
+    EXPECT_FALSE(ui.typeInto(*field, "xy"));  // refused: 7 bytes
+    EXPECT_EQ(field->text, "ab中");
+    EXPECT_TRUE(field->deleteBackward());
+    EXPECT_EQ(field->text, "ab");
+    // Ranges in UTF-16 units: appending at 0, 2, 3; deleting the wide character at 2.
+    EXPECT_EQ(d->ranges, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}, {2, 0}, {3, 0}, {2, 1}}));
+    EXPECT_TRUE(Keyboard::isShown());
+    auto info = NotificationCenter::defaultCenter().posted().front();
+    EXPECT_EQ(*info.info<Rect>("frameEnd"), Rect(0, 568 - 216, 320, 216));
+
+    // Moving to another field keeps the keyboard up.
+    EXPECT_TRUE(other->becomeFirstResponder());
+    EXPECT_FALSE(field->isFirstResponder());
+    ui.advance(0.25);
+    EXPECT_TRUE(other->pressReturn());  // this field has no delegate: return does not resign
+    EXPECT_TRUE(other->isFirstResponder());
+    Keyboard::dismiss();
+    ui.advance(0.25);
+    EXPECT_EQ(seen, (std::vector<std::string>{kKeyboardWillShowNotification, kTextFieldTextDidChangeNotification,
+                                              kTextFieldTextDidChangeNotification, kTextFieldTextDidChangeNotification,
+                                              kKeyboardDidShowNotification, kKeyboardWillHideNotification,
+                                              kKeyboardDidHideNotification}));
+    other->secureTextEntry = true;
+    other->text = "密码ab";
+    EXPECT_EQ(other->visibleText(), "****");
+}
+
+TEST_F(UiViewTest, GesturesFireTheirActionsWhenTheDriverTaps) {
+    auto window = makeWindow();
+    auto photo = std::make_shared<ImageView>(Image::named("mk_back.png"));
+    window->addSubview(photo);
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    int taps = 0;
+    tap->addAction([&](GestureRecognizer& g) { taps += g.state == GestureState::Ended; });
+    photo->addGestureRecognizer(tap);
+    EXPECT_TRUE(ui.tap(std::static_pointer_cast<View>(photo)));
+    EXPECT_EQ(taps, 1);
+
+    auto pan = std::make_shared<PanGestureRecognizer>();
+    std::vector<Point> path;
+    pan->addAction([&](GestureRecognizer& g) {
+        if (g.state == GestureState::Changed) path.push_back(static_cast<PanGestureRecognizer&>(g).translation());
+    });
+    photo->addGestureRecognizer(pan);
+    pan->drag({{10, 0}, {5, 5}});
+    EXPECT_EQ(path, (std::vector<Point>{{10, 0}, {15, 5}}));
+    photo->removeGestureRecognizer(tap.get());
+    EXPECT_EQ(tap->view(), nullptr);
+}
+
+TEST_F(UiViewTest, SmallControlsSendValueChangedOnlyForUserChanges) {
+    int changes = 0;
+    auto count = [&](Control&) { ++changes; };
+    Switch sw;
+    sw.addAction(count, ValueChanged);
+    sw.setOn(true);
+    EXPECT_EQ(changes, 0);
+    auto swp = std::make_shared<Switch>();
+    swp->addAction(count, ValueChanged);
+    EXPECT_TRUE(swp->simulateToggle());
+    EXPECT_TRUE(swp->isOn());
+    auto seg = std::make_shared<SegmentedControl>(std::vector<std::string>{"周", "月"});
+    seg->addAction(count, ValueChanged);
+    EXPECT_FALSE(seg->simulateSelect(2));
+    EXPECT_TRUE(seg->simulateSelect(1));
+    EXPECT_EQ(seg->selectedSegmentIndex, 1);
+    auto picker = std::make_shared<DatePicker>();
+    picker->maximumDate = 1000;
+    picker->addAction(count, ValueChanged);
+    picker->simulatePick(5000);
+    EXPECT_EQ(picker->date, 1000);
+    auto pages = std::make_shared<PageControl>();
+    pages->numberOfPages = 3;
+    pages->addAction(count, ValueChanged);
+    pages->simulateTap(true);
+    pages->simulateTap(true);
+    pages->simulateTap(true);
+    EXPECT_EQ(pages->currentPage, 2);
+    EXPECT_EQ(changes, 6);
+    ActivityIndicator spinner;
+    EXPECT_TRUE(spinner.hidden);
+    spinner.startAnimating();
+    EXPECT_FALSE(spinner.hidden);
+    spinner.stopAnimating();
+    EXPECT_TRUE(spinner.hidden);
+}
+
+TEST_F(UiViewTest, TheApplicationRecordsWhatTheUserWouldSee) {
+    class Delegate : public ApplicationDelegate {
+    public:
+        bool didFinishLaunching(Application& app, const Json& options) override {
+            events.push_back("launch:" + options.value("k", ""));
+            app.registerForRemoteNotifications(NotificationBadge | NotificationSound | NotificationAlert);
+            return true;
+        }
+        void didRegisterForRemoteNotifications(Application&, const std::string& token) override {
+            events.push_back("token:" + token);
+        }
+        void didEnterBackground(Application&) override { events.push_back("background"); }
+        void didBecomeActive(Application&) override { events.push_back("active"); }
+        void didReceiveRemoteNotification(Application& app, const Json& payload, std::function<void()> done) override {
+            app.applicationIconBadgeNumber = 0;
+            events.push_back("push:" + payload.value("requestType", ""));
+            done();
+        }
+        std::vector<std::string> events;
+    };
+    auto d = std::make_shared<Delegate>();
+    auto& app = Application::shared();
+    app.launch(d, Json{{"k", "v"}});
+    app.deliverDeviceToken("abc");
+    app.enterBackground();
+    app.enterForeground();
+    app.applicationIconBadgeNumber = 3;
+    bool completed = false;
+    app.deliverRemoteNotification(Json{{"requestType", "NEWPARENTING"}}, [&] { completed = true; });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(app.applicationIconBadgeNumber, 0);
+    EXPECT_EQ(d->events, (std::vector<std::string>{"launch:v", "active", "token:abc", "background", "active",
+                                                   "push:NEWPARENTING"}));
+    EXPECT_EQ(app.registeredNotificationTypes(), 7u);
+
+    app.setCanOpenScheme("tel", false);
+    EXPECT_FALSE(app.openURL("tel:123"));
+    EXPECT_TRUE(app.openURL("https://example.invalid/app"));
+    EXPECT_FALSE(app.openURL("no scheme"));
+    EXPECT_EQ(app.openedURLs(), std::vector<std::string>{"https://example.invalid/app"});
+
+    auto w1 = makeWindow();
+    auto floating = std::make_shared<Window>(Rect(0, 0, 50, 50));
+    floating->windowLevel = 3000;
+    floating->setHidden(false);
+    EXPECT_EQ(app.keyWindow(), w1.get());
+    EXPECT_EQ(app.windows().size(), 2u);
+    floating.reset();
+    EXPECT_EQ(app.windows().size(), 1u);
+}
+
+}  // namespace
