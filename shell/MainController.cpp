@@ -8,6 +8,7 @@
 #include "platform/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "shell/AppDelegate.h"
+#include "shell/LogInResult.h"
 #include "shell/SANavigationController.h"
 #include "shell/UIBarButtonItemSA.h"
 
@@ -25,6 +26,12 @@ void MainController::viewDidLoad() {
     allParents.clear();
     tags.clear();
     studentCount = 0;
+    students.clear();
+    parent = nullptr;
+    if (loginResult && loginResult->result) {
+        students = loginResult->result->students;
+        parent = loginResult->result->parent;
+    }
     addSubView();
     addDockItems();
 

@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/services/UsageAnalytics.h"
 #include "shell/AppDelegate.h"
+#include "shell/LogInResult.h"
 #include "shell/MainController.h"
 #include "shell/RootViewController.h"
 #include "shell/SADock.h"
@@ -32,10 +33,10 @@ protected:
         ScreenTest::TearDown();
     }
 
-    void launch() {
+    void launch(std::shared_ptr<LogInResult> login = nullptr) {
         window_ = makeWindow();
         main_ = std::make_shared<MainController>();
-        main_->setLoginResult(nullptr);
+        main_->setLoginResult(login);
         window_->setRootViewController(main_);
         ui.run();
     }
@@ -54,6 +55,17 @@ protected:
     std::shared_ptr<Window> window_;
     std::shared_ptr<MainController> main_;
 };
+
+TEST_F(MainControllerTest, SetUpTakesTheChildrenAndParentOfTheLoginReply) {
+    auto login = LogInResult::loginResultWithDict(Json::parse(R"({
+        "RETURN_CODE": "00", "RETURN_MSG": "操作成功",
+        "RESULT": {"userType": "P", "parent": {"parentCode": "P1", "parentName": "王"},
+                   "students": [{"stuCode": "S1"}, {"stuCode": "S2"}]}})"));
+    launch(login);
+    ASSERT_EQ(main_->students.size(), 2u);
+    EXPECT_EQ(main_->students[0], login->result->students[0]);
+    EXPECT_EQ(main_->parent, login->result->parent);
+}
 
 TEST_F(MainControllerTest, SetUpShowsHomeAboveAFourButtonDock) {
     launch();
