@@ -31,12 +31,15 @@ public:
     std::size_t WritePosition() const { return writePos_; }
     // Save and restore of the read side (the frame reader backs out of an
     // incomplete header this way).
+    // The write position is part of the mark: a read that empties the ring
+    // moves both positions back to 0.
     struct Mark {
-        std::size_t readPos, count;
+        std::size_t readPos, writePos, count;
     };
-    Mark Save() const { return {readPos_, count_}; }
+    Mark Save() const { return {readPos_, writePos_, count_}; }
     void Restore(const Mark& m) {
         readPos_ = m.readPos;
+        writePos_ = m.writePos;
         count_ = m.count;
     }
     void Reset() { readPos_ = writePos_ = count_ = 0; }
