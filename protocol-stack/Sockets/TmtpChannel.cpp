@@ -235,11 +235,8 @@ void StartTmtpThread(const TmtpChannelPtr& ch) {
 TmtpChannelPtr CreateAChannel(const std::string& appName, const std::string& localPath, const std::string& deviceId,
                               const std::string& appKey, const std::string& token, ICallback* connectCallback) {
     TMTP_LOG("LocalPath is: %s", localPath.c_str());
-    if (!localPath.empty()) {
-        std::string p = localPath;
-        if (p.size() > 1 && p.back() == '/') p.pop_back();
-        tmtp_state::setFolderPath(p);
-    }
+    std::string folder = localPath;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     double now = nowSeconds();
     if (auto cur = tmtp_state::currentChannel()) {
         if (!cur->destroying) {
@@ -266,7 +263,11 @@ TmtpChannelPtr CreateAChannel(const std::string& appName, const std::string& loc
         MakeSocket(*ch, 0);
     }
     {
+        // Set together, so that a replaced channel's ending thread (which
+        // clears the folder when no channel is current) cannot take the
+        // folder from this one.
         std::lock_guard<std::mutex> g(g_stateMutex);
+        if (!folder.empty()) g_folder = folder;
         g_current = ch;
     }
     StartTmtpThread(ch);
