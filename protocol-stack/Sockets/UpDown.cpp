@@ -348,31 +348,37 @@ void DownloadThread2(std::string url, IUpdownCallback* cb) {
     Tokalo::CHttpResponse resp(kept);
     char buf[4096];
     bool done = false;
+    int code = 0;
+    std::string text;
     for (;;) {
         long n = s.Recv(buf, sizeof buf);
         if (n <= 0) {
-            std::string err = n == 0 ? std::string("connection closed") : tmtp_detail::errnoText();
-            TMTP_LOG("down socket recv fail, %s", err.c_str());
-            cb->OnResult(3001, err.c_str());
+            text = n == 0 ? std::string("connection closed") : tmtp_detail::errnoText();
+            TMTP_LOG("down socket recv fail, %s", text.c_str());
+            code = 3001;
             break;
         }
         if (!resp.AddBytes(buf, static_cast<std::size_t>(n))) {
-            cb->OnResult(3001, "response header too large");
+            code = 3001;
+            text = "response header too large";
             break;
         }
         if (!resp.headerRead) continue;
         if (resp.status != 200 && resp.status != 206) {
             TMTP_LOG("server return error");
-            cb->OnResult(resp.status, ("HTTP status " + std::to_string(resp.status)).c_str());
+            code = resp.status;
+            text = "HTTP status " + std::to_string(resp.status);
             break;
         }
         if (resp.tooLarge) {
-            cb->OnResult(5001, "out of memory");
+            code = 5001;
+            text = "out of memory";
             break;
         }
         if (resp.total <= 0) {
             TMTP_LOG("server return size is 0 !!!!");
-            cb->OnResult(4001, "size is 0");
+            code = 4001;
+            text = "size is 0";
             break;
         }
         int p = percent(static_cast<double>(resp.received), static_cast<double>(resp.total));
@@ -382,16 +388,21 @@ void DownloadThread2(std::string url, IUpdownCallback* cb) {
             TMTP_LOG("download success, notify biz");
             cb->OnProgress(100);
             cb->OnData(resp.total, resp.body.data());
-            cb->OnResult(0, "ok");
             done = true;
             break;
         }
     }
+    // The kept bytes are on disk before the result is reported, so a caller
+    // that retries at once resumes.
     if (!done && (resp.status == 200 || resp.status == 206) && resp.total > 0 && !resp.body.empty()) {
         auto ranges = resp.headers.GetHeader("Accept-Ranges");
         if (ranges && *ranges == "bytes")
             SaveDataToFile(url, std::string_view(resp.body.data(), static_cast<std::size_t>(resp.received)));
     }
+    if (done)
+        cb->OnResult(0, "ok");
+    else
+        cb->OnResult(code, text.c_str());
 }
 }  // namespace
 
