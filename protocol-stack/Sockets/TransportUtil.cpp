@@ -71,7 +71,10 @@ uint16_t Ipv4Address::GetPort() const { return ntohs(addr_.sin_port); }
 
 std::string Ipv4Address::Convert(bool includePort) const {
     std::string s = ip2string(addr_.sin_addr.s_addr);
-    if (includePort) s += ":" + std::to_string(GetPort());
+    if (includePort) {
+        s.push_back(':');
+        s.append(std::to_string(GetPort()));
+    }
     return s;
 }
 

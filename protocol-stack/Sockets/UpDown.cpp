@@ -285,11 +285,11 @@ UrlParts SplitDownloadUrl(const std::string& url) {
     if (end != std::string::npos && rest[end] == ':') {
         u.port = std::atoi(rest.c_str() + end + 1);
         auto slash = rest.find('/', end);
-        u.path = slash == std::string::npos ? "/" : rest.substr(slash);
+        u.path.assign(slash == std::string::npos ? std::string_view("/") : std::string_view(rest).substr(slash));
     } else if (end != std::string::npos) {
-        u.path = rest.substr(end);
+        u.path.assign(std::string_view(rest).substr(end));
     } else {
-        u.path = "/";
+        u.path.assign("/");
     }
     return u;
 }

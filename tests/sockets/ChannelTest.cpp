@@ -332,3 +332,12 @@ TEST_F(TransportTest, ConcurrentSendersNeverShareAMessageId) {
     EXPECT_EQ(ids.size(), static_cast<size_t>(kThreads * kEach));
     for (auto& c : cbs) EXPECT_EQ(c.errors()[0].code, 0);
 }
+
+TEST_F(TransportTest, NewConnectionIsNotReopenedAndStaysUpPastTheOldConnectWindow) {
+    RecordingCallback cb;
+    auto ch = connected(cb);
+    tick(40, 2);  // pings are answered; nothing times the connection out
+    EXPECT_EQ(tmtp_.connections(), 1);
+    EXPECT_EQ(tmtp_.framesOfType(1).size(), 1u);
+    EXPECT_EQ(cb.errors(), (std::vector<Answer>{{0, "0"}}));
+}
