@@ -16,6 +16,7 @@
 #include "protocol-stack/Sockets/TmtpChannel.h"
 #include "protocol-stack/Sockets/TmtpPacket.h"
 #include "support/PlatformFixture.h"
+#include "support/messaging/LoopbackServer.h"
 #include "support/messaging/NaviPeer.h"
 #include "support/messaging/TmtpPeer.h"
 
@@ -99,14 +100,12 @@ void BM_PublishAckRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_PublishAckRoundTrip)->UseRealTime();
 
 void BM_RawTcpEchoRoundTrip(benchmark::State& state) {
-    int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+    uint16_t port = 0;
+    int lfd = testsupport::listenLoopback(0, port);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(lfd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    ::listen(lfd, 1);
-    socklen_t len = sizeof sa;
-    getsockname(lfd, reinterpret_cast<sockaddr*>(&sa), &len);
+    sa.sin_port = htons(port);
     std::thread echo([lfd] {
         int c = ::accept(lfd, nullptr, nullptr);
         char buf[4096];

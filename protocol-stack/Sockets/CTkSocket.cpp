@@ -370,7 +370,9 @@ void CTkSocket::ProcessTmtpPackage(std::unique_ptr<TmtpInPacket> packet) {
                    nullptr);
             return;
         }
-        case TMTP_PUBACK: {
+        case TMTP_PUBACK:
+        case TMTP_QUERYACK: {
+            // Both begin with message id, server time and status.
             uint16_t mid = 0, status = 0;
             uint32_t time = 0;
             if (!reader.ReadU16(mid) || !reader.ReadU32(time) || !reader.ReadU16(status)) return;
@@ -379,16 +381,8 @@ void CTkSocket::ProcessTmtpPackage(std::unique_ptr<TmtpInPacket> packet) {
                 TMTP_LOG("pPackage is null");
                 return;
             }
-            rec->Error(status, std::to_string(time).c_str());
-            return;
-        }
-        case TMTP_QUERYACK: {
-            uint16_t mid = 0, status = 0;
-            uint32_t time = 0;
-            if (!reader.ReadU16(mid) || !reader.ReadU32(time) || !reader.ReadU16(status)) return;
-            Record rec = FindAndEraseWaittingPackage(mid);
-            if (!rec) {
-                TMTP_LOG("pPackage is null");
+            if (packet->type == TMTP_PUBACK) {
+                rec->Error(status, std::to_string(time).c_str());
                 return;
             }
             if (packet->qos != 0) SendTmtpQueryConfirm(mid);

@@ -313,26 +313,30 @@ CTkSocket* Guard(const TmtpChannelPtr& channel, ICallback* callback) {
 }
 }  // namespace
 
-void SendPublish(const TmtpChannelPtr& channel, const std::string& topic, const std::string& targetId, int qos,
-                 int reserved, const void* payload, uint32_t length, ICallback* callback) {
+namespace {
+// Runs `send` on the channel's socket under the channel lock, after the
+// entry guards.
+template <class Send>
+void WithSocket(const TmtpChannelPtr& channel, ICallback* callback, Send send) {
     if (!channel) {
         Guard(channel, callback);
         return;
     }
     std::lock_guard<std::recursive_mutex> g(channel->lock);
-    if (CTkSocket* s = Guard(channel, callback))
-        s->SendTmtpPublish(topic, targetId, qos, reserved, payload, length, callback);
+    if (CTkSocket* s = Guard(channel, callback)) send(*s);
+}
+}  // namespace
+
+void SendPublish(const TmtpChannelPtr& channel, const std::string& topic, const std::string& targetId, int qos,
+                 int reserved, const void* payload, uint32_t length, ICallback* callback) {
+    WithSocket(channel, callback,
+               [&](CTkSocket& s) { s.SendTmtpPublish(topic, targetId, qos, reserved, payload, length, callback); });
 }
 
 void SendQuery(const TmtpChannelPtr& channel, const std::string& topic, const std::string& targetId, int qos,
                int reserved, const void* payload, uint32_t length, ICallback* callback) {
-    if (!channel) {
-        Guard(channel, callback);
-        return;
-    }
-    std::lock_guard<std::recursive_mutex> g(channel->lock);
-    if (CTkSocket* s = Guard(channel, callback))
-        s->SendTmtpQuery(topic, targetId, qos, reserved, payload, length, callback);
+    WithSocket(channel, callback,
+               [&](CTkSocket& s) { s.SendTmtpQuery(topic, targetId, qos, reserved, payload, length, callback); });
 }
 
 void NotifyEnvironmentChange(const TmtpChannelPtr& channel, int code, const char* data, int reserved,

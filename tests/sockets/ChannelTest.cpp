@@ -341,3 +341,27 @@ TEST_F(TransportTest, NewConnectionIsNotReopenedAndStaysUpPastTheOldConnectWindo
     EXPECT_EQ(tmtp_.framesOfType(1).size(), 1u);
     EXPECT_EQ(cb.errors(), (std::vector<Answer>{{0, "0"}}));
 }
+
+TEST_F(TransportTest, CallbackMaySendAgainFromInsideItsTimeout) {
+    RecordingCallback cb, second;
+    auto ch = connected(cb);
+    tmtp_.ackPublish = false;
+    struct Resend : RecordingCallback {
+        TmtpChannelPtr ch;
+        RecordingCallback* next;
+        void Error(int code, const char* text) override {
+            RecordingCallback::Error(code, text);
+            SendPublish(ch, "p", "x", 1, 0, "again", 5, next);  // would deadlock under the list lock
+        }
+    } first;
+    first.ch = ch;
+    first.next = &second;
+    SendPublish(ch, "p", "x", 1, 0, "y", 1, &first);
+    ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.framesOfType(3).size() == 1; }));
+    tick(12, 0.5);
+    ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.framesOfType(3).size() == 2; }));
+    EXPECT_EQ(first.errors(), (std::vector<Answer>{{900, "ack timeout"}}));
+    tmtp_.ackPublish = true;
+    tmtp_.sendPuback(tmtp_.framesOfType(3)[1].messageId, 0);
+    ASSERT_TRUE(eventually([&] { return second.errorCount() == 1; }));
+}

@@ -7,6 +7,7 @@
 
 #include "TransportFixture.h"
 #include "protocol-stack/Sockets/TcpSocket.h"
+#include "support/messaging/LoopbackServer.h"
 
 namespace {
 // A TCP socket that records its events.
@@ -30,17 +31,7 @@ public:
 
 // A listening socket on 127.0.0.1 that accepts one peer.
 struct Listener {
-    Listener() {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::listen(fd, 4);
-        socklen_t len = sizeof sa;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-        port = ntohs(sa.sin_port);
-    }
+    Listener() { fd = testsupport::listenLoopback(0, port); }
     ~Listener() {
         if (peer >= 0) ::close(peer);
         ::close(fd);

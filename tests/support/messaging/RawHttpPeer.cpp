@@ -38,42 +38,10 @@ std::string HttpRequest::header(const std::string& name) const {
 RawHttpPeer::~RawHttpPeer() { stop(); }
 
 bool RawHttpPeer::start(uint16_t port) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(port);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listenFd_, 16) != 0) return false;
-    socklen_t len = sizeof sa;
-    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len);
-    port_ = ntohs(sa.sin_port);
-    running_ = true;
-    acceptThread_ = std::thread([this] {
-        while (running_) {
-            pollfd p{listenFd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            std::lock_guard<std::mutex> g(mutex_);
-            workers_.emplace_back([this, fd] { serve(fd); });
-        }
-    });
-    return true;
+    return server_.start(port, [this](int fd, int) { serve(fd); });
 }
 
-void RawHttpPeer::stop() {
-    if (!running_.exchange(false)) return;
-    if (acceptThread_.joinable()) acceptThread_.join();
-    std::vector<std::thread> ws;
-    {
-        std::lock_guard<std::mutex> g(mutex_);
-        ws.swap(workers_);
-    }
-    for (auto& t : ws) t.join();
-    ::close(listenFd_);
-}
+void RawHttpPeer::stop() { server_.stop(); }
 
 void RawHttpPeer::setScript(Script s) {
     std::lock_guard<std::mutex> g(mutex_);
@@ -109,7 +77,7 @@ void RawHttpPeer::serve(int fd) {
     HttpRequest req;
     std::size_t headEnd = std::string::npos;
     std::size_t need = 0;
-    while (running_) {
+    while (server_.running()) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 20) <= 0) continue;
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/messaging/LoopbackServer.h"
+
 namespace testsupport {
 
 struct HttpRequest {
@@ -34,7 +36,7 @@ public:
     using Script = std::function<HttpAnswer(const HttpRequest&)>;
     ~RawHttpPeer();
     bool start(uint16_t port = 0);
-    uint16_t port() const { return port_; }
+    uint16_t port() const { return server_.port(); }
     void stop();
     void setScript(Script s);
     std::vector<HttpRequest> requests();
@@ -45,12 +47,8 @@ public:
 
 private:
     void serve(int fd);
-    int listenFd_ = -1;
-    uint16_t port_ = 0;
-    std::atomic<bool> running_{false};
-    std::thread acceptThread_;
+    LoopbackServer server_;
     std::mutex mutex_;
-    std::vector<std::thread> workers_;
     std::vector<HttpRequest> requests_;
     Script script_;
 };

@@ -58,47 +58,16 @@ std::string TmtpPeer::frame(unsigned char header, const std::string& bodyIn) {
 TmtpPeer::~TmtpPeer() { stop(); }
 
 bool TmtpPeer::start(uint16_t port) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(port);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listenFd_, 16) != 0) return false;
-    socklen_t len = sizeof sa;
-    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len);
-    port_ = ntohs(sa.sin_port);
-    running_ = true;
-    acceptThread_ = std::thread([this] {
-        while (running_) {
-            pollfd p{listenFd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            int index = ++connections_;
-            std::lock_guard<std::mutex> g(mutex_);
-            {
-                std::lock_guard<std::mutex> w(writeMutex_);
-                clientFd_ = fd;
-            }
-            workers_.emplace_back([this, fd, index] { serve(fd, index); });
+    return server_.start(port, [this](int fd, int index) {
+        {
+            std::lock_guard<std::mutex> w(writeMutex_);
+            clientFd_ = fd;
         }
+        serve(fd, index);
     });
-    return true;
 }
 
-void TmtpPeer::stop() {
-    if (!running_.exchange(false)) return;
-    if (acceptThread_.joinable()) acceptThread_.join();
-    std::vector<std::thread> ws;
-    {
-        std::lock_guard<std::mutex> g(mutex_);
-        ws.swap(workers_);
-    }
-    for (auto& t : ws) t.join();
-    ::close(listenFd_);
-}
+void TmtpPeer::stop() { server_.stop(); }
 
 void TmtpPeer::setUserId(const std::string& id) {
     std::lock_guard<std::mutex> g(mutex_);
@@ -202,7 +171,7 @@ void TmtpPeer::handle(int index, Frame& f) {
 void TmtpPeer::serve(int fd, int index) {
     std::string in;
     char buf[8192];
-    while (running_) {
+    while (server_.running()) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 20) <= 0) continue;
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);

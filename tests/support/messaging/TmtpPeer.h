@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/messaging/LoopbackServer.h"
+
 namespace testsupport {
 
 class TmtpPeer {
@@ -35,7 +37,7 @@ public:
 
     ~TmtpPeer();
     bool start(uint16_t port = 0);
-    uint16_t port() const { return port_; }
+    uint16_t port() const { return server_.port(); }
     void stop();
 
     // ---- script (read when the packet arrives)
@@ -63,7 +65,7 @@ public:
     // ---- record
     std::vector<Frame> frames();
     std::vector<Frame> framesOfType(int type);
-    int connections() const { return connections_.load(); }
+    int connections() const { return server_.connections(); }
     // Waits in real time (tests run the manual clock meanwhile as needed).
     bool waitFor(const std::function<bool()>& cond, double realSeconds = 10);
 
@@ -78,13 +80,8 @@ private:
     void write(const std::string& bytes);
     void handle(int index, Frame& f);
 
-    int listenFd_ = -1;
-    uint16_t port_ = 0;
-    std::atomic<bool> running_{false};
-    std::atomic<int> connections_{0};
-    std::thread acceptThread_;
+    LoopbackServer server_;
     std::mutex mutex_;
-    std::vector<std::thread> workers_;
     std::vector<Frame> frames_;
     int clientFd_ = -1;
     std::string userId_ = "user-1";
