@@ -6,7 +6,9 @@
 #include "protocol-stack/Sockets/NavDiscovery.h"
 
 namespace {
-double nowSeconds() { return platform::clock().now(); }
+double nowSeconds() {
+    return platform::clock().now();
+}
 
 struct ConnackText {
     int code;

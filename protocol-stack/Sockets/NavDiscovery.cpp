@@ -35,7 +35,9 @@ bool isAddressLiteral(const std::string& host) {
     return true;
 }
 
-long cacheTimeNow() { return static_cast<long>(platform::clock().now()); }
+long cacheTimeNow() {
+    return static_cast<long>(platform::clock().now());
+}
 
 void splitHostPort(const std::string& text, std::string& host, int& port) {
     auto colon = text.find(':');

@@ -15,7 +15,9 @@
 
 namespace {
 std::atomic<uint64_t> g_nextUniqueId{1};
-double nowSeconds() { return platform::clock().now(); }
+double nowSeconds() {
+    return platform::clock().now();
+}
 }  // namespace
 
 // ---------------------------------------------------------------- TKSocket
@@ -23,7 +25,9 @@ double nowSeconds() { return platform::clock().now(); }
 TKSocket::TKSocket(SocketHandler& handler)
     : handler_(handler), created_(nowSeconds()), uniqueId_(g_nextUniqueId.fetch_add(1)) {}
 
-TKSocket::~TKSocket() { handler_.Remove(this); }
+TKSocket::~TKSocket() {
+    handler_.Remove(this);
+}
 
 int TKSocket::Close() {
     int fd = fd_.exchange(-1);
@@ -37,7 +41,9 @@ int TKSocket::Close() {
     return r;
 }
 
-bool TKSocket::Ready() { return fd_.load() >= 0 && !CloseAndDelete(); }
+bool TKSocket::Ready() {
+    return fd_.load() >= 0 && !CloseAndDelete();
+}
 
 void TKSocket::OnException() {
     int err = PendingError();
@@ -54,7 +60,9 @@ void TKSocket::SetCloseAndDelete(bool on) {
     }
 }
 
-double TKSocket::TimeSinceClose() const { return nowSeconds() - closeTime_.load(); }
+double TKSocket::TimeSinceClose() const {
+    return nowSeconds() - closeTime_.load();
+}
 
 void TKSocket::ArmTimeout(int seconds) {
     if (seconds > 0) {
@@ -158,7 +166,9 @@ bool TKSocket::SetSoKeepalive(int fd, bool on) {
 
 // ---------------------------------------------------------------- SocketHandler
 
-SocketHandler::SocketHandler() { wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+SocketHandler::SocketHandler() {
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
 
 SocketHandler::~SocketHandler() {
     std::vector<TKSocket*> open;

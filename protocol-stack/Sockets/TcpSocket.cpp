@@ -127,9 +127,13 @@ void TcpSocket::ApplyOptions(int, int, int, int fd) {
     SetSoKeepalive(fd, true);
 }
 
-bool TcpSocket::Ready() { return GetSocket() >= 0 && !Connecting() && !CloseAndDelete(); }
+bool TcpSocket::Ready() {
+    return GetSocket() >= 0 && !Connecting() && !CloseAndDelete();
+}
 
-bool TcpSocket::WantsWrite() { return GetOutputLength() > 0; }
+bool TcpSocket::WantsWrite() {
+    return GetOutputLength() > 0;
+}
 
 std::size_t TcpSocket::GetOutputLength() {
     std::lock_guard<std::recursive_mutex> g(sendMutex_);
@@ -141,8 +145,12 @@ std::size_t TcpSocket::OutputBlockCount() {
     return output_.size();
 }
 
-uint64_t TcpSocket::GetBytesSent(bool clear) { return clear ? bytesSent_.exchange(0) : bytesSent_.load(); }
-uint64_t TcpSocket::GetBytesReceived(bool clear) { return clear ? bytesReceived_.exchange(0) : bytesReceived_.load(); }
+uint64_t TcpSocket::GetBytesSent(bool clear) {
+    return clear ? bytesSent_.exchange(0) : bytesSent_.load();
+}
+uint64_t TcpSocket::GetBytesReceived(bool clear) {
+    return clear ? bytesReceived_.exchange(0) : bytesReceived_.load();
+}
 
 void TcpSocket::Disconnected(int reason, int err, bool markWriteShut) {
     (void)reason;
@@ -258,7 +266,8 @@ int TcpSocket::SendBuf(const void* data, std::size_t length, uint16_t messageId)
     const char* bytes = static_cast<const char*>(data);
     if (Ready() || Connecting()) {
         if (!IsConnected()) {
-            handler_.LogError(this, "SendBuf", -1, "Attempt to write to a non-connected socket, will be sent on connect");
+            handler_.LogError(this, "SendBuf", -1,
+                              "Attempt to write to a non-connected socket, will be sent on connect");
             AppendOutput(bytes, length);
             return -3;
         }

@@ -19,7 +19,9 @@ TmtpPublishCallback g_publish;
 TmtpStatusCallback g_status;
 std::atomic<int> g_threads{0};
 
-double nowSeconds() { return platform::clock().now(); }
+double nowSeconds() {
+    return platform::clock().now();
+}
 }  // namespace
 
 namespace tmtp_state {
@@ -59,7 +61,9 @@ TmtpStatusCallback statusCallback() {
 void reportStatus(int code, const char* text) {
     if (auto cb = statusCallback()) cb(code, text);
 }
-int runningThreads() { return g_threads.load(); }
+int runningThreads() {
+    return g_threads.load();
+}
 }  // namespace tmtp_state
 
 int SetPublishCallback(TmtpPublishCallback callback) {

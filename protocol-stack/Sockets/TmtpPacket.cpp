@@ -266,7 +266,9 @@ int ReadTmtpPackage(CircularBuffer& in, std::unique_ptr<TmtpInPacket>& pending, 
     }
 }
 
-void UnscrambleTmtpPackage(TmtpInPacket& packet) { ScrambleTmtpBody(packet.body.data(), packet.length); }
+void UnscrambleTmtpPackage(TmtpInPacket& packet) {
+    ScrambleTmtpBody(packet.body.data(), packet.length);
+}
 
 // ---------------------------------------------------------------- version text
 

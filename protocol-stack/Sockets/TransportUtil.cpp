@@ -43,7 +43,9 @@ std::string CurrentTimeString() {
     return TimeToString(t);
 }
 
-long CurrentThreadNumber() { return static_cast<long>(gettid()); }
+long CurrentThreadNumber() {
+    return static_cast<long>(gettid());
+}
 
 // ---- Ipv4Address
 
@@ -67,7 +69,9 @@ Ipv4Address::Ipv4Address(const std::string& host, uint16_t port) {
     addr_.sin_addr.s_addr = a;
 }
 
-uint16_t Ipv4Address::GetPort() const { return ntohs(addr_.sin_port); }
+uint16_t Ipv4Address::GetPort() const {
+    return ntohs(addr_.sin_port);
+}
 
 std::string Ipv4Address::Convert(bool includePort) const {
     std::string s = ip2string(addr_.sin_addr.s_addr);
@@ -162,7 +166,9 @@ std::string ip2string(uint32_t addr) {
 Tokenizer::Tokenizer(std::string text, std::string separators) : text_(std::move(text)), seps_(std::move(separators)) {}
 
 std::string Tokenizer::GetWord() {
-    auto isBreak = [&](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || seps_.find(c) != std::string::npos; };
+    auto isBreak = [&](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || seps_.find(c) != std::string::npos;
+    };
     while (pos_ < text_.size() && isBreak(text_[pos_])) ++pos_;
     std::size_t start = pos_;
     while (pos_ < text_.size() && !isBreak(text_[pos_])) ++pos_;
@@ -171,7 +177,9 @@ std::string Tokenizer::GetWord() {
     return last_;
 }
 
-long Tokenizer::GetValue() { return std::atol(GetWord().c_str()); }
+long Tokenizer::GetValue() {
+    return std::atol(GetWord().c_str());
+}
 
 // ---- Md5Digest
 

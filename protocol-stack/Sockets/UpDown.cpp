@@ -25,7 +25,9 @@ void StartThread(F f) {
     std::thread(std::move(f)).detach();
 }
 
-int percent(double done, double total) { return static_cast<int>(2.0f + 98.0f * static_cast<float>(done / total)); }
+int percent(double done, double total) {
+    return static_cast<int>(2.0f + 98.0f * static_cast<float>(done / total));
+}
 }  // namespace
 
 // ---------------------------------------------------------------- upload
@@ -48,8 +50,7 @@ std::string BuildUploadRequest(const std::string& host, int port, const std::str
 }
 
 namespace {
-void UploadThread2(std::string token, std::string key, std::string data, std::string contentType,
-                   IUpdownCallback* cb) {
+void UploadThread2(std::string token, std::string key, std::string data, std::string contentType, IUpdownCallback* cb) {
     if (data.empty()) {
         cb->OnResult(4001, "data size is 0");
         return;

@@ -3,8 +3,12 @@
 #include <cctype>
 
 namespace {
-bool isBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isBlank(char c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string unescapeEntities(std::string_view v) {
     static const std::pair<std::string_view, char> kEntities[] = {

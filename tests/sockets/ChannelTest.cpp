@@ -31,10 +31,14 @@ TEST_F(TransportTest, ConnectSendsConnectAndReportsTheUserId) {
 }
 
 TEST_F(TransportTest, EveryRefusingConnackStatusReachesTheConnectCallback) {
-    const Answer table[] = {{2001, "version is incorrect"},     {2002, "id reject"},
-                            {2003, "server unavaliable"},       {2004, "username or password error"},
-                            {2005, "not authorized"},           {2007, "package name is invalid"},
-                            {2008, "APP is blocked or deleted"}, {2009, "current user is blocked"}};
+    const Answer table[] = {{2001, "version is incorrect"},
+                            {2002, "id reject"},
+                            {2003, "server unavaliable"},
+                            {2004, "username or password error"},
+                            {2005, "not authorized"},
+                            {2007, "package name is invalid"},
+                            {2008, "APP is blocked or deleted"},
+                            {2009, "current user is blocked"}};
     for (const Answer& a : table) {
         int status = a.code - 2000;
         tmtp_.connackStatus = status;
@@ -118,12 +122,12 @@ TEST_F(TransportTest, QueryAckWithoutPayloadGives903) {
 TEST_F(TransportTest, ServerPublishIsAcknowledgedAndHandedOn) {
     std::mutex m;
     std::vector<std::string> got;
-    SetPublishCallback([&](TmtpChannel*, const char* topic, const char* sender, int qos, int, const char* data,
-                           uint32_t len, void*) {
-        std::lock_guard<std::mutex> g(m);
-        got.push_back(std::string(topic) + "|" + sender + "|" + std::to_string(qos) + "|" + std::string(data, len));
-        return 0;
-    });
+    SetPublishCallback(
+        [&](TmtpChannel*, const char* topic, const char* sender, int qos, int, const char* data, uint32_t len, void*) {
+            std::lock_guard<std::mutex> g(m);
+            got.push_back(std::string(topic) + "|" + sender + "|" + std::to_string(qos) + "|" + std::string(data, len));
+            return 0;
+        });
     RecordingCallback cb;
     auto ch = connected(cb);
     tmtp_.sendPublish("s_msg", "teacher", 77, 1, "hello");
@@ -155,13 +159,11 @@ TEST_F(TransportTest, CorruptChecksumDoesNotLoseTheNextFrame) {
     tmtp_.ackPublish = false;
     SendPublish(ch, "p", "x", 1, 0, "y", 1, &pub);
     ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.framesOfType(3).size() == 1; }));
-    std::string bad = testsupport::TmtpPeer::frame(0x40, testsupport::TmtpPeer::be16(99) +
-                                                             testsupport::TmtpPeer::be32(1) +
-                                                             testsupport::TmtpPeer::be16(0));
+    std::string bad = testsupport::TmtpPeer::frame(
+        0x40, testsupport::TmtpPeer::be16(99) + testsupport::TmtpPeer::be32(1) + testsupport::TmtpPeer::be16(0));
     bad[1] = static_cast<char>(bad[1] ^ 0x11);
-    std::string good = testsupport::TmtpPeer::frame(0x40, testsupport::TmtpPeer::be16(1) +
-                                                              testsupport::TmtpPeer::be32(3) +
-                                                              testsupport::TmtpPeer::be16(0));
+    std::string good = testsupport::TmtpPeer::frame(
+        0x40, testsupport::TmtpPeer::be16(1) + testsupport::TmtpPeer::be32(3) + testsupport::TmtpPeer::be16(0));
     tmtp_.sendRaw(bad + good);
     ASSERT_TRUE(eventually([&] { return pub.errorCount() == 1; }));
     EXPECT_EQ(pub.errors()[0], (Answer{0, "3"}));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TransportFixture.h"
 #include <arpa/inet.h>
+#include "TransportFixture.h"
 
 #include "protocol-stack/Sockets/CTkSocket.h"
 #include "protocol-stack/Sockets/NavDiscovery.h"
@@ -59,9 +59,10 @@ TEST_F(DiscoveryTest, RequestTextAndTokenEncoding) {
     ASSERT_TRUE(GetNavData(ch_));
     auto r = navi_.requests().at(0);
     EXPECT_EQ(r.body, "token=a%2Bb%2Fc%3Dd!~*'()");
-    std::string expectHead = "POST /navi.xml HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAccept: text/html, "
-                             "text/xml, */*;\r\nUser-Agent: Tokalo\r\nContent-Length: 25\r\nContent-type: "
-                             "application/x-www-form-urlencoded\r\nappId: key1";
+    std::string expectHead =
+        "POST /navi.xml HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAccept: text/html, "
+        "text/xml, */*;\r\nUser-Agent: Tokalo\r\nContent-Length: 25\r\nContent-type: "
+        "application/x-www-form-urlencoded\r\nappId: key1";
     EXPECT_EQ(r.head, expectHead);
     // An address literal writes no DNS fallback file.
     EXPECT_FALSE(platform::fs_util::exists(folder_ + "/127.0.0.1"));
@@ -154,8 +155,10 @@ TEST(NavParse, ServerTextsAndEntities) {
 
 TEST(XmlReaderTest, LenientTree) {
     XmlState st;
-    std::string text = "\n  <?xml version=\"1.0\"?>\n<NAVI a='x&amp;y' b=\"q\" c=plain d><Server>s</Server>"
-                       "<x/>after<y z=\"1\"/></wrong>tail<" + std::string(51, 'n') + ">ignored</NAVI>dropped";
+    std::string text =
+        "\n  <?xml version=\"1.0\"?>\n<NAVI a='x&amp;y' b=\"q\" c=plain d><Server>s</Server>"
+        "<x/>after<y z=\"1\"/></wrong>tail<" +
+        std::string(51, 'n') + ">ignored</NAVI>dropped";
     EXPECT_GT(JabberXmlParse(st, text), 0u);
     const XmlNode* navi = st.root.FindChild("navi");
     ASSERT_TRUE(navi);

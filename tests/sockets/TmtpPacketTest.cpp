@@ -10,7 +10,9 @@
 namespace {
 using Bytes = std::vector<unsigned char>;
 
-Bytes bytesOf(const CTmtpPackage& p) { return Bytes(p.GetData(), p.GetData() + p.GetSize()); }
+Bytes bytesOf(const CTmtpPackage& p) {
+    return Bytes(p.GetData(), p.GetData() + p.GetSize());
+}
 
 Bytes unscrambledBody(const Bytes& frame, std::size_t headerLen) {
     Bytes b(frame.begin() + static_cast<long>(headerLen), frame.end());
@@ -18,7 +20,9 @@ Bytes unscrambledBody(const Bytes& frame, std::size_t headerLen) {
     return b;
 }
 
-std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string str(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
 template <std::size_t N>
 std::string lit(const char (&a)[N]) {
@@ -61,10 +65,14 @@ TEST(TmtpFrame, RemainingLengthsAndChecksums) {
         Bytes encoded;
     };
     const Case cases[] = {
-        {0, {0x00}},          {127, {0x7F}},
-        {128, {0x80, 0x01}},  {200, {0xC8, 0x01}},
-        {16383, {0xFF, 0x7F}}, {16384, {0x80, 0x80, 0x01}},
-        {2097152, {0x80, 0x80, 0x80, 0x01}}, {268435456, {0x80, 0x80, 0x80, 0x80, 0x01}},
+        {0, {0x00}},
+        {127, {0x7F}},
+        {128, {0x80, 0x01}},
+        {200, {0xC8, 0x01}},
+        {16383, {0xFF, 0x7F}},
+        {16384, {0x80, 0x80, 0x01}},
+        {2097152, {0x80, 0x80, 0x80, 0x01}},
+        {268435456, {0x80, 0x80, 0x80, 0x80, 0x01}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EncodeTmtpLength(c.length), c.encoded) << c.length;
@@ -87,7 +95,11 @@ TEST(TmtpFrame, ConnectBody) {
     Bytes f = bytesOf(c);
     EXPECT_EQ(f[0], 0x14);
     Bytes body = unscrambledBody(f, 3);
-    std::string expect = lit("\x00\x06Tokalo\x03\xE4\x0A\x00") + lit("\x00\x04" "dev1") + lit("\x00\x03" "app") +
+    std::string expect = lit("\x00\x06Tokalo\x03\xE4\x0A\x00") +
+                         lit("\x00\x04"
+                             "dev1") +
+                         lit("\x00\x03"
+                             "app") +
                          lit("\x00\x0AiOS--1.4.4") + lit("\x00\x03key") + lit("\x00\x03tok");
     EXPECT_EQ(str(body), expect);
 
@@ -128,11 +140,10 @@ TEST(TmtpFrame, ShortestBodyDigestsSixBytes) {
 
 TEST(TmtpReaderTest, SplitsAtEveryByteGiveTheSamePackets) {
     using testsupport::TmtpPeer;
-    std::string stream = TmtpPeer::frame(0x20, TmtpPeer::be16(0) + TmtpPeer::str("u1")) +
-                         TmtpPeer::frame(0x40, TmtpPeer::be16(1) + TmtpPeer::be32(99) + TmtpPeer::be16(0)) +
-                         TmtpPeer::frame(0xD0, "") +
-                         TmtpPeer::frame(0x62, TmtpPeer::be16(2) + TmtpPeer::be32(7) + TmtpPeer::be16(0) +
-                                                   std::string(30000, 'p'));
+    std::string stream =
+        TmtpPeer::frame(0x20, TmtpPeer::be16(0) + TmtpPeer::str("u1")) +
+        TmtpPeer::frame(0x40, TmtpPeer::be16(1) + TmtpPeer::be32(99) + TmtpPeer::be16(0)) + TmtpPeer::frame(0xD0, "") +
+        TmtpPeer::frame(0x62, TmtpPeer::be16(2) + TmtpPeer::be32(7) + TmtpPeer::be16(0) + std::string(30000, 'p'));
     auto whole = readAll(stream, {stream.size() > 20000 ? 20000 : stream.size(), stream.size() - 20000});
     ASSERT_EQ(whole.size(), 4u);
     EXPECT_EQ(whole[3].length, 30008u);

@@ -21,7 +21,9 @@ struct Answer {
     std::string text;
     bool operator==(const Answer& o) const { return code == o.code && text == o.text; }
 };
-inline std::ostream& operator<<(std::ostream& os, const Answer& a) { return os << a.code << " \"" << a.text << "\""; }
+inline std::ostream& operator<<(std::ostream& os, const Answer& a) {
+    return os << a.code << " \"" << a.text << "\"";
+}
 
 class RecordingCallback : public ICallback {
 public:

@@ -64,6 +64,8 @@ void BlockingSocket::Close() {
     fd_ = -1;
 }
 
-std::string errnoText(int err) { return std::strerror(err < 0 ? errno : err); }
+std::string errnoText(int err) {
+    return std::strerror(err < 0 ? errno : err);
+}
 
 }  // namespace tmtp_detail

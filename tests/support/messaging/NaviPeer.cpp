@@ -7,8 +7,8 @@ namespace testsupport {
 bool NaviPeer::start(uint16_t port) {
     http_.setScript([this](const HttpRequest&) {
         std::lock_guard<std::mutex> g(mutex_);
-        return HttpAnswer{RawHttpPeer::response(status_, status_ == 200 ? "OK" : "Error", xml_,
-                                                {"Content-Type: text/xml"})};
+        return HttpAnswer{
+            RawHttpPeer::response(status_, status_ == 200 ? "OK" : "Error", xml_, {"Content-Type: text/xml"})};
     });
     return http_.start(port);
 }

@@ -42,10 +42,10 @@ public:
     void stop() { http_.stop(); }
     void putObject(const std::string& path, const std::string& content);
     void setUploadStatus(int status, const std::string& reason);
-    void setHonourRanges(bool on);      // false: always 200 with the whole content
-    void setAcceptRanges(bool on);      // the "Accept-Ranges: bytes" header
+    void setHonourRanges(bool on);           // false: always 200 with the whole content
+    void setAcceptRanges(bool on);           // the "Accept-Ranges: bytes" header
     void dropAfterBodyBytes(std::size_t n);  // next GET only; npos: never
-    void setChunk(std::size_t n);        // write answers in pieces
+    void setChunk(std::size_t n);            // write answers in pieces
     std::vector<HttpRequest> requests() { return http_.requests(); }
 
 private:

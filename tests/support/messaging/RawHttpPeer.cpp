@@ -35,13 +35,17 @@ std::string HttpRequest::header(const std::string& name) const {
     return {};
 }
 
-RawHttpPeer::~RawHttpPeer() { stop(); }
+RawHttpPeer::~RawHttpPeer() {
+    stop();
+}
 
 bool RawHttpPeer::start(uint16_t port) {
     return server_.start(port, [this](int fd, int) { serve(fd); });
 }
 
-void RawHttpPeer::stop() { server_.stop(); }
+void RawHttpPeer::stop() {
+    server_.stop();
+}
 
 void RawHttpPeer::setScript(Script s) {
     std::lock_guard<std::mutex> g(mutex_);

@@ -26,9 +26,9 @@ struct HttpRequest {
 };
 
 struct HttpAnswer {
-    std::string bytes;       // the whole answer as sent
+    std::string bytes;                         // the whole answer as sent
     std::size_t sendOnly = std::string::npos;  // cut the answer after this many bytes, then close
-    std::size_t chunk = 0;   // write in pieces of this size (0: at once)
+    std::size_t chunk = 0;                     // write in pieces of this size (0: at once)
 };
 
 class RawHttpPeer {

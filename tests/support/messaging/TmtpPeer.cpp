@@ -35,9 +35,15 @@ bool takeStr(const std::string& b, std::size_t& pos, std::string& s) {
 }
 }  // namespace
 
-std::string TmtpPeer::be16(uint16_t v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; }
-std::string TmtpPeer::be32(uint32_t v) { return be16(static_cast<uint16_t>(v >> 16)) + be16(static_cast<uint16_t>(v)); }
-std::string TmtpPeer::str(const std::string& s) { return be16(static_cast<uint16_t>(s.size())) + s; }
+std::string TmtpPeer::be16(uint16_t v) {
+    return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+}
+std::string TmtpPeer::be32(uint32_t v) {
+    return be16(static_cast<uint16_t>(v >> 16)) + be16(static_cast<uint16_t>(v));
+}
+std::string TmtpPeer::str(const std::string& s) {
+    return be16(static_cast<uint16_t>(s.size())) + s;
+}
 
 std::string TmtpPeer::frame(unsigned char header, const std::string& bodyIn) {
     std::string body = bodyIn;
@@ -55,7 +61,9 @@ std::string TmtpPeer::frame(unsigned char header, const std::string& bodyIn) {
     return std::string{static_cast<char>(header), static_cast<char>(check)} + len + body;
 }
 
-TmtpPeer::~TmtpPeer() { stop(); }
+TmtpPeer::~TmtpPeer() {
+    stop();
+}
 
 bool TmtpPeer::start(uint16_t port) {
     return server_.start(port, [this](int fd, int index) {
@@ -67,7 +75,9 @@ bool TmtpPeer::start(uint16_t port) {
     });
 }
 
-void TmtpPeer::stop() { server_.stop(); }
+void TmtpPeer::stop() {
+    server_.stop();
+}
 
 void TmtpPeer::setUserId(const std::string& id) {
     std::lock_guard<std::mutex> g(mutex_);
@@ -98,7 +108,9 @@ void TmtpPeer::sendPublish(const std::string& topic, const std::string& sender, 
     write(frame(static_cast<unsigned char>(0x30 | (qos << 1)), body));
 }
 
-void TmtpPeer::sendDisconnect(uint16_t reason) { write(frame(0xE0, be16(reason))); }
+void TmtpPeer::sendDisconnect(uint16_t reason) {
+    write(frame(0xE0, be16(reason)));
+}
 
 void TmtpPeer::sendConnack(uint16_t status) {
     std::string user;
@@ -109,9 +121,13 @@ void TmtpPeer::sendConnack(uint16_t status) {
     write(frame(0x20, be16(status) + (status == 0 ? str(user) : std::string())));
 }
 
-void TmtpPeer::sendPuback(uint16_t id, uint16_t status) { write(frame(0x40, be16(id) + be32(serverTime) + be16(status))); }
+void TmtpPeer::sendPuback(uint16_t id, uint16_t status) {
+    write(frame(0x40, be16(id) + be32(serverTime) + be16(status)));
+}
 
-void TmtpPeer::sendRaw(const std::string& bytes) { write(bytes); }
+void TmtpPeer::sendRaw(const std::string& bytes) {
+    write(bytes);
+}
 
 void TmtpPeer::closeClient() {
     std::lock_guard<std::mutex> w(writeMutex_);
@@ -154,9 +170,9 @@ void TmtpPeer::handle(int index, Frame& f) {
                     std::lock_guard<std::mutex> g(mutex_);
                     payload = queryPayload_;
                 }
-                write(frame(static_cast<unsigned char>(0x60 | (queryAckQos << 1)),
-                            be16(f.messageId) + be32(serverTime) + be16(static_cast<uint16_t>(ackStatus.load())) +
-                                payload));
+                write(frame(
+                    static_cast<unsigned char>(0x60 | (queryAckQos << 1)),
+                    be16(f.messageId) + be32(serverTime) + be16(static_cast<uint16_t>(ackStatus.load())) + payload));
             }
             break;
         case 12:  // PINGREQ
