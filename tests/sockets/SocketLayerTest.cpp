@@ -131,3 +131,26 @@ TEST_F(SocketLayerTest, TimeoutFiresOnceTheLimitIsPassedInWholeSeconds) {
     h.Select(0, 0);
     EXPECT_EQ(std::count(s.events.begin(), s.events.end(), "timeout"), 1);
 }
+
+TEST_F(SocketLayerTest, WritingToAResetPeerNeverRaisesSigpipe) {
+    Listener l;
+    MyHandler h;
+    ProbeSocket s(h);
+    ASSERT_TRUE(s.Open("127.0.0.1", l.port));
+    h.Add(&s);
+    ASSERT_TRUE(eventually([&] {
+        h.Select(0, 10000);
+        return !s.events.empty();
+    }));
+    l.peer = ::accept(l.fd, nullptr, nullptr);
+    linger lg{1, 0};
+    setsockopt(l.peer, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    ::close(l.peer);  // reset
+    l.peer = -1;
+    std::string data(4096, 'w');
+    for (int i = 0; i < 50 && !s.IsLost(); ++i) {
+        s.SendBuf(data.data(), data.size(), 0);
+        h.Select(0, 1000);
+    }
+    EXPECT_TRUE(s.IsLost());  // the process is still here: no SIGPIPE
+}
