@@ -1,0 +1,121 @@
+// CTkSocket: the TCP socket that carries one TMTP connection. It sends
+// CONNECT when the connection stands, frames and dispatches received
+// packets, sends PUBLISH and QUERY for the messaging core and keeps each on
+// the acknowledgement waiting list until its PUBACK/QUERYACK or a time-out,
+// answers the server, pings, and reacts to environment events.
+//
+// Thread contract: event handlers, dispatch and the periodic checks run on
+// the channel's thread. SendTmtpPublish, SendTmtpQuery and
+// NotifyEnvironmentChange may be called from other threads. Lock order: the
+// read lock, then the send lock, then the waiting-list lock; no callback is
+// ever called with the waiting-list lock held. A record on the waiting list
+// is reported exactly once: whoever takes it off the list reports it.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "protocol-stack/Sockets/TcpSocket.h"
+#include "protocol-stack/Sockets/TmtpChannel.h"
+#include "protocol-stack/Sockets/TmtpPacket.h"
+
+class CTmtpSendWaitting : public ICallback {
+public:
+    CTmtpSendWaitting(double sendTime, ICallback* callback) : sendTime(sendTime), callback(callback) {}
+    int Callme(const char* data, uint32_t length) override;
+    void Error(int code, const char* text) override;
+
+    double sendTime;
+    ICallback* callback;
+    std::string digest;
+    std::vector<ICallback*> combined;
+    bool receiving = false;
+    bool written = false;
+};
+
+// Passes on only the first Error per socket to the channel's connect callback.
+class CConnectCallbackProxy : public ICallback {
+public:
+    explicit CConnectCallbackProxy(ICallback* target) : target_(target) {}
+    int Callme(const char* data, uint32_t length) override { return target_ ? target_->Callme(data, length) : 0; }
+    void Error(int code, const char* text) override {
+        if (errors_.fetch_add(1) == 0 && target_) target_->Error(code, text);
+    }
+
+private:
+    ICallback* target_;
+    std::atomic<int> errors_{0};
+};
+
+class CTkSocket : public TcpSocket {
+public:
+    CTkSocket(SocketHandler& handler, TmtpChannel& channel);
+    ~CTkSocket() override;
+
+    void SendTmtpConnect(const std::string& clientId, const std::string& userName, const std::string& password);
+    void SendTmtpPublish(const std::string& topic, const std::string& targetId, int qos, int reserved,
+                         const void* payload, std::size_t length, ICallback* callback);
+    void SendTmtpQuery(const std::string& topic, const std::string& targetId, int qos, int reserved,
+                       const void* payload, std::size_t length, ICallback* callback);
+    void SendTmtpPublishAck(uint16_t messageId);
+    void SendTmtpQueryConfirm(uint16_t messageId);
+    void SendTmtpDisconnect(int reason);
+    void SendTmtpPing();
+    void CheckPingResp();
+    void CheckTmtpConnectState();
+    void ScanWaittingList();
+    void NotifyEnvironmentChange(int code, const char* data, ICallback* callback);
+
+    void OnDelete() override;
+    void OnConnect() override;
+    void OnConnectFailed() override;
+    void OnDisconnect() override;
+    void OnSendComplete(uint16_t messageId) override;
+    void OnTimeout() override;
+    void OnRawData(const char* data, std::size_t length) override;
+    void ProcessTmtpPackage(std::unique_ptr<TmtpInPacket> packet);
+
+    // Drops every waiting record without reporting (the channel is being
+    // destroyed: its packets get no answer).
+    void DiscardWaittingList();
+    std::size_t WaittingCount();
+    int State() const { return state_.load(); }
+    bool IsReadyForPackets() const { return ready_.load(); }
+    void SetReconnectMarker(int m) { reconnectMarker_ = m; }
+    int ReconnectMarker() const { return reconnectMarker_; }
+
+    static std::string GetTmtpQueryMd5(const std::string& topic, const std::string& targetId, const void* payload,
+                                       std::size_t length);
+
+private:
+    using Record = std::unique_ptr<CTmtpSendWaitting>;
+    // Registers a record and gives its message id; for a query whose digest
+    // is already waiting, attaches the callback instead and gives nothing.
+    std::optional<uint16_t> Enlist(ICallback* callback, const std::string& digest);
+    void SendPackage(CTmtpPackage& packet, uint16_t messageId);
+    Record FindAndEraseWaittingPackage(uint16_t messageId);
+    void EraseWaittingList();
+    void MarkWaittingReceiving(uint16_t messageId);
+    bool Refuse(const char* what, std::size_t length, ICallback* callback);
+    void Kill();
+
+    TmtpChannel& channel_;
+    std::atomic<double> lastSendTime_{0};
+    std::atomic<double> pingSentTime_{0};
+    std::atomic<bool> pingAnswered_{true};
+    std::atomic<int> state_{0};
+    std::mutex waitMutex_;
+    std::map<uint16_t, Record> waiting_;
+    uint16_t counter_ = 0;
+    CConnectCallbackProxy proxy_;
+    ICallback* connectCallback_;
+    int reconnectMarker_ = 0;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> disconnectSent_{false};
+    std::mutex readMutex_;
+    std::unique_ptr<TmtpInPacket> partial_;
+};

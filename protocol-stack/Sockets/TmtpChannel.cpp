@@ -1,0 +1,366 @@
+#include "protocol-stack/Sockets/TmtpChannel.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/Clock.h"
+#include "protocol-stack/Sockets/CTkSocket.h"
+#include "protocol-stack/Sockets/NavDiscovery.h"
+
+// ---------------------------------------------------------------- process-wide state
+
+namespace {
+std::mutex g_stateMutex;
+TmtpChannelPtr g_current;
+std::string g_folder;
+std::string g_uploadHost = kDefaultUploadHost;
+int g_uploadPort = 80;
+TmtpPublishCallback g_publish;
+TmtpStatusCallback g_status;
+std::atomic<int> g_threads{0};
+
+double nowSeconds() {
+    return platform::clock().now();
+}
+}  // namespace
+
+namespace tmtp_state {
+TmtpChannelPtr currentChannel() {
+    std::lock_guard<std::mutex> g(g_stateMutex);
+    return g_current;
+}
+std::string folderPath() {
+    std::lock_guard<std::mutex> g(g_stateMutex);
+    return g_folder;
+}
+void setFolderPath(const std::string& path) {
+    std::lock_guard<std::mutex> g(g_stateMutex);
+    g_folder = path;
+}
+std::string uploadHost() {
+    std::lock_guard<std::mutex> g(g_stateMutex);
+    return g_uploadHost;
+}
+int uploadPort() {
+    std::lock_guard<std::mutex> g(g_stateMutex);
+    return g_uploadPort;
+}
+void setUploadServer(const std::string& host, int port) {
+    std::lock_guard<std::mutex> g(g_stateMutex);
+    g_uploadHost = host;
+    g_uploadPort = port;
+}
+TmtpPublishCallback publishCallback() {
+    std::lock_guard<std::mutex> g(g_stateMutex);
+    return g_publish;
+}
+TmtpStatusCallback statusCallback() {
+    std::lock_guard<std::mutex> g(g_stateMutex);
+    return g_status;
+}
+void reportStatus(int code, const char* text) {
+    if (auto cb = statusCallback()) cb(code, text);
+}
+int runningThreads() {
+    return g_threads.load();
+}
+}  // namespace tmtp_state
+
+int SetPublishCallback(TmtpPublishCallback callback) {
+    std::lock_guard<std::mutex> g(g_stateMutex);
+    g_publish = std::move(callback);
+    return 1;
+}
+
+int SetStatusCallback(TmtpStatusCallback callback) {
+    std::lock_guard<std::mutex> g(g_stateMutex);
+    g_status = std::move(callback);
+    return 1;
+}
+
+void SetDevInfo(const std::string& manufacturer, const std::string& model, const std::string& osVersion,
+                const std::string& network, const std::string& carrier) {
+    TMTP_LOG("manufacturer:%s,model:%s,osVersion:%s,network:%s,operator:%s", manufacturer.c_str(), model.c_str(),
+             osVersion.c_str(), network.c_str(), carrier.c_str());
+    std::string info = manufacturer + "|" + model + "|" + osVersion + "|" + network + "|" + carrier;
+    for (char& c : info)
+        if (c == '-') c = '_';
+    SetDeviceInfoText(info);
+    TMTP_LOG("devinfo is :%s", info.c_str());
+}
+
+// ---------------------------------------------------------------- the channel's thread
+
+namespace {
+
+// A new handler and socket for the next connection attempt (channel lock held).
+void MakeSocket(TmtpChannel& ch, int marker) {
+    ch.handler = std::make_unique<MyHandler>();
+    ch.socket = std::make_unique<CTkSocket>(*ch.handler, ch);
+    ch.socket->SetReconnectMarker(marker);
+}
+
+void FreeSocketObject(TmtpChannel& ch) {
+    std::lock_guard<std::recursive_mutex> g(ch.lock);
+    if (ch.socket) {
+        TMTP_LOG("close socket(%d)", ch.socket->GetSocket());
+        if (ch.socket->GetSocket() >= 0) ch.socket->Close();
+    }
+    ch.socket.reset();
+    ch.handler.reset();
+}
+
+// The destroy path, run by the channel's own thread so that nothing it frees
+// is still in use: DISCONNECT with the reason while a connection stands,
+// then close. Packets still waiting get no answer (the core fails its own
+// pending messages when it disconnects).
+void ReleaseSocket(TmtpChannel& ch, int reason) {
+    std::lock_guard<std::recursive_mutex> g(ch.lock);
+    TMTP_LOG("prepare release sockets %p, %p(%d)", static_cast<void*>(ch.socket.get()),
+             static_cast<void*>(ch.handler.get()), reason);
+    ch.reconnect = false;
+    if (ch.socket) {
+        if (ch.inMainLoop) ch.socket->SendTmtpDisconnect(reason);
+        ch.socket->DiscardWaittingList();
+    }
+    FreeSocketObject(ch);
+}
+
+// Waits `seconds` on the process clock; false when the channel is being
+// destroyed meanwhile.
+bool PauseUnlessDestroyed(TmtpChannel& ch, double seconds) {
+    std::unique_lock<std::mutex> lk(ch.waitMutex);
+    platform::clock().waitFor(lk, ch.waitCv, seconds, [&] { return ch.destroying.load(); });
+    return !ch.destroying;
+}
+
+void EndThread(const TmtpChannelPtr& ch) {
+    TMTP_LOG("deconstruction ");
+    if (ch->destroying) ReleaseSocket(*ch, ch->destroyReason);
+    FreeSocketObject(*ch);
+    ch->inMainLoop = false;
+    {
+        std::lock_guard<std::mutex> g(g_stateMutex);
+        if (g_current == ch) g_current.reset();
+        // The folder stays while a newer channel may use it.
+        if (!g_current) g_folder.clear();
+    }
+    ch->threadEnded = true;
+}
+
+void TmtpThread(TmtpChannelPtr ch) {
+    ch->reconnectCount = 0;
+    try {
+        bool discover = true;
+        while (true) {
+            if (discover) {
+                if (ch->destroying) break;
+                TMTP_LOG("GetNavData()....");
+                if (!GetNavData(*ch)) {
+                    TMTP_LOG("==!!== nav response is incorrect ==!!==");
+                    break;
+                }
+                // The redirect is served by this one fresh discovery.
+                ch->renavigate = false;
+                discover = false;
+            }
+            if (!ch->reconnect) {
+                TMTP_LOG("GetReconnect is false, exit");
+                break;
+            }
+            if (ch->destroying) break;
+            MyHandler* handler;
+            CTkSocket* socket;
+            {
+                std::lock_guard<std::recursive_mutex> g(ch->lock);
+                if (!ch->socket) MakeSocket(*ch, 1);
+                handler = ch->handler.get();
+                socket = ch->socket.get();
+                TMTP_LOG(">>> Socket.Open: %s:%d", ch->serverHost.c_str(), ch->serverPort);
+                socket->Open(ch->serverHost, static_cast<uint16_t>(ch->serverPort));
+                handler->Add(socket);
+            }
+            double lastPing = nowSeconds();
+            TMTP_LOG(">>> Enter mainloop");
+            ch->inMainLoop = true;
+            handler->Select(0, 0);
+            while (handler->SocketCount() != 0) {
+                if (ch->destroying) {
+                    TMTP_LOG("will be destroy, exit select thread");
+                    break;
+                }
+                handler->Select(1, 0);
+                if (nowSeconds() - lastPing >= 181) {
+                    socket->SendTmtpPing();
+                    lastPing = nowSeconds();
+                }
+                socket->CheckPingResp();
+                socket->CheckTmtpConnectState();
+                socket->ScanWaittingList();
+            }
+            TMTP_LOG(">>> Leaving mainloop");
+            int env = GetEnvEvent(ch);
+            if (ch->destroying) break;
+            if (!(ch->reconnect || env == 102 || ch->renavigate)) break;
+            TMTP_LOG("need reconnect to server, sleep %d seconds ", 1);
+            if (!PauseUnlessDestroyed(*ch, 1)) break;
+            FreeSocketObject(*ch);
+            {
+                std::lock_guard<std::recursive_mutex> g(ch->lock);
+                MakeSocket(*ch, 1);
+            }
+            if (ch->renavigate) {
+                discover = true;
+                continue;
+            }
+            if (++ch->reconnectCount >= 5) {
+                if (ch->connectCallback) ch->connectCallback->Error(3001, "net_unavaliable");
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        TMTP_LOG("std::exception: %s", e.what());
+    }
+    EndThread(ch);
+    g_threads.fetch_sub(1);
+}
+
+void StartTmtpThread(const TmtpChannelPtr& ch) {
+    g_threads.fetch_add(1);
+    std::thread t(TmtpThread, ch);
+    TMTP_LOG("this: %p created theadId is: %p", static_cast<void*>(ch.get()), static_cast<void*>(&t));
+    t.detach();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- entry points
+
+TmtpChannelPtr CreateAChannel(const std::string& appName, const std::string& localPath, const std::string& deviceId,
+                              const std::string& appKey, const std::string& token, ICallback* connectCallback) {
+    TMTP_LOG("LocalPath is: %s", localPath.c_str());
+    std::string folder = localPath;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    double now = nowSeconds();
+    if (auto cur = tmtp_state::currentChannel()) {
+        if (!cur->destroying) {
+            double age = now - static_cast<double>(cur->created);
+            if (age > 2) {
+                DestroyChannel(3);
+                // A short pause so the old connection's DISCONNECT goes first.
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            } else {
+                TMTP_LOG("Create channel time interval is: %ld s", static_cast<long>(age));
+                return cur;
+            }
+        }
+    }
+    auto ch = std::make_shared<TmtpChannel>();
+    ch->appName = appName;
+    ch->appKey = appKey;
+    ch->token = token;
+    ch->deviceId = deviceId;
+    ch->connectCallback = connectCallback;
+    ch->created = static_cast<int64_t>(now);
+    {
+        std::lock_guard<std::recursive_mutex> g(ch->lock);
+        MakeSocket(*ch, 0);
+    }
+    {
+        // Set together, so that a replaced channel's ending thread (which
+        // clears the folder when no channel is current) cannot take the
+        // folder from this one.
+        std::lock_guard<std::mutex> g(g_stateMutex);
+        if (!folder.empty()) g_folder = folder;
+        g_current = ch;
+    }
+    StartTmtpThread(ch);
+    TMTP_LOG("create channel new at %p", static_cast<void*>(ch.get()));
+    return ch;
+}
+
+void DestroyChannel(int reason) {
+    TMTP_LOG("DestroyChannel for %d", reason);
+    TmtpChannelPtr ch;
+    {
+        std::lock_guard<std::mutex> g(g_stateMutex);
+        ch = std::move(g_current);
+        g_current.reset();
+    }
+    if (!ch) return;
+    TMTP_LOG("destroy channel at %p, for %d ", static_cast<void*>(ch.get()), reason);
+    {
+        std::lock_guard<std::mutex> lk(ch->waitMutex);
+        ch->destroyReason = reason;
+        ch->reconnect = false;
+        ch->destroying = true;
+    }
+    ch->waitCv.notify_all();
+    std::lock_guard<std::recursive_mutex> g(ch->lock);
+    if (ch->handler) ch->handler->Wake();
+}
+
+namespace {
+// The channel to pass a call on to, or nothing (the callback told when due).
+CTkSocket* Guard(const TmtpChannelPtr& channel, ICallback* callback) {
+    if (!tmtp_state::currentChannel()) {
+        TMTP_LOG("instance was freed");
+        if (callback) callback->Error(100, "channel was freed!");
+        return nullptr;
+    }
+    if (!channel) return nullptr;
+    if (channel->destroying) {
+        TMTP_LOG("will be destroy, not allow call");
+        return nullptr;
+    }
+    return channel->socket.get();
+}
+}  // namespace
+
+namespace {
+// Runs `send` on the channel's socket under the channel lock, after the
+// entry guards.
+template <class Send>
+void WithSocket(const TmtpChannelPtr& channel, ICallback* callback, Send send) {
+    if (!channel) {
+        Guard(channel, callback);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> g(channel->lock);
+    if (CTkSocket* s = Guard(channel, callback)) send(*s);
+}
+}  // namespace
+
+void SendPublish(const TmtpChannelPtr& channel, const std::string& topic, const std::string& targetId, int qos,
+                 int reserved, const void* payload, uint32_t length, ICallback* callback) {
+    WithSocket(channel, callback,
+               [&](CTkSocket& s) { s.SendTmtpPublish(topic, targetId, qos, reserved, payload, length, callback); });
+}
+
+void SendQuery(const TmtpChannelPtr& channel, const std::string& topic, const std::string& targetId, int qos,
+               int reserved, const void* payload, uint32_t length, ICallback* callback) {
+    WithSocket(channel, callback,
+               [&](CTkSocket& s) { s.SendTmtpQuery(topic, targetId, qos, reserved, payload, length, callback); });
+}
+
+void NotifyEnvironmentChange(const TmtpChannelPtr& channel, int code, const char* data, int reserved,
+                             ICallback* callback) {
+    (void)reserved;
+    if (!channel) {
+        Guard(channel, callback);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> g(channel->lock);
+    if (!tmtp_state::currentChannel() || channel->destroying) {
+        Guard(channel, callback);
+        return;
+    }
+    channel->environment = code;
+    if (channel->socket) channel->socket->NotifyEnvironmentChange(code, data, callback);
+}
+
+int GetEnvEvent(const TmtpChannelPtr& channel) {
+    int env = channel ? channel->environment.load() : 0;
+    TMTP_LOG("current environment: %d", env);
+    return env;
+}

@@ -1,0 +1,79 @@
+// Media file transfers to and from the cloud storage over plain HTTP/1.1:
+// UploadFile posts one file as a multipart form to the upload server (from
+// discovery); DownloadFile fetches one URL with a resumable GET whose partial
+// data is kept in a ".tmp" file of the transport folder.
+//
+// Thread contract: each call returns at once and runs the transfer on its own
+// detached thread; every IUpdownCallback call happens on that thread, and
+// OnResult comes exactly once, last. The callback must outlive the transfer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol-stack/Sockets/HeaderList.h"
+
+class IUpdownCallback {
+public:
+    virtual ~IUpdownCallback() = default;
+    virtual void OnProgress(int percent) = 0;
+    virtual void OnResult(int code, const char* text) = 0;
+    // The downloaded content; valid only during the call.
+    virtual void OnData(int64_t length, const char* bytes) = 0;
+};
+
+int UploadFile(const std::string& token, const std::string& key, const void* data, uint64_t length,
+               const std::string& contentType, IUpdownCallback* callback);
+void DownloadFile(const std::string& url, IUpdownCallback* callback);
+
+// The object key of a storage URL: the path after the host up to "?", with
+// every "%2F" made "_"; at most 63 characters. Nothing without "://" or a
+// path.
+std::optional<std::string> ParseKeyFromUrl(const std::string& url);
+// The temporary file that keeps a broken download of `url`.
+std::string TempFilePathForUrl(const std::string& url);
+// Reads and deletes the kept bytes of `url` (empty when none).
+std::string GetCacheDataAndDeleteFile(const std::string& url);
+void SaveDataToFile(const std::string& url, std::string_view data);
+
+// The whole upload request, as sent.
+std::string BuildUploadRequest(const std::string& host, int port, const std::string& token, const std::string& key,
+                               const std::string& contentType, const void* data, uint64_t length);
+
+namespace Tokalo {
+// The download's answer reader.
+class CHttpResponse {
+public:
+    // Content larger than this is refused instead of allocated.
+    static constexpr int64_t kMaxTotal = 256ll * 1024 * 1024;
+    static constexpr std::size_t kMaxHead = 4096;
+
+    CHttpResponse(std::string kept = {}) : kept_(std::move(kept)) {}
+    virtual ~CHttpResponse() = default;
+
+    // Adds received bytes. False when the answer cannot be read: a head
+    // over 4096 bytes.
+    bool AddBytes(const char* data, std::size_t n);
+    void Parse();
+
+    int status = 0;
+    std::vector<char> body;
+    std::string head;
+    int64_t received = 0;
+    CHeaderList headers;
+    int64_t total = 0;
+    bool headerRead = false;
+    bool complete = false;
+    // The kept prefix was dropped: the server answered 200 to a ranged
+    // request and sends the whole content again.
+    bool restarted = false;
+    bool tooLarge = false;
+
+private:
+    std::string kept_;
+};
+}  // namespace Tokalo

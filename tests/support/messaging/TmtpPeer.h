@@ -1,0 +1,92 @@
+// A TMTP server on 127.0.0.1, written from the server-to-client packet
+// bodies, for the transport's tests and the local sample back end. It checks
+// every client frame (checksum, scrambling, signature), answers CONNECT,
+// PUBLISH, QUERY and PINGREQ as scripted, and can push server packets,
+// withhold answers, write frames split at every byte, corrupt a checksum,
+// close the connection, or redirect (CONNACK 6).
+//
+// Thread contract: start()/stop() and the scripting calls from the test
+// thread; one serving thread per connection. The record is guarded.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/messaging/LoopbackServer.h"
+
+namespace testsupport {
+
+class TmtpPeer {
+public:
+    struct Frame {
+        int connection = 0;
+        int type = 0;
+        int qos = 0;
+        std::string body;  // unscrambled
+        bool checksumOk = false;
+        bool signatureOk = true;  // PUBLISH and QUERY only
+        // Parsed for PUBLISH/QUERY: topic, target, message id, payload.
+        std::string topic, target, payload;
+        uint16_t messageId = 0;
+    };
+
+    ~TmtpPeer();
+    bool start(uint16_t port = 0);
+    uint16_t port() const { return server_.port(); }
+    void stop();
+
+    // ---- script (read when the packet arrives)
+    std::atomic<int> connackStatus{0};
+    std::atomic<bool> answerConnect{true};
+    std::atomic<bool> ackPublish{true};
+    std::atomic<bool> answerQuery{true};
+    std::atomic<bool> answerPing{true};
+    std::atomic<int> ackStatus{0};
+    std::atomic<int> queryAckQos{0};
+    std::atomic<uint32_t> serverTime{1700000000};
+    std::atomic<bool> splitWrites{false};  // every answer written one byte at a time
+    void setUserId(const std::string& id);
+    void setQueryPayload(const std::string& payload);  // empty: QUERYACK without payload
+
+    // ---- actions on the newest connection
+    void sendPublish(const std::string& topic, const std::string& sender, uint16_t id, int qos,
+                     const std::string& payload);
+    void sendDisconnect(uint16_t reason);
+    void sendConnack(uint16_t status);
+    void sendPuback(uint16_t id, uint16_t status);
+    void sendRaw(const std::string& bytes);
+    void closeClient();
+
+    // ---- record
+    std::vector<Frame> frames();
+    std::vector<Frame> framesOfType(int type);
+    int connections() const { return server_.connections(); }
+    // Waits in real time (tests run the manual clock meanwhile as needed).
+    bool waitFor(const std::function<bool()>& cond, double realSeconds = 10);
+
+    // A server frame: header, checksum, remaining length, scrambled body.
+    static std::string frame(unsigned char header, const std::string& body);
+    static std::string be16(uint16_t v);
+    static std::string be32(uint32_t v);
+    static std::string str(const std::string& s);
+
+private:
+    void serve(int fd, int index);
+    void write(const std::string& bytes);
+    void handle(int index, Frame& f);
+
+    LoopbackServer server_;
+    std::mutex mutex_;
+    std::vector<Frame> frames_;
+    int clientFd_ = -1;
+    std::string userId_ = "user-1";
+    std::string queryPayload_ = "answer";
+    std::mutex writeMutex_;
+};
+
+}  // namespace testsupport
