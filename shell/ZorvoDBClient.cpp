@@ -136,11 +136,15 @@ void bindColumn(SqliteStatement& st, int index, const M& model, const Column<M>&
                 st.bindInt64(index, value);
             } else if constexpr (std::is_same_v<V, std::string>) {
                 // The model cannot tell an absent text from an empty one.
-                if (value.empty()) st.bindNull(index);
-                else st.bindText(index, value);
+                if (value.empty())
+                    st.bindNull(index);
+                else
+                    st.bindText(index, value);
             } else {
-                if (value) st.bindText(index, *value);
-                else st.bindNull(index);
+                if (value)
+                    st.bindText(index, *value);
+                else
+                    st.bindNull(index);
             }
         },
         column.field);
@@ -165,8 +169,7 @@ void readColumn(const SqliteStatement& st, M& model, const Column<M>& column) {
 
 template <class M, std::size_t N>
 ZorvoDBClient::List<M> readRows(SqliteConnection* db, std::string_view sql,
-                                std::initializer_list<std::string_view> args,
-                                const std::array<Column<M>, N>& columns) {
+                                std::initializer_list<std::string_view> args, const std::array<Column<M>, N>& columns) {
     if (!db) return std::nullopt;
     std::vector<std::shared_ptr<M>> rows;
     SqliteStatement st(db->handle(), sql);
@@ -215,8 +218,10 @@ bool runOnce(SqliteConnection* db, std::string_view sql, std::initializer_list<s
     SqliteStatement st(db->handle(), sql);
     int index = 1;
     for (const auto& arg : args) {
-        if (arg) st.bindText(index++, *arg);
-        else st.bindNull(index++);
+        if (arg)
+            st.bindText(index++, *arg);
+        else
+            st.bindNull(index++);
     }
     if (!st.run()) {
         logFailure("statement failed", db->errorMessage());

@@ -15,7 +15,9 @@ SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) {
     }
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+SqliteStatement::~SqliteStatement() {
+    sqlite3_finalize(stmt_);
+}
 
 void SqliteStatement::bindText(int index, std::string_view value) {
     if (!stmt_) return;
@@ -90,10 +92,16 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::string& path
     return std::unique_ptr<SqliteConnection>(new SqliteConnection(db));
 }
 
-SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+SqliteConnection::~SqliteConnection() {
+    sqlite3_close_v2(db_);
+}
 
-bool SqliteConnection::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool SqliteConnection::exec(const char* sql) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
-std::string SqliteConnection::errorMessage() const { return sqlite3_errmsg(db_); }
+std::string SqliteConnection::errorMessage() const {
+    return sqlite3_errmsg(db_);
+}
 
 }  // namespace dbdetail
