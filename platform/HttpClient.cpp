@@ -42,8 +42,8 @@ void splitContentType(const std::string& value, std::string* mime, std::string* 
     encoding->clear();
     while (semi != std::string::npos) {
         std::size_t next = value.find(';', semi + 1);
-        std::string param = trim(std::string_view(value).substr(semi + 1, next == std::string::npos ? std::string::npos
-                                                                                                     : next - semi - 1));
+        std::string param = trim(
+            std::string_view(value).substr(semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1));
         std::size_t eq = param.find('=');
         if (eq != std::string::npos && lower(trim(std::string_view(param).substr(0, eq))) == "charset") {
             std::string cs = trim(std::string_view(param).substr(eq + 1));
@@ -200,8 +200,8 @@ private:
                 t->formBody += formEncode(name) + "=" + formEncode(value);
             }
             if (!hasContentType)
-                t->headerList = curl_slist_append(t->headerList,
-                                                  "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+                t->headerList =
+                    curl_slist_append(t->headerList, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
             curl_easy_setopt(e, CURLOPT_POST, 1L);
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->formBody.size()));
             curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->formBody.c_str());
@@ -293,7 +293,9 @@ private:
     CURLSH* share_ = nullptr;
 };
 
-std::shared_ptr<HttpRequest> HttpRequest::make(std::string url) { return std::make_shared<HttpRequest>(std::move(url)); }
+std::shared_ptr<HttpRequest> HttpRequest::make(std::string url) {
+    return std::make_shared<HttpRequest>(std::move(url));
+}
 
 HttpRequest::HttpRequest(std::string url) : url_(std::move(url)) {}
 

@@ -76,7 +76,9 @@ PeerReply PeerReply::text(std::string body, std::string contentType) {
     return r;
 }
 
-PeerReply PeerReply::html(std::string page) { return text(std::move(page), "text/html; charset=utf-8"); }
+PeerReply PeerReply::html(std::string page) {
+    return text(std::move(page), "text/html; charset=utf-8");
+}
 
 PeerReply PeerReply::fail() {
     PeerReply r = html(kErrorPage);
@@ -101,7 +103,9 @@ AppServerPeer::AppServerPeer() {
     default_.status = 404;
 }
 
-AppServerPeer::~AppServerPeer() { stop(); }
+AppServerPeer::~AppServerPeer() {
+    stop();
+}
 
 bool AppServerPeer::start(int port, const std::string& host) {
     if (server_) return true;
@@ -158,7 +162,9 @@ void AppServerPeer::stop() {
     server_.reset();
 }
 
-std::string AppServerPeer::baseURL() const { return url("/portalis/"); }
+std::string AppServerPeer::baseURL() const {
+    return url("/portalis/");
+}
 
 std::string AppServerPeer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
