@@ -80,6 +80,19 @@ protected:
     }
     // Lets the background sending steps of the calls made so far run.
     void settle() { platform::DispatchQueue::global().drain(); }
+    // Sends `first` under `key` with its reply held at the peer, then
+    // `second` under the same key, which has to wait.
+    std::pair<std::shared_ptr<Received>, std::shared_ptr<Received>> busyKey(const std::string& key,
+                                                                            const std::string& first,
+                                                                            const std::string& second) {
+        peer_.queueReply(first, PeerReply::json(reply(first)).held());
+        peer_.setReply(second, PeerReply::json(reply(second)));
+        auto a = call(key, packet(first));
+        EXPECT_TRUE(peer_.waitForHeld(1));
+        auto b = call(key, packet(second));
+        settle();
+        return {a, b};
+    }
 
     AppServerPeer peer_;
     std::shared_ptr<ZorvoAPIClient> client_;
@@ -232,12 +245,7 @@ TEST_F(ZorvoAPIClientTest, BrokenExchangesReachTheFailureBlockWithTheNotConnecte
 }
 
 TEST_F(ZorvoAPIClientTest, HeldReplyTimesOutAfterFiveSecondsWithoutActivity) {
-    peer_.queueReply("SLOW", PeerReply::json(reply("SLOW")).held());
-    peer_.setReply("NEXT", PeerReply::json(reply("NEXT")));
-    auto slow = call("K", packet("SLOW"));
-    ASSERT_TRUE(peer_.waitForHeld(1));
-    auto next = call("K", packet("NEXT"));
-    settle();
+    auto [slow, next] = busyKey("K", "SLOW", "NEXT");
     advance(5.0);
     ASSERT_TRUE(runUntil([&] { return slow->done() && next->done(); }));
     EXPECT_EQ(slow->failures, 1);
@@ -329,12 +337,7 @@ TEST_F(ZorvoAPIClientTest, CallWithoutSuccessBlockSendsNothingAndLeavesOtherCall
 }
 
 TEST_F(ZorvoAPIClientTest, RemovingBlocksOrTheRequestSilencesTheKey) {
-    peer_.queueReply("A", PeerReply::json(reply("A")).held());
-    peer_.setReply("B", PeerReply::json(reply("B")));
-    auto a = call("K", packet("A"));
-    ASSERT_TRUE(peer_.waitForHeld(1));
-    auto b = call("K", packet("B"));
-    settle();
+    auto [a, b] = busyKey("K", "A", "B");
     client_->removeHttpRequestWithHttpFormat("K");  // a is cancelled, b goes out
     ASSERT_TRUE(runUntil([&] { return b->done(); }));
     EXPECT_EQ(b->reply, reply("B"));
