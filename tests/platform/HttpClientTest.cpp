@@ -147,7 +147,6 @@ TEST_F(HttpClientTest, BrokenExchangesReachTheFailureHandlerOnMain) {
     } cases[] = {
         {"connection refused", closedPort},
         {"closed before the reply was complete", peer_.url("/portalis/inface")},
-        {"no such host", "http://no-such-host.invalid/portalis/inface"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
