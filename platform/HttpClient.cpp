@@ -1,0 +1,386 @@
+#include "platform/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <thread>
+
+#include "platform/Clock.h"
+#include "platform/RunLoop.h"
+#include "platform/Text.h"
+
+namespace platform {
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// "text/html; charset=\"UTF-8\"" -> ("text/html", "utf-8").
+void splitContentType(const std::string& value, std::string* mime, std::string* encoding) {
+    std::size_t semi = value.find(';');
+    *mime = lower(trim(std::string_view(value).substr(0, semi)));
+    encoding->clear();
+    while (semi != std::string::npos) {
+        std::size_t next = value.find(';', semi + 1);
+        std::string param = trim(
+            std::string_view(value).substr(semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1));
+        std::size_t eq = param.find('=');
+        if (eq != std::string::npos && lower(trim(std::string_view(param).substr(0, eq))) == "charset") {
+            std::string cs = trim(std::string_view(param).substr(eq + 1));
+            if (cs.size() >= 2 && cs.front() == '"' && cs.back() == '"') cs = cs.substr(1, cs.size() - 2);
+            *encoding = lower(cs);
+        }
+        semi = next;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> HttpResponse::header(const std::string& name) const {
+    for (const auto& [k, v] : headers)
+        if (sameName(k, name)) return v;
+    return std::nullopt;
+}
+
+// The network thread: one curl multi handle carrying every transfer. It is
+// created on first use and lives as long as the process (requests may still
+// be handed over from background threads while the process exits).
+class HttpEngine {
+public:
+    static HttpEngine& shared() {
+        static HttpEngine* engine = new HttpEngine();
+        return *engine;
+    }
+
+    void add(std::shared_ptr<HttpRequest> request) {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            incoming_.push_back(std::move(request));
+        }
+        curl_multi_wakeup(multi_);
+    }
+
+    void wake() { curl_multi_wakeup(multi_); }
+
+private:
+    struct Transfer {
+        std::shared_ptr<HttpRequest> request;
+        CURL* easy = nullptr;
+        curl_mime* mime = nullptr;
+        curl_slist* headerList = nullptr;
+        std::string formBody;
+        HttpResponse response;
+        double lastActivity = 0;
+        curl_off_t downloaded = 0;
+        curl_off_t uploaded = 0;
+        char error[CURL_ERROR_SIZE] = {};
+
+        ~Transfer() {
+            if (easy) curl_easy_cleanup(easy);
+            if (mime) curl_mime_free(mime);
+            if (headerList) curl_slist_free_all(headerList);
+        }
+    };
+
+    HttpEngine() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi_ = curl_multi_init();
+        share_ = curl_share_init();
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        std::thread([this] { loop(); }).detach();
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        t->response.body.append(data, size * count);
+        t->lastActivity = clock().now();
+        return size * count;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        std::string_view line(data, size * count);
+        t->lastActivity = clock().now();
+        if (line.rfind("HTTP/", 0) == 0) {
+            // A new response begins (after a redirect or an interim reply).
+            t->response.headers.clear();
+        } else {
+            std::size_t colon = line.find(':');
+            if (colon != std::string_view::npos)
+                t->response.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+        }
+        return size * count;
+    }
+
+    static int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+        auto* t = static_cast<Transfer*>(user);
+        if (dlnow != t->downloaded || ulnow != t->uploaded) {
+            t->downloaded = dlnow;
+            t->uploaded = ulnow;
+            t->lastActivity = clock().now();
+        }
+        return t->request->isCancelled() ? 1 : 0;
+    }
+
+    void begin(std::shared_ptr<HttpRequest> request) {
+        if (request->isCancelled()) return;
+        auto t = std::make_unique<Transfer>();
+        t->request = std::move(request);
+        const HttpRequest& r = *t->request;
+        CURL* e = curl_easy_init();
+        t->easy = e;
+        curl_easy_setopt(e, CURLOPT_URL, r.url().c_str());
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+        curl_easy_setopt(e, CURLOPT_USERAGENT, "Zorvo/1.0 (Linux)");
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpEngine::onBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpEngine::onHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpEngine::onProgress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+        if (r.useCookies()) {
+            curl_easy_setopt(e, CURLOPT_SHARE, share_);
+            curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
+        }
+
+        bool hasContentType = false;
+        for (const auto& [name, value] : r.headers()) {
+            if (sameName(name, "Content-Type")) hasContentType = true;
+            t->headerList = curl_slist_append(t->headerList, (name + ": " + value).c_str());
+        }
+        // No "Expect: 100-continue" round trip before a body.
+        t->headerList = curl_slist_append(t->headerList, "Expect:");
+
+        bool post = r.method() == "POST" || !r.postValues().empty() || !r.files().empty();
+        if (post && r.isMultipart()) {
+            t->mime = curl_mime_init(e);
+            for (const auto& [name, value] : r.postValues()) {
+                curl_mimepart* part = curl_mime_addpart(t->mime);
+                curl_mime_name(part, name.c_str());
+                curl_mime_data(part, value.data(), value.size());
+            }
+            for (const auto& f : r.files()) {
+                curl_mimepart* part = curl_mime_addpart(t->mime);
+                curl_mime_name(part, f.fieldName.c_str());
+                curl_mime_data(part, f.data.data(), f.data.size());
+                curl_mime_filename(part, f.fileName.c_str());
+                curl_mime_type(part, f.contentType.empty() ? "application/octet-stream" : f.contentType.c_str());
+            }
+            curl_easy_setopt(e, CURLOPT_MIMEPOST, t->mime);
+        } else if (post) {
+            for (const auto& [name, value] : r.postValues()) {
+                if (!t->formBody.empty()) t->formBody += '&';
+                t->formBody += formEncode(name) + "=" + formEncode(value);
+            }
+            if (!hasContentType)
+                t->headerList =
+                    curl_slist_append(t->headerList, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->formBody.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->formBody.c_str());
+        } else if (r.method() == "GET") {
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        } else {
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method().c_str());
+        }
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+
+        t->lastActivity = clock().now();
+        if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
+            fail(*t, HttpError{HttpError::Kind::ConnectionFailed, 0, "could not start the transfer"});
+            return;
+        }
+        active_.emplace(e, std::move(t));
+    }
+
+    void fail(Transfer& t, HttpError error) { t.request->deliverFailure(std::move(error)); }
+
+    void finish(CURL* easy, CURLcode result) {
+        auto it = active_.find(easy);
+        if (it == active_.end()) return;
+        std::unique_ptr<Transfer> t = std::move(it->second);
+        active_.erase(it);
+        curl_multi_remove_handle(multi_, easy);
+        if (t->request->isCancelled()) return;
+        if (result != CURLE_OK) {
+            std::string message = t->error[0] ? std::string(t->error) : std::string(curl_easy_strerror(result));
+            fail(*t, HttpError{HttpError::Kind::ConnectionFailed, static_cast<int>(result), message});
+            return;
+        }
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        t->response.status = status;
+        char* effective = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+        t->response.url = effective ? effective : t->request->url();
+        if (auto ct = t->response.header("Content-Type"))
+            splitContentType(*ct, &t->response.mimeType, &t->response.textEncoding);
+        t->request->deliverCompletion(std::move(t->response));
+    }
+
+    // Drops cancelled transfers and fails those idle for their time-out.
+    void sweep() {
+        double now = clock().now();
+        for (auto it = active_.begin(); it != active_.end();) {
+            Transfer& t = *it->second;
+            bool cancelled = t.request->isCancelled();
+            bool idle = !cancelled && now - t.lastActivity >= t.request->timeout();
+            if (!cancelled && !idle) {
+                ++it;
+                continue;
+            }
+            curl_multi_remove_handle(multi_, t.easy);
+            if (idle) {
+                fail(t, HttpError{HttpError::Kind::TimedOut, static_cast<int>(CURLE_OPERATION_TIMEDOUT),
+                                  "no network activity for " + std::to_string(t.request->timeout()) + " s"});
+            }
+            it = active_.erase(it);
+        }
+    }
+
+    void loop() {
+        for (;;) {
+            std::deque<std::shared_ptr<HttpRequest>> incoming;
+            {
+                std::lock_guard<std::mutex> g(mutex_);
+                incoming.swap(incoming_);
+            }
+            for (auto& r : incoming) begin(std::move(r));
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
+                if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
+            sweep();
+            // Time-outs and cancels are noticed at the next wake-up; under a
+            // manual clock the clock moves without any socket event.
+            int waitMs = active_.empty() ? 1000 : (clockIsManual() ? 5 : 50);
+            curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+        }
+    }
+
+    std::mutex mutex_;
+    std::deque<std::shared_ptr<HttpRequest>> incoming_;
+    std::map<CURL*, std::unique_ptr<Transfer>> active_;  // network thread only
+    CURLM* multi_ = nullptr;
+    CURLSH* share_ = nullptr;
+};
+
+std::shared_ptr<HttpRequest> HttpRequest::make(std::string url) {
+    return std::make_shared<HttpRequest>(std::move(url));
+}
+
+HttpRequest::HttpRequest(std::string url) : url_(std::move(url)) {}
+
+void HttpRequest::addHeader(std::string name, std::string value) {
+    headers_.emplace_back(std::move(name), std::move(value));
+}
+
+void HttpRequest::addPostValue(std::string name, std::string value) {
+    method_ = "POST";
+    fields_.emplace_back(std::move(name), std::move(value));
+}
+
+void HttpRequest::addFile(HttpFilePart part) {
+    method_ = "POST";
+    files_.push_back(std::move(part));
+}
+
+void HttpRequest::setCompletionHandler(CompletionHandler handler) {
+    std::lock_guard<std::mutex> g(handlerMutex_);
+    completion_ = std::move(handler);
+}
+
+void HttpRequest::setFailureHandler(FailureHandler handler) {
+    std::lock_guard<std::mutex> g(handlerMutex_);
+    failure_ = std::move(handler);
+}
+
+void HttpRequest::clearHandlers() {
+    CompletionHandler c;
+    FailureHandler f;
+    {
+        std::lock_guard<std::mutex> g(handlerMutex_);
+        c.swap(completion_);
+        f.swap(failure_);
+    }
+    // The handlers (and what they hold) are released outside the lock.
+}
+
+void HttpRequest::start() {
+    State expected = State::Idle;
+    if (cancelled_ || !state_.compare_exchange_strong(expected, State::Executing)) return;
+    HttpEngine::shared().add(shared_from_this());
+}
+
+void HttpRequest::cancel() {
+    if (cancelled_.exchange(true)) return;
+    clearHandlers();
+    State s = state_.load();
+    if (s != State::Finished) {
+        state_ = State::Finished;
+        if (s == State::Executing) HttpEngine::shared().wake();
+    }
+}
+
+void HttpRequest::deliverCompletion(HttpResponse response) {
+    auto self = shared_from_this();
+    postToMain([self, response = std::move(response)]() mutable {
+        if (self->cancelled_) return;
+        self->response_ = std::move(response);
+        CompletionHandler handler;
+        FailureHandler unused;
+        {
+            std::lock_guard<std::mutex> g(self->handlerMutex_);
+            handler.swap(self->completion_);
+            unused.swap(self->failure_);
+        }
+        self->state_ = State::Finished;
+        if (handler) handler(self->response_);
+    });
+}
+
+void HttpRequest::deliverFailure(HttpError error) {
+    auto self = shared_from_this();
+    postToMain([self, error = std::move(error)] {
+        if (self->cancelled_) return;
+        FailureHandler handler;
+        CompletionHandler unused;
+        {
+            std::lock_guard<std::mutex> g(self->handlerMutex_);
+            handler.swap(self->failure_);
+            unused.swap(self->completion_);
+        }
+        self->state_ = State::Finished;
+        if (handler) handler(error);
+    });
+}
+
+}  // namespace platform

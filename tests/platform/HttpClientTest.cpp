@@ -1,0 +1,215 @@
+// The HTTP client against a real server on 127.0.0.1.
+#include "platform/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/RunLoop.h"
+#include "support/AppServerPeer.h"
+#include "support/PlatformFixture.h"
+
+namespace {
+
+using platform::HttpError;
+using platform::HttpRequest;
+using platform::HttpResponse;
+using testsupport::AppServerPeer;
+using testsupport::PeerReply;
+
+// What a request's handlers saw.
+struct Outcome {
+    std::optional<HttpResponse> response;
+    std::optional<HttpError> error;
+    bool onMain = false;
+    bool done() const { return response || error; }
+};
+
+class HttpClientTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        ASSERT_TRUE(peer_.start());
+    }
+    void TearDown() override {
+        peer_.stop();
+        PlatformTest::TearDown();
+    }
+
+    std::shared_ptr<Outcome> watch(const std::shared_ptr<HttpRequest>& request) {
+        auto outcome = std::make_shared<Outcome>();
+        request->setCompletionHandler([outcome](const HttpResponse& r) {
+            outcome->response = r;
+            outcome->onMain = platform::RunLoop::main().isMainThread();
+        });
+        request->setFailureHandler([outcome](const HttpError& e) {
+            outcome->error = e;
+            outcome->onMain = platform::RunLoop::main().isMainThread();
+        });
+        return outcome;
+    }
+
+    std::shared_ptr<HttpRequest> packetRequest(const std::string& requestType) {
+        auto request = HttpRequest::make(peer_.url("/portalis/inface"));
+        request->addPostValue("PACKET", R"({"requestType":")" + requestType + R"("})");
+        return request;
+    }
+
+    AppServerPeer peer_;
+};
+
+TEST_F(HttpClientTest, UrlEncodedPostCarriesFieldsInOrderAndCompletesOnMain) {
+    peer_.setReply("ECHO", PeerReply::json({{"RETURN_CODE", "00"}}));
+    auto request = HttpRequest::make(peer_.url("/portalis/inface"));
+    request->addPostValue("PACKET", R"({"requestType":"ECHO","text":"a b&c=d+e 操作成功 100%"})");
+    request->addPostValue("second", "x=y");
+    auto outcome = watch(request);
+    EXPECT_FALSE(request->isExecuting());
+    request->start();
+    EXPECT_TRUE(request->isExecuting());
+    ASSERT_TRUE(runUntil([&] { return outcome->done(); }));
+
+    ASSERT_TRUE(outcome->response);
+    EXPECT_TRUE(outcome->onMain);
+    EXPECT_FALSE(request->isExecuting());
+    EXPECT_TRUE(request->isFinished());
+    EXPECT_EQ(outcome->response->status, 200);
+    EXPECT_EQ(outcome->response->body, R"({"RETURN_CODE":"00"})");
+    EXPECT_EQ(outcome->response->mimeType, "application/json");
+    EXPECT_EQ(outcome->response->textEncoding, "utf-8");
+
+    auto seen = peer_.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_FALSE(seen[0].multipart);
+    EXPECT_EQ(seen[0].contentType.rfind("application/x-www-form-urlencoded", 0), 0u);
+    ASSERT_EQ(seen[0].fields.size(), 2u);
+    EXPECT_EQ(seen[0].fields[0].first, "PACKET");
+    EXPECT_EQ(seen[0].packet, R"({"requestType":"ECHO","text":"a b&c=d+e 操作成功 100%"})");
+    EXPECT_EQ(seen[0].requestType, "ECHO");
+    EXPECT_EQ(seen[0].fields[1], std::make_pair(std::string("second"), std::string("x=y")));
+}
+
+TEST_F(HttpClientTest, MultipartPostCarriesFieldsAndFilePartsInOrder) {
+    std::string binary("\xFF\xD8\x00\x01\r\n--x\xFF\xD9", 10);
+    auto request = packetRequest("UPLOAD");
+    request->addFile({"b_second", "b.jpg", "image/jpeg", binary});
+    request->addFile({"a_third", "dir/a.png", "image/png", "png"});
+    auto outcome = watch(request);
+    request->start();
+    ASSERT_TRUE(runUntil([&] { return outcome->done(); }));
+    ASSERT_TRUE(outcome->response);
+
+    auto seen = peer_.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].multipart);
+    EXPECT_EQ(seen[0].requestType, "UPLOAD");
+    ASSERT_EQ(seen[0].files.size(), 2u);
+    EXPECT_EQ(seen[0].files[0].name, "b_second");
+    EXPECT_EQ(seen[0].files[0].fileName, "b.jpg");
+    EXPECT_EQ(seen[0].files[0].contentType, "image/jpeg");
+    EXPECT_EQ(seen[0].files[0].data, binary);
+    EXPECT_EQ(seen[0].files[1].name, "a_third");
+    EXPECT_EQ(seen[0].files[1].fileName, "dir/a.png");
+    EXPECT_EQ(seen[0].files[1].data, "png");
+}
+
+TEST_F(HttpClientTest, GetSendsHeadersAndReportsStatusHeadersAndMimeType) {
+    peer_.servePage("/portalis/client/page.html", "<html>0123456789</html>", "text/html; charset=UTF-8");
+    auto whole = HttpRequest::make(peer_.url("/portalis/client/page.html"));
+    auto part = HttpRequest::make(peer_.url("/portalis/client/page.html"));
+    part->addHeader("Range", "bytes=6-9");
+    auto missing = HttpRequest::make(peer_.url("/portalis/none.html"));
+    auto w = watch(whole), p = watch(part), m = watch(missing);
+    for (auto& r : {whole, part, missing}) r->start();
+    ASSERT_TRUE(runUntil([&] { return w->done() && p->done() && m->done(); }));
+
+    ASSERT_TRUE(w->response && p->response && m->response);
+    EXPECT_EQ(w->response->status, 200);
+    EXPECT_EQ(w->response->body, "<html>0123456789</html>");
+    EXPECT_EQ(w->response->mimeType, "text/html");
+    EXPECT_EQ(w->response->textEncoding, "utf-8");
+    EXPECT_EQ(w->response->header("content-type"), "text/html; charset=UTF-8");
+    EXPECT_EQ(p->response->status, 206);
+    EXPECT_EQ(p->response->body, "0123");
+    // A server error is a completed exchange, not a failure.
+    EXPECT_EQ(m->response->status, 404);
+}
+
+TEST_F(HttpClientTest, BrokenExchangesReachTheFailureHandlerOnMain) {
+    peer_.setReply("CLOSE", PeerReply::close());
+    AppServerPeer gone;
+    ASSERT_TRUE(gone.start());
+    std::string closedPort = gone.url("/portalis/inface");
+    gone.stop();
+
+    struct Case {
+        const char* name;
+        std::string url;
+    } cases[] = {
+        {"connection refused", closedPort},
+        {"closed before the reply was complete", peer_.url("/portalis/inface")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = HttpRequest::make(c.url);
+        request->addPostValue("PACKET", R"({"requestType":"CLOSE"})");
+        auto outcome = watch(request);
+        request->start();
+        ASSERT_TRUE(runUntil([&] { return outcome->done(); }));
+        ASSERT_TRUE(outcome->error);
+        EXPECT_FALSE(outcome->response);
+        EXPECT_TRUE(outcome->onMain);
+        EXPECT_EQ(outcome->error->kind, HttpError::Kind::ConnectionFailed);
+        EXPECT_FALSE(request->isExecuting());
+    }
+}
+
+TEST_F(HttpClientTest, NoActivityTimesOutAfterFiveSecondsOnTheManualClock) {
+    peer_.setReply("SLOW", PeerReply::json({{"RETURN_CODE", "00"}}).held());
+    auto patient = packetRequest("SLOW");
+    auto p = watch(patient);
+    patient->start();
+    ASSERT_TRUE(peer_.waitForHeld(1));
+    advance(4.9);
+    peer_.release();
+    ASSERT_TRUE(runUntil([&] { return p->done(); }));
+    EXPECT_TRUE(p->response) << "4.9 s without activity is not yet a time-out";
+
+    auto stuck = packetRequest("SLOW");
+    auto s = watch(stuck);
+    stuck->start();
+    ASSERT_TRUE(peer_.waitForHeld(1));
+    advance(5.0);
+    ASSERT_TRUE(runUntil([&] { return s->done(); }));
+    ASSERT_TRUE(s->error);
+    EXPECT_EQ(s->error->kind, HttpError::Kind::TimedOut);
+    EXPECT_TRUE(s->onMain);
+    peer_.release();
+    EXPECT_EQ(peer_.requestCount(), 2u) << "no retry";
+}
+
+TEST_F(HttpClientTest, CancelledRequestCallsNoHandler) {
+    peer_.setReply("SLOW", PeerReply::json({{"RETURN_CODE", "00"}}).held());
+    auto cancelled = packetRequest("SLOW");
+    auto c = watch(cancelled);
+    cancelled->start();
+    ASSERT_TRUE(peer_.waitForHeld(1));
+    cancelled->cancel();
+    EXPECT_FALSE(cancelled->isExecuting());
+    EXPECT_TRUE(cancelled->isCancelled());
+    peer_.release();
+
+    auto later = packetRequest("FAST");
+    auto l = watch(later);
+    later->start();
+    ASSERT_TRUE(runUntil([&] { return l->done(); }));
+    runPending();
+    EXPECT_FALSE(c->done());
+
+    // A request cancelled before it starts never goes out.
+    auto never = packetRequest("NEVER");
+    never->cancel();
+    never->start();
+    EXPECT_FALSE(never->isExecuting());
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+#include "support/AppServerPeer.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+#include "platform/Text.h"
+
+namespace testsupport {
+
+namespace {
+
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::vector<std::pair<std::string, std::string>> parseForm(const std::string& body) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::size_t pos = 0;
+    while (pos <= body.size()) {
+        std::size_t amp = body.find('&', pos);
+        std::string item = body.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+        if (!item.empty()) {
+            std::size_t eq = item.find('=');
+            if (eq == std::string::npos)
+                out.emplace_back(formDecode(item), "");
+            else
+                out.emplace_back(formDecode(item.substr(0, eq)), formDecode(item.substr(eq + 1)));
+        }
+        if (amp == std::string::npos) break;
+        pos = amp + 1;
+    }
+    return out;
+}
+
+const char* kErrorPage =
+    "<html><head><title>500 Internal Server Error</title></head>"
+    "<body><h1>HTTP Status 500 - Internal Server Error</h1></body></html>";
+
+}  // namespace
+
+std::string formDecode(const std::string& text) {
+    std::string spaced = text;
+    std::replace(spaced.begin(), spaced.end(), '+', ' ');
+    return platform::percentDecode(spaced).value_or(text);
+}
+
+std::optional<std::string> PeerRequest::header(const std::string& name) const {
+    for (const auto& [k, v] : headers)
+        if (sameName(k, name)) return v;
+    return std::nullopt;
+}
+
+std::optional<std::string> PeerRequest::field(const std::string& name) const {
+    for (const auto& [k, v] : fields)
+        if (k == name) return v;
+    return std::nullopt;
+}
+
+PeerReply PeerReply::json(const platform::Json& value) {
+    return text(platform::toJsonText(value), "application/json; charset=utf-8");
+}
+
+PeerReply PeerReply::encodedJson(const platform::Json& value) {
+    return text(platform::percentEncode(platform::toJsonText(value)), "text/plain; charset=utf-8");
+}
+
+PeerReply PeerReply::text(std::string body, std::string contentType) {
+    PeerReply r;
+    r.body = std::move(body);
+    r.contentType = std::move(contentType);
+    return r;
+}
+
+PeerReply PeerReply::html(std::string page) {
+    return text(std::move(page), "text/html; charset=utf-8");
+}
+
+PeerReply PeerReply::fail() {
+    PeerReply r = html(kErrorPage);
+    r.status = 500;
+    return r;
+}
+
+PeerReply PeerReply::close() {
+    PeerReply r;
+    r.kind = Kind::Close;
+    return r;
+}
+
+PeerReply PeerReply::held() const {
+    PeerReply r = *this;
+    r.hold = true;
+    return r;
+}
+
+AppServerPeer::AppServerPeer() {
+    default_ = PeerReply::html("<html><body><h1>404 Not Found</h1></body></html>");
+    default_.status = 404;
+}
+
+AppServerPeer::~AppServerPeer() {
+    stop();
+}
+
+bool AppServerPeer::start(int port, const std::string& host) {
+    if (server_) return true;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        stopping_ = false;
+    }
+    server_ = std::make_unique<httplib::Server>();
+    // One request per connection: stop() then never waits for idle
+    // keep-alive connections.
+    server_->set_keep_alive_max_count(1);
+    for (std::string path : {"/portalis/inface", "/portalis/upload"}) {
+        server_->Post(path, [this](const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& reader) { handlePost(req, res, reader); });
+    }
+    server_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> g(mutex_);
+        auto it = pages_.find(req.path);
+        if (it == pages_.end()) {
+            res.status = 404;
+            res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html; charset=utf-8");
+            return;
+        }
+        res.set_content(it->second.first, it->second.second.c_str());
+    });
+    if (port == 0) {
+        port_ = server_->bind_to_any_port(host.c_str());
+    } else {
+        port_ = server_->bind_to_port(host.c_str(), port) ? port : -1;
+    }
+    if (port_ <= 0) {
+        server_.reset();
+        port_ = 0;
+        return false;
+    }
+    // The socket listens from here on; connections wait until accepted.
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() only reaches a server whose accept loop has begun.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server_->is_running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void AppServerPeer::stop() {
+    if (!server_) return;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+    server_.reset();
+}
+
+std::string AppServerPeer::baseURL() const {
+    return url("/portalis/");
+}
+
+std::string AppServerPeer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void AppServerPeer::setReply(const std::string& requestType, PeerReply reply) {
+    std::lock_guard<std::mutex> g(mutex_);
+    fixed_[requestType] = std::move(reply);
+}
+
+void AppServerPeer::queueReply(const std::string& requestType, PeerReply reply) {
+    std::lock_guard<std::mutex> g(mutex_);
+    queued_[requestType].push_back(std::move(reply));
+}
+
+void AppServerPeer::setHandler(const std::string& requestType, Handler handler) {
+    std::lock_guard<std::mutex> g(mutex_);
+    handlers_[requestType] = std::move(handler);
+}
+
+void AppServerPeer::setDefaultReply(PeerReply reply) {
+    std::lock_guard<std::mutex> g(mutex_);
+    default_ = std::move(reply);
+}
+
+void AppServerPeer::servePage(const std::string& path, std::string body, std::string mimeType) {
+    std::lock_guard<std::mutex> g(mutex_);
+    pages_[path] = {std::move(body), std::move(mimeType)};
+}
+
+void AppServerPeer::release() {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        ++releases_;
+    }
+    changed_.notify_all();
+}
+
+std::size_t AppServerPeer::heldCount() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return held_;
+}
+
+bool AppServerPeer::waitForHeld(std::size_t n, double realTimeoutSeconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(realTimeoutSeconds), [&] { return held_ >= n; });
+}
+
+std::vector<PeerRequest> AppServerPeer::requests() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return records_;
+}
+
+std::size_t AppServerPeer::requestCount() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return records_.size();
+}
+
+bool AppServerPeer::waitForRequests(std::size_t n, double realTimeoutSeconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(realTimeoutSeconds),
+                             [&] { return records_.size() >= n; });
+}
+
+int AppServerPeer::maxConcurrent() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return maxInFlight_;
+}
+
+void AppServerPeer::clearRecords() {
+    std::lock_guard<std::mutex> g(mutex_);
+    records_.clear();
+    maxInFlight_ = inFlight_;
+}
+
+PeerReply AppServerPeer::replyFor(const PeerRequest& request) {
+    Handler handler;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        auto q = queued_.find(request.requestType);
+        if (q != queued_.end() && !q->second.empty()) {
+            PeerReply r = std::move(q->second.front());
+            q->second.pop_front();
+            return r;
+        }
+        auto h = handlers_.find(request.requestType);
+        if (h != handlers_.end()) {
+            handler = h->second;
+        } else {
+            auto f = fixed_.find(request.requestType);
+            return f != fixed_.end() ? f->second : default_;
+        }
+    }
+    // A handler may take its time; it runs outside the lock.
+    return handler(request);
+}
+
+void AppServerPeer::handlePost(const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& reader) {
+    PeerRequest r;
+    r.method = req.method;
+    r.path = req.path;
+    for (const auto& [k, v] : req.headers) r.headers.emplace_back(k, v);
+    r.contentType = req.get_header_value("Content-Type");
+    r.multipart = req.is_multipart_form_data();
+    if (r.multipart) {
+        std::vector<PeerFilePart> parts;
+        reader(
+            [&](const httplib::MultipartFormData& part) {
+                parts.push_back({part.name, part.filename, part.content_type, {}});
+                return true;
+            },
+            [&](const char* data, std::size_t length) {
+                if (!parts.empty()) parts.back().data.append(data, length);
+                return true;
+            });
+        for (auto& p : parts) {
+            if (p.fileName.empty() && p.contentType.empty())
+                r.fields.emplace_back(p.name, std::move(p.data));
+            else
+                r.files.push_back(std::move(p));
+        }
+    } else {
+        reader([&](const char* data, std::size_t length) {
+            r.body.append(data, length);
+            return true;
+        });
+        r.fields = parseForm(r.body);
+    }
+    r.packet = r.field("PACKET").value_or("");
+    r.json = platform::parseJson(r.packet);
+    if (r.json) r.requestType = platform::jString(*r.json, "requestType");
+
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        records_.push_back(r);
+        ++inFlight_;
+        maxInFlight_ = std::max(maxInFlight_, inFlight_);
+    }
+    changed_.notify_all();
+
+    PeerReply reply = replyFor(r);
+    bool stopped = false;
+    if (reply.hold) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++held_;
+        changed_.notify_all();
+        std::uint64_t generation = releases_;
+        changed_.wait(lock, [&] { return releases_ != generation || stopping_; });
+        --held_;
+        stopped = releases_ == generation;
+    }
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        --inFlight_;
+    }
+    if (stopped || reply.kind == PeerReply::Kind::Close) {
+        // Headers go out, then the connection closes with the body missing.
+        res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+    res.status = reply.status;
+    res.set_content(reply.body, reply.contentType.c_str());
+}
+
+}  // namespace testsupport

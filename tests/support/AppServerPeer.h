@@ -1,0 +1,163 @@
+// A real application server on 127.0.0.1 for tests and for the local back end.
+//
+// It serves POST "/portalis/inface" and "/portalis/upload" (a URL-encoded
+// form or multipart form data carrying the field "PACKET" and file parts),
+// records every request as the wire shows it, and answers with a reply
+// scripted per "requestType": a one-shot queue first, then a handler, then a
+// fixed reply, then the default reply. A reply is JSON (plain or
+// percent-encoded as a whole), any text, an HTML page, a server failure
+// (HTTP 500 with an HTML page) or a connection closed before the reply is
+// complete; any of them can be held until the test releases it. The peer
+// also serves static pages and pictures registered with servePage() on GET.
+//
+// Thread contract: every method may be called from any thread. Requests are
+// handled on the server's own threads; scripting and records are guarded.
+// The destructor stops the server, releasing held replies first.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/Json.h"
+
+namespace httplib {
+class Server;
+class ContentReader;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace testsupport {
+
+struct PeerFilePart {
+    std::string name;
+    std::string fileName;
+    std::string contentType;
+    std::string data;
+};
+
+// One request as it arrived.
+struct PeerRequest {
+    std::string method;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string contentType;
+    bool multipart = false;
+    // Form fields and file parts in the order of the body.
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::vector<PeerFilePart> files;
+    // The raw body of a non-multipart request.
+    std::string body;
+    // The decoded "PACKET" field, its JSON and its "requestType".
+    std::string packet;
+    std::optional<platform::Json> json;
+    std::string requestType;
+
+    std::optional<std::string> header(const std::string& name) const;
+    std::optional<std::string> field(const std::string& name) const;
+};
+
+struct PeerReply {
+    enum class Kind { Body, Close };
+    Kind kind = Kind::Body;
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/plain; charset=utf-8";
+    bool hold = false;
+
+    // The JSON text of `value`.
+    static PeerReply json(const platform::Json& value);
+    // The JSON text of `value`, percent-encoded as a whole.
+    static PeerReply encodedJson(const platform::Json& value);
+    static PeerReply text(std::string body, std::string contentType = "text/plain; charset=utf-8");
+    static PeerReply html(std::string page = "<html><body><h1>Welcome</h1></body></html>");
+    // HTTP 500 with an HTML error page.
+    static PeerReply fail();
+    // Headers, then the connection closes before the body is complete.
+    static PeerReply close();
+    // This reply, held until release().
+    PeerReply held() const;
+};
+
+class AppServerPeer {
+public:
+    using Handler = std::function<PeerReply(const PeerRequest&)>;
+
+    AppServerPeer();
+    ~AppServerPeer();
+    AppServerPeer(const AppServerPeer&) = delete;
+    AppServerPeer& operator=(const AppServerPeer&) = delete;
+
+    // Listens on 127.0.0.1:`port` (0: any free port). False when it cannot.
+    bool start(int port = 0, const std::string& host = "127.0.0.1");
+    void stop();
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>/portalis/".
+    std::string baseURL() const;
+    // "http://127.0.0.1:<port>" followed by `path`.
+    std::string url(const std::string& path) const;
+
+    // --- scripting ---
+    void setReply(const std::string& requestType, PeerReply reply);
+    void queueReply(const std::string& requestType, PeerReply reply);
+    void setHandler(const std::string& requestType, Handler handler);
+    // For requests with no scripted reply (initially a 404 HTML page).
+    void setDefaultReply(PeerReply reply);
+    // GET `path` answers `body` with `mimeType` (Range requests honoured).
+    void servePage(const std::string& path, std::string body, std::string mimeType);
+
+    // --- held replies ---
+    // Releases every reply held now.
+    void release();
+    std::size_t heldCount() const;
+    // Waits (real time) until `n` replies are held.
+    bool waitForHeld(std::size_t n, double realTimeoutSeconds = 10.0);
+
+    // --- records ---
+    std::vector<PeerRequest> requests() const;
+    std::size_t requestCount() const;
+    // Waits (real time) until `n` POST requests have arrived.
+    bool waitForRequests(std::size_t n, double realTimeoutSeconds = 10.0);
+    // The most POST requests handled at the same time so far.
+    int maxConcurrent() const;
+    void clearRecords();
+
+private:
+    PeerReply replyFor(const PeerRequest& request);
+    void handlePost(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<PeerRequest> records_;
+    std::map<std::string, std::deque<PeerReply>> queued_;
+    std::map<std::string, PeerReply> fixed_;
+    std::map<std::string, Handler> handlers_;
+    PeerReply default_;
+    std::map<std::string, std::pair<std::string, std::string>> pages_;  // path -> (body, MIME type)
+    std::size_t held_ = 0;
+    std::uint64_t releases_ = 0;
+    bool stopping_ = false;
+    int inFlight_ = 0;
+    int maxInFlight_ = 0;
+};
+
+// Percent-decodes a form value ('+' is a space); the raw text when it does
+// not decode.
+std::string formDecode(const std::string& text);
+
+}  // namespace testsupport
