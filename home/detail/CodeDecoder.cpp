@@ -39,6 +39,9 @@ std::vector<CodeSymbol> decodeSymbols(const platform::Image& image, platform::Re
     } else {
         zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
     }
+    // QR texts as the bytes the code holds (phones write UTF-8), not as
+    // zbar's guess of a legacy encoding.
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
     zbar_image_t* zimage = zbar_image_create();
     zbar_image_set_format(zimage, zbar_fourcc('Y', '8', '0', '0'));
     zbar_image_set_size(zimage, static_cast<unsigned>(cw), static_cast<unsigned>(ch));
