@@ -54,17 +54,8 @@ void SCH_CycleScrollView::getDisplayImagesWithCurpage(int page) {
         stopTimer();
         return;
     }
-    std::vector<std::shared_ptr<View>> views;
-    for (int index : {static_cast<int>(validPageValue(curPage_ - 1)), page,
-                      static_cast<int>(validPageValue(curPage_ + 1))}) {
-        auto v = source->pageAtIndex(index, *this);
-        if (!v) {
-            stopTimer();
-            return;
-        }
-        views.push_back(std::move(v));
-    }
-    curViews_ = std::move(views);
+    curViews_ = fetchAround(page, [&](int index) { return source->pageAtIndex(index, *this); });
+    if (curViews_.empty()) stopTimer();
 }
 
 void SCH_CycleScrollView::setViewContent(std::shared_ptr<View> view, int index) {

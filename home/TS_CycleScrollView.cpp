@@ -45,15 +45,8 @@ void TS_CycleScrollView::getDisplayImagesWithCurpage(int page) {
     curViews_.clear();
     auto source = datasource.lock();
     if (!source || totalPages_ < 1) return;
-    std::vector<std::shared_ptr<View>> views;
-    for (int index : {static_cast<int>(validPageValue(curPage_ - 1)), page,
-                      static_cast<int>(validPageValue(curPage_ + 1))}) {
-        auto v = source->pageAtIndex(index);
-        // A missing page leaves the pager empty rather than half filled.
-        if (!v) return;
-        views.push_back(std::move(v));
-    }
-    curViews_ = std::move(views);
+    // A missing page leaves the pager empty rather than half filled.
+    curViews_ = fetchAround(page, [&](int index) { return source->pageAtIndex(index); });
 }
 
 void TS_CycleScrollView::setViewContent(std::shared_ptr<View> view, int index) {

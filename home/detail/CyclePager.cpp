@@ -77,6 +77,18 @@ void CyclePager::endedDecelerating(ScrollView& scrollView) {
     scrollView.setContentOffset({scrollView.frame().width(), 0}, true);
 }
 
+std::vector<std::shared_ptr<View>> CyclePager::fetchAround(
+    int page, const std::function<std::shared_ptr<View>(int)>& pageAt) const {
+    std::vector<std::shared_ptr<View>> views;
+    for (int index : {static_cast<int>(validPageValue(curPage_ - 1)), page,
+                      static_cast<int>(validPageValue(curPage_ + 1))}) {
+        auto v = pageAt(index);
+        if (!v) return {};
+        views.push_back(std::move(v));
+    }
+    return views;
+}
+
 void CyclePager::placeCurViews() {
     for (std::size_t i = 0; i < curViews_.size(); ++i) placeView(i);
     scrollView_->setContentOffset({scrollView_->frame().width(), 0});

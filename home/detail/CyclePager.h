@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,10 @@ protected:
     // A tap on page view `view`.
     virtual void tapped(platform::View& view) = 0;
 
+    // The views of the pages before, at and after `page` (previous and
+    // next around curPage), or nothing when `pageAt` has no view for one.
+    std::vector<std::shared_ptr<platform::View>> fetchAround(
+        int page, const std::function<std::shared_ptr<platform::View>(int)>& pageAt) const;
     // Puts the three views side by side in the scroll view and brings it back
     // to the middle without animation.
     void placeCurViews();

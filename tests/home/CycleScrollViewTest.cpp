@@ -42,8 +42,12 @@ std::vector<int> shown(const homedetail::CyclePager& pager) {
 
 class CycleScrollViewTest : public testsupport::ScreenTest {
 protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        window = makeWindow();
+    }
     std::shared_ptr<Pages> pages = std::make_shared<Pages>();
-    std::shared_ptr<Window> window = makeWindow();
+    std::shared_ptr<Window> window;
 };
 
 TEST_F(CycleScrollViewTest, HomePagerWrapsAroundInBothDirections) {

@@ -233,13 +233,21 @@ struct ReaderDelegate : QRReaderControllerDelegate {
     void readerDidCancel(QRReaderController&) override { ++cancels; }
 };
 
-TEST_F(QRCodeReaderViewTest, ReaderControllerHandsOnTheTextOfTheFirstCodeOnce) {
-    auto window = makeWindow();
-    auto reader = std::make_shared<QRReaderController>();
-    auto delegate = std::make_shared<ReaderDelegate>();
-    reader->delegate = delegate;
-    window->setRootViewController(reader);
-    ui.run();
+class ReaderControllerTest : public QRCodeReaderViewTest {
+protected:
+    void SetUp() override {
+        QRCodeReaderViewTest::SetUp();
+        window = makeWindow();
+        reader->delegate = delegate;
+        window->setRootViewController(reader);
+        ui.run();
+    }
+    std::shared_ptr<Window> window;
+    std::shared_ptr<QRReaderController> reader = std::make_shared<QRReaderController>();
+    std::shared_ptr<ReaderDelegate> delegate = std::make_shared<ReaderDelegate>();
+};
+
+TEST_F(ReaderControllerTest, HandsOnTheTextOfTheFirstCodeOnce) {
     // The overlay covers the screen down to the cancel button, above the camera picture.
     EXPECT_EQ(reader->cameraView->frame(), Rect(0, 0, 320, 528));
     EXPECT_TRUE(reader->cameraView->clipsToBounds);
@@ -257,13 +265,7 @@ TEST_F(QRCodeReaderViewTest, ReaderControllerHandsOnTheTextOfTheFirstCodeOnce) {
     EXPECT_EQ(reader->cameraView->lineTimer, nullptr);
 }
 
-TEST_F(QRCodeReaderViewTest, ReaderControllerStopsOnCancelAndWhenItGoes) {
-    auto window = makeWindow();
-    auto reader = std::make_shared<QRReaderController>();
-    auto delegate = std::make_shared<ReaderDelegate>();
-    reader->delegate = delegate;
-    window->setRootViewController(reader);
-    ui.run();
+TEST_F(ReaderControllerTest, StopsOnCancelAndWhenItGoes) {
     ui.tap("取消");
     EXPECT_EQ(delegate->cancels, 1);
     EXPECT_FALSE(Camera::shared().isCapturing());
