@@ -22,7 +22,7 @@
 struct CodeSymbol {
     std::string typeName;  // the symbology ("QR-Code", "EAN-13", …)
     bool isQrCode = false;
-    std::string data;      // the decoded text
+    std::string data;  // the decoded text
 };
 
 class CodeReaderView;

@@ -11,7 +11,7 @@ class HomeBtn : public platform::Button {
 public:
     explicit HomeBtn(platform::Rect frame);
 
-    std::shared_ptr<platform::ImageView> imgView;     // the feature icon, set by the user
-    std::shared_ptr<platform::Label> nameLabel;       // the caption
-    std::shared_ptr<platform::ImageView> markImgView; // the red mark, visible when created
+    std::shared_ptr<platform::ImageView> imgView;      // the feature icon, set by the user
+    std::shared_ptr<platform::Label> nameLabel;        // the caption
+    std::shared_ptr<platform::ImageView> markImgView;  // the red mark, visible when created
 };

@@ -58,8 +58,8 @@ void QRCodeReaderView::initSettingValue() {
 std::shared_ptr<QRCodeReaderAanimationLineView> QRCodeReaderView::animationLine() {
     if (!line_) {
         double sw = Screen::bounds().width(), side = readerViewSideLength;
-        line_ = make<QRCodeReaderAanimationLineView>(Rect((sw - side) / 2, 0, side, side * 12 / sw),
-                                                     animationLineMinY, animationLineMaxY);
+        line_ = make<QRCodeReaderAanimationLineView>(Rect((sw - side) / 2, 0, side, side * 12 / sw), animationLineMinY,
+                                                     animationLineMaxY);
     }
     return line_;
 }

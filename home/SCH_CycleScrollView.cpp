@@ -43,8 +43,7 @@ void SCH_CycleScrollView::loadData() {
     if (curViews_.empty()) return;
     placeCurViews();
     if (!timer_)
-        timer_ = makeTimer(kAdvanceInterval,
-                           static_cast<void (CyclePager::*)()>(&SCH_CycleScrollView::scrollImages));
+        timer_ = makeTimer(kAdvanceInterval, static_cast<void (CyclePager::*)()>(&SCH_CycleScrollView::scrollImages));
 }
 
 void SCH_CycleScrollView::getDisplayImagesWithCurpage(int page) {

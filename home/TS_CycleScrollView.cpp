@@ -10,8 +10,8 @@ TS_CycleScrollView::TS_CycleScrollView(Rect frame) : CyclePager(frame) {
     pageControl_->currentPageIndicatorTintColor = Color::rgb(68, 182, 82);
     addSubview(pageControl_);
     curPage_ = 0;
-    animationTimer = makeTimer(kAdvanceInterval, static_cast<void (CyclePager::*)()>(
-                                                     &TS_CycleScrollView::animationTimerDidFired));
+    animationTimer =
+        makeTimer(kAdvanceInterval, static_cast<void (CyclePager::*)()>(&TS_CycleScrollView::animationTimerDidFired));
 }
 
 TS_CycleScrollView::~TS_CycleScrollView() {

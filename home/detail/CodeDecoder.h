@@ -21,6 +21,6 @@ constexpr long kMaxPixels = 16L * 1024 * 1024;
 // Every symbol found in the crop of `image`, in zbar's order. `qrOnly`
 // switches every other symbology off.
 std::vector<CodeSymbol> decodeSymbols(const platform::Image& image, platform::Rect crop = {0, 0, 1, 1},
-                                         bool qrOnly = false);
+                                      bool qrOnly = false);
 
 }  // namespace homedetail

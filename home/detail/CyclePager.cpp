@@ -80,8 +80,8 @@ void CyclePager::endedDecelerating(ScrollView& scrollView) {
 std::vector<std::shared_ptr<View>> CyclePager::fetchAround(
     int page, const std::function<std::shared_ptr<View>(int)>& pageAt) const {
     std::vector<std::shared_ptr<View>> views;
-    for (int index : {static_cast<int>(validPageValue(curPage_ - 1)), page,
-                      static_cast<int>(validPageValue(curPage_ + 1))}) {
+    for (int index :
+         {static_cast<int>(validPageValue(curPage_ - 1)), page, static_cast<int>(validPageValue(curPage_ + 1))}) {
         auto v = pageAt(index);
         if (!v) return {};
         views.push_back(std::move(v));

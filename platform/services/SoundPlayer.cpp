@@ -14,7 +14,9 @@ void SoundPlayer::registerSound(const std::string& file, const std::string& key)
     p->file_ = file;
 }
 
-bool SoundPlayer::play(const std::string& key) { return play(key, 0); }
+bool SoundPlayer::play(const std::string& key) {
+    return play(key, 0);
+}
 
 bool SoundPlayer::play(const std::string& key, double fadeInInterval) {
     calls_.push_back({"play", key, {}, fadeInInterval});

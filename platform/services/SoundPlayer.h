@@ -32,8 +32,8 @@ public:
     struct Call {
         std::string operation;  // "register", "play", "pause"
         std::string key;
-        std::string file;   // register only
-        double fade = 0;    // seconds of fade-in or fade-out; 0 for none
+        std::string file;  // register only
+        double fade = 0;   // seconds of fade-in or fade-out; 0 for none
         bool operator==(const Call&) const = default;
     };
 

@@ -52,11 +52,11 @@ TEST_F(AddNewImageTest, CellsLayOutWithGapsFromTheCellCount) {
         Rect addButton;
     };
     const Case cases[] = {
-        {320, 0, {20, 20, 70, 70}},     // c = 4, g = 40 / 2
-        {320, 3, {242, 8, 70, 70}},     // g = 8: the fourth cell of the first row
+        {320, 0, {20, 20, 70, 70}},                              // c = 4, g = 40 / 2
+        {320, 3, {242, 8, 70, 70}},                              // g = 8: the fourth cell of the first row
         {320, 4, {40.0 / 6, 40.0 / 6 + 70 + 40.0 / 6, 70, 70}},  // g = 40 / 6: the second row
-        {210, 3, {0, 70, 70, 70}},                              // three columns, g = 0
-        {50, 1, {-20.0 / 3, 70 - 40.0 / 3, 70, 70}},            // narrower than a cell: one column
+        {210, 3, {0, 70, 70, 70}},                               // three columns, g = 0
+        {50, 1, {-20.0 / 3, 70 - 40.0 / 3, 70, 70}},             // narrower than a cell: one column
     };
     for (auto& c : cases) {
         auto grid = makeGrid(c.width);

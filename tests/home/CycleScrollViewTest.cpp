@@ -12,7 +12,9 @@ using namespace platform;
 namespace {
 
 // Pages are views tagged 100 + index; every index asked for is recorded.
-struct Pages : TS_CycleScrollViewDatasource, TS_CycleScrollViewDelegate, CVCycleScrollViewDatasource,
+struct Pages : TS_CycleScrollViewDatasource,
+               TS_CycleScrollViewDelegate,
+               CVCycleScrollViewDatasource,
                CVCycleScrollViewDelegate {
     int count = 0;
     int missing = -1;  // a page the source cannot give

@@ -208,10 +208,8 @@ TEST_F(ZBarScreenTest, FramesWithoutAWebAddressOpenNothing) {
         bool inside;
     };
     const Case cases[] = {
-        {"no code at all", "", true},
-        {"a code outside the scan window", "http://example.com/", false},
-        {"a phone number", "tel:10086", true},
-        {"a script", "javascript:alert(1)", true},
+        {"no code at all", "", true},          {"a code outside the scan window", "http://example.com/", false},
+        {"a phone number", "tel:10086", true}, {"a script", "javascript:alert(1)", true},
         {"plain words", "你好", true},
     };
     for (auto& c : cases) {
