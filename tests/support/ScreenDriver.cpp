@@ -5,7 +5,9 @@
 #include <functional>
 
 #include "platform/RunLoop.h"
+#include "platform/services/Camera.h"
 #include "platform/services/PushClient.h"
+#include "platform/services/SoundPlayer.h"
 #include "platform/services/UsageAnalytics.h"
 
 using namespace platform;
@@ -252,6 +254,8 @@ void resetUiState() {
     resetAppearance();
     UsageAnalytics::shared().reset();
     PushClient::shared().reset();
+    SoundPlayer::shared().reset();
+    Camera::shared().reset();
 }
 
 void ScreenTest::SetUp() {
