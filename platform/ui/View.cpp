@@ -37,7 +37,12 @@ void startAnimation(const std::string& name, double duration, double delay, std:
     rec->duration = duration;
     rec->delay = delay;
     rec->startTime = clock().now();
-    animationLog().push_back(rec);
+    // The log serves tests reading what was animated; it keeps the latest
+    // records only, so a long-running application does not grow it.
+    auto& log = animationLog();
+    constexpr std::size_t kKept = 256;
+    if (log.size() >= kKept) log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - kKept + 1));
+    log.push_back(rec);
     std::weak_ptr<AnimationRecord> weak = rec;
     RunLoop::main().schedule(rec->startTime + delay + std::max(0.0, duration),
                              [weak, completion = std::move(completion)] {

@@ -12,7 +12,7 @@
 //
 // Animations apply their changes at once (the final state is what a test
 // reads) and run their completion on the main loop when the clock reaches
-// the end of the animation; every animation is recorded.
+// the end of the animation; the latest 256 animations are recorded.
 //
 // Thread contract: main thread only, like every class of platform/ui.
 #pragma once
