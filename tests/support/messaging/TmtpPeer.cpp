@@ -70,6 +70,7 @@ bool TmtpPeer::start(uint16_t port) {
         {
             std::lock_guard<std::mutex> w(writeMutex_);
             clientFd_ = fd;
+            fds_[index] = fd;
         }
         serve(fd, index);
     });
@@ -156,6 +157,11 @@ bool TmtpPeer::waitFor(const std::function<bool()>& cond, double realSeconds) {
 }
 
 void TmtpPeer::handle(int index, Frame& f) {
+    if (serving_) {
+        if (f.type == 1 && serveConnect(index, f)) return;
+        if (f.type == 3 && servePublish(index, f)) return;
+        if (f.type == 5 && serveQuery(index, f)) return;
+    }
     switch (f.type) {
         case 1:  // CONNECT
             if (answerConnect) sendConnack(static_cast<uint16_t>(connackStatus.load()));
@@ -234,6 +240,8 @@ void TmtpPeer::serve(int fd, int index) {
             }
             {
                 std::lock_guard<std::mutex> g(mutex_);
+                auto u = connectionUsers_.find(index);
+                if (u != connectionUsers_.end()) f.user = u->second;
                 frames_.push_back(f);
             }
             handle(index, f);
@@ -242,6 +250,11 @@ void TmtpPeer::serve(int fd, int index) {
     {
         std::lock_guard<std::mutex> w(writeMutex_);
         if (clientFd_ == fd) clientFd_ = -1;
+        fds_.erase(index);
+    }
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        connectionUsers_.erase(index);
     }
     ::close(fd);
 }
