@@ -24,26 +24,26 @@ class CMessageInfo;
 
 namespace tk_code {
 inline constexpr int kOk = 0;
-inline constexpr int kChannelFreed = 100;        // "channel was freed!": no transport channel
-inline constexpr int kSendTimeout = 102;         // "send timeout."
-inline constexpr int kSocketDisconnect = 103;    // "socket disconnect."
-inline constexpr int kAckTimeout = 900;          // "ack timeout"
-inline constexpr int kSendFail = 901;            // "send fail"
-inline constexpr int kNoPayload = 903;           // "no payload": a query answer without a usable payload
-inline constexpr int kKicked = 1001;             // "server disconnect kick"
-inline constexpr int kServerDisconnect = 1002;   // "server disconnect exception"
-inline constexpr int kConnectFailed = 2003;      // "connect failed." / "server unavaliable"
-inline constexpr int kNetUnavailable = 3001;     // connection lost or none for a send
-inline constexpr int kPingError = 3006;          // "ping error."
-inline constexpr int kNoData = 4001;             // file transfer with no data
-inline constexpr int kNoClient = 10000;          // the core client does not exist yet
-inline constexpr int kStoreNotOpened = 10001;    // "连接通知": connected, the user's store cannot be opened
-inline constexpr int kParameterError = 10002;    // "Parameter error!": missing or oversize argument
-inline constexpr int kReconnected = 10004;       // "连接通知": the transport reconnected by itself
-inline constexpr int kAcceptedPrivate = 21405;   // acknowledgement statuses that count as sent
+inline constexpr int kChannelFreed = 100;       // "channel was freed!": no transport channel
+inline constexpr int kSendTimeout = 102;        // "send timeout."
+inline constexpr int kSocketDisconnect = 103;   // "socket disconnect."
+inline constexpr int kAckTimeout = 900;         // "ack timeout"
+inline constexpr int kSendFail = 901;           // "send fail"
+inline constexpr int kNoPayload = 903;          // "no payload": a query answer without a usable payload
+inline constexpr int kKicked = 1001;            // "server disconnect kick"
+inline constexpr int kServerDisconnect = 1002;  // "server disconnect exception"
+inline constexpr int kConnectFailed = 2003;     // "connect failed." / "server unavaliable"
+inline constexpr int kNetUnavailable = 3001;    // connection lost or none for a send
+inline constexpr int kPingError = 3006;         // "ping error."
+inline constexpr int kNoData = 4001;            // file transfer with no data
+inline constexpr int kNoClient = 10000;         // the core client does not exist yet
+inline constexpr int kStoreNotOpened = 10001;   // "连接通知": connected, the user's store cannot be opened
+inline constexpr int kParameterError = 10002;   // "Parameter error!": missing or oversize argument
+inline constexpr int kReconnected = 10004;      // "连接通知": the transport reconnected by itself
+inline constexpr int kAcceptedPrivate = 21405;  // acknowledgement statuses that count as sent
 inline constexpr int kAcceptedDiscussion = 22405;
 inline constexpr int kAcceptedGroup = 23405;
-inline constexpr int kNotMember = 21406;         // no longer a member of the group or discussion
+inline constexpr int kNotMember = 21406;  // no longer a member of the group or discussion
 inline constexpr int kNotMemberOther = 21407;
 
 inline constexpr const char* kParameterErrorText = "Parameter error!";

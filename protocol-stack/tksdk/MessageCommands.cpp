@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "protocol-stack/tksdk/Topics.h"
 #include "protocol-stack/tksdk/TokaloClient.h"
+#include "protocol-stack/tksdk/Topics.h"
 #include "protocol-stack/tksdk/WireCodec.h"
 
 namespace sdk = com::tokalo::sdk;
@@ -13,11 +13,20 @@ namespace sdk = com::tokalo::sdk;
 MessagePublishTopic::MessagePublishTopic(int32_t categoryId, int32_t transferType) {
     const char* base = "ppMsg";
     switch (categoryId) {
-        case TK_DISCUSSION: base = "pdMsg"; break;
-        case TK_GROUP: base = "pgMsg"; break;
-        case TK_CHATROOM: base = "chatMsg"; break;
-        case TK_RECEPTION: base = "pcMsg"; break;
-        default: break;
+        case TK_DISCUSSION:
+            base = "pdMsg";
+            break;
+        case TK_GROUP:
+            base = "pgMsg";
+            break;
+        case TK_CHATROOM:
+            base = "chatMsg";
+            break;
+        case TK_RECEPTION:
+            base = "pcMsg";
+            break;
+        default:
+            break;
     }
     topic = base;
     qos = 1;
@@ -119,8 +128,9 @@ void StoreAndDeliver(TokaloClient& client, const std::vector<const sdk::DownStre
     std::vector<std::unique_ptr<CMessageInfo>> kept;
     for (std::size_t i = 0; i < messages.size(); ++i) {
         if (chat && chat->Canceled()) break;
-        if (chat) TkLog(52, "DownStreamMessages[%d] time:%lld\n", static_cast<int>(i),
-                        static_cast<long long>(messages[i]->sendtime()));
+        if (chat)
+            TkLog(52, "DownStreamMessages[%d] time:%lld\n", static_cast<int>(i),
+                  static_cast<long long>(messages[i]->sendtime()));
         auto record = std::make_unique<CMessageInfo>();
         client.StoreDownStreamMessage(*messages[i], record.get(), true);
         if (record->messageId != -1) kept.push_back(std::move(record));

@@ -103,8 +103,9 @@ void EnvironmentChangeNotify(int code, const char* data, int length, Environment
 
 void SendMessage(const char* targetId, int categoryId, int transferType, const char* objectName, const char* content,
                  const char* pushData, int64_t messageId, PublishAckListener* listener) {
-    TkLog(107, "CC-Biz:Call SendMessage(): TargetId:[%s] categoryId:[%d] transferType:[%d] clazzname:[%s] "
-               "messageId:[%" PRId64 "] \n\n",
+    TkLog(107,
+          "CC-Biz:Call SendMessage(): TargetId:[%s] categoryId:[%d] transferType:[%d] clazzname:[%s] "
+          "messageId:[%" PRId64 "] \n\n",
           Show(targetId), categoryId, transferType, Show(objectName), messageId);
     if (!targetId || !objectName || !content) return;
     TokaloClient* c = Client();
@@ -239,8 +240,7 @@ int SetTextMessageDraft(const char* targetId, int categoryId, const char* draft)
 }
 
 int SetTextMessageExtra(int64_t messageId, const char* extra) {
-    TkLog(125, "CC-Biz:Call SetTextMessageExtra() messageId[%" PRId64 "] extraMessage[%s]\n\n", messageId,
-          Show(extra));
+    TkLog(125, "CC-Biz:Call SetTextMessageExtra() messageId[%" PRId64 "] extraMessage[%s]\n\n", messageId, Show(extra));
     CStorage* store = OpenStore();
     if (messageId < 1 || !store) return 0;
     return store->SetTextMessageExtra(messageId, Opt(extra)) ? 1 : 0;

@@ -131,8 +131,8 @@ bool TokaloClient::InitClient(const std::string& appKey, const std::string& appN
         appName_ = appName;
     }
     g_client = this;
-    SetPublishCallback([](TmtpChannel*, const char* topic, const char* sender, int qos, int flag,
-                          const char* payload, uint32_t length, void*) {
+    SetPublishCallback([](TmtpChannel*, const char* topic, const char* sender, int qos, int flag, const char* payload,
+                          uint32_t length, void*) {
         if (TokaloClient* c = Instance()) c->OnIncomingPublish(topic, sender, qos, flag, payload, length, nullptr);
         return 0;
     });

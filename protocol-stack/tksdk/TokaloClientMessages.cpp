@@ -4,8 +4,8 @@
 
 #include "platform/Clock.h"
 #include "protocol-stack/tksdk/MessageCommands.h"
-#include "protocol-stack/tksdk/Topics.h"
 #include "protocol-stack/tksdk/TokaloClient.h"
+#include "protocol-stack/tksdk/Topics.h"
 #include "protocol-stack/tksdk/WireCodec.h"
 
 namespace sdk = com::tokalo::sdk;
@@ -13,8 +13,8 @@ namespace sdk = com::tokalo::sdk;
 // ---- Sending -----------------------------------------------------------------
 
 void TokaloClient::SendMessage(const std::string& targetId, int32_t categoryId, int32_t transferType,
-                               const std::string& objectName, const std::string& content,
-                               const std::string& pushData, int64_t messageId, PublishAckListener* listener) {
+                               const std::string& objectName, const std::string& content, const std::string& pushData,
+                               int64_t messageId, PublishAckListener* listener) {
     uint32_t bits = 0;
     MessageTypeBits(objectName, &bits);
     auto* command = new CMessageCommand();
@@ -82,8 +82,7 @@ std::string TokaloClient::TargetIdOf(const sdk::DownStreamMessage& message) {
     }
 }
 
-void TokaloClient::StoreDownStreamMessage(const sdk::DownStreamMessage& message, CMessageInfo* record,
-                                          bool fromPull) {
+void TokaloClient::StoreDownStreamMessage(const sdk::DownStreamMessage& message, CMessageInfo* record, bool fromPull) {
     std::string target = TargetIdOf(message);
     int64_t flags = message.flags();
     CStorage& store = Store();

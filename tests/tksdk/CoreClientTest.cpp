@@ -16,8 +16,8 @@ TEST(MessagePublishTopicTest, CategoryAndTransferTypeChooseTheTopicAndQos) {
         const char* topic;
         int qos;
     } table[] = {
-        {1, 3, "ppMsgP", 1}, {1, 2, "ppMsgN", 1}, {1, 1, "ppMsgS", 0}, {2, 3, "pdMsgP", 1}, {2, 2, "pdMsgN", 1},
-        {2, 1, "pdMsgS", 0}, {3, 3, "pgMsgP", 1}, {3, 2, "pgMsgN", 1}, {3, 1, "pgMsgS", 0}, {5, 3, "pcMsgP", 1},
+        {1, 3, "ppMsgP", 1}, {1, 2, "ppMsgN", 1}, {1, 1, "ppMsgS", 0},  {2, 3, "pdMsgP", 1},  {2, 2, "pdMsgN", 1},
+        {2, 1, "pdMsgS", 0}, {3, 3, "pgMsgP", 1}, {3, 2, "pgMsgN", 1},  {3, 1, "pgMsgS", 0},  {5, 3, "pcMsgP", 1},
         {5, 2, "pcMsgN", 1}, {5, 1, "pcMsgS", 0}, {4, 1, "chatMsg", 1}, {4, 3, "chatMsg", 1}, {9, 7, "ppMsgP", 1},
         {0, 0, "ppMsgP", 1}, {6, 1, "ppMsgS", 0}, {-1, 2, "ppMsgN", 1},
     };
@@ -67,8 +67,8 @@ TEST(CCommandTest, AnswerDecodingDecidesSuccessAndTheTimeComesFromTheLeadingDigi
         {goodBytes, 0, "1700000123", 0, 1700000123000},
         {goodBytes, 0, "17x", 0, 17000},
         {goodBytes, 0, "abc", 0, 0},
-        {"\xff\xff\xff", 0, "5", 903, 5000},  // unparsable answer: a failure, never a success
-        {"\x10\x05", 0, "5", 903, 5000},      // required field missing
+        {"\xff\xff\xff", 0, "5", 903, 5000},   // unparsable answer: a failure, never a success
+        {"\x10\x05", 0, "5", 903, 5000},       // required field missing
         {goodBytes, 21405, "9", 21405, 9000},  // failures are not decoded
         {"", 0, "1", 903, 1000},               // no payload kept: nothing to decode
     };
@@ -109,7 +109,7 @@ TEST_F(ClientTest, LiveMessagesAreStoredAndDeliveredByTheirFlagsAndCategory) {
     int64_t sync = 0;
     client_->Store().GetSyncTime(&sync);
     EXPECT_EQ(sync, 5000);
-    incoming("s_msg", textMessage("alice", "hi", 5000, 0x31));  // the same message again
+    incoming("s_msg", textMessage("alice", "hi", 5000, 0x31));              // the same message again
     incoming("s_msg", textMessage("bob", "echo", 6000, 0x10, 4, "room1"));  // own chat-room echo
     auto transient = textMessage("alice", "typing", 7000, 0x31);
     transient.set_objectname("TK:Transient");

@@ -26,8 +26,8 @@ void Recorder::OnException(int code, const char* text) {
 }
 void Recorder::OnReceived(CMessageInfo* r, int left) {
     std::lock_guard<std::mutex> g(m_);
-    received_.push_back({r->targetId.Text(), r->senderId.Text(), r->objectName.Text(), r->content.Text(),
-                         r->categoryId, r->messageId, r->received, r->sentTime, left});
+    received_.push_back({r->targetId.Text(), r->senderId.Text(), r->objectName.Text(), r->content.Text(), r->categoryId,
+                         r->messageId, r->received, r->sentTime, left});
 }
 void Recorder::OnPublishAck(int status) {
     std::lock_guard<std::mutex> g(m_);

@@ -76,8 +76,7 @@ protected:
     void incoming(const std::string& topic, const google::protobuf::MessageLite& body);
     // The store's rows of TKT_MESSAGE for `user`, one text per row with the
     // given columns joined by "|".
-    std::vector<std::string> rows(const std::string& user, const std::string& columns,
-                                  const std::string& where = "1");
+    std::vector<std::string> rows(const std::string& user, const std::string& columns, const std::string& where = "1");
 
     std::string local_, db_;
     const std::string appKey_ = "key1";

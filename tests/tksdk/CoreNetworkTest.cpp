@@ -185,8 +185,7 @@ TEST_F(CoreTest, AReconnectResumesFromTheLastSyncTimeWithoutDuplicates) {
     auto got = rec_.received();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1].content, "{\"content\":\"missed\"}");
-    EXPECT_EQ(rows("bob", "content"),
-              (std::vector<std::string>{"{\"content\":\"live\"}", "{\"content\":\"missed\"}"}));
+    EXPECT_EQ(rows("bob", "content"), (std::vector<std::string>{"{\"content\":\"live\"}", "{\"content\":\"missed\"}"}));
     EXPECT_EQ(storedSync(*client_), missed);
     bool reconnected = false;
     for (auto& e : rec_.exceptions()) reconnected |= e.first == 10004;
@@ -203,5 +202,6 @@ TEST_F(CoreTest, AKickFailsTheMessagesStillSending) {
     tmtp_.sendDisconnect(1);
     ASSERT_TRUE(eventually([&] { return !client_->IsConnected(); }));
     EXPECT_EQ(rec_.exceptions().front(), (std::pair<int, std::string>{1001, "server disconnect kick"}));
-    EXPECT_EQ(rows("alice", "send_status"), std::vector<std::string>{"20"});
+    EXPECT_TRUE(eventually([&] { return rows("alice", "send_status") == std::vector<std::string>{"20"}; }))
+        << rows("alice", "send_status").front();
 }

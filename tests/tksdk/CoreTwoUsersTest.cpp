@@ -43,8 +43,9 @@ TEST(CoreTwoUsersPeer, DISABLED_ReceivingClient) {
         storetest::RawDb raw(std::string(db) + "/key1/bob/storage");
         std::ofstream(out) << r.targetId << "|" << r.senderId << "|" << r.content << "|" << r.left << "|"
                            << (r.messageId > 0) << "\n"
-                           << raw.Text("SELECT target_id||'|'||sender_id||'|'||message_direction||'|'||content "
-                                       "FROM TKT_MESSAGE")
+                           << raw.Text(
+                                  "SELECT target_id||'|'||sender_id||'|'||message_direction||'|'||content "
+                                  "FROM TKT_MESSAGE")
                            << "\n";
         client.Disconnect(4);
         EXPECT_TRUE(eventually([] { return tmtp_state::runningThreads() == 0; }));

@@ -102,12 +102,17 @@ public:
     static std::string be16(uint16_t v);
     static std::string be32(uint32_t v);
     static std::string str(const std::string& s);
+    // Readers of client bodies: false (and nothing read) past the end.
+    static bool take16(const std::string& b, std::size_t& pos, uint16_t& v);
+    static bool takeStr(const std::string& b, std::size_t& pos, std::string& s);
 
 private:
     void serve(int fd, int index);
     void write(const std::string& bytes);
     void handle(int index, Frame& f);
     void writeTo(int index, const std::string& bytes);
+    std::string publishFrame(const std::string& topic, const std::string& sender, uint16_t id, int qos,
+                             const std::string& payload);
     bool serveConnect(int index, Frame& f);
     bool servePublish(int index, Frame& f);
     bool serveQuery(int index, Frame& f);

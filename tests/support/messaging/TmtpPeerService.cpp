@@ -12,34 +12,19 @@ namespace testsupport {
 namespace sdk = com::tokalo::sdk;
 
 namespace {
-bool take16(const std::string& b, std::size_t& pos, uint16_t& v) {
-    if (pos + 2 > b.size()) return false;
-    v = static_cast<uint16_t>((static_cast<unsigned char>(b[pos]) << 8) | static_cast<unsigned char>(b[pos + 1]));
-    pos += 2;
-    return true;
-}
-
-bool takeStr(const std::string& b, std::size_t& pos, std::string& s) {
-    uint16_t n;
-    if (!take16(b, pos, n) || pos + n > b.size()) return false;
-    s = b.substr(pos, n);
-    pos += n;
-    return true;
-}
-
 // The password (token) of a CONNECT body; empty when there is none.
 std::string connectPassword(const std::string& body) {
     std::size_t pos = 0;
     std::string s;
-    if (!takeStr(body, pos, s) || pos + 4 > body.size()) return "";
+    if (!TmtpPeer::takeStr(body, pos, s) || pos + 4 > body.size()) return "";
     unsigned char flags = static_cast<unsigned char>(body[pos + 1]);
     pos += 4;
-    if (!takeStr(body, pos, s)) return "";  // client id
+    if (!TmtpPeer::takeStr(body, pos, s)) return "";  // client id
     if (flags & 0x04) {
-        if (!takeStr(body, pos, s) || !takeStr(body, pos, s)) return "";
+        if (!TmtpPeer::takeStr(body, pos, s) || !TmtpPeer::takeStr(body, pos, s)) return "";
     }
-    if (flags & 0x80 && !takeStr(body, pos, s)) return "";
-    if (!(flags & 0x40) || !takeStr(body, pos, s)) return "";
+    if (flags & 0x80 && !TmtpPeer::takeStr(body, pos, s)) return "";
+    if (!(flags & 0x40) || !TmtpPeer::takeStr(body, pos, s)) return "";
     return s;
 }
 
@@ -124,8 +109,7 @@ void TmtpPeer::writeTo(int index, const std::string& bytes) {
 bool TmtpPeer::pushMessage(const std::string& user, const sdk::DownStreamMessage& m) {
     int index = connectionOf(user);
     if (index < 0) return false;
-    std::string body = std::string(8, 'x') + be32(serverTime) + str("s_msg") + str("server") + be16(0) + serialize(m);
-    writeTo(index, frame(0x30, body));
+    writeTo(index, publishFrame("s_msg", "server", 0, 0, serialize(m)));
     return true;
 }
 
@@ -135,9 +119,7 @@ bool TmtpPeer::sendNotice(const std::string& user, int type, int64_t time) {
     sdk::NotifyMsg notice;
     notice.set_type(type);
     notice.set_time(time);
-    std::string body =
-        std::string(8, 'x') + be32(serverTime) + str("s_ntf") + str("server") + be16(0) + serialize(notice);
-    writeTo(index, frame(0x30, body));
+    writeTo(index, publishFrame("s_ntf", "server", 0, 0, serialize(notice)));
     return true;
 }
 
@@ -176,9 +158,14 @@ bool TmtpPeer::servePublish(int index, Frame& f) {
         if (!receiver.empty()) {
             down.set_sendtime(addMessage(receiver, down));
             switch (static_cast<Delivery>(delivery_.load())) {
-                case Delivery::Live: pushMessage(receiver, down); break;
-                case Delivery::Notice: sendNotice(receiver, 1, down.sendtime()); break;
-                case Delivery::Held: break;
+                case Delivery::Live:
+                    pushMessage(receiver, down);
+                    break;
+                case Delivery::Notice:
+                    sendNotice(receiver, 1, down.sendtime());
+                    break;
+                case Delivery::Held:
+                    break;
             }
         }
     }
@@ -222,9 +209,9 @@ bool TmtpPeer::serveQuery(int index, Frame& f) {
         // Every other topic: a non-empty body (field 1 = 0).
         payload = std::string("\x08\x00", 2);
     }
-    writeTo(index, frame(static_cast<unsigned char>(0x60 | (queryAckQos << 1)),
-                         be16(f.messageId) + be32(serverTime) + be16(static_cast<uint16_t>(ackStatus.load())) +
-                             payload));
+    writeTo(index,
+            frame(static_cast<unsigned char>(0x60 | (queryAckQos << 1)),
+                  be16(f.messageId) + be32(serverTime) + be16(static_cast<uint16_t>(ackStatus.load())) + payload));
     return true;
 }
 
