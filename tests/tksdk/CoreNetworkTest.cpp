@@ -205,3 +205,29 @@ TEST_F(CoreTest, AKickFailsTheMessagesStillSending) {
     EXPECT_TRUE(eventually([&] { return rows("alice", "send_status") == std::vector<std::string>{"20"}; }))
         << rows("alice", "send_status").front();
 }
+
+TEST_F(CoreTest, AChatRoomNoticePullsTheRoomWithoutTouchingTheSyncTime) {
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    int64_t before = storedSync(*client_);
+    client_->SetChatRoomId("room1");
+    sdk::DownStreamMessages answer;
+    *answer.add_list() = textMessage("carol", "a", 91000, 0x10, 4, "room1");
+    *answer.add_list() = textMessage("bob", "mine", 92000, 0x10, 4, "room1");
+    answer.set_synctime(99000);
+    tmtp_.setTopicAnswer("chrmPull", answer.SerializeAsString());
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 2, 90000));
+    ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == 2; }, 1, 0.005));
+    auto frames = tmtp_.framesOfType(5);
+    ASSERT_EQ(frames.back().topic, "chrmPull");
+    EXPECT_EQ(frames.back().target, "room1");
+    sdk::ChrmPullMsg asked;
+    ASSERT_TRUE(asked.ParseFromString(frames.back().payload));
+    EXPECT_EQ(asked.time(), 90000);
+    EXPECT_EQ(asked.count(), 0);
+    auto got = rec_.received();
+    EXPECT_EQ(got[0].left, 1);
+    EXPECT_EQ(got[1].received, 0);  // the user's own message echoed back
+    EXPECT_EQ(storedSync(*client_), before);
+    ASSERT_TRUE(eventually([&] { return client_->ActiveChatPullCount() == 0; }));
+}
