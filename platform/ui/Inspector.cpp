@@ -1,5 +1,6 @@
 #include "platform/ui/Inspector.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace platform {
@@ -231,6 +232,19 @@ ScreenDescription Inspector::describeScreen() const {
                 item->row = *ip;
             }
             for (auto& s : v->subviews()) visit(s, true);
+            return;
+        }
+        if (auto table = std::dynamic_pointer_cast<TableView>(v)) {
+            // Rows read top to bottom, whatever order the cells were added in.
+            auto subs = v->subviews();
+            std::stable_sort(subs.begin(), subs.end(), [&](const auto& a, const auto& b) {
+                auto* ca = dynamic_cast<TableViewCell*>(a.get());
+                auto* cb = dynamic_cast<TableViewCell*>(b.get());
+                auto ia = ca ? table->indexPathForCell(*ca) : std::nullopt;
+                auto ib = cb ? table->indexPathForCell(*cb) : std::nullopt;
+                return ia && ib ? *ia < *ib : (!ia && ib);
+            });
+            for (auto& s : subs) visit(s, inCell);
             return;
         }
         if (hasTapGesture(*v) && !inCell) {
