@@ -82,14 +82,17 @@ bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly) {
         auto d = inspector_.describeScreen();
         const ScreenItem* item = d.item(n);
         if (!item) return fail("no item [" + what + "]");
-        if (item->kind == ScreenItem::Kind::Row) return Inspector::tapRow(*item->table, item->row) || fail("row not tappable");
+        if (item->kind == ScreenItem::Kind::Row)
+            return Inspector::tapRow(*item->table, item->row) || fail("row not tappable");
         if (rowsOnly) return fail("[" + what + "] is not a row");
         return Inspector::tap(item->view) || fail("[" + what + "] takes no tap");
     }
     if (!rowsOnly) {
-        if (auto v = inspector_.tapTarget(what); v && Inspector::tappable(v)) return Inspector::tap(v) || fail("\"" + what + "\" takes no tap");
+        if (auto v = inspector_.tapTarget(what); v && Inspector::tappable(v))
+            return Inspector::tap(v) || fail("\"" + what + "\" takes no tap");
     }
-    if (auto row = inspector_.rowShowing(what)) return Inspector::tapRow(*row->first, row->second) || fail("row not tappable");
+    if (auto row = inspector_.rowShowing(what))
+        return Inspector::tapRow(*row->first, row->second) || fail("row not tappable");
     return fail("nothing shows \"" + what + "\"");
 }
 

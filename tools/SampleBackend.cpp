@@ -8,8 +8,8 @@
 #include "platform/Crypto.h"
 #include "platform/Image.h"
 
-using platform::Json;
 using platform::jObject;
+using platform::Json;
 using platform::jString;
 using testsupport::PeerReply;
 using testsupport::PeerRequest;
@@ -80,7 +80,8 @@ bool SampleBackend::loadText(const std::string& json, std::string* error) {
     verifyCode_ = jString(account, "verifyCode");
     const Json& parent = jObject(jObject(sample_, "login"), "parent");
     accounts_.clear();
-    accounts_[phone_] = {platform::md5Hex(password_, true), jString(parent, "parentName"), jString(parent, "parentCode")};
+    accounts_[phone_] = {platform::md5Hex(password_, true), jString(parent, "parentName"),
+                         jString(parent, "parentCode")};
     return true;
 }
 
@@ -133,8 +134,11 @@ PeerReply SampleBackend::login(const PeerRequest& r) {
         return answer("01", "用户名或密码错误");
     if (it->first == phone_) return ok({{"RESULT", jObject(sample_, "login")}});
     // A parent who registered here: an account without children.
-    Json parent = {{"parentId", 0},         {"mobilePhone", it->first}, {"parentName", it->second.name},
-                   {"parentCode", it->second.code}, {"cityCode", ""}};
+    Json parent = {{"parentId", 0},
+                   {"mobilePhone", it->first},
+                   {"parentName", it->second.name},
+                   {"parentCode", it->second.code},
+                   {"cityCode", ""}};
     return ok({{"RESULT", {{"parent", parent}, {"userType", "P"}, {"students", Json::array()}}}});
 }
 

@@ -37,10 +37,10 @@ struct ScreenItem {
 
 // The current screen as a reader sees it.
 struct ScreenDescription {
-    std::string title;               // the top navigation bar's title
-    std::vector<ScreenItem> items;   // labels, buttons, fields, rows
+    std::string title;                               // the top navigation bar's title
+    std::vector<ScreenItem> items;                   // labels, buttons, fields, rows
     std::vector<std::shared_ptr<AlertBase>> alerts;  // oldest first
-    std::string overlay;             // the showing overlay's text ("…" when it shows no text)
+    std::string overlay;                             // the showing overlay's text ("…" when it shows no text)
     bool overlayShowing = false;
 
     // The screen as lines of text: title, items (actionable ones numbered

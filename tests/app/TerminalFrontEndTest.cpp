@@ -153,8 +153,8 @@ TEST_F(TerminalFrontEndTest, RowsAreTappedByTextOrNumberAndBackPops) {
 }
 
 TEST_F(TerminalFrontEndTest, FailingCommandsSayWhyAndChangeNothing) {
-    const char* cases[] = {"tap 没有这个", "tap 9", "row 提交", "type 9 x", "type 请输入手机号", "wait -1",
-                           "wait abc", "frobnicate", "expect 不会出现", "return"};
+    const char* cases[] = {"tap 没有这个", "tap 9",    "row 提交",   "type 9 x",        "type 请输入手机号",
+                           "wait -1",      "wait abc", "frobnicate", "expect 不会出现", "return"};
     fe_.expectTimeout = 0.05;
     for (const char* c : cases) {
         out_.str("");

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/RunLoop.h"
-#include "platform/ui/Inspector.h"
 #include "platform/services/PushClient.h"
 #include "platform/services/UsageAnalytics.h"
+#include "platform/ui/Inspector.h"
 
 using namespace platform;
 

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "classlife/Classes.h"
+#include "personal/Teacher.h"
 #include "platform/Crypto.h"
 #include "platform/HttpClient.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
-#include "classlife/Classes.h"
-#include "personal/Teacher.h"
 #include "shell/LogInResult.h"
 #include "shell/ServerConfig.h"
 #include "shell/ZorvoAPIClient.h"
@@ -87,7 +87,8 @@ TEST_F(SampleBackendTest, SampleParentLogsInToASchoolWithTwoChildrenInDifferentC
 }
 
 TEST_F(SampleBackendTest, LoginRefusesAWrongPasswordOrAnUnknownPhone) {
-    for (auto [phone, password] : {std::pair{backend.phone(), std::string("wrong")}, {"13000000000", backend.password()}}) {
+    for (auto [phone, password] :
+         {std::pair{backend.phone(), std::string("wrong")}, {"13000000000", backend.password()}}) {
         Json reply = login(phone, password);
         EXPECT_EQ(code(reply), "01") << phone;
         EXPECT_EQ(platform::jString(reply, "RETURN_MSG"), "用户名或密码错误");
@@ -130,8 +131,8 @@ TEST_F(SampleBackendTest, PasswordResetNeedsTheSessionAndTheSmsCode) {
 }
 
 TEST_F(SampleBackendTest, RegisteredParentLogsInWithoutChildren) {
-    std::string session =
-        platform::jString(send({{"requestType", "SENDSECURITYCODECHECK"}, {"mobilePhone", "13912345678"}}), "sessionId");
+    std::string session = platform::jString(
+        send({{"requestType", "SENDSECURITYCODECHECK"}, {"mobilePhone", "13912345678"}}), "sessionId");
     EXPECT_EQ(code(send({{"requestType", "CHECKVERIFYCODE"},
                          {"verifyCode", backend.verifyCode()},
                          {"mobilePhone", "13912345678"},
@@ -190,8 +191,9 @@ TEST_F(SampleBackendTest, ProfileSaveStoresThePhotoAndChangesTheNextLogin) {
 }
 
 TEST_F(SampleBackendTest, ChildSaveChangesTheChildOnly) {
-    Json reply = send({{"requestType", "MAINTAINSTUDENT"}, {"studentCode", "S0002"}, {"studentSex", "B"}, {"birthday", "2012-09-01"}},
-                      platform::Image::fromRgb(4, 4, std::vector<std::uint8_t>(48, 9)));
+    Json reply = send(
+        {{"requestType", "MAINTAINSTUDENT"}, {"studentCode", "S0002"}, {"studentSex", "B"}, {"birthday", "2012-09-01"}},
+        platform::Image::fromRgb(4, 4, std::vector<std::uint8_t>(48, 9)));
     ASSERT_EQ(code(reply), "00");
     EXPECT_EQ(code(send({{"requestType", "MAINTAINSTUDENT"}, {"studentCode", "S9999"}})), "01");
     auto result = LogInResult::loginResultWithDict(login(backend.phone(), backend.password()));
@@ -211,11 +213,11 @@ TEST_F(SampleBackendTest, EveryRequestTypeAnswersAnEnvelope) {
         const char* type;
         const char* code;
     } cases[] = {
-        {"CHECKVERSION", "01"},       {"FINDMERCHANTBANNERS", "00"}, {"UPDATECLIENT", "00"},
-        {"BEATLIVENESSP", "00"},      {"GETNOTICES", "00"},          {"GETTEACHERCONTACT", "00"},
-        {"FINDCLASSNOTICE", "00"},    {"EXAMRESULES", "01"},         {"ADDLEAVE", "00"},
-        {"GETTEACHPLAN", "01"},       {"FINDQUESTIONNAIRES", "00"},  {"FINDPAYPROJECTDETAILS", "01"},
-        {"FINDPAYPRJSTUCODE", "01"},  {"NOSUCHREQUEST", "99"},
+        {"CHECKVERSION", "01"},      {"FINDMERCHANTBANNERS", "00"}, {"UPDATECLIENT", "00"},
+        {"BEATLIVENESSP", "00"},     {"GETNOTICES", "00"},          {"GETTEACHERCONTACT", "00"},
+        {"FINDCLASSNOTICE", "00"},   {"EXAMRESULES", "01"},         {"ADDLEAVE", "00"},
+        {"GETTEACHPLAN", "01"},      {"FINDQUESTIONNAIRES", "00"},  {"FINDPAYPROJECTDETAILS", "01"},
+        {"FINDPAYPRJSTUCODE", "01"}, {"NOSUCHREQUEST", "99"},
     };
     for (auto& c : cases) {
         Json reply = send({{"requestType", c.type}, {"classCode", "C0105"}, {"parentCode", "P0001"}});
@@ -223,7 +225,8 @@ TEST_F(SampleBackendTest, EveryRequestTypeAnswersAnEnvelope) {
         EXPECT_FALSE(platform::jString(reply, "RETURN_MSG").empty()) << c.type;
     }
     Json contacts = send({{"requestType", "GETTEACHERCONTACT"}, {"classCode", "C0301"}, {"parentCode", "P0001"}});
-    EXPECT_EQ(platform::jString(platform::jArray(platform::jObject(contacts, "RESULT"), "teachers")[0], "tchName"), "王芳");
+    EXPECT_EQ(platform::jString(platform::jArray(platform::jObject(contacts, "RESULT"), "teachers")[0], "tchName"),
+              "王芳");
 }
 
 TEST(SampleBackendLoad, RefusesAMissingOrMalformedSample) {
