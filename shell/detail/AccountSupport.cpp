@@ -1,5 +1,6 @@
 #include "shell/detail/AccountSupport.h"
 
+#include "platform/Clock.h"
 #include "shell/AppDelegate.h"
 #include "shell/CustomMethod.h"
 
@@ -55,6 +56,51 @@ std::shared_ptr<platform::Button> addWideButton(const std::shared_ptr<platform::
     button->setTitleColor(platform::Color::whiteColor());
     parent->addSubview(button);
     return button;
+}
+
+std::shared_ptr<platform::ActionSheet> showPhotoSheet(std::weak_ptr<platform::ActionSheetDelegate> delegate,
+                                                      const std::shared_ptr<platform::View>& view, int tag) {
+    std::vector<std::string> buttons;
+    if (platform::ImagePickerController::isSourceTypeAvailable(platform::ImagePickerSourceType::Camera))
+        buttons.push_back("拍照上传");
+    buttons.push_back("从相册上传");
+    buttons.push_back("取消");
+    auto sheet = std::make_shared<platform::ActionSheet>("上传头像", std::move(delegate), std::nullopt, std::nullopt,
+                                                         std::move(buttons));
+    sheet->actionSheetStyle = platform::ActionSheetStyle::BlackOpaque;
+    sheet->tag = tag;
+    sheet->showInView(view);
+    return sheet;
+}
+
+std::optional<platform::ImagePickerSourceType> photoSource(const platform::ActionSheet& sheet, int index) {
+    std::string title = sheet.buttonTitleAtIndex(index);
+    if (title == "拍照上传") return platform::ImagePickerSourceType::Camera;
+    if (title == "从相册上传") return platform::ImagePickerSourceType::PhotoLibrary;
+    return std::nullopt;
+}
+
+void presentPicker(platform::ViewController& screen, std::weak_ptr<platform::ImagePickerControllerDelegate> delegate,
+                   platform::ImagePickerSourceType source) {
+    auto picker = std::make_shared<platform::ImagePickerController>();
+    picker->sourceType = source;
+    picker->allowsEditing = false;
+    picker->delegate = std::move(delegate);
+    screen.presentViewController(picker, true);
+}
+
+std::shared_ptr<platform::Image> scaledToWidth(const std::shared_ptr<platform::Image>& image, platform::Size size) {
+    if (!image || image->size().width <= 0) return image;
+    double factor = size.width / image->size().width;
+    return image->scaledTo(platform::Size{size.width, image->size().height * factor});
+}
+
+std::shared_ptr<platform::DatePicker> makeDatePicker(platform::Rect frame, platform::Color background) {
+    auto picker = std::make_shared<platform::DatePicker>(frame);
+    picker->backgroundColor = background;
+    picker->datePickerMode = platform::DatePickerMode::Date;
+    picker->date = platform::clock().now();
+    return picker;
 }
 
 bool succeeded(const platform::Json& reply) { return platform::jString(reply, "RETURN_CODE") == "00"; }

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Json.h"
+#include "platform/services/ImagePicker.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/SimpleControls.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/ViewController.h"
@@ -36,6 +40,22 @@ std::shared_ptr<platform::TextField> addBoxedField(const std::shared_ptr<platfor
 // A wide button with the background image "退出背景" and a white title.
 std::shared_ptr<platform::Button> addWideButton(const std::shared_ptr<platform::View>& parent, platform::Rect frame,
                                                const std::string& title);
+
+// The photo sheet "上传头像" with `delegate`, shown in `view`: "拍照上传"
+// (only when the device has a camera), "从相册上传", "取消"; opaque black.
+std::shared_ptr<platform::ActionSheet> showPhotoSheet(std::weak_ptr<platform::ActionSheetDelegate> delegate,
+                                                      const std::shared_ptr<platform::View>& view, int tag = 0);
+// The source that button `index` of the photo sheet stands for; none for "取消".
+std::optional<platform::ImagePickerSourceType> photoSource(const platform::ActionSheet& sheet, int index);
+// Presents the image picker on `source`, editing off, animated.
+void presentPicker(platform::ViewController& screen, std::weak_ptr<platform::ImagePickerControllerDelegate> delegate,
+                   platform::ImagePickerSourceType source);
+// `image` drawn `size.width` points wide at scale 1, its height scaled by
+// the same factor (size.height is not used). An image without width stays
+// as it is.
+std::shared_ptr<platform::Image> scaledToWidth(const std::shared_ptr<platform::Image>& image, platform::Size size);
+// A birthday wheel at `frame`: date mode, starting at today.
+std::shared_ptr<platform::DatePicker> makeDatePicker(platform::Rect frame, platform::Color background);
 
 // The reply's "RETURN_CODE" is "00".
 bool succeeded(const platform::Json& reply);
