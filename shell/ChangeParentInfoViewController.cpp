@@ -19,7 +19,8 @@ void ChangeParentInfoViewController::viewDidLoad() {
     navigationItem().rightBarButtonItem = change;
 
     myTableView = std::make_shared<TableView>(root->bounds(), TableViewStyle::Grouped);
-    myTableView->registerCell("Cell", [] { return std::make_shared<ChangeParentInfoTableViewCell>(CellStyle::Default, "Cell"); });
+    myTableView->registerCell(
+        "Cell", [] { return std::make_shared<ChangeParentInfoTableViewCell>(CellStyle::Default, "Cell"); });
     myTableView->dataSource = self<ChangeParentInfoViewController>();
     myTableView->delegate = self<ChangeParentInfoViewController>();
     root->addSubview(myTableView);

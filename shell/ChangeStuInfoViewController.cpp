@@ -77,14 +77,22 @@ std::shared_ptr<TableViewCell> ChangeStuInfoViewController::cellForRow(TableView
     static const char* const titles[] = {"姓名", "性别", "生日", "班级", "学校"};
     cell->title->text = titles[ip.row];
     switch (ip.row) {
-        case 0: cell->detail->text = detailList[3]; break;
+        case 0:
+            cell->detail->text = detailList[3];
+            break;
         case 1:
             cell->detail->text = sexText(chosenSex);
             index = ip;
             break;
-        case 2: cell->detail->text = chosenBirthday; break;
-        case 3: cell->detail->text = detailList[1]; break;
-        default: cell->detail->text = detailList[0]; break;
+        case 2:
+            cell->detail->text = chosenBirthday;
+            break;
+        case 3:
+            cell->detail->text = detailList[1];
+            break;
+        default:
+            cell->detail->text = detailList[0];
+            break;
     }
     return cell;
 }
@@ -95,7 +103,8 @@ void ChangeStuInfoViewController::didSelectRow(TableView&, IndexPath ip) {
     if (ip.section == 0) {
         actionSheet = account::showPhotoSheet(self_, view(), kPhotoSheetTag);
     } else if (ip.row == 1) {
-        actionSheet = std::make_shared<ActionSheet>("", self_, "取消", std::nullopt, std::vector<std::string>{"男", "女"});
+        actionSheet =
+            std::make_shared<ActionSheet>("", self_, "取消", std::nullopt, std::vector<std::string>{"男", "女"});
         actionSheet->showInView(view());
     } else if (ip.row == 2) {
         double W = view()->bounds().width(), H = view()->bounds().height();
@@ -136,7 +145,9 @@ void ChangeStuInfoViewController::removeDatePicker() {
     datePicker.reset();
 }
 
-void ChangeStuInfoViewController::scrollViewDidEndDragging(ScrollView&, bool) { removeDatePicker(); }
+void ChangeStuInfoViewController::scrollViewDidEndDragging(ScrollView&, bool) {
+    removeDatePicker();
+}
 
 void ChangeStuInfoViewController::snapImage() {
     account::presentPicker(*this, self<ChangeStuInfoViewController>(), ImagePickerSourceType::Camera);
@@ -153,11 +164,10 @@ std::shared_ptr<Image> ChangeStuInfoViewController::imageWithImageSimple(const s
 
 void ChangeStuInfoViewController::imagePickerControllerDidFinishPicking(ImagePickerController& picker,
                                                                         const ImagePickerInfo& info) {
-    auto scaled = imageWithImageSimple(info.originalImage, Size{100, 100});
     std::weak_ptr<ChangeStuInfoViewController> weak = self<ChangeStuInfoViewController>();
-    picker.dismissViewController(true, [weak, scaled] {
+    account::takePickedPhoto(picker, info, [weak](const std::shared_ptr<Image>& scaled) {
         auto screen = weak.lock();
-        if (!screen || !scaled) return;
+        if (!screen) return;
         screen->image = scaled;
         if (screen->imgView) screen->imgView->image = scaled;
     });
@@ -209,7 +219,6 @@ void ChangeStuInfoViewController::saveStuInfo() {
 
 void ChangeStuInfoViewController::back() {
     HUD->hide(true);
-    NotificationCenter::defaultCenter().post(kNotificationPassStuInfo,
-                                             std::shared_ptr<ViewController>(shared_from_this()),
-                                             {{"student", student}});
+    NotificationCenter::defaultCenter().post(
+        kNotificationPassStuInfo, std::shared_ptr<ViewController>(shared_from_this()), {{"student", student}});
 }

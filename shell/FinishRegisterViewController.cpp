@@ -118,9 +118,8 @@ void FinishRegisterViewController::updateClinentId() {
     request["parentCode"] = parentCode;
     // Without a push registration id yet, the empty text.
     request["clientId"] = AppDelegate::shared()->regid;
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock([](const Json&) {},
-                                                          [](const std::shared_ptr<ZorvoAPIResult>&) {}, "UPDATECLIENT",
-                                                          toJsonText(request));
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
+        [](const Json&) {}, [](const std::shared_ptr<ZorvoAPIResult>&) {}, "UPDATECLIENT", toJsonText(request));
 }
 
 void FinishRegisterViewController::back() {

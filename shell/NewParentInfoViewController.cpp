@@ -15,7 +15,9 @@ namespace {
 constexpr double kSlide = 0.25;
 
 // An optional profile value: the server takes "111" for "none".
-std::string orNone(const std::string& text) { return text.empty() ? "111" : text; }
+std::string orNone(const std::string& text) {
+    return text.empty() ? "111" : text;
+}
 
 }  // namespace
 
@@ -30,7 +32,8 @@ void NewParentInfoViewController::viewDidLoad() {
     navigationItem().rightBarButtonItem = saveItem;
 
     myTableView = std::make_shared<TableView>(Rect(0, 0, W, H), TableViewStyle::Grouped);
-    myTableView->registerCell("Cell", [] { return std::make_shared<ChangeParentInfoTableViewCell>(CellStyle::Default, "Cell"); });
+    myTableView->registerCell(
+        "Cell", [] { return std::make_shared<ChangeParentInfoTableViewCell>(CellStyle::Default, "Cell"); });
     myTableView->dataSource = self<NewParentInfoViewController>();
     myTableView->delegate = self<NewParentInfoViewController>();
     root->addSubview(myTableView);
@@ -46,7 +49,9 @@ void NewParentInfoViewController::viewDidLoad() {
     myTableView->reloadData();
 }
 
-int NewParentInfoViewController::numberOfRows(TableView&, int section) { return section == 0 ? 2 : 6; }
+int NewParentInfoViewController::numberOfRows(TableView&, int section) {
+    return section == 0 ? 2 : 6;
+}
 
 double NewParentInfoViewController::heightForRow(TableView&, IndexPath ip) {
     if (ip.section == 0 && ip.row == 0) return 73;
@@ -54,9 +59,13 @@ double NewParentInfoViewController::heightForRow(TableView&, IndexPath ip) {
     return 44;
 }
 
-double NewParentInfoViewController::heightForHeader(TableView&, int section) { return section == 0 ? 0.01 : 10; }
+double NewParentInfoViewController::heightForHeader(TableView&, int section) {
+    return section == 0 ? 0.01 : 10;
+}
 
-double NewParentInfoViewController::heightForFooter(TableView&, int section) { return section == 0 ? 0.01 : 89; }
+double NewParentInfoViewController::heightForFooter(TableView&, int section) {
+    return section == 0 ? 0.01 : 89;
+}
 
 std::shared_ptr<TextField> NewParentInfoViewController::makeField(TableViewCell& cell, double width,
                                                                   const std::string& text) {
@@ -105,14 +114,22 @@ std::shared_ptr<TableViewCell> NewParentInfoViewController::cellForRow(TableView
         fieldRow("个性签名", signMsgTextField, idiograph, cell->frame().width());
     } else {
         switch (ip.row) {
-            case 0: fieldRow("名字", nameTextField, parertName, W); break;
-            case 1: fieldRow("关系", relationTextField, Relationship, W); break;
+            case 0:
+                fieldRow("名字", nameTextField, parertName, W);
+                break;
+            case 1:
+                fieldRow("关系", relationTextField, Relationship, W);
+                break;
             case 2:
                 cell->titleLabel->text = "生日";
                 cell->detailLabel->text = birthday;
                 break;
-            case 3: fieldRow("手机号", numberTextField, phoneNumber, W); break;
-            case 4: fieldRow("EMAIL", emailTextField, email, W); break;
+            case 3:
+                fieldRow("手机号", numberTextField, phoneNumber, W);
+                break;
+            case 4:
+                fieldRow("EMAIL", emailTextField, email, W);
+                break;
             default: {
                 cell->titleLabel->text = "家庭住址";
                 cell->detailLabel->removeFromSuperview();
@@ -198,14 +215,21 @@ void NewParentInfoViewController::touchesBegan() {
 }
 
 void NewParentInfoViewController::textFieldDidEndEditing(TextField& field) {
-    if (&field == signMsgTextField.get()) idiograph = field.text;
-    else if (&field == nameTextField.get()) parertName = field.text;
-    else if (&field == relationTextField.get()) Relationship = field.text;
-    else if (&field == emailTextField.get()) email = field.text;
-    else if (&field == numberTextField.get()) phoneNumber = field.text;
+    if (&field == signMsgTextField.get())
+        idiograph = field.text;
+    else if (&field == nameTextField.get())
+        parertName = field.text;
+    else if (&field == relationTextField.get())
+        Relationship = field.text;
+    else if (&field == emailTextField.get())
+        email = field.text;
+    else if (&field == numberTextField.get())
+        phoneNumber = field.text;
 }
 
-void NewParentInfoViewController::textViewDidEndEditing(TextView& textView) { address = textView.text; }
+void NewParentInfoViewController::textViewDidEndEditing(TextView& textView) {
+    address = textView.text;
+}
 
 void NewParentInfoViewController::actionSheetClickedButton(ActionSheet& sheet, int index) {
     auto source = account::photoSource(sheet, index);
@@ -231,11 +255,10 @@ std::shared_ptr<Image> NewParentInfoViewController::imageWithImageSimple(const s
 
 void NewParentInfoViewController::imagePickerControllerDidFinishPicking(ImagePickerController& picker,
                                                                         const ImagePickerInfo& info) {
-    auto scaled = imageWithImageSimple(info.originalImage, Size{100, 100});
     std::weak_ptr<NewParentInfoViewController> weak = self<NewParentInfoViewController>();
-    picker.dismissViewController(true, [weak, scaled] {
+    account::takePickedPhoto(picker, info, [weak](const std::shared_ptr<Image>& scaled) {
         auto screen = weak.lock();
-        if (!screen || !scaled) return;
+        if (!screen) return;
         screen->image = scaled;
         if (screen->imageView) screen->imageView->image = scaled;
     });
@@ -254,7 +277,10 @@ void NewParentInfoViewController::save() {
     std::string name = fieldText(nameTextField, parertName);
     std::string relation = fieldText(relationTextField, Relationship);
     std::string phone = fieldText(numberTextField, phoneNumber);
-    const char* missing = name.empty() ? "请输入名字" : relation.empty() ? "请输入关系" : phone.empty() ? "请输入手机号" : nullptr;
+    const char* missing = name.empty()       ? "请输入名字"
+                          : relation.empty() ? "请输入关系"
+                          : phone.empty()    ? "请输入手机号"
+                                             : nullptr;
     if (missing) {
         std::make_shared<AlertView>("提示", missing, self<NewParentInfoViewController>(), "确定")->show();
         return;

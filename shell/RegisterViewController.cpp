@@ -41,7 +41,8 @@ void RegisterViewController::initUI() {
     auto delegate = self<RegisterViewController>();
     telField = account::addBoxedField(root, Rect(15, 20, W - 30, 40), "请输入手机号", KeyboardType::DecimalPad);
     telField->delegate = delegate;
-    yanZhengMa_field = account::addBoxedField(root, Rect(15, 80, W - 150, 40), "请输入验证码", KeyboardType::DecimalPad);
+    yanZhengMa_field =
+        account::addBoxedField(root, Rect(15, 80, W - 150, 40), "请输入验证码", KeyboardType::DecimalPad);
     yanZhengMa_field->delegate = delegate;
 
     yanzhengBtn = std::make_shared<Button>(Rect(W - 125, 80, 110, 40));
@@ -190,7 +191,9 @@ void RegisterViewController::back() {
 #endif
 }
 
-void RegisterViewController::touchesBegan() { resignFields(); }
+void RegisterViewController::touchesBegan() {
+    resignFields();
+}
 
 bool RegisterViewController::textFieldShouldReturn(TextField&) {
     resignFields();

@@ -35,9 +35,13 @@ void ImagePickerControllerDelegate::imagePickerControllerDidCancel(ImagePickerCo
 
 ImagePickerController::ImagePickerController() = default;
 
-ImagePickerController::~ImagePickerController() { forget(this); }
+ImagePickerController::~ImagePickerController() {
+    forget(this);
+}
 
-bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) { return !unavailable()[type]; }
+bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
+    return !unavailable()[type];
+}
 
 void ImagePickerController::setSourceTypeAvailable(ImagePickerSourceType type, bool available) {
     unavailable()[type] = !available;

@@ -31,7 +31,9 @@ void showWaiting(platform::ProgressHUD& hud, const std::string& text) {
     hud.show(true);
 }
 
-platform::Color hex(const std::string& text) { return CustomMethod::sharedMethod().colorWithHexString(text); }
+platform::Color hex(const std::string& text) {
+    return CustomMethod::sharedMethod().colorWithHexString(text);
+}
 
 std::shared_ptr<platform::TextField> addBoxedField(const std::shared_ptr<platform::View>& parent, platform::Rect box,
                                                    const std::string& placeholder, platform::KeyboardType keyboard) {
@@ -49,7 +51,7 @@ std::shared_ptr<platform::TextField> addBoxedField(const std::shared_ptr<platfor
 }
 
 std::shared_ptr<platform::Button> addWideButton(const std::shared_ptr<platform::View>& parent, platform::Rect frame,
-                                               const std::string& title) {
+                                                const std::string& title) {
     auto button = std::make_shared<platform::Button>(frame);
     button->setBackgroundImage(platform::Image::named("退出背景"));
     button->setTitle(title);
@@ -95,6 +97,14 @@ std::shared_ptr<platform::Image> scaledToWidth(const std::shared_ptr<platform::I
     return image->scaledTo(platform::Size{size.width, image->size().height * factor});
 }
 
+void takePickedPhoto(platform::ImagePickerController& picker, const platform::ImagePickerInfo& info,
+                     std::function<void(const std::shared_ptr<platform::Image>&)> show) {
+    auto scaled = scaledToWidth(info.originalImage, platform::Size{100, 100});
+    picker.dismissViewController(true, [scaled, show = std::move(show)] {
+        if (scaled) show(scaled);
+    });
+}
+
 std::shared_ptr<platform::DatePicker> makeDatePicker(platform::Rect frame, platform::Color background) {
     auto picker = std::make_shared<platform::DatePicker>(frame);
     picker->backgroundColor = background;
@@ -103,6 +113,8 @@ std::shared_ptr<platform::DatePicker> makeDatePicker(platform::Rect frame, platf
     return picker;
 }
 
-bool succeeded(const platform::Json& reply) { return platform::jString(reply, "RETURN_CODE") == "00"; }
+bool succeeded(const platform::Json& reply) {
+    return platform::jString(reply, "RETURN_CODE") == "00";
+}
 
 }  // namespace account

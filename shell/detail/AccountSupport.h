@@ -3,6 +3,7 @@
 // and the text of a server reply. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,8 @@
 #include "platform/services/ImagePicker.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/SimpleControls.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/SimpleControls.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -39,7 +40,7 @@ std::shared_ptr<platform::TextField> addBoxedField(const std::shared_ptr<platfor
                                                    const std::string& placeholder, platform::KeyboardType keyboard);
 // A wide button with the background image "退出背景" and a white title.
 std::shared_ptr<platform::Button> addWideButton(const std::shared_ptr<platform::View>& parent, platform::Rect frame,
-                                               const std::string& title);
+                                                const std::string& title);
 
 // The photo sheet "上传头像" with `delegate`, shown in `view`: "拍照上传"
 // (only when the device has a camera), "从相册上传", "取消"; opaque black.
@@ -54,6 +55,10 @@ void presentPicker(platform::ViewController& screen, std::weak_ptr<platform::Ima
 // the same factor (size.height is not used). An image without width stays
 // as it is.
 std::shared_ptr<platform::Image> scaledToWidth(const std::shared_ptr<platform::Image>& image, platform::Size size);
+// Dismisses the picker; when it has gone, `show` gets the picked picture
+// (the original, not an edited one) scaled to 100 points wide.
+void takePickedPhoto(platform::ImagePickerController& picker, const platform::ImagePickerInfo& info,
+                     std::function<void(const std::shared_ptr<platform::Image>&)> show);
 // A birthday wheel at `frame`: date mode, starting at today.
 std::shared_ptr<platform::DatePicker> makeDatePicker(platform::Rect frame, platform::Color background);
 

@@ -27,7 +27,9 @@ inline Json ok(Json result = nullptr) {
     return reply;
 }
 
-inline Json refused(const std::string& message) { return {{"RETURN_CODE", "01"}, {"RETURN_MSG", message}}; }
+inline Json refused(const std::string& message) {
+    return {{"RETURN_CODE", "01"}, {"RETURN_MSG", message}};
+}
 
 inline std::shared_ptr<platform::Image> picture(int width, int height, std::uint8_t shade = 90) {
     return platform::Image::fromRgb(width, height,

@@ -5,6 +5,7 @@
 // notification to the Home tab.
 #include <gtest/gtest.h>
 
+#include "AccountScreenTest.h"
 #include "classlife/Classes.h"
 #include "shell/ChangeStuInfoViewController.h"
 #include "shell/LogInResult.h"
@@ -12,7 +13,6 @@
 #include "shell/SANavigationController.h"
 #include "shell/StuInformationTableViewCell.h"
 #include "shell/StuInformationTableViewController.h"
-#include "AccountScreenTest.h"
 
 using namespace platform;
 using namespace accounttest;
@@ -215,7 +215,8 @@ TEST_F(ChangeStuInfoViewControllerTest, UnknownSexShowsNothingAndMissingCodesSti
     open();
     EXPECT_EQ(row(1)->detail->text, "");
     save(PeerReply::json(ok()));
-    EXPECT_EQ(packet(0), R"({"requestType":"MAINTAINSTUDENT","studentCode":"","studentSex":"X","birthday":"2010-05-01"})");
+    EXPECT_EQ(packet(0),
+              R"({"requestType":"MAINTAINSTUDENT","studentCode":"","studentSex":"X","birthday":"2010-05-01"})");
 }
 
 TEST_F(ChangeStuInfoViewControllerTest, APickedPhotoIsScaledAndUploaded) {

@@ -5,11 +5,11 @@
 // picker, the keyboard slides and the photo chosen with the image picker.
 #include <gtest/gtest.h>
 
+#include "AccountScreenTest.h"
 #include "shell/ChangeParentInfoTableViewCell.h"
 #include "shell/ChangeParentInfoViewController.h"
 #include "shell/NewParentInfoViewController.h"
 #include "shell/SANavigationController.h"
-#include "AccountScreenTest.h"
 
 using namespace platform;
 using namespace accounttest;
@@ -42,7 +42,8 @@ protected:
     }
 
     std::shared_ptr<ChangeParentInfoTableViewCell> cell(int section, int row) {
-        return std::dynamic_pointer_cast<ChangeParentInfoTableViewCell>(screen_->myTableView->cellForRow({section, row}));
+        return std::dynamic_pointer_cast<ChangeParentInfoTableViewCell>(
+            screen_->myTableView->cellForRow({section, row}));
     }
     void save(PeerReply reply) {
         peer_.queueReply("MAINTAINPARENT", std::move(reply));
@@ -90,9 +91,10 @@ TEST_F(NewParentInfoViewControllerTest, SavingUploadsTheFormAndThePhotoThenPosts
 
     auto request = peer_.requests().at(0);
     EXPECT_EQ(request.path, "/portalis/upload");
-    EXPECT_EQ(request.packet, R"({"requestType":"MAINTAINPARENT","parentCode":"P-1","mobilePhone":"13900000000",)"
-                              R"("relation":"妈妈","parentName":"王芳丽","email":"wf@example.com","address":"长安街1号",)"
-                              R"("birthday":"1985-03-02","idiograph":"好好学习"})");
+    EXPECT_EQ(request.packet,
+              R"({"requestType":"MAINTAINPARENT","parentCode":"P-1","mobilePhone":"13900000000",)"
+              R"("relation":"妈妈","parentName":"王芳丽","email":"wf@example.com","address":"长安街1号",)"
+              R"("birthday":"1985-03-02","idiograph":"好好学习"})");
     ASSERT_EQ(request.files.size(), 1u);
     EXPECT_EQ(request.files[0].name, "headPhoto");
     auto sent = Image::decodeJpeg(request.files[0].data);

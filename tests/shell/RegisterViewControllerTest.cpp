@@ -5,12 +5,12 @@
 
 #include <cstdio>
 
+#include "AccountScreenTest.h"
 #include "platform/UserDefaults.h"
 #include "shell/FinishRegisterViewController.h"
 #include "shell/MainController.h"
 #include "shell/RegisterViewController.h"
 #include "shell/SANavigationController.h"
-#include "AccountScreenTest.h"
 
 using namespace platform;
 using namespace accounttest;
@@ -50,9 +50,10 @@ protected:
     }
     void requestCode(const Json& reply) {
         peer_.queueReply("SENDSECURITYCODECHECK", PeerReply::json(reply));
-        ui.typeInto(*screen_->telField, kPhone);
+        std::size_t before = peer_.requestCount();
+        screen_->telField->text = kPhone;
         ui.tap("获取验证码");
-        waitForReplies(1, ZorvoAPIClient::kLogInFormat);
+        waitForReplies(before + 1, ZorvoAPIClient::kLogInFormat);
     }
     void checkCode(const Json& reply) {
         peer_.queueReply("CHECKVERIFYCODE", PeerReply::json(reply));
@@ -255,7 +256,8 @@ TEST_F(FinishRegisterViewControllerTest, RegisteringLogsInSavesTheLoginAndShowsT
 
     const std::string md5 = "E52D98C459819A11775936D8DFBB7929";  // "secret1"
     EXPECT_EQ(packet(0), R"({"requestType":"MEMBERREGISTER","memberName":"小明妈妈","mobilePhone":"13800000000",)"
-                         R"("password":")" + md5 + R"(","clientType":"IOS"})");
+                         R"("password":")" +
+                             md5 + R"(","clientType":"IOS"})");
     EXPECT_EQ(packet(1), R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000","loginPwd":")" + md5 +
                              R"(","clientType":"IOS","versionCode":"23"})");
     EXPECT_EQ(packet(2), R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"REG-5"})");
