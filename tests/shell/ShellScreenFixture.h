@@ -1,0 +1,81 @@
+// The fixture of the shell's screen tests: the screen driver's fixture, a
+// real application server on 127.0.0.1 that the shared server client talks
+// to, a fresh application delegate, and helpers to wait for requests and
+// replies on the manual clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Json.h"
+#include "platform/URLLoading.h"
+#include "shell/AppDelegate.h"
+#include "shell/ServerConfig.h"
+#include "shell/ZorvoAPIClient.h"
+#include "support/AppServerPeer.h"
+#include "support/ScreenDriver.h"
+
+namespace shelltest {
+
+inline platform::Json ok(platform::Json result = platform::Json::object()) {
+    return platform::Json{{"RETURN_CODE", "00"}, {"RETURN_MSG", "操作成功"}, {"RESULT", result}};
+}
+inline platform::Json refused(const std::string& code, const std::string& message) {
+    return platform::Json{{"RETURN_CODE", code}, {"RETURN_MSG", message}};
+}
+// A login reply for parent "P1" with one child.
+inline platform::Json loginReply() {
+    return ok(platform::Json::parse(R"({"userType": "P",
+        "parent": {"parentCode": "P1", "parentName": "王芳", "mobilePhone": "13800000000"},
+        "students": [{"stuCode": "S1", "stuName": "小明"}]})"));
+}
+
+class ShellScreenTest : public testsupport::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        ASSERT_TRUE(peer_.start());
+        setServerBaseURL(peer_.baseURL());
+        ZorvoAPIClient::sharedClient()->reset();
+        AppDelegate::resetShared();
+        platform::URLCache::setSharedURLCache(nullptr);
+    }
+    void TearDown() override {
+        ZorvoAPIClient::sharedClient()->reset();
+        AppDelegate::resetShared();
+        platform::URLCache::setSharedURLCache(nullptr);
+        window_.reset();
+        peer_.stop();
+        setServerBaseURL("");
+        ScreenTest::TearDown();
+    }
+
+    // The JSON texts of the requests of one type, in arrival order.
+    std::vector<std::string> packets(const std::string& requestType) const {
+        std::vector<std::string> out;
+        for (auto& r : peer_.requests())
+            if (r.requestType == requestType) out.push_back(r.packet);
+        return out;
+    }
+    // Runs the main loop until `n` POSTs have arrived and been answered.
+    bool waitForRequests(std::size_t n) {
+        if (!peer_.waitForRequests(n)) return false;
+        return true;
+    }
+    // Runs the main loop until `done` holds, then lays the window out.
+    bool until(const std::function<bool()>& done) {
+        bool ok = runUntil(done);
+        ui.run();
+        return ok;
+    }
+    // Runs the main loop until the shared client has no request under `key`.
+    bool settleKey(const std::string& key) {
+        return until([&] { return ZorvoAPIClient::sharedClient()->isFinishedHttpRequestsWithHttpFormat(key); });
+    }
+
+    testsupport::AppServerPeer peer_;
+    std::shared_ptr<platform::Window> window_;
+};
+
+}  // namespace shelltest
