@@ -74,6 +74,17 @@ protected:
         return until([&] { return ZorvoAPIClient::sharedClient()->isFinishedHttpRequestsWithHttpFormat(key); });
     }
 
+    // Makes `screen` the root of a new key window that is also the
+    // application delegate's window (screens replace the root there).
+    template <class T>
+    std::shared_ptr<T> show(std::shared_ptr<T> screen) {
+        window_ = makeWindow();
+        AppDelegate::shared()->window = window_;
+        window_->setRootViewController(screen);
+        ui.run();
+        return screen;
+    }
+
     testsupport::AppServerPeer peer_;
     std::shared_ptr<platform::Window> window_;
 };
