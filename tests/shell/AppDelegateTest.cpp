@@ -4,6 +4,8 @@
 // application events.
 #include "shell/AppDelegate.h"
 
+#include <map>
+
 #include "home/Banner.h"
 #include "messaging/kit/TKIM.h"
 #include "platform/NotificationCenter.h"
@@ -48,6 +50,8 @@ protected:
     }
 
     std::shared_ptr<AppDelegate> launch(Json options = Json::object()) {
+        autoLogin_ = ZorvoAPIClient::checkUserLogin();
+        for (const char* type : {"CHECKVERSION", "FINDMERCHANTBANNERS", "PARENTLOGIN"}) sent_[type] = packets(type).size();
         app_ = AppDelegate::shared();
         Application::shared().launch(app_, std::move(options));
         ui.run();
@@ -55,9 +59,11 @@ protected:
     }
     // Lets every request of the launch be answered.
     void settle() {
-        for (const char* key : {"CHECKVERSION", "FINDMERCHANTBANNERS", ZorvoAPIClient::kLogInFormat})
-            ASSERT_TRUE(settleKey(key));
-        ui.run();
+        ASSERT_TRUE(replied("CHECKVERSION", "CHECKVERSION", sent_["CHECKVERSION"] + 1));
+        ASSERT_TRUE(replied("FINDMERCHANTBANNERS", "FINDMERCHANTBANNERS", sent_["FINDMERCHANTBANNERS"] + 1));
+        if (autoLogin_) {
+            ASSERT_TRUE(replied("PARENTLOGIN", ZorvoAPIClient::kLogInFormat, sent_["PARENTLOGIN"] + 1));
+        }
     }
     std::vector<std::string> posted() {
         std::vector<std::string> names;
@@ -66,6 +72,8 @@ protected:
     }
 
     std::shared_ptr<AppDelegate> app_;
+    bool autoLogin_ = false;
+    std::map<std::string, std::size_t> sent_;
 };
 
 TEST_F(StartUpTest, LaunchSetsUpTheServicesAndSendsTheVersionAndBannerRequests) {

@@ -32,8 +32,11 @@ protected:
     }
     // Sends the press and lets its reply (and what it sends next) arrive.
     void answer() {
-        ASSERT_TRUE(settleKey(ZorvoAPIClient::kLogInFormat));
-        ASSERT_TRUE(settleKey("UPDATECLIENT"));
+        std::size_t bound = packets("UPDATECLIENT").size();
+        ASSERT_TRUE(until([&] { return ui.hudText() != "正在登录..."; })) << ui.dump();
+        if (std::dynamic_pointer_cast<MainController>(ui.root())) {
+            ASSERT_TRUE(until([&] { return packets("UPDATECLIENT").size() > bound; }));
+        }
     }
     void expectMessageFor(const std::string& text, double seconds) {
         EXPECT_EQ(ui.hudText(), text) << ui.dump();

@@ -58,20 +58,20 @@ protected:
             if (r.requestType == requestType) out.push_back(r.packet);
         return out;
     }
-    // Runs the main loop until `n` POSTs have arrived and been answered.
-    bool waitForRequests(std::size_t n) {
-        if (!peer_.waitForRequests(n)) return false;
-        return true;
-    }
     // Runs the main loop until `done` holds, then lays the window out.
     bool until(const std::function<bool()>& done) {
         bool ok = runUntil(done);
         ui.run();
         return ok;
     }
-    // Runs the main loop until the shared client has no request under `key`.
-    bool settleKey(const std::string& key) {
-        return until([&] { return ZorvoAPIClient::sharedClient()->isFinishedHttpRequestsWithHttpFormat(key); });
+    // Runs the main loop until at least `count` requests of `requestType`
+    // have reached the server and the shared client has finished the one
+    // under `key` (its blocks then run in the same turn).
+    bool replied(const std::string& requestType, const std::string& key, std::size_t count = 1) {
+        return until([&] {
+            return packets(requestType).size() >= count &&
+                   ZorvoAPIClient::sharedClient()->isFinishedHttpRequestsWithHttpFormat(key);
+        });
     }
 
     // Makes `screen` the root of a new key window that is also the
