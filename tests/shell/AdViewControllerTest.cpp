@@ -38,7 +38,7 @@ TEST_F(AdViewControllerTest, ALinkedPageLoadsUnderTheOverlay) {
     EXPECT_EQ(nav_->navigationBar()->title(), "详情");
     EXPECT_EQ(screen->myWebView->frame(), Rect(0, 0, 320, screen->view()->bounds().height() - 64));
     EXPECT_TRUE(screen->myWebView->scalesPageToFit);
-    EXPECT_EQ(ui.hudText(), "努力加载中....");
+    EXPECT_EQ(screen->HUD->labelText, "努力加载中....");
     ASSERT_TRUE(loaded(screen));
     EXPECT_EQ(ui.hudText(), "");
     EXPECT_EQ(screen->myWebView->currentURL(), page("ad1.html"));

@@ -225,7 +225,7 @@ TEST_F(LoginViewControllerTest, HelpAndForgottenPasswordReplaceTheRootAndComeBac
     ASSERT_TRUE(help);
     EXPECT_EQ(help->url, peer_.baseURL() + "client/login_help.html");
     EXPECT_EQ(nav->navigationBar()->title(), "帮助");
-    EXPECT_EQ(ui.hudText(), "努力加载中....");
+    EXPECT_EQ(help->HUD->labelText, "努力加载中....");
     ASSERT_TRUE(until([&] { return !help->webView->isLoading(); }));
     EXPECT_EQ(help->webView->pageHTML(), "<html><body>帮助内容</body></html>");
     EXPECT_EQ(ui.hudText(), "");
