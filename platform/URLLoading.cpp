@@ -9,7 +9,9 @@ namespace platform {
 
 namespace {
 
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool isHex(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 std::mutex g_sharedMutex;
 std::shared_ptr<URLCache>& sharedSlot() {
@@ -17,7 +19,9 @@ std::shared_ptr<URLCache>& sharedSlot() {
     return cache;
 }
 
-std::uint64_t costOf(const CachedURLResponse& r) { return r.data.size() + r.response.url.size() + 64; }
+std::uint64_t costOf(const CachedURLResponse& r) {
+    return r.data.size() + r.response.url.size() + 64;
+}
 
 }  // namespace
 

@@ -45,8 +45,8 @@ void AdViewController::viewDidLoad() {
 
 void AdViewController::viewDidAppear(bool animated) {
     RootViewController::viewDidAppear(animated);
-    navigationItem().leftBarButtonItem =
-        UIBarButtonItemSA::barButtonItemWithImageName("mk_back.png", "", self<AdViewController>(), &AdViewController::back);
+    navigationItem().leftBarButtonItem = UIBarButtonItemSA::barButtonItemWithImageName(
+        "mk_back.png", "", self<AdViewController>(), &AdViewController::back);
 }
 
 void AdViewController::back() {
@@ -57,7 +57,9 @@ void AdViewController::back() {
     if (auto nav = navigationController()) nav->popViewController(true);
 }
 
-void AdViewController::webViewDidStartLoad(WebView&) { HUD->show(true); }
+void AdViewController::webViewDidStartLoad(WebView&) {
+    HUD->show(true);
+}
 
 void AdViewController::webViewDidFinishLoad(WebView& webView) {
     if (type == "R") webView.stringByEvaluatingJavaScriptFromString(kTextSizeScript);

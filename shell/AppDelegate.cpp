@@ -16,6 +16,7 @@
 #include "shell/LogInResult.h"
 #include "shell/LoginViewController.h"
 #include "shell/MainController.h"
+#include "shell/ParentLogin.h"
 #include "shell/VersionResult.h"
 #include "shell/ZorvoAPIClient.h"
 
@@ -118,12 +119,6 @@ void AppDelegate::login() {
     auto& defaults = UserDefaults::standard();
     std::string phone = defaults.stringForKey("qdm_p_autouserPhone").value_or("");
     std::string digest = CustomMethod::sharedMethod().md5(defaults.stringForKey("qdm_p_autouserPsw").value_or(""));
-    Json request = Json::object();
-    request["requestType"] = "PARENTLOGIN";
-    request["mobilePhone"] = phone;
-    request["loginPwd"] = digest;
-    request["clientType"] = appconst::kClientType;
-    request["versionCode"] = appconst::kVersionCode;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
         [weak, phone, digest](const Json& reply) {
@@ -152,16 +147,18 @@ void AppDelegate::login() {
             std::make_shared<AlertView>("", "网络连接失败", std::weak_ptr<AlertViewDelegate>{}, "知道了")->show();
             self->showLoginScreen();
         },
-        request.dump());
+        parentLoginPacket(phone, digest));
 }
 
-void AppDelegate::showLoginScreen() { window->setRootViewController(std::make_shared<LoginViewController>()); }
+void AppDelegate::showLoginScreen() {
+    window->setRootViewController(std::make_shared<LoginViewController>());
+}
 
 void AppDelegate::showUpdateAlert(bool allowLater, int tag) {
     std::optional<std::string> cancel;
     if (allowLater) cancel = "以后再说";
-    auto alert = std::make_shared<AlertView>("发现新版本", versionResult ? versionResult->desc : "",
-                                             weak_from_this(), cancel, std::vector<std::string>{"马上更新"});
+    auto alert = std::make_shared<AlertView>("发现新版本", versionResult ? versionResult->desc : "", weak_from_this(),
+                                             cancel, std::vector<std::string>{"马上更新"});
     alert->tag = tag;
     alert->show();
 }
@@ -202,7 +199,7 @@ void AppDelegate::didReceiveRemoteNotification(Application& app, const Json& pay
     PushClient::shared().reportOpened(jString(payload, "_id_"));
     dealWithNotification(payload);
     NotificationCenter::defaultCenter().post(notificationRequestType == "NEWPARENTING" ? "NotificationDiscover"
-                                                                                      : "NotificationHome");
+                                                                                       : "NotificationHome");
     if (completion) completion();
 }
 
@@ -211,7 +208,9 @@ void AppDelegate::didReceiveRemoteNotificationWithoutCompletion(Application& app
     PushClient::shared().reportOpened(jString(payload, "_id_"));
 }
 
-void AppDelegate::willResignActive(Application& app) { app.applicationIconBadgeNumber = 0; }
+void AppDelegate::willResignActive(Application& app) {
+    app.applicationIconBadgeNumber = 0;
+}
 
 void AppDelegate::didEnterBackground(Application& app) {
     app.applicationIconBadgeNumber = static_cast<int>(TKIM::sharedTKIM()->getTotalUnreadCount());
@@ -226,7 +225,9 @@ void AppDelegate::didBecomeActive(Application&) {
 
 void AppDelegate::willTerminate(Application&) {}
 
-void AppDelegate::setAlias(const std::string& alias) { PushClient::shared().setAlias(alias); }
+void AppDelegate::setAlias(const std::string& alias) {
+    PushClient::shared().setAlias(alias);
+}
 
 void AppDelegate::setTags(const std::vector<std::string>& tags) {
     for (auto& tag : tags) PushClient::shared().subscribeTag(tag);

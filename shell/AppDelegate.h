@@ -73,8 +73,8 @@ public:
     platform::Json notificationParameter = platform::Json::object();
 
     // Start-up state.
-    std::shared_ptr<platform::ProgressHUD> HUD;         // over the window while the automatic login runs
-    std::shared_ptr<VersionResult> versionResult;       // the last "00" version reply
+    std::shared_ptr<platform::ProgressHUD> HUD;    // over the window while the automatic login runs
+    std::shared_ptr<VersionResult> versionResult;  // the last "00" version reply
 
     // --- the system's events
     bool didFinishLaunching(platform::Application& app, const platform::Json& launchOptions) override;

@@ -1,8 +1,8 @@
 #include "shell/CustomURLCache.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/AppHome.h"
 #include "platform/Clock.h"
@@ -82,23 +82,22 @@ std::shared_ptr<platform::CachedURLResponse> CustomURLCache::dataFromRequest(con
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%f", now);
     std::string time = stamp;
-    platform::loadURL(request, [marks, url, bodyPath, infoPath, time](const platform::URLResponse* response,
-                                                                      const std::string* data,
-                                                                      const platform::URLError*) {
-        bool stored = response && data && response->statusCode >= 200 && response->statusCode < 300;
-        if (stored) {
-            // A missing MIME type or encoding is written as the empty text.
-            platform::StringDictionary info{{"time", time},
-                                            {"MIMEType", response->mimeType},
-                                            {"textEncodingName", response->textEncodingName}};
-            fs::writeFileAtomically(infoPath, platform::propertyListFromDictionary(info));
-            fs::writeFileAtomically(bodyPath, *data);
-        }
-        if (auto m = marks.lock()) {
-            std::lock_guard lock(m->mutex);
-            m->urls.erase(url);
-        }
-    });
+    platform::loadURL(
+        request, [marks, url, bodyPath, infoPath, time](const platform::URLResponse* response, const std::string* data,
+                                                        const platform::URLError*) {
+            bool stored = response && data && response->statusCode >= 200 && response->statusCode < 300;
+            if (stored) {
+                // A missing MIME type or encoding is written as the empty text.
+                platform::StringDictionary info{
+                    {"time", time}, {"MIMEType", response->mimeType}, {"textEncodingName", response->textEncodingName}};
+                fs::writeFileAtomically(infoPath, platform::propertyListFromDictionary(info));
+                fs::writeFileAtomically(bodyPath, *data);
+            }
+            if (auto m = marks.lock()) {
+                std::lock_guard lock(m->mutex);
+                m->urls.erase(url);
+            }
+        });
     return nullptr;
 }
 
@@ -113,7 +112,9 @@ void CustomURLCache::removeAllCachedResponses() {
     deleteCacheFolder();
 }
 
-void CustomURLCache::deleteCacheFolder() { fs::removeAll(fs::join(diskPath, cacheFolder())); }
+void CustomURLCache::deleteCacheFolder() {
+    fs::removeAll(fs::join(diskPath, cacheFolder()));
+}
 
 std::string CustomURLCache::cacheFilePath(const std::string& fileName) {
     std::string folder = diskPath + "/" + cacheFolder();
@@ -121,7 +122,9 @@ std::string CustomURLCache::cacheFilePath(const std::string& fileName) {
     return folder + "/" + fileName;
 }
 
-std::string CustomURLCache::cacheRequestFileName(const std::string& url) { return Util::md5Hash(url); }
+std::string CustomURLCache::cacheRequestFileName(const std::string& url) {
+    return Util::md5Hash(url);
+}
 
 std::string CustomURLCache::cacheRequestOtherInfoFileName(const std::string& url) {
     return Util::md5Hash(url + "-otherInfo");

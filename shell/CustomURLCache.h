@@ -34,8 +34,8 @@ public:
                                                                   std::uint64_t diskCapacity,
                                                                   const std::optional<std::string>& diskPath,
                                                                   std::int64_t cacheTime);
-    CustomURLCache(std::uint64_t memoryCapacity, std::uint64_t diskCapacity,
-                   const std::optional<std::string>& diskPath, std::int64_t cacheTime);
+    CustomURLCache(std::uint64_t memoryCapacity, std::uint64_t diskCapacity, const std::optional<std::string>& diskPath,
+                   std::int64_t cacheTime);
 
     // Seconds a stored response stays valid; 0 or less: for ever.
     std::int64_t cacheTime = 0;

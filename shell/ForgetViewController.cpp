@@ -55,18 +55,10 @@ void ForgetViewController::getSecurityCode() {
     request["requestType"] = "SENDSECURITYCODE";
     request["mobilePhone"] = textField1->text;
     request["parentCode"] = AppDelegate::shared()->app_parentCode;
-    std::weak_ptr<ForgetViewController> weak = self<ForgetViewController>();
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (jHas(reply, "sessionId")) self->sessionId = jString(reply, "sessionId");
-            if (jString(reply, "RETURN_CODE") != "00") self->alert(jString(reply, "RETURN_MSG"));
-        },
-        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
-            if (auto self = weak.lock()) self->alert("网络连接失败");
-        },
-        request.dump());
+    send(request, [](ForgetViewController& self, const Json& reply) {
+        if (jHas(reply, "sessionId")) self.sessionId = jString(reply, "sessionId");
+        if (jString(reply, "RETURN_CODE") != "00") self.alert(jString(reply, "RETURN_MSG"));
+    });
 }
 
 void ForgetViewController::sure() {
@@ -84,15 +76,16 @@ void ForgetViewController::request() {
     request["sessionId"] = sessionId;
     request["verifyCode"] = textField3->text;
     request["parentCode"] = AppDelegate::shared()->app_parentCode;
+    send(request, [](ForgetViewController& self, const Json& reply) {
+        self.alert(jString(reply, "RETURN_CODE") == "00" ? "密码修改成功" : jString(reply, "RETURN_MSG"));
+    });
+}
+
+void ForgetViewController::send(const Json& request, std::function<void(ForgetViewController&, const Json&)> onReply) {
     std::weak_ptr<ForgetViewController> weak = self<ForgetViewController>();
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (jString(reply, "RETURN_CODE") == "00")
-                self->alert("密码修改成功");
-            else
-                self->alert(jString(reply, "RETURN_MSG"));
+        [weak, onReply](const Json& reply) {
+            if (auto self = weak.lock()) onReply(*self, reply);
         },
         [weak](const std::shared_ptr<ZorvoAPIResult>&) {
             if (auto self = weak.lock()) self->alert("网络连接失败");

@@ -8,6 +8,7 @@
 // "返回" makes a new login screen the window's root. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,4 +32,6 @@ public:
 
 private:
     void alert(const std::string& message);
+    // Sends under the shared key; a network failure says "网络连接失败".
+    void send(const platform::Json& request, std::function<void(ForgetViewController&, const platform::Json&)> onReply);
 };

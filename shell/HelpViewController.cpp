@@ -31,9 +31,13 @@ void HelpViewController::back() {
     AppDelegate::shared()->window->setRootViewController(std::make_shared<LoginViewController>());
 }
 
-void HelpViewController::webViewDidStartLoad(WebView&) { HUD->show(true); }
+void HelpViewController::webViewDidStartLoad(WebView&) {
+    HUD->show(true);
+}
 
-void HelpViewController::webViewDidFinishLoad(WebView&) { HUD->hide(true); }
+void HelpViewController::webViewDidFinishLoad(WebView&) {
+    HUD->hide(true);
+}
 
 void HelpViewController::webViewDidFailLoad(WebView&, const URLError& error) {
     shelldetail::reportLoadFailure(*HUD, error);

@@ -2,7 +2,6 @@
 
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
-#include "shell/AppConstants.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppPublic.h"
 #include "shell/CustomMethod.h"
@@ -10,6 +9,7 @@
 #include "shell/HelpViewController.h"
 #include "shell/LogInResult.h"
 #include "shell/MainController.h"
+#include "shell/ParentLogin.h"
 #include "shell/SANavigationController.h"
 #include "shell/ServerConfig.h"
 #include "shell/ZorvoAPIClient.h"
@@ -28,7 +28,9 @@ Rows rowsForScreenHeight(double height) {
     return {120, 210, 245, 309, 393, 457};
 }
 
-Color hex(const char* text) { return CustomMethod::sharedMethod().colorWithHexString(text); }
+Color hex(const char* text) {
+    return CustomMethod::sharedMethod().colorWithHexString(text);
+}
 
 std::shared_ptr<Label> makeLabel(Rect frame, const std::string& text, Font font, Color color, TextAlignment align) {
     auto label = make<Label>(frame);
@@ -73,8 +75,8 @@ void LoginViewController::viewDidLoad() {
     topView->image = Image::named("logo");
     root->addSubview(topView);
 
-    styleLabel = makeLabel(Rect(0, rows.edition, W, 15), "（家长版）", Font::system(15), hex("#999999"),
-                           TextAlignment::Center);
+    styleLabel =
+        makeLabel(Rect(0, rows.edition, W, 15), "（家长版）", Font::system(15), hex("#999999"), TextAlignment::Center);
     root->addSubview(styleLabel);
 
     auto makeBox = [&](double y, const char* icon, std::shared_ptr<ImageView>& box,
@@ -104,8 +106,8 @@ void LoginViewController::viewDidLoad() {
 
     loginBtn = make<Button>(Rect(20, rows.login, W - 40, 44));
     loginBtn->setImage(Image::named("退出背景"));
-    loginBtn->addSubview(makeLabel(Rect(0, 0, W - 40, 44), "登录", Font::system(17), Color::whiteColor(),
-                                   TextAlignment::Center));
+    loginBtn->addSubview(
+        makeLabel(Rect(0, 0, W - 40, 44), "登录", Font::system(17), Color::whiteColor(), TextAlignment::Center));
     loginBtn->addTarget(self, &LoginViewController::pressLogInBtn, TouchUpInside);
     root->addSubview(loginBtn);
 
@@ -170,12 +172,6 @@ void LoginViewController::pressLogInBtn() {
     HUD->show(true);
 
     std::string digest = CustomMethod::sharedMethod().md5(passWord);
-    Json request = Json::object();
-    request["requestType"] = "PARENTLOGIN";
-    request["mobilePhone"] = telPhone;
-    request["loginPwd"] = digest;
-    request["clientType"] = appconst::kClientType;
-    request["versionCode"] = appconst::kVersionCode;
 
     std::weak_ptr<LoginViewController> weak = self<LoginViewController>();
     std::string phone = telPhone, password = passWord;
@@ -205,7 +201,7 @@ void LoginViewController::pressLogInBtn() {
         [weak](const std::shared_ptr<ZorvoAPIResult>&) {
             if (auto self = weak.lock()) self->showMessage("网络连接失败", 0.75);
         },
-        request.dump());
+        parentLoginPacket(phone, digest));
 }
 
 void LoginViewController::updateClinentId() {

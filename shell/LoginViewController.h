@@ -21,8 +21,7 @@
 
 class LogInResult;
 
-class LoginViewController : public platform::ViewController,
-                            public platform::TextFieldDelegate {
+class LoginViewController : public platform::ViewController, public platform::TextFieldDelegate {
 public:
     std::shared_ptr<LogInResult> loginResult;
     std::shared_ptr<platform::TextField> telField, passWordField;

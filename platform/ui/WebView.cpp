@@ -73,19 +73,19 @@ void WebView::start(const Entry& entry, WebNavigationType, bool newEntry) {
             self->commit(entry, newEntry, cached->data, cached->response.mimeType, true);
             return;
         }
-        self->cancel_ = loadURL(request, [weak, generation, entry, newEntry](const URLResponse* response,
-                                                                             const std::string* data,
-                                                                             const URLError* error) {
-            auto self = weak.lock();
-            if (!self || self->generation_ != generation) return;
-            self->cancel_ = nullptr;
-            if (error) {
-                self->loading_ = false;
-                if (auto d = self->delegate.lock()) d->webViewDidFailLoad(*self, *error);
-                return;
-            }
-            self->commit(entry, newEntry, data ? *data : std::string(), response ? response->mimeType : "", false);
-        });
+        self->cancel_ =
+            loadURL(request, [weak, generation, entry, newEntry](const URLResponse* response, const std::string* data,
+                                                                 const URLError* error) {
+                auto self = weak.lock();
+                if (!self || self->generation_ != generation) return;
+                self->cancel_ = nullptr;
+                if (error) {
+                    self->loading_ = false;
+                    if (auto d = self->delegate.lock()) d->webViewDidFailLoad(*self, *error);
+                    return;
+                }
+                self->commit(entry, newEntry, data ? *data : std::string(), response ? response->mimeType : "", false);
+            });
     });
 }
 
@@ -105,7 +105,9 @@ void WebView::commit(const Entry& entry, bool newEntry, std::string html, std::s
     if (auto d = delegate.lock()) d->webViewDidFinishLoad(*self);
 }
 
-std::string WebView::visibleText() const { return html_; }
+std::string WebView::visibleText() const {
+    return html_;
+}
 
 std::string WebView::describe() const {
     std::string out = View::describe() + " page=" + (url_.empty() ? "(html)" : url_);

@@ -52,8 +52,7 @@ TEST_F(AdViewControllerTest, RichContentShowsLargeTextAndUnknownTypesShowNothing
     EXPECT_EQ(rich->myWebView->pageHTML(), "<p>简介</p>");
     EXPECT_EQ(rich->myWebView->currentURL(), "");
     EXPECT_EQ(rich->myWebView->evaluatedScripts(),
-              std::vector<std::string>{
-                  "document.getElementsByTagName('body')[0].style.webkitTextSizeAdjust= '300%'"});
+              std::vector<std::string>{"document.getElementsByTagName('body')[0].style.webkitTextSizeAdjust= '300%'"});
 
     auto unknown = open("X", page("ad1.html"), "<p>x</p>");
     ui.run();

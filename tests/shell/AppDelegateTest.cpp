@@ -51,7 +51,8 @@ protected:
 
     std::shared_ptr<AppDelegate> launch(Json options = Json::object()) {
         autoLogin_ = ZorvoAPIClient::checkUserLogin();
-        for (const char* type : {"CHECKVERSION", "FINDMERCHANTBANNERS", "PARENTLOGIN"}) sent_[type] = packets(type).size();
+        for (const char* type : {"CHECKVERSION", "FINDMERCHANTBANNERS", "PARENTLOGIN"})
+            sent_[type] = packets(type).size();
         app_ = AppDelegate::shared();
         Application::shared().launch(app_, std::move(options));
         ui.run();
@@ -81,8 +82,7 @@ TEST_F(StartUpTest, LaunchSetsUpTheServicesAndSendsTheVersionAndBannerRequests) 
     settle();
     EXPECT_EQ(packets("CHECKVERSION"),
               std::vector<std::string>{R"({"requestType":"CHECKVERSION","versionCode":"23","clientType":"IOS"})"});
-    EXPECT_EQ(packets("FINDMERCHANTBANNERS"),
-              std::vector<std::string>{R"({"requestType":"FINDMERCHANTBANNERS"})"});
+    EXPECT_EQ(packets("FINDMERCHANTBANNERS"), std::vector<std::string>{R"({"requestType":"FINDMERCHANTBANNERS"})"});
 
     auto analytics = UsageAnalytics::shared().calls();
     ASSERT_GE(analytics.size(), 2u);
@@ -239,8 +239,8 @@ TEST_F(StartUpTest, AnOptionalUpdateCanBePutOffAndOtherRepliesShowNothing) {
 
 TEST_F(StartUpTest, BannersOfTheReplyBecomeTheSharedBanners) {
     peer_.setReply("FINDMERCHANTBANNERS",
-                   PeerReply::json(ok(Json::array({{{"bannerCode", "B1"}, {"bannerType", "L"}},
-                                                   {{"bannerCode", "B2"}, {"bannerType", "R"}}}))));
+                   PeerReply::json(ok(Json::array(
+                       {{{"bannerCode", "B1"}, {"bannerType", "L"}}, {{"bannerCode", "B2"}, {"bannerType", "R"}}}))));
     launch();
     settle();
     ASSERT_EQ(app_->all_Banners.size(), 2u);
@@ -259,16 +259,31 @@ TEST_F(StartUpTest, PushedNotificationsAreRecordedAndHandedOn) {
         std::string posted;
     };
     const Case cases[] = {
-        {"leave", {{"requestType", "FINDLEAVEDETAIL"}, {"stuCode", "S1"}, {"leaveCode", "L9"}, {"_id_", "m1"}},
-         "FINDLEAVEDETAIL", {{"stuCode", "S1"}, {"leaveCode", "L9"}}, "NotificationHome"},
-        {"parenting keeps the parameters", {{"requestType", "NEWPARENTING"}, {"_id_", "m2"}}, "NEWPARENTING",
-         {{"stuCode", "S1"}, {"leaveCode", "L9"}}, "NotificationDiscover"},
-        {"no type changes nothing", {{"classCode", "C1"}, {"_id_", "m3"}}, "NEWPARENTING",
-         {{"stuCode", "S1"}, {"leaveCode", "L9"}}, "NotificationDiscover"},
-        {"a missing parameter is empty", {{"requestType", "FINDMYCLASSPOST"}, {"_id_", "m4"}}, "FINDMYCLASSPOST",
-         {{"classCode", ""}}, "NotificationHome"},
-        {"fee project", {{"requestType", "FINDPAYPROJECTDETAILS"}, {"proCode", "F1"}}, "FINDPAYPROJECTDETAILS",
-         {{"proCode", "F1"}}, "NotificationHome"},
+        {"leave",
+         {{"requestType", "FINDLEAVEDETAIL"}, {"stuCode", "S1"}, {"leaveCode", "L9"}, {"_id_", "m1"}},
+         "FINDLEAVEDETAIL",
+         {{"stuCode", "S1"}, {"leaveCode", "L9"}},
+         "NotificationHome"},
+        {"parenting keeps the parameters",
+         {{"requestType", "NEWPARENTING"}, {"_id_", "m2"}},
+         "NEWPARENTING",
+         {{"stuCode", "S1"}, {"leaveCode", "L9"}},
+         "NotificationDiscover"},
+        {"no type changes nothing",
+         {{"classCode", "C1"}, {"_id_", "m3"}},
+         "NEWPARENTING",
+         {{"stuCode", "S1"}, {"leaveCode", "L9"}},
+         "NotificationDiscover"},
+        {"a missing parameter is empty",
+         {{"requestType", "FINDMYCLASSPOST"}, {"_id_", "m4"}},
+         "FINDMYCLASSPOST",
+         {{"classCode", ""}},
+         "NotificationHome"},
+        {"fee project",
+         {{"requestType", "FINDPAYPROJECTDETAILS"}, {"proCode", "F1"}},
+         "FINDPAYPROJECTDETAILS",
+         {{"proCode", "F1"}},
+         "NotificationHome"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,8 +293,7 @@ TEST_F(StartUpTest, PushedNotificationsAreRecordedAndHandedOn) {
         Application::shared().deliverRemoteNotification(c.payload, [&] { completed = true; });
         EXPECT_TRUE(completed);
         EXPECT_EQ(Application::shared().applicationIconBadgeNumber, 0);
-        EXPECT_EQ(PushClient::shared().calls().back(),
-                  (PushClient::Call{"reportOpened", jString(c.payload, "_id_")}));
+        EXPECT_EQ(PushClient::shared().calls().back(), (PushClient::Call{"reportOpened", jString(c.payload, "_id_")}));
         EXPECT_TRUE(app_->isLaunchedByNotification);
         EXPECT_EQ(app_->notificationRequestType, c.type);
         EXPECT_EQ(app_->notificationParameter, c.parameter);

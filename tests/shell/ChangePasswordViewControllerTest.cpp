@@ -75,10 +75,11 @@ TEST_F(ChangePasswordViewControllerTest, ASuccessGoesBackAfterASecondAndTheNextS
     ASSERT_TRUE(peer_.waitForHeld(1));
     peer_.release();
     ASSERT_TRUE(replied("UPDATEPASSWORD", "UPDATEPASSWORD"));
-    EXPECT_EQ(packets("UPDATEPASSWORD"),
-              std::vector<std::string>{R"({"requestType":"UPDATEPASSWORD","versionCode":"5",)"
-                                       R"("mobilePhone":"13800000000","oldPassword":"149603E6C03516362A8DA23F624DB945",)"
-                                       R"("newPassword":"5EBE2294ECD0E0F08EAB7690D2A6EE69","parentCode":"P1"})"});
+    EXPECT_EQ(
+        packets("UPDATEPASSWORD"),
+        std::vector<std::string>{R"({"requestType":"UPDATEPASSWORD","versionCode":"5",)"
+                                 R"("mobilePhone":"13800000000","oldPassword":"149603E6C03516362A8DA23F624DB945",)"
+                                 R"("newPassword":"5EBE2294ECD0E0F08EAB7690D2A6EE69","parentCode":"P1"})"});
     EXPECT_EQ(ui.hudText(), "密码修改成功");
     EXPECT_EQ(ui.hud()->mode, HUDMode::Text);
     ui.advance(0.76);

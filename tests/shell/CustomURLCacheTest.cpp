@@ -75,14 +75,14 @@ protected:
         PlatformTest::SetUp();
         cache_ = CustomURLCache::initWithMemoryCapacity(20971520, 209715200, std::nullopt, 86400);
     }
-    std::string bodyPath(const std::string& url) {
-        return AppHome::caches() + "/URLCACHE/" + Util::md5Hash(url);
-    }
+    std::string bodyPath(const std::string& url) { return AppHome::caches() + "/URLCACHE/" + Util::md5Hash(url); }
     std::string infoPath(const std::string& url) {
         return AppHome::caches() + "/URLCACHE/" + Util::md5Hash(url + "-otherInfo");
     }
     // Runs the main loop until the background fetch of `url` has ended.
-    bool fetched(const std::string& url) { return runUntil([&] { return !cache_->isFetching(url); }); }
+    bool fetched(const std::string& url) {
+        return runUntil([&] { return !cache_->isFetching(url); });
+    }
 
     PageServer server_;
     std::shared_ptr<CustomURLCache> cache_;

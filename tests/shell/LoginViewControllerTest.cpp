@@ -54,9 +54,8 @@ TEST_F(LoginViewControllerTest, RowsFollowTheScreenHeight) {
         double height;
         double logo, edition, phone, password, login, remember;
     };
-    const Case cases[] = {{568, 100, 190, 225, 289, 373, 437},
-                          {480, 84, 175, 204, 268, 352, 416},
-                          {736, 120, 210, 245, 309, 393, 457}};
+    const Case cases[] = {
+        {568, 100, 190, 225, 289, 373, 437}, {480, 84, 175, 204, 268, 352, 416}, {736, 120, 210, 245, 309, 393, 457}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.height);
         Screen::setBounds(Rect(0, 0, 320, c.height));
@@ -166,8 +165,8 @@ TEST_F(LoginViewControllerTest, ASuccessfulLoginSavesTheAutomaticLoginShowsTheMa
         EXPECT_EQ(main->loginResult, screen->loginResult);
         // Every field goes out, the unknown registration id as the empty text.
         EXPECT_EQ(packets("UPDATECLIENT"),
-                  std::vector<std::string>{R"({"requestType":"UPDATECLIENT","parentCode":"P1","clientId":")" +
-                                           c.regid + R"(","userType":"P"})"});
+                  std::vector<std::string>{R"({"requestType":"UPDATECLIENT","parentCode":"P1","clientId":")" + c.regid +
+                                           R"(","userType":"P"})"});
     }
 }
 
