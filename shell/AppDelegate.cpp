@@ -6,6 +6,7 @@
 #include "home/Banner.h"
 #include "messaging/kit/TKIM.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Reachability.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
@@ -224,6 +225,14 @@ void AppDelegate::didBecomeActive(Application&) {
 }
 
 void AppDelegate::willTerminate(Application&) {}
+
+bool AppDelegate::checkNetWorkIsOk() {
+    auto flags = NetworkReachability::flags("0.0.0.0");
+    if (!flags) return false;
+    bool reachable = (*flags & ReachabilityFlag::Reachable) != 0;
+    bool needsConnection = (*flags & ReachabilityFlag::ConnectionRequired) != 0;
+    return reachable && !needsConnection;
+}
 
 void AppDelegate::setAlias(const std::string& alias) {
     PushClient::shared().setAlias(alias);

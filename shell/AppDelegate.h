@@ -105,6 +105,10 @@ public:
     void setTags(const std::vector<std::string>& tags);
     void unTags(const std::vector<std::string>& tags);
 
+    // The default route is reachable without a connection to set up first
+    // (nothing calls it today).
+    bool checkNetWorkIsOk();
+
     // Alert dismissal: any button but the cancel button opens the store page.
     void alertViewDidDismiss(platform::AlertView& alert, int index) override;
     // Push client callbacks.

@@ -9,6 +9,7 @@
 #include "home/Banner.h"
 #include "messaging/kit/TKIM.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/PushClient.h"
 #include "platform/services/UsageAnalytics.h"
@@ -348,6 +349,17 @@ TEST_F(StartUpTest, DeviceTokenAndRegistrationIdReachTheirOwners) {
     std::vector<PushClient::Call> tail(calls.end() - 4, calls.end());
     EXPECT_EQ(tail, (std::vector<PushClient::Call>{
                         {"setAlias", "P1"}, {"subscribeTag", "C1"}, {"subscribeTag", "S1"}, {"unsubscribeTag", "C1"}}));
+}
+
+TEST_F(StartUpTest, TheNetworkProbeReadsTheDefaultRoute) {
+    auto app = AppDelegate::shared();
+    NetworkReachability::setFlags(ReachabilityFlag::Reachable | ReachabilityFlag::IsDirect);
+    EXPECT_TRUE(app->checkNetWorkIsOk());
+    NetworkReachability::setFlags(ReachabilityFlag::Reachable | ReachabilityFlag::ConnectionRequired);
+    EXPECT_FALSE(app->checkNetWorkIsOk());
+    NetworkReachability::setFlags(std::nullopt);
+    EXPECT_FALSE(app->checkNetWorkIsOk());
+    NetworkReachability::reset();
 }
 
 }  // namespace
