@@ -87,18 +87,12 @@ TEST_F(AdViewControllerTest, BackWalksThePageHistoryBeforeLeaving) {
 
 TEST_F(AdViewControllerTest, AFailedLoadSaysWhyAndTheScreenStays) {
     auto screen = open("L", "http://127.0.0.1:1/ad.html");
-    ASSERT_TRUE(until([&] { return ui.alert() != nullptr; }));
-    auto alert = std::dynamic_pointer_cast<AlertView>(ui.alert());
-    EXPECT_EQ(alert->title, "");
-    EXPECT_EQ(alert->message, "Could not connect to the server.");
-    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"OK"});
-    EXPECT_EQ(ui.hudText(), "");
+    expectLoadFailureAlert("Could not connect to the server.");
     ui.pressAlertButton("OK");
 
     // An address that is no web address fails the same way.
     auto bad = open("L", "not an address");
-    ASSERT_TRUE(until([&] { return ui.alert() != nullptr; }));
-    EXPECT_EQ(std::dynamic_pointer_cast<AlertView>(ui.alert())->message, "unsupported URL");
+    expectLoadFailureAlert("unsupported URL");
     ui.pressAlertButton("OK");
     ASSERT_TRUE(ui.tapLeftBarButton(*nav_));
     ui.settle();

@@ -245,12 +245,7 @@ TEST_F(LoginViewControllerTest, AHelpPageThatCannotLoadSaysWhy) {
     help->title = "帮助";
     help->url = "http://127.0.0.1:1/portalis/client/login_help.html";
     show(std::make_shared<SANavigationController>(help));
-    ASSERT_TRUE(until([&] { return ui.alert() != nullptr; }));
-    auto alert = std::dynamic_pointer_cast<AlertView>(ui.alert());
-    EXPECT_EQ(alert->title, "");
-    EXPECT_EQ(alert->message, "Could not connect to the server.");
-    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"OK"});
-    EXPECT_EQ(ui.hudText(), "");
+    expectLoadFailureAlert("Could not connect to the server.");
 }
 
 }  // namespace

@@ -74,6 +74,18 @@ protected:
         });
     }
 
+    // Waits for the alert of a web page that could not load: no title, the
+    // error's text, the single button "OK", and no overlay left up.
+    void expectLoadFailureAlert(const std::string& message) {
+        ASSERT_TRUE(until([&] { return ui.alert() != nullptr; }));
+        auto alert = std::dynamic_pointer_cast<platform::AlertView>(ui.alert());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title, "");
+        EXPECT_EQ(alert->message, message);
+        EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"OK"});
+        EXPECT_EQ(ui.hudText(), "");
+    }
+
     // Makes `screen` the root of a new key window that is also the
     // application delegate's window (screens replace the root there).
     template <class T>
