@@ -88,10 +88,12 @@ void ImagePickerController::simulatePick(std::shared_ptr<Image> original, std::s
 }
 
 void ImagePickerController::simulatePick(const ImagePickerInfo& info) {
+    auto keep = self<ImagePickerController>();  // the delegate may dismiss the last owner
     if (auto d = delegate.lock()) d->imagePickerControllerDidFinishPicking(*this, info);
 }
 
 void ImagePickerController::simulateCancel() {
+    auto keep = self<ImagePickerController>();
     if (auto d = delegate.lock())
         d->imagePickerControllerDidCancel(*this);
     else

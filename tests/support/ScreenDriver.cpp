@@ -4,6 +4,7 @@
 
 #include "platform/RunLoop.h"
 #include "platform/services/Camera.h"
+#include "platform/services/ImagePicker.h"
 #include "platform/services/PushClient.h"
 #include "platform/services/SoundPlayer.h"
 #include "platform/services/UsageAnalytics.h"
@@ -183,6 +184,7 @@ void resetUiState() {
     PushClient::shared().reset();
     SoundPlayer::shared().reset();
     Camera::shared().reset();
+    ImagePickerController::resetDevice();
 }
 
 void ScreenTest::SetUp() {
