@@ -6,6 +6,7 @@
 #include "shell/AppPublic.h"
 #include "shell/CustomMethod.h"
 #include "shell/ForgetViewController.h"
+#include "shell/RegisterViewController.h"
 #include "shell/HelpViewController.h"
 #include "shell/LogInResult.h"
 #include "shell/MainController.h"
@@ -140,6 +141,11 @@ void LoginViewController::rememberPassword() {
 
 void LoginViewController::forgotPassword() {
     auto nav = std::make_shared<SANavigationController>(std::make_shared<ForgetViewController>());
+    AppDelegate::shared()->window->setRootViewController(nav);
+}
+
+void LoginViewController::registerUser() {
+    auto nav = std::make_shared<SANavigationController>(std::make_shared<RegisterViewController>());
     AppDelegate::shared()->window->setRootViewController(nav);
 }
 

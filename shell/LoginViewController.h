@@ -42,6 +42,8 @@ public:
     void pressLogInBtn();
     void rememberPassword();
     void forgotPassword();
+    // Makes registration the window's root (no control on this screen calls it).
+    void registerUser();
     void helpBtnAction();
     void updateClinentId();
 

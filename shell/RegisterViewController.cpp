@@ -8,10 +8,7 @@
 #include "shell/ZorvoAPIClient.h"
 #include "shell/detail/AccountSupport.h"
 
-#if __has_include("shell/LoginViewController.h")
 #include "shell/LoginViewController.h"
-#define ZORVO_HAS_LOGIN_SCREEN 1
-#endif
 
 using namespace platform;
 
@@ -186,9 +183,7 @@ void RegisterViewController::nextStepAction() {
 }
 
 void RegisterViewController::back() {
-#ifdef ZORVO_HAS_LOGIN_SCREEN
     if (auto* window = account::windowOf(*this)) window->setRootViewController(std::make_shared<LoginViewController>());
-#endif
 }
 
 void RegisterViewController::touchesBegan() {

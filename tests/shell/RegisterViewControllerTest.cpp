@@ -7,7 +7,9 @@
 
 #include "AccountScreenTest.h"
 #include "platform/UserDefaults.h"
+#include "shell/AppDelegate.h"
 #include "shell/FinishRegisterViewController.h"
+#include "shell/LoginViewController.h"
 #include "shell/MainController.h"
 #include "shell/RegisterViewController.h"
 #include "shell/SANavigationController.h"
@@ -78,6 +80,20 @@ TEST_F(RegisterViewControllerTest, StepOneShowsItsForm) {
     EXPECT_DOUBLE_EQ(screen_->yanzhengBtn->alpha, 0.5);
     EXPECT_TRUE(ui.sees("下一步"));
     EXPECT_FALSE(screen_->HUD->isShowing());
+}
+
+TEST_F(RegisterViewControllerTest, BackReturnsToTheLoginScreenAndTheLoginScreenCanOpenRegistration) {
+    ASSERT_TRUE(ui.tapLeftBarButton(*nav_));
+    ui.run();
+    auto login = std::dynamic_pointer_cast<LoginViewController>(window_->rootViewController());
+    ASSERT_TRUE(login) << ui.dump();
+
+    AppDelegate::shared()->window = window_;
+    login->registerUser();
+    ui.run();
+    auto nav = std::dynamic_pointer_cast<SANavigationController>(window_->rootViewController());
+    ASSERT_TRUE(nav);
+    EXPECT_TRUE(std::dynamic_pointer_cast<RegisterViewController>(nav->topViewController()));
 }
 
 TEST_F(RegisterViewControllerTest, AnEmptyPhoneShowsAnAlertAndStartsNoCountdown) {
