@@ -27,6 +27,7 @@
 
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 #include "support/messaging/LoopbackServer.h"
+#include "support/messaging/SocialService.h"
 
 namespace testsupport {
 
@@ -89,6 +90,12 @@ public:
     bool userConnected(const std::string& user);
     // The payload answering queries on `topic` (overrides the defaults).
     void setTopicAnswer(const std::string& topic, const std::string& payload);
+    // The status answering queries on `topic` (overrides ackStatus and the
+    // social service, whose state then stays unchanged); -1 forgets it.
+    void setTopicStatus(const std::string& topic, int status);
+    // Groups, chat rooms, discussions, profiles, blacklists, push blocks and
+    // quiet periods, answered while serving messages.
+    SocialService social;
 
     // ---- record
     std::vector<Frame> frames();
@@ -135,6 +142,7 @@ private:
     std::map<int, std::string> connectionUsers_;
     std::map<std::string, std::vector<com::tokalo::sdk::DownStreamMessage>> mailboxes_;
     std::map<std::string, std::string> topicAnswers_;
+    std::map<std::string, int> topicStatuses_;
     int64_t lastSendTime_ = 0;
 };
 
