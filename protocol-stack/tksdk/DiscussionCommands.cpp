@@ -154,8 +154,7 @@ bool CDiscussionInfoCommand::Decode() {
 
 void CDiscussionInfoCommand::Complete() {
     const int status = cached_ ? tk_code::kOk : Status();
-    if (status != tk_code::kOk && (status == tk_code::kNotMember || status == tk_code::kNotMemberOther) && client_ &&
-        client_->Store().IsOpen())
+    if ((status == tk_code::kNotMember || status == tk_code::kNotMemberOther) && client_ && client_->Store().IsOpen())
         client_->Store().RemoveOwnMembership(discussionId_, TK_DISCUSSION);
     if (listener_) {
         if (status == tk_code::kOk)

@@ -42,8 +42,7 @@ CGroupArgs::CGroupArgs(const TargetEntry* entries, int count, PublishAckListener
     if (entries && count > 0) groups.assign(entries, entries + count);
     // Byte order of the ids, as strcmp compares them (std::string compares
     // its chars as unsigned, like strcmp).
-    std::sort(groups.begin(), groups.end(),
-              [](const TargetEntry& a, const TargetEntry& b) { return a.Id() < b.Id(); });
+    std::sort(groups.begin(), groups.end(), [](const TargetEntry& a, const TargetEntry& b) { return a.Id() < b.Id(); });
 }
 
 CGroupArgs::~CGroupArgs() {

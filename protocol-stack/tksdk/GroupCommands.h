@@ -41,10 +41,7 @@ public:
 class CChatRoomArgs {
 public:
     CChatRoomArgs(std::string chatRoomId, int32_t categoryId, int32_t messageCount, PublishAckListener* listener)
-        : chatRoomId(std::move(chatRoomId)),
-          categoryId(categoryId),
-          messageCount(messageCount),
-          listener(listener) {}
+        : chatRoomId(std::move(chatRoomId)), categoryId(categoryId), messageCount(messageCount), listener(listener) {}
     virtual ~CChatRoomArgs() = default;
 
     std::string chatRoomId;

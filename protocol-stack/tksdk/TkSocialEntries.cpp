@@ -83,9 +83,8 @@ void CreateInviteDiscussion(const char* name, const TargetEntry* userIds, int co
     TokaloClient* c = Client();
     if (!c || !name || !listener) return;
     if (!ArrayUsable(userIds, count)) return listener->OnError(tk_code::kParameterError);
-    Start<CCreateInviteDiscussionCommand>(
-        c, std::make_unique<CCreateInviteDiscussionArgs>(
-               CCreateInviteDiscussionArgs{name, UserIdsOf(userIds, count), listener}));
+    Start<CCreateInviteDiscussionCommand>(c, std::make_unique<CCreateInviteDiscussionArgs>(CCreateInviteDiscussionArgs{
+                                                 name, UserIdsOf(userIds, count), listener}));
 }
 
 void InviteMemberToDiscussion(const char* discussionId, const TargetEntry* userIds, int count,
@@ -94,9 +93,8 @@ void InviteMemberToDiscussion(const char* discussionId, const TargetEntry* userI
     TokaloClient* c = Client();
     if (!c || !discussionId || !listener) return;
     if (!ArrayUsable(userIds, count)) return listener->OnPublishAck(tk_code::kParameterError);
-    Start<CInviteMemberDiscussionCommand>(
-        c, std::make_unique<CInviteMemberDiscussionArgs>(
-               CInviteMemberDiscussionArgs{discussionId, UserIdsOf(userIds, count), listener}));
+    Start<CInviteMemberDiscussionCommand>(c, std::make_unique<CInviteMemberDiscussionArgs>(CInviteMemberDiscussionArgs{
+                                                 discussionId, UserIdsOf(userIds, count), listener}));
 }
 
 void QuitDiscussion(const char* discussionId, PublishAckListener* listener) {
@@ -120,8 +118,8 @@ void GetDiscussionInfo(const char* discussionId, int categoryId, int fetchRemote
     TkLog(139, "CC-Biz:Call GetDiscussionInfo(): discussionId:%s\n\n", Show(discussionId));
     TokaloClient* c = Client();
     if (!c || !discussionId || !listener) return;
-    Start<CDiscussionInfoCommand>(c, std::make_unique<CDiscussionInfoArgs>(
-                                         CDiscussionInfoArgs{discussionId, categoryId, fetchRemote, listener}));
+    Start<CDiscussionInfoCommand>(
+        c, std::make_unique<CDiscussionInfoArgs>(CDiscussionInfoArgs{discussionId, categoryId, fetchRemote, listener}));
 }
 
 void RenameDiscussion(const char* discussionId, const char* name, PublishAckListener* listener) {
@@ -134,13 +132,11 @@ void RenameDiscussion(const char* discussionId, const char* name, PublishAckList
 }
 
 void SetInviteStatus(const char* discussionId, int inviteStatus, PublishAckListener* listener) {
-    TkLog(142, "CC-Biz:Call SetInviteStatus(): discussionId:%s,inviteStatus:%d \n\n", Show(discussionId),
-          inviteStatus);
+    TkLog(142, "CC-Biz:Call SetInviteStatus(): discussionId:%s,inviteStatus:%d \n\n", Show(discussionId), inviteStatus);
     TokaloClient* c = Client();
     if (!c || !discussionId || !listener) return;
-    Start<CInviteStatusDiscussionCommand>(
-        c, std::make_unique<CInviteStatusDiscussionArgs>(
-               CInviteStatusDiscussionArgs{discussionId, inviteStatus, listener}));
+    Start<CInviteStatusDiscussionCommand>(c, std::make_unique<CInviteStatusDiscussionArgs>(
+                                                 CInviteStatusDiscussionArgs{discussionId, inviteStatus, listener}));
 }
 
 // ---- Users -------------------------------------------------------------------------
@@ -192,7 +188,8 @@ void BlockGroup(const char* targetId, int categoryId, int block, BizAckListener*
     if (!c || !targetId || !listener) return;
     int32_t kind = BlockPushKind(categoryId, block ? BlockPushRequest::Block : BlockPushRequest::Unblock);
     if (kind < 0) return listener->OnAck(tk_code::kParameterError, 0);
-    Start<CBlockPushCommand>(c, std::make_unique<CBlockPushArgs>(CBlockPushArgs{targetId, categoryId, kind, 1, listener}));
+    Start<CBlockPushCommand>(c,
+                             std::make_unique<CBlockPushArgs>(CBlockPushArgs{targetId, categoryId, kind, 1, listener}));
 }
 
 void GetBlockPush(const char* targetId, int categoryId, int value, BizAckListener* listener) {

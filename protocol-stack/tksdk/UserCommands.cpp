@@ -222,7 +222,8 @@ void CBlockPushCommand::Complete() {
             }
             break;
     }
-    if (store != 0 && client_ && client_->Store().IsOpen()) client_->Store().SetBlockPush(targetId_, categoryId_, store);
+    if (store != 0 && client_ && client_->Store().IsOpen())
+        client_->Store().SetBlockPush(targetId_, categoryId_, store);
     Finish(reported, value);
 }
 

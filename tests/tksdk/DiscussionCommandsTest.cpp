@@ -63,7 +63,11 @@ TEST_F(SocialTest, AFailedCreationOrInvitationIsAnErrorAndStoresNothing) {
         {"invtDiz", 21406, "", "error 21406", 1},
         // Answers that cannot be read (cut short; an empty id) name no
         // discussion to invite into.
-        {"crDiz", -1, std::string("\x0a\x05" "ab", 4), "error 903", 1},
+        {"crDiz", -1,
+         std::string("\x0a\x05"
+                     "ab",
+                     4),
+         "error 903", 1},
         {"crDiz", -1, std::string("\x0a\x00", 2), "error 903", 1},
     };
     for (const Case& c : table) {

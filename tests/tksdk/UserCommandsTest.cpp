@@ -201,7 +201,9 @@ TEST_F(SocialTest, TheQuietPeriodIsSetReadAndRemoved) {
     tmtp_.setTopicStatus("qryUnpush", 4);
     EXPECT_EQ(answerOf([&] { QueryPushSetting(&answers_); }), "error 4");
     tmtp_.setTopicStatus("qryUnpush", -1);
-    tmtp_.setTopicAnswer("qryUnpush", std::string("\x12\x05" "ab", 4));  // cut short
+    tmtp_.setTopicAnswer("qryUnpush", std::string("\x12\x05"
+                                                  "ab",
+                                                  4));  // cut short
     EXPECT_EQ(answerOf([&] { QueryPushSetting(&answers_); }), "error 903");
     EXPECT_EQ(queries("addUnpush").size(), 1u);
 }

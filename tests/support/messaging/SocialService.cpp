@@ -51,8 +51,7 @@ bool SocialService::answer(const std::string& user, const std::string& topic, co
         std::string ids;
         for (auto& [id, name] : groups_[user]) ids += id;
         sdk::GroupHashOutput out;
-        out.set_result(platform::md5Hex(ids) == in.grouphashcode() ? sdk::GROUP_HASH_MATCH
-                                                                   : sdk::GROUP_HASH_DIFFERS);
+        out.set_result(platform::md5Hex(ids) == in.grouphashcode() ? sdk::GROUP_HASH_MATCH : sdk::GROUP_HASH_DIFFERS);
         payload = serialize(out);
         return true;
     }
@@ -222,8 +221,7 @@ bool SocialService::answer(const std::string& user, const std::string& topic, co
     return false;
 }
 
-void SocialService::setUserProfile(const std::string& userId, const std::string& name,
-                                   const std::string& portraitUri) {
+void SocialService::setUserProfile(const std::string& userId, const std::string& name, const std::string& portraitUri) {
     std::lock_guard<std::mutex> g(mutex_);
     profiles_[userId] = {name, portraitUri};
 }

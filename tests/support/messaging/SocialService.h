@@ -38,8 +38,8 @@ public:
 
     // Answers a query of `user` on `topic`; false when the topic is not one
     // of the social topics.
-    bool answer(const std::string& user, const std::string& topic, const std::string& target,
-                const std::string& body, int& status, std::string& payload);
+    bool answer(const std::string& user, const std::string& topic, const std::string& target, const std::string& body,
+                int& status, std::string& payload);
 
     // ---- state seen and set by tests and the sample back end
     void setUserProfile(const std::string& userId, const std::string& name, const std::string& portraitUri);

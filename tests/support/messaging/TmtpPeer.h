@@ -9,8 +9,10 @@
 // messaging core: CONNECT tokens name users, chat-message publishes are
 // acknowledged and routed to the receiver's mailbox (and pushed on "s_msg",
 // announced on "s_ntf", or held, as set), "pullMsg" answers the mailbox after
-// the asked sync time, and every other query of the core's topics gets a
-// non-empty protobuf payload (scriptable per topic).
+// the asked sync time, the group, chat-room, discussion, user, blacklist,
+// push-block and quiet-period queries are answered from the social state
+// (SocialService.h), and every other query of the core's topics gets a
+// non-empty protobuf payload (payload and status scriptable per topic).
 //
 // Thread contract: start()/stop() and the scripting calls from the test
 // thread; one serving thread per connection. The record is guarded.

@@ -204,8 +204,9 @@ bool TmtpPeer::serveQuery(int index, Frame& f) {
     }
     if (!scripted && statusScripted) {
         payload = std::string("\x08\x00", 2);
-    } else if (int socialStatus = 0; !scripted && serving_ && status == 0 &&
-                                     social.answer(userOf(index), f.topic, f.target, f.payload, socialStatus, payload)) {
+    } else if (int socialStatus = 0;
+               !scripted && serving_ && status == 0 &&
+               social.answer(userOf(index), f.topic, f.target, f.payload, socialStatus, payload)) {
         status = socialStatus;
     } else if (!scripted && f.topic == "pullMsg") {
         sdk::SyncRequestMsg request;
@@ -229,9 +230,8 @@ bool TmtpPeer::serveQuery(int index, Frame& f) {
         // Every other topic: a non-empty body (field 1 = 0).
         payload = std::string("\x08\x00", 2);
     }
-    writeTo(index,
-            frame(static_cast<unsigned char>(0x60 | (queryAckQos << 1)),
-                  be16(f.messageId) + be32(serverTime) + be16(static_cast<uint16_t>(status)) + payload));
+    writeTo(index, frame(static_cast<unsigned char>(0x60 | (queryAckQos << 1)),
+                         be16(f.messageId) + be32(serverTime) + be16(static_cast<uint16_t>(status)) + payload));
     return true;
 }
 
