@@ -2,7 +2,6 @@
 
 #include "protocol-stack/tksdk/TokaloClient.h"
 #include "protocol-stack/tksdk/Topics.h"
-#include "protocol-stack/tksdk/WireCodec.h"
 
 namespace sdk = com::tokalo::sdk;
 
@@ -56,7 +55,7 @@ bool CCreateInviteDiscussionCommand::Decode() {
     sdk::CreateDiscussionOutput answer;
     // An answer that cannot be read, or names no discussion, leaves nothing
     // to invite into: the creation is reported as failed.
-    if (!decodeBody(answer, PayloadData(), static_cast<std::size_t>(PayloadLength()))) return false;
+    if (!DecodeAnswer(answer)) return false;
     if (answer.discussionid().empty()) return false;
     createdId_ = answer.discussionid();
     created_ = 1;
@@ -139,7 +138,7 @@ void CDiscussionInfoCommand::Encode() {
 
 bool CDiscussionInfoCommand::Decode() {
     sdk::ChannelInfoOutput answer;
-    if (!decodeBody(answer, PayloadData(), static_cast<std::size_t>(PayloadLength()))) return false;
+    if (!DecodeAnswer(answer)) return false;
     record_.discussionId = answer.channelid();
     record_.name = answer.channelname();
     record_.adminId = answer.creatorid();

@@ -4,7 +4,6 @@
 
 #include "protocol-stack/tksdk/TokaloClient.h"
 #include "protocol-stack/tksdk/Topics.h"
-#include "protocol-stack/tksdk/WireCodec.h"
 
 namespace sdk = com::tokalo::sdk;
 
@@ -78,7 +77,7 @@ void CSyncGroupCommand::Encode() {
 bool CSyncGroupCommand::Decode() {
     if (phase_ != 0) return true;
     sdk::GroupHashOutput answer;
-    if (!decodeBody(answer, PayloadData(), static_cast<std::size_t>(PayloadLength()))) return false;
+    if (!DecodeAnswer(answer)) return false;
     matched_ = answer.result() == sdk::GROUP_HASH_MATCH ? 1 : 0;
     return true;
 }
@@ -112,7 +111,7 @@ void CJoinGroupCommand::Encode() {
 
 bool CJoinGroupCommand::Decode() {
     sdk::GroupHashOutput answer;
-    if (!decodeBody(answer, PayloadData(), static_cast<std::size_t>(PayloadLength()))) return false;
+    if (!DecodeAnswer(answer)) return false;
     matched_ = answer.result() == sdk::GROUP_HASH_MATCH ? 1 : 0;
     return true;
 }

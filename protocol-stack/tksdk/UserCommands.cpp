@@ -2,7 +2,6 @@
 
 #include "protocol-stack/tksdk/TokaloClient.h"
 #include "protocol-stack/tksdk/Topics.h"
-#include "protocol-stack/tksdk/WireCodec.h"
 
 namespace sdk = com::tokalo::sdk;
 
@@ -35,7 +34,7 @@ void CUserInfoCommand::Encode() {
 
 bool CUserInfoCommand::Decode() {
     sdk::GetUserInfoOutput answer;
-    if (!decodeBody(answer, PayloadData(), static_cast<std::size_t>(PayloadLength()))) return false;
+    if (!DecodeAnswer(answer)) return false;
     record_.userId = answer.userid();
     record_.name = answer.username();
     record_.portraitUrl = answer.portraituri();
@@ -110,7 +109,7 @@ void CBlacklistInfoCommand::Encode() {
 
 bool CBlacklistInfoCommand::Decode() {
     sdk::QueryBlackListOutput answer;
-    if (!decodeBody(answer, PayloadData(), static_cast<std::size_t>(PayloadLength()))) return false;
+    if (!DecodeAnswer(answer)) return false;
     blacklist_.clear();
     // An empty id is skipped: the ids after it still belong to the list.
     for (const std::string& id : answer.userids()) {
@@ -269,7 +268,7 @@ bool CQueryPushSettingCommand::Decode() {
     sdk::QueryUnpushPeriodOutput answer;
     // Field 1 (state) is not read, so an answer without it is still usable;
     // malformed bytes are not.
-    if (!decodeBody(answer, PayloadData(), static_cast<std::size_t>(PayloadLength()))) {
+    if (!DecodeAnswer(answer)) {
         answer.Clear();
         if (!answer.ParsePartialFromArray(PayloadData(), PayloadLength())) return false;
     }

@@ -190,3 +190,20 @@ TEST_F(SocialTest, QuittingClearsTheNamedRoomAndForgetsItOnlyWhenCurrent) {
     EXPECT_EQ(client_->ActiveChatPullCount(), 0u);
     EXPECT_EQ(tmtp_.social.chatRoom("alice"), "");
 }
+
+TEST_F(SocialTest, JoiningCancelsThePullsOfTheRoomBefore) {
+    // A pull of room r0 that the server leaves unanswered.
+    tmtp_.answerQuery = false;
+    client_->SetChatRoomId("r0");
+    client_->StartChatPull(0, 5);
+    ASSERT_TRUE(eventually([&] { return queries("chrmPull").size() == 1; }));
+    EXPECT_EQ(client_->ActiveChatPullCount(), 1u);
+    tmtp_.answerQuery = true;
+
+    EXPECT_EQ(answerOf([&] { JoinChatRoom("r1", 4, 5, &answers_); }), "ack 0");
+    ASSERT_TRUE(eventually([&] { return queries("chrmPull").size() == 2; }));
+    EXPECT_EQ(lastQuery("chrmPull").target, "r1");
+    // The new pull is answered and leaves the list; the canceled one is no
+    // longer in it although it was never answered.
+    EXPECT_TRUE(eventually([&] { return client_->ActiveChatPullCount() == 0; }));
+}
