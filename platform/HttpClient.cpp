@@ -6,6 +6,8 @@
 #include <cctype>
 #include <condition_variable>
 #include <deque>
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <thread>
 
@@ -93,6 +95,8 @@ private:
         double lastActivity = 0;
         curl_off_t downloaded = 0;
         curl_off_t uploaded = 0;
+        bool hasBody = false;
+        bool bodySent = false;  // the whole request body has gone out
         char error[CURL_ERROR_SIZE] = {};
 
         ~Transfer() {
@@ -132,8 +136,9 @@ private:
         return size * count;
     }
 
-    static int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+    static int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
         auto* t = static_cast<Transfer*>(user);
+        if (ultotal > 0 && ulnow >= ultotal) t->bodySent = true;
         if (dlnow != t->downloaded || ulnow != t->uploaded) {
             t->downloaded = dlnow;
             t->uploaded = ulnow;
@@ -179,6 +184,7 @@ private:
         t->headerList = curl_slist_append(t->headerList, "Expect:");
 
         bool post = r.method() == "POST" || !r.postValues().empty() || !r.files().empty();
+        t->hasBody = post;
         if (post && r.isMultipart()) {
             t->mime = curl_mime_init(e);
             for (const auto& [name, value] : r.postValues()) {
@@ -279,6 +285,14 @@ private:
             while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
                 if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
             sweep();
+            std::size_t unsent = 0;
+            for (auto& [easy, t] : active_) unsent += (t->hasBody && !t->bodySent) ? 1 : 0;
+            {
+                std::lock_guard<std::mutex> g(mutex_);
+                unsent_ = unsent + incoming_.size();
+                ++passes_;
+            }
+            passed_.notify_all();
             // Time-outs and cancels are noticed at the next wake-up; under a
             // manual clock the clock moves without any socket event.
             int waitMs = active_.empty() ? 1000 : (clockIsManual() ? 5 : 50);
@@ -286,12 +300,28 @@ private:
         }
     }
 
+public:
+    // True when a whole pass of the network thread has run since the call and
+    // every running request had then sent its whole body.
+    bool requestsSent() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        std::uint64_t start = passes_;
+        passed_.wait_for(lock, std::chrono::milliseconds(200), [&] { return passes_ >= start + 2; });
+        return passes_ >= start + 2 && unsent_ == 0 && incoming_.empty();
+    }
+
+private:
     std::mutex mutex_;
+    std::condition_variable passed_;
+    std::uint64_t passes_ = 0;
+    std::size_t unsent_ = 0;
     std::deque<std::shared_ptr<HttpRequest>> incoming_;
     std::map<CURL*, std::unique_ptr<Transfer>> active_;  // network thread only
     CURLM* multi_ = nullptr;
     CURLSH* share_ = nullptr;
 };
+
+bool httpRequestsSent() { return HttpEngine::shared().requestsSent(); }
 
 std::shared_ptr<HttpRequest> HttpRequest::make(std::string url) {
     return std::make_shared<HttpRequest>(std::move(url));

@@ -147,4 +147,10 @@ private:
     HttpResponse response_;
 };
 
+// Tests: true once every running request has handed its whole body to the
+// network and the network thread has noticed it (may wait up to 0.2 s). Wait
+// for this before moving a manual clock past a time-out, so the last bytes
+// sent do not count as activity after the move.
+bool httpRequestsSent();
+
 }  // namespace platform

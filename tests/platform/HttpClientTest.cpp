@@ -169,6 +169,7 @@ TEST_F(HttpClientTest, NoActivityTimesOutAfterFiveSecondsOnTheManualClock) {
     auto p = watch(patient);
     patient->start();
     ASSERT_TRUE(peer_.waitForHeld(1));
+    ASSERT_TRUE(runUntil(platform::httpRequestsSent));
     advance(4.9);
     peer_.release();
     ASSERT_TRUE(runUntil([&] { return p->done(); }));
@@ -178,6 +179,7 @@ TEST_F(HttpClientTest, NoActivityTimesOutAfterFiveSecondsOnTheManualClock) {
     auto s = watch(stuck);
     stuck->start();
     ASSERT_TRUE(peer_.waitForHeld(1));
+    ASSERT_TRUE(runUntil(platform::httpRequestsSent));
     advance(5.0);
     ASSERT_TRUE(runUntil([&] { return s->done(); }));
     ASSERT_TRUE(s->error);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/HttpClient.h"
+
 #include <thread>
 
 #include "platform/Dates.h"
@@ -246,6 +248,7 @@ TEST_F(ZorvoAPIClientTest, BrokenExchangesReachTheFailureBlockWithTheNotConnecte
 
 TEST_F(ZorvoAPIClientTest, HeldReplyTimesOutAfterFiveSecondsWithoutActivity) {
     auto [slow, next] = busyKey("K", "SLOW", "NEXT");
+    ASSERT_TRUE(runUntil(platform::httpRequestsSent));
     advance(5.0);
     ASSERT_TRUE(runUntil([&] { return slow->done() && next->done(); }));
     EXPECT_EQ(slow->failures, 1);
