@@ -17,11 +17,12 @@ void FunctionViewController::viewDidLoad() {
     webView->scalesPageToFit = true;
     webView->delegate = self<FunctionViewController>();
     root->addSubview(webView);
-    webView->loadRequest(url);
 
+    // The overlay exists before the load starts, so it shows for the first page too.
     HUD = make<ProgressHUD>(root);
     HUD->labelText = kLoadingText;
     root->addSubview(HUD);
+    webView->loadRequest(url);
 }
 
 void FunctionViewController::viewDidAppear(bool animated) {
