@@ -49,7 +49,9 @@ bool ManualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
 
 namespace {
 std::mutex g_clockMutex;
-std::shared_ptr<Clock> g_clock = std::make_shared<SystemClock>();
+// Never destroyed: detached threads (the HTTP engine) may still read the
+// clock while the process runs its exit handlers.
+std::shared_ptr<Clock>& g_clock = *new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
 std::atomic<Clock*> g_clockRaw{g_clock.get()};
 std::atomic<bool> g_manual{false};
 }  // namespace
@@ -66,7 +68,7 @@ void setClock(std::shared_ptr<Clock> c) {
     g_manual = dynamic_cast<ManualClock*>(c.get()) != nullptr;
     // The previous clock stays alive for the process: threads that read it a
     // moment ago may still hold a reference.
-    static std::vector<std::shared_ptr<Clock>> retired;
+    static auto& retired = *new std::vector<std::shared_ptr<Clock>>();
     retired.push_back(g_clock);
     g_clock = std::move(c);
     g_clockRaw.store(g_clock.get(), std::memory_order_release);
