@@ -1,9 +1,15 @@
 #include "home/FunctionViewController.h"
 
 #include "platform/ui/NavigationController.h"
+#include "shell/CustomURLCache.h"
 #include "shell/UIBarButtonItemSA.h"
+#include "shell/detail/WebPageOverlay.h"
 
 using namespace platform;
+
+FunctionViewController::FunctionViewController() {
+    URLCache::setSharedURLCache(CustomURLCache::initWithMemoryCapacity(20971520, 209715200, std::nullopt, 86400));
+}
 
 void FunctionViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
@@ -17,12 +23,9 @@ void FunctionViewController::viewDidLoad() {
     webView->scalesPageToFit = true;
     webView->delegate = self<FunctionViewController>();
     root->addSubview(webView);
+    webView->loadRequest(URLRequest{url});
 
-    // The overlay exists before the load starts, so it shows for the first page too.
-    HUD = make<ProgressHUD>(root);
-    HUD->labelText = kLoadingText;
-    root->addSubview(HUD);
-    webView->loadRequest(url);
+    HUD = shelldetail::makeLoadingOverlay(root);
 }
 
 void FunctionViewController::viewDidAppear(bool animated) {
@@ -40,17 +43,13 @@ void FunctionViewController::back() {
 }
 
 void FunctionViewController::webViewDidStartLoad(WebView&) {
-    if (!HUD) return;
-    if (HUD->superview()) HUD->superview()->bringSubviewToFront(HUD.get());
     HUD->show(true);
 }
 
 void FunctionViewController::webViewDidFinishLoad(WebView&) {
-    if (HUD) HUD->hide(true);
+    HUD->hide(true);
 }
 
-void FunctionViewController::webViewDidFailLoad(WebView&, const std::string& localizedDescription) {
-    if (HUD) HUD->hide(true);
-    auto alert = std::make_shared<AlertView>("", localizedDescription, std::weak_ptr<AlertViewDelegate>(), "OK");
-    alert->show();
+void FunctionViewController::webViewDidFailLoad(WebView&, const URLError& error) {
+    shelldetail::reportLoadFailure(*HUD, error);
 }

@@ -4,22 +4,24 @@
 // failed load shows an alert, and the back button first walks back through
 // the pages visited inside the screen, then leaves it.
 //
-// Pages are fetched by the web view's page loader (WebView::setPageLoader):
-// the web and picture file cache plugs in there when it is installed.
+// Creating the screen installs a new web and picture file cache
+// (CustomURLCache: 20 MiB memory, 200 MiB disk, the default folder, one
+// day) as the shared URL cache, in place of the one before; the web view
+// reads pages from it before it fetches them.
+//
 // Main thread only.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/ui/AlertView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/WebView.h"
 #include "shell/RootViewController.h"
 
 class FunctionViewController : public RootViewController, public platform::WebViewDelegate {
 public:
-    static constexpr const char* kLoadingText = "努力加载中....";
+    FunctionViewController();
 
     std::string url;
     void setUrl(std::string value) { url = std::move(value); }
@@ -33,5 +35,5 @@ public:
 
     void webViewDidStartLoad(platform::WebView&) override;
     void webViewDidFinishLoad(platform::WebView&) override;
-    void webViewDidFailLoad(platform::WebView&, const std::string& localizedDescription) override;
+    void webViewDidFailLoad(platform::WebView&, const platform::URLError& error) override;
 };

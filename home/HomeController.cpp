@@ -30,11 +30,9 @@
 #include "platform/Dates.h"
 #include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/SoundPlayer.h"
 #include "platform/ui/UI.h"
-#include "platform/ui/WebView.h"
 #include "schoollife/Home_sch_InactiveController.h"
 #include "schoollife/SchoolMienViewController.h"
 #include "shell/AdViewController.h"
@@ -297,9 +295,7 @@ void HomeController::didClickPage(TS_CycleScrollView&, int index) {
     } else if (ad.type == "K") {
         // The account goes into the query as escaped values.
         std::string userType = loginResult && loginResult->result ? loginResult->result->userType : std::string();
-        std::string code = parent ? parent->parentCode : std::string();
-        std::string fields = "userCode=" + percentEncode(code) + "&userType=" + percentEncode(userType);
-        urlStr = ad.adUrl + (ad.adUrl.find('?') != std::string::npos ? "" : "?") + fields;
+        urlStr = AdViewController::kBannerAddress(ad.adUrl, parent ? parent->parentCode : std::string(), userType);
     } else {
         return;
     }
@@ -586,10 +582,8 @@ void HomeController::phone() {
     // Only a number that is a phone number goes into the "tel:" address.
     std::string number = child->teacher ? homedetail::phoneNumberOf(child->teacher->mobilePhone) : std::string();
     if (number.empty()) return;
-    if (phoneCallWebView) phoneCallWebView->removeFromSuperview();
-    phoneCallWebView = make<WebView>(Rect());
-    view()->addSubview(phoneCallWebView);
-    phoneCallWebView->loadRequest("tel:" + number);
+    // The system offers the call.
+    Application::shared().openURL("tel:" + number);
 }
 
 void HomeController::sendNote() {

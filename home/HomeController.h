@@ -42,7 +42,6 @@ class NoticeView;
 namespace platform {
 struct Notification;
 class Control;
-class WebView;
 }  // namespace platform
 
 class HomeController : public RootViewController,
@@ -113,8 +112,6 @@ public:
     std::shared_ptr<NameButton> nameBtn;
     std::shared_ptr<platform::TableView> studentTableView;
     std::shared_ptr<platform::ProgressHUD> HUD;
-    // The frameless web view that dials the teacher.
-    std::shared_ptr<platform::WebView> phoneCallWebView;
 
     // The current child, or null without children.
     std::shared_ptr<Student> currentStudent() const;

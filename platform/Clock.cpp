@@ -48,30 +48,43 @@ bool ManualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
 }
 
 namespace {
-std::mutex g_clockMutex;
-// Never destroyed: detached threads (the HTTP engine) may still read the
-// clock while the process runs its exit handlers.
-std::shared_ptr<Clock>& g_clock = *new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
-std::atomic<Clock*> g_clockRaw{g_clock.get()};
-std::atomic<bool> g_manual{false};
+// The clock's state is never destroyed: threads (HTTP, sockets) may read the
+// clock while the process exits.
+struct ClockState {
+    std::mutex mutex;
+    std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    // Clocks that were replaced stay alive: a thread may have read one a
+    // moment ago.
+    std::vector<std::shared_ptr<Clock>> retired;
+    std::atomic<Clock*> raw{nullptr};
+    std::atomic<bool> manual{false};
+};
+
+ClockState& state() {
+    static ClockState* s = [] {
+        auto* st = new ClockState();
+        st->raw.store(st->clock.get());
+        return st;
+    }();
+    return *s;
+}
 }  // namespace
 
-Clock& clock() { return *g_clockRaw.load(std::memory_order_acquire); }
+Clock& clock() { return *state().raw.load(std::memory_order_acquire); }
 
 std::shared_ptr<Clock> currentClock() {
-    std::lock_guard<std::mutex> g(g_clockMutex);
-    return g_clock;
+    auto& st = state();
+    std::lock_guard<std::mutex> g(st.mutex);
+    return st.clock;
 }
 
 void setClock(std::shared_ptr<Clock> c) {
-    std::lock_guard<std::mutex> g(g_clockMutex);
-    g_manual = dynamic_cast<ManualClock*>(c.get()) != nullptr;
-    // The previous clock stays alive for the process: threads that read it a
-    // moment ago may still hold a reference.
-    static auto& retired = *new std::vector<std::shared_ptr<Clock>>();
-    retired.push_back(g_clock);
-    g_clock = std::move(c);
-    g_clockRaw.store(g_clock.get(), std::memory_order_release);
+    auto& st = state();
+    std::lock_guard<std::mutex> g(st.mutex);
+    st.manual = dynamic_cast<ManualClock*>(c.get()) != nullptr;
+    st.retired.push_back(st.clock);
+    st.clock = std::move(c);
+    st.raw.store(st.clock.get(), std::memory_order_release);
 }
 
 std::shared_ptr<ManualClock> useManualClock(double start) {
@@ -80,6 +93,6 @@ std::shared_ptr<ManualClock> useManualClock(double start) {
     return c;
 }
 
-bool clockIsManual() { return g_manual.load(); }
+bool clockIsManual() { return state().manual.load(); }
 
 }  // namespace platform

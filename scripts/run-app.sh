@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
-# Starts the local sample back end and the application from a build folder.
-# Usage: scripts/run-app.sh <build-folder> [app arguments]
+# Starts the local sample back end and the application against it, from a
+# build folder. The application's screens show on the terminal; "help"
+# lists the commands, "quit" ends both programs.
+# Usage: scripts/run-app.sh <build-folder> [app arguments, e.g. --script FILE]
+# ZORVO_PORT chooses the back end's port (8080).
 set -euo pipefail
 build="${1:-build/app}"
 shift || true
 export ZORVO_HOME="${ZORVO_HOME:-$HOME/.local/share/zorvo}"
+port="${ZORVO_PORT:-8080}"
 backend="$build/tools/zorvo-backend"
 app="$build/app/zorvo"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
-if [ -x "$backend" ]; then
-  "$backend" &
-  pids+=($!)
-  sleep 0.5
-fi
-if [ -x "$app" ]; then
-  "$app" "$@"
-else
-  echo "The application is not built yet in $build; the sample back end runs until Ctrl-C."
-  wait
-fi
+for p in "$backend" "$app"; do
+  [ -x "$p" ] || { echo "$p is not built; run ./run.sh" >&2; exit 1; }
+done
+
+"$backend" --port "$port" &
+backend_pid=$!
+trap 'kill "$backend_pid" 2>/dev/null || true; wait "$backend_pid" 2>/dev/null || true' EXIT
+
+# Wait until the back end listens (at most 10 s).
+for _ in $(seq 1 100); do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
+  kill -0 "$backend_pid" 2>/dev/null || { echo "the sample back end did not start" >&2; exit 1; }
+  sleep 0.1
+done
+
+"$app" --server "http://127.0.0.1:$port/portalis/" "$@"

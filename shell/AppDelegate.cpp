@@ -1,6 +1,27 @@
 #include "shell/AppDelegate.h"
 
+#include <iostream>
 #include <mutex>
+
+#include "home/Banner.h"
+#include "messaging/kit/TKIM.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Reachability.h"
+#include "platform/RunLoop.h"
+#include "platform/Screen.h"
+#include "platform/UserDefaults.h"
+#include "platform/services/UsageAnalytics.h"
+#include "platform/ui/ViewController.h"
+#include "shell/AppConstants.h"
+#include "shell/CustomMethod.h"
+#include "shell/LogInResult.h"
+#include "shell/LoginViewController.h"
+#include "shell/MainController.h"
+#include "shell/ParentLogin.h"
+#include "shell/VersionResult.h"
+#include "shell/ZorvoAPIClient.h"
+
+using namespace platform;
 
 namespace {
 std::mutex g_mutex;
@@ -24,4 +45,217 @@ void AppDelegate::resetShared() {
         old = std::move(instance());
         instance() = std::make_shared<AppDelegate>();
     }
+}
+
+bool AppDelegate::didFinishLaunching(Application& app, const Json& launchOptions) {
+    window = std::make_shared<Window>(Screen::bounds());
+    window->setRootViewController(std::make_shared<ViewController>());
+    allFriends.clear();
+
+    onCheckVersion();
+    getBannerInfo();
+
+    UsageAnalytics::shared().startWithAppkey(appconst::kAnalyticsAppKey, 1, "");
+    UsageAnalytics::shared().setAppVersion(appconst::kAppVersion);
+    PushClient::shared().registerWithDelegate(weak_from_this());
+    TKIM::initWithAppKey(appconst::kMessagingAppKey, std::nullopt);
+    registerRemoteNotification();
+
+    window->backgroundColor = Color::whiteColor();
+
+    if (ZorvoAPIClient::checkUserLogin()) {
+        HUD = std::make_shared<ProgressHUD>(window);
+        HUD->setCenter(window->center());
+        window->addSubview(HUD);
+        HUD->show(true);
+        login();
+    } else {
+        showLoginScreen();
+    }
+
+    if (launchOptions.is_object() && launchOptions.contains(kLaunchOptionsRemoteNotificationKey)) {
+        app.applicationIconBadgeNumber = 0;
+        dealWithNotification(launchOptions[kLaunchOptionsRemoteNotificationKey]);
+    }
+
+    window->makeKeyAndVisible();
+    return true;
+}
+
+void AppDelegate::registerRemoteNotification() {
+    Application::shared().registerForRemoteNotifications(NotificationBadge | NotificationSound | NotificationAlert);
+}
+
+void AppDelegate::onCheckVersion() {
+    Json request = Json::object();
+    request["requestType"] = "CHECKVERSION";
+    request["versionCode"] = appconst::kVersionCode;
+    request["clientType"] = appconst::kClientType;
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
+        [weak](const Json& reply) {
+            auto self = weak.lock();
+            if (!self || jString(reply, "RETURN_CODE") != "00") return;
+            self->versionResult = VersionResult::VersionResultWithDict(reply);
+            self->showUpdateAlert(self->versionResult->coerce != "Y", 0);
+        },
+        [](const std::shared_ptr<ZorvoAPIResult>&) {}, "CHECKVERSION", request.dump());
+}
+
+void AppDelegate::getBannerInfo() {
+    Json request = Json::object();
+    request["requestType"] = "FINDMERCHANTBANNERS";
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
+        [weak](const Json& reply) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto result = BannerResult::bannerResultWithDict(reply);
+            self->all_Banners = result->banners.value_or(std::vector<std::shared_ptr<Banner>>{});
+        },
+        [](const std::shared_ptr<ZorvoAPIResult>&) {}, "FINDMERCHANTBANNERS", request.dump());
+}
+
+void AppDelegate::login() {
+    auto& defaults = UserDefaults::standard();
+    std::string phone = defaults.stringForKey("qdm_p_autouserPhone").value_or("");
+    std::string digest = CustomMethod::sharedMethod().md5(defaults.stringForKey("qdm_p_autouserPsw").value_or(""));
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
+        [weak, phone, digest](const Json& reply) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto result = LogInResult::loginResultWithDict(reply);
+            if (self->HUD) self->HUD->hide(true);
+            // Only a reply that decodes to a login result signs the parent in:
+            // the main screen needs the parent and the children.
+            if (result->returnCode == "00" && result->result) {
+                self->passWord = digest;
+                self->tel = phone;
+                auto main = std::make_shared<MainController>();
+                main->setLoginResult(result);
+                self->window->setRootViewController(main);
+            } else {
+                std::make_shared<AlertView>("", result->returnMsg, std::weak_ptr<AlertViewDelegate>{}, "知道了")
+                    ->show();
+                self->showLoginScreen();
+            }
+        },
+        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->HUD) self->HUD->hide(true);
+            std::make_shared<AlertView>("", "网络连接失败", std::weak_ptr<AlertViewDelegate>{}, "知道了")->show();
+            self->showLoginScreen();
+        },
+        parentLoginPacket(phone, digest));
+}
+
+void AppDelegate::showLoginScreen() {
+    window->setRootViewController(std::make_shared<LoginViewController>());
+}
+
+void AppDelegate::showUpdateAlert(bool allowLater, int tag) {
+    std::optional<std::string> cancel;
+    if (allowLater) cancel = "以后再说";
+    auto alert = std::make_shared<AlertView>("发现新版本", versionResult ? versionResult->desc : "", weak_from_this(),
+                                             cancel, std::vector<std::string>{"马上更新"});
+    alert->tag = tag;
+    alert->show();
+}
+
+void AppDelegate::alertViewDidDismiss(AlertView& alert, int index) {
+    if (index != alert.cancelButtonIndex()) Application::shared().openURL(appconst::kAppStoreURL);
+}
+
+void AppDelegate::dealWithNotification(const Json& payload) {
+    std::string type = jString(payload, "requestType");
+    if (type.empty()) return;
+    isLaunchedByNotification = true;
+    notificationRequestType = type;
+    // A parameter the payload lacks is recorded as the empty text.
+    if (type == "FINDMYCLASSPOST") {
+        notificationParameter = Json::object();
+        notificationParameter["classCode"] = jString(payload, "classCode");
+    } else if (type == "FINDPAYPROJECTDETAILS") {
+        notificationParameter = Json::object();
+        notificationParameter["proCode"] = jString(payload, "proCode");
+    } else if (type == "FINDLEAVEDETAIL") {
+        notificationParameter = Json::object();
+        notificationParameter["stuCode"] = jString(payload, "stuCode");
+        notificationParameter["leaveCode"] = jString(payload, "leaveCode");
+    }
+}
+
+void AppDelegate::didRegisterForRemoteNotifications(Application&, const std::string& deviceToken) {
+    TKIM::sharedTKIM()->setDeviceToken(deviceToken);
+    PushClient::shared().bindDeviceToken(deviceToken);
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotifications(Application&, const std::string&) {}
+
+void AppDelegate::didReceiveRemoteNotification(Application& app, const Json& payload,
+                                               std::function<void()> completion) {
+    app.applicationIconBadgeNumber = 0;
+    PushClient::shared().reportOpened(jString(payload, "_id_"));
+    dealWithNotification(payload);
+    NotificationCenter::defaultCenter().post(notificationRequestType == "NEWPARENTING" ? "NotificationDiscover"
+                                                                                       : "NotificationHome");
+    if (completion) completion();
+}
+
+void AppDelegate::didReceiveRemoteNotificationWithoutCompletion(Application& app, const Json& payload) {
+    app.applicationIconBadgeNumber = 0;
+    PushClient::shared().reportOpened(jString(payload, "_id_"));
+}
+
+void AppDelegate::willResignActive(Application& app) {
+    app.applicationIconBadgeNumber = 0;
+}
+
+void AppDelegate::didEnterBackground(Application& app) {
+    app.applicationIconBadgeNumber = static_cast<int>(TKIM::sharedTKIM()->getTotalUnreadCount());
+}
+
+void AppDelegate::willEnterForeground(Application&) {}
+
+void AppDelegate::didBecomeActive(Application&) {
+    if (TKIM::sharedTKIM()->getTotalUnreadCount() > 0) NotificationCenter::defaultCenter().post("NotificationNewmsg");
+    if (versionResult && versionResult->coerce == "Y") showUpdateAlert(false, kUpdateAlertTag);
+}
+
+void AppDelegate::willTerminate(Application&) {}
+
+bool AppDelegate::checkNetWorkIsOk() {
+    auto flags = NetworkReachability::flags("0.0.0.0");
+    if (!flags) return false;
+    bool reachable = (*flags & ReachabilityFlag::Reachable) != 0;
+    bool needsConnection = (*flags & ReachabilityFlag::ConnectionRequired) != 0;
+    return reachable && !needsConnection;
+}
+
+void AppDelegate::setAlias(const std::string& alias) {
+    PushClient::shared().setAlias(alias);
+}
+
+void AppDelegate::setTags(const std::vector<std::string>& tags) {
+    for (auto& tag : tags) PushClient::shared().subscribeTag(tag);
+}
+
+void AppDelegate::unTags(const std::vector<std::string>& tags) {
+    for (auto& tag : tags) PushClient::shared().unsubscribeTag(tag);
+}
+
+void AppDelegate::pushRequestSucceeded(const std::string&, const Json& data) {
+    if (!data.is_object() || !data.contains("regid")) return;
+    std::string id = jString(data, "regid");
+    // The push client answers on its own thread; the signed-in state belongs to the main thread.
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    postToMain([weak, id] {
+        if (auto self = weak.lock()) self->regid = id;
+    });
+}
+
+void AppDelegate::pushRequestFailed(const std::string& operation, const std::string& error, const Json&) {
+    std::cerr << "push request failed: " << operation << ": " << error << "\n";
 }

@@ -1,28 +1,103 @@
 #include "platform/services/ImagePicker.h"
 
+#include <algorithm>
+#include <map>
+
 #include "platform/services/Camera.h"
 
 namespace platform {
 
-bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType source) {
-    return source != ImagePickerSourceType::Camera || Camera::shared().isAvailable();
+namespace {
+
+std::map<ImagePickerSourceType, bool>& unavailable() {
+    static std::map<ImagePickerSourceType, bool> missing;
+    return missing;
 }
 
-void ImagePickerController::simulatePick(std::shared_ptr<Image> image) {
-    PickedMedia media;
-    media.originalImage = image;
-    if (allowsEditing) media.editedImage = std::move(image);
-    simulatePick(media);
+std::vector<std::weak_ptr<ImagePickerController>>& shown() {
+    static std::vector<std::weak_ptr<ImagePickerController>> list;
+    return list;
 }
 
-void ImagePickerController::simulatePick(const PickedMedia& media) {
-    auto keep = shared_from_this();
-    if (auto d = delegate.lock()) d->imagePickerControllerDidFinishPicking(*this, media);
+void forget(const ImagePickerController* picker) {
+    auto& list = shown();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [picker](const std::weak_ptr<ImagePickerController>& w) {
+                                  auto p = w.lock();
+                                  return !p || p.get() == picker;
+                              }),
+               list.end());
+}
+
+}  // namespace
+
+void ImagePickerControllerDelegate::imagePickerControllerDidCancel(ImagePickerController& picker) {
+    picker.dismissViewController(true);
+}
+
+ImagePickerController::ImagePickerController() = default;
+
+ImagePickerController::~ImagePickerController() {
+    forget(this);
+}
+
+bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
+    if (type == ImagePickerSourceType::Camera && !Camera::shared().isAvailable()) return false;
+    return !unavailable()[type];
+}
+
+void ImagePickerController::setSourceTypeAvailable(ImagePickerSourceType type, bool available) {
+    unavailable()[type] = !available;
+    if (type == ImagePickerSourceType::Camera) Camera::shared().setAvailable(available);
+}
+
+void ImagePickerController::resetDevice() {
+    unavailable().clear();
+    Camera::shared().setAvailable(true);
+    shown().clear();
+}
+
+std::vector<std::shared_ptr<ImagePickerController>> ImagePickerController::showing() {
+    std::vector<std::shared_ptr<ImagePickerController>> out;
+    for (auto& w : shown())
+        if (auto p = w.lock()) out.push_back(p);
+    return out;
+}
+
+std::shared_ptr<ImagePickerController> ImagePickerController::topmost() {
+    auto all = showing();
+    return all.empty() ? nullptr : all.back();
+}
+
+void ImagePickerController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    forget(this);
+    shown().push_back(self<ImagePickerController>());
+}
+
+void ImagePickerController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    forget(this);
+}
+
+void ImagePickerController::simulatePick(std::shared_ptr<Image> original, std::shared_ptr<Image> edited) {
+    ImagePickerInfo info;
+    info.originalImage = std::move(original);
+    if (allowsEditing) info.editedImage = edited ? std::move(edited) : info.originalImage;
+    simulatePick(info);
+}
+
+void ImagePickerController::simulatePick(const ImagePickerInfo& info) {
+    auto keep = self<ImagePickerController>();  // the delegate may dismiss the last owner
+    if (auto d = delegate.lock()) d->imagePickerControllerDidFinishPicking(*this, info);
 }
 
 void ImagePickerController::simulateCancel() {
-    auto keep = shared_from_this();
-    if (auto d = delegate.lock()) d->imagePickerControllerDidCancel(*this);
+    auto keep = self<ImagePickerController>();
+    if (auto d = delegate.lock())
+        d->imagePickerControllerDidCancel(*this);
+    else
+        dismissViewController(true);
 }
 
 }  // namespace platform

@@ -1,15 +1,19 @@
-// Stand-in for the system image picker: a screen that the application
-// presents modally to take a photo with the camera or to choose one from the
-// photo library, optionally letting the user crop it (editing). Nothing is
-// photographed: a test plays the user with simulatePick(), which hands the
-// delegate the original picture and, when editing is on, the edited one, or
-// with simulateCancel(). The picker never dismisses itself; its delegate
-// does.
+// Stand-in for the system image picker: a screen that a screen presents to
+// take a picture with the camera or choose one from the photo library. It
+// records how it was asked (source, editing) and a test answers for the
+// user: a chosen picture (the original and, with editing on, an edited one)
+// or a cancel. The answer goes to the delegate, which dismisses the picker
+// as on the phone.
 //
-// Main thread only.
+// Which sources the device has is a process-wide setting that tests change
+// (all available by default; resetDevice() restores that). The camera is
+// there only when platform::Camera says the device has one.
+//
+// Main thread only, like every screen.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/Image.h"
 #include "platform/ui/ViewController.h"
@@ -18,36 +22,52 @@ namespace platform {
 
 enum class ImagePickerSourceType { PhotoLibrary, Camera, SavedPhotosAlbum };
 
-// What the user picked.
-struct PickedMedia {
+// What the user picked: the picture as taken or chosen, and the edited
+// picture when editing was on (else null).
+struct ImagePickerInfo {
     std::shared_ptr<Image> originalImage;
-    std::shared_ptr<Image> editedImage;  // only when editing was on
+    std::shared_ptr<Image> editedImage;
 };
+using PickedMedia = ImagePickerInfo;
 
 class ImagePickerController;
 
 class ImagePickerControllerDelegate {
 public:
     virtual ~ImagePickerControllerDelegate() = default;
-    virtual void imagePickerControllerDidFinishPicking(ImagePickerController&, const PickedMedia&) {}
-    virtual void imagePickerControllerDidCancel(ImagePickerController&) {}
+    virtual void imagePickerControllerDidFinishPicking(ImagePickerController&, const ImagePickerInfo&) {}
+    // Default: dismisses the picker, animated.
+    virtual void imagePickerControllerDidCancel(ImagePickerController& picker);
 };
 
 class ImagePickerController : public ViewController {
 public:
-    // Whether this device offers the source (the camera only when
-    // platform::Camera says the device has one).
-    static bool isSourceTypeAvailable(ImagePickerSourceType source);
+    ImagePickerController();
+    ~ImagePickerController() override;
 
     ImagePickerSourceType sourceType = ImagePickerSourceType::PhotoLibrary;
     bool allowsEditing = false;
     std::weak_ptr<ImagePickerControllerDelegate> delegate;
 
-    // What the user does: picks `image` (the edited picture is the same
-    // picture when editing is on), or cancels.
-    void simulatePick(std::shared_ptr<Image> image);
-    void simulatePick(const PickedMedia& media);
+    // Whether this device offers `type` (the camera may be missing).
+    static bool isSourceTypeAvailable(ImagePickerSourceType type);
+    // Tests: the device has (or lacks) `type`.
+    static void setSourceTypeAvailable(ImagePickerSourceType type, bool available);
+    // Tests: every source available again, no picker remembered.
+    static void resetDevice();
+
+    // The pickers showing now (in a window), oldest first.
+    static std::vector<std::shared_ptr<ImagePickerController>> showing();
+    static std::shared_ptr<ImagePickerController> topmost();
+
+    // What the user does: picks `original` (the edited picture is the same
+    // picture when editing is on and none is given), or cancels.
+    void simulatePick(std::shared_ptr<Image> original, std::shared_ptr<Image> edited = nullptr);
+    void simulatePick(const ImagePickerInfo& info);
     void simulateCancel();
+
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 };
 
 }  // namespace platform

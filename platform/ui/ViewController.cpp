@@ -215,8 +215,10 @@ void Window::setHidden(bool h) {
 }
 
 Application& Application::shared() {
-    static Application app;
-    return app;
+    // Never destroyed: windows and delegates held elsewhere may outlive the
+    // process's static destructors.
+    static Application* app = new Application();
+    return *app;
 }
 
 namespace {

@@ -1,95 +1,97 @@
-// A web view: loads pages by address or from HTML text, keeps the history
-// of the pages it visited, and tells its delegate when a load starts,
-// finishes or fails. Nothing is rendered: the view records every address it
-// was asked to load and keeps the text of the page it shows, which a test
-// reads; a finger following a link is simulateFollowLink().
+// A web view: loads a page from an address or shows an HTML text, keeps the
+// page history, and tells its delegate when a load starts, finishes or
+// fails. Headless: the page is not rendered; what it shows is state a test
+// reads (the address, the HTML, where it came from, the scripts run).
 //
-// Pages with "http" or "https" addresses are fetched with GET through the
-// page loader (by default platform::HttpRequest, 5 s time-out; a web cache
-// installs its own loader with setPageLoader()). Any HTTP status counts as a
-// loaded page, as in a browser; a failed exchange is a failed load. An
-// address of another scheme ("tel:", "mailto:") is handed to the system
-// (Application::openURL) and loads nothing; an address that is not a URL
-// fails at once.
+// A load of an address first asks the shared URL cache
+// (URLCache::sharedURLCache(), platform/URLLoading.h) and otherwise fetches
+// the page over HTTP. Whatever the HTTP status, the body is the page (a
+// server error page shows like any page); only a failed exchange or an
+// unusable address is a load failure. Start, finish and failure reach the
+// delegate from the main loop, never inside the call that began the load.
+// A new load cancels the running one without telling the delegate.
 //
-// Main thread only; fetched pages arrive on the main loop.
+// Main thread only.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/URLLoading.h"
 #include "platform/ui/View.h"
 
 namespace platform {
 
 class WebView;
 
+enum class WebNavigationType { LinkClicked, BackForward, Reload, Other };
+
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;
+    virtual bool webViewShouldStartLoad(WebView&, const URLRequest&, WebNavigationType) { return true; }
     virtual void webViewDidStartLoad(WebView&) {}
     virtual void webViewDidFinishLoad(WebView&) {}
-    // `localizedDescription`: the error text a user reads.
-    virtual void webViewDidFailLoad(WebView&, const std::string& localizedDescription) {}
-};
-
-// One fetched page.
-struct WebPage {
-    std::string url;  // the address finally reached
-    std::string body;
-    std::string mimeType;
-    std::string textEncoding;
+    virtual void webViewDidFailLoad(WebView&, const URLError&) {}
 };
 
 class WebView : public View {
 public:
-    static constexpr const char* kCannotConnectText = "未能连接到服务器。";
-    static constexpr const char* kBadURLText = "URL 无效。";
-
-    // Fetches `url`; calls exactly one of the two blocks on the main loop,
-    // unless the returned cancel block runs first.
-    using PageLoader = std::function<std::function<void()>(
-        const std::string& url, std::function<void(const WebPage&)> done, std::function<void(const std::string&)> fail)>;
-    // The loader every web view uses; an empty one restores the HTTP loader.
-    static void setPageLoader(PageLoader loader);
-    static PageLoader pageLoader();
-
     using View::View;
     ~WebView() override;
 
-    std::weak_ptr<WebViewDelegate> delegate;
     bool scalesPageToFit = false;
+    std::weak_ptr<WebViewDelegate> delegate;
 
-    void loadRequest(const std::string& url);
-    // Shows `html` at once (no fetch); `baseURL` may be empty.
-    void loadHTMLString(const std::string& html, const std::string& baseURL);
-    void stopLoading();
-
-    bool canGoBack() const { return history_.size() > 1; }
-    // Loads the previous page of the history again.
+    void loadRequest(const URLRequest& request);
+    // HTML with no base address when `baseURL` is absent.
+    void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL);
+    bool canGoBack() const { return index_ > 0; }
+    bool canGoForward() const { return index_ + 1 < static_cast<int>(history_.size()); }
     void goBack();
+    void goForward();
+    void reload();
+    void stopLoading();
+    bool isLoading() const { return loading_; }
+    // Runs a script in the page (recorded); the result is always "".
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
 
-    bool isLoading() const { return static_cast<bool>(cancel_); }
-    // The page shown (address and text); empty before the first load.
-    const WebPage& page() const { return page_; }
-    // Every address the view was asked to load, in order.
+    // --- what the page shows
+    // The address of the page shown ("" for HTML without a base, or before any load).
+    const std::string& currentURL() const { return url_; }
+    const std::string& pageHTML() const { return html_; }
+    const std::string& pageMIMEType() const { return mimeType_; }
+    // The page came from the shared cache rather than the network.
+    bool pageFromCache() const { return fromCache_; }
+    // Scripts run in the page shown, in order (cleared by each new page).
+    const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
+    // Every address this view asked for, in order.
     const std::vector<std::string>& requestedURLs() const { return requested_; }
-    // The addresses of the pages visited, oldest first.
-    const std::vector<std::string>& history() const { return history_; }
 
     // What a finger does: follows a link of the page to `url`.
-    void simulateFollowLink(const std::string& url) { loadRequest(url); }
+    void simulateLinkTap(const std::string& url);
 
     std::string visibleText() const override;
     std::string describe() const override;
 
 private:
-    void start(const std::string& url, bool addToHistory);
+    struct Entry {
+        std::string url;  // empty for HTML without base
+        std::optional<std::string> html;
+    };
+    void start(const Entry& entry, WebNavigationType type, bool newEntry);
+    void commit(const Entry& entry, bool newEntry, std::string html, std::string mime, bool fromCache);
+
+    std::vector<Entry> history_;
+    int index_ = -1;
+    std::string url_, html_, mimeType_;
+    bool fromCache_ = false;
+    bool loading_ = false;
+    std::vector<std::string> scripts_;
     std::vector<std::string> requested_;
-    std::vector<std::string> history_;
-    WebPage page_;
     std::function<void()> cancel_;
     unsigned generation_ = 0;
 };

@@ -2,79 +2,44 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "platform/RunLoop.h"
 #include "platform/services/Camera.h"
+#include "platform/services/ImagePicker.h"
 #include "platform/services/PushClient.h"
 #include "platform/services/SoundPlayer.h"
 #include "platform/services/UsageAnalytics.h"
+#include "platform/ui/Inspector.h"
 
 using namespace platform;
 
 namespace testsupport {
-
-namespace {
-void walk(const std::shared_ptr<View>& v, const std::function<void(const std::shared_ptr<View>&)>& fn) {
-    if (v->hidden || v->alpha <= 0.01) return;
-    fn(v);
-    auto subs = v->subviews();
-    for (auto& s : subs) walk(s, fn);
-}
-
-// The nearest view from `v` up that takes a tap: an enabled control or a view with a tap gesture.
-std::shared_ptr<View> tappable(std::shared_ptr<View> v) {
-    for (View* p = v.get(); p; p = p->superview()) {
-        if (auto* c = dynamic_cast<Control*>(p)) return c->shared_from_this();
-        for (auto& g : p->gestureRecognizers())
-            if (dynamic_cast<TapGestureRecognizer*>(g.get())) return p->shared_from_this();
-    }
-    return nullptr;
-}
-}  // namespace
 
 Window* ScreenDriver::window() const {
     return window_ ? window_ : Application::shared().keyWindow();
 }
 
 std::vector<std::shared_ptr<View>> ScreenDriver::visibleViews() const {
-    std::vector<std::shared_ptr<View>> out;
-    Window* w = window();
-    if (!w || !w->isShown()) return out;
-    w->layoutTree();
-    walk(w->shared_from_this(), [&](const std::shared_ptr<View>& v) { out.push_back(v); });
-    return out;
+    return Inspector(window()).visibleViews();
 }
 
 std::vector<std::shared_ptr<View>> ScreenDriver::findAllText(const std::string& text) const {
-    std::vector<std::shared_ptr<View>> out;
-    for (auto& v : visibleViews())
-        if (v->visibleText() == text) out.push_back(v);
-    return out;
+    return Inspector(window()).findAllText(text);
 }
 
 std::shared_ptr<View> ScreenDriver::findText(const std::string& text) const {
-    auto all = findAllText(text);
-    return all.empty() ? nullptr : all.front();
+    return Inspector(window()).findText(text);
 }
 
 std::shared_ptr<View> ScreenDriver::findTextContaining(const std::string& part) const {
-    for (auto& v : visibleViews())
-        if (v->visibleText().find(part) != std::string::npos) return v;
-    return nullptr;
+    return Inspector(window()).findTextContaining(part);
 }
 
 std::shared_ptr<View> ScreenDriver::findTag(int tag) const {
-    for (auto& v : visibleViews())
-        if (v->tag == tag) return v;
-    return nullptr;
+    return Inspector(window()).findTag(tag);
 }
 
 std::vector<std::shared_ptr<View>> ScreenDriver::findClass(const std::string& name) const {
-    std::vector<std::shared_ptr<View>> out;
-    for (auto& v : visibleViews())
-        if (v->className() == name) out.push_back(v);
-    return out;
+    return Inspector(window()).findClass(name);
 }
 
 bool ScreenDriver::tap(const std::shared_ptr<View>& view) {
@@ -82,28 +47,14 @@ bool ScreenDriver::tap(const std::shared_ptr<View>& view) {
         ADD_FAILURE() << "tap: no view\n" << dump();
         return false;
     }
-    auto target = tappable(view);
-    bool taken = false;
-    if (auto c = std::dynamic_pointer_cast<Control>(target)) {
-        taken = c->simulateTap();
-    } else if (target) {
-        for (auto& g : target->gestureRecognizers())
-            if (dynamic_cast<TapGestureRecognizer*>(g.get()) && g->enabled) {
-                g->fire(GestureState::Ended);
-                taken = true;
-                break;
-            }
-    }
+    bool taken = Inspector::tap(view);
     if (!taken) ADD_FAILURE() << "tap: " << view->describe() << " takes no tap\n" << dump();
     run();
     return taken;
 }
 
 bool ScreenDriver::tap(const std::string& text) {
-    // Prefer a control showing the text; else any view showing it.
-    for (auto& v : findAllText(text))
-        if (std::dynamic_pointer_cast<Control>(v)) return tap(v);
-    auto v = findText(text);
+    auto v = Inspector(window()).tapTarget(text);
     if (!v) {
         ADD_FAILURE() << "tap: nothing shows \"" << text << "\"\n" << dump();
         return false;
@@ -112,33 +63,23 @@ bool ScreenDriver::tap(const std::string& text) {
 }
 
 bool ScreenDriver::tapRow(TableView& table, IndexPath row) {
-    bool ok = table.simulateTapRow(row);
+    bool ok = Inspector::tapRow(table, row);
     if (!ok) ADD_FAILURE() << "tapRow: row " << row.section << "/" << row.row << " not tappable\n" << dump();
     run();
     return ok;
 }
 
 bool ScreenDriver::tapRow(const std::string& text) {
-    for (auto& v : findAllText(text))
-        for (View* p = v.get(); p; p = p->superview())
-            if (auto* cell = dynamic_cast<TableViewCell*>(p))
-                if (auto* table = dynamic_cast<TableView*>(cell->superview()))
-                    if (auto ip = table->indexPathForCell(*cell)) return tapRow(*table, *ip);
+    if (auto found = Inspector(window()).rowShowing(text)) return tapRow(*found->first, found->second);
     ADD_FAILURE() << "tapRow: no row shows \"" << text << "\"\n" << dump();
     return false;
 }
 
 bool ScreenDriver::longPress(const std::shared_ptr<View>& view) {
-    for (View* p = view.get(); p; p = p->superview())
-        for (auto& g : p->gestureRecognizers())
-            if (dynamic_cast<LongPressGestureRecognizer*>(g.get())) {
-                g->fire(GestureState::Began);
-                g->fire(GestureState::Ended);
-                run();
-                return true;
-            }
-    ADD_FAILURE() << "longPress: no long-press gesture\n" << dump();
-    return false;
+    bool ok = Inspector::longPress(view);
+    if (!ok) ADD_FAILURE() << "longPress: no long-press gesture\n" << dump();
+    run();
+    return ok;
 }
 
 bool ScreenDriver::typeInto(TextField& field, const std::string& text) {
@@ -222,28 +163,15 @@ std::vector<std::string> ScreenDriver::stack(const NavigationController& nav) {
 }
 
 std::shared_ptr<ProgressHUD> ScreenDriver::hud() const {
-    std::shared_ptr<ProgressHUD> found;
-    for (auto& v : visibleViews())
-        if (auto h = std::dynamic_pointer_cast<ProgressHUD>(v); h && h->isShowing()) found = h;
-    return found;
+    return Inspector(window()).hud();
 }
 
 std::string ScreenDriver::hudText() const {
-    auto h = hud();
-    return h ? h->visibleText() : std::string();
+    return Inspector(window()).hudText();
 }
 
 std::string ScreenDriver::dump() const {
-    std::string out;
-    Window* w = window();
-    if (!w) return "(no key window)\n";
-    std::function<void(const View&, int)> line = [&](const View& v, int depth) {
-        out += std::string(static_cast<std::size_t>(depth) * 2, ' ') + v.describe() + "\n";
-        for (auto& s : v.subviews()) line(*s, depth + 1);
-    };
-    line(*w, 0);
-    for (auto& a : AlertBase::showing()) out += "  " + a->describe() + "\n";
-    return out;
+    return Inspector(window()).dump();
 }
 
 void resetUiState() {
@@ -256,6 +184,7 @@ void resetUiState() {
     PushClient::shared().reset();
     SoundPlayer::shared().reset();
     Camera::shared().reset();
+    ImagePickerController::resetDevice();
 }
 
 void ScreenTest::SetUp() {

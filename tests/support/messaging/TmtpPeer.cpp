@@ -19,21 +19,22 @@ void scramble(std::string& s) {
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(s[i] ^ kKey[i % 8]);
 }
 
-bool take16(const std::string& b, std::size_t& pos, uint16_t& v) {
+}  // namespace
+
+bool TmtpPeer::take16(const std::string& b, std::size_t& pos, uint16_t& v) {
     if (pos + 2 > b.size()) return false;
     v = static_cast<uint16_t>((static_cast<unsigned char>(b[pos]) << 8) | static_cast<unsigned char>(b[pos + 1]));
     pos += 2;
     return true;
 }
 
-bool takeStr(const std::string& b, std::size_t& pos, std::string& s) {
+bool TmtpPeer::takeStr(const std::string& b, std::size_t& pos, std::string& s) {
     uint16_t n;
     if (!take16(b, pos, n) || pos + n > b.size()) return false;
     s = b.substr(pos, n);
     pos += n;
     return true;
 }
-}  // namespace
 
 std::string TmtpPeer::be16(uint16_t v) {
     return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
@@ -70,6 +71,7 @@ bool TmtpPeer::start(uint16_t port) {
         {
             std::lock_guard<std::mutex> w(writeMutex_);
             clientFd_ = fd;
+            fds_[index] = fd;
         }
         serve(fd, index);
     });
@@ -104,8 +106,13 @@ void TmtpPeer::write(const std::string& bytes) {
 
 void TmtpPeer::sendPublish(const std::string& topic, const std::string& sender, uint16_t id, int qos,
                            const std::string& payload) {
+    write(publishFrame(topic, sender, id, qos, payload));
+}
+
+std::string TmtpPeer::publishFrame(const std::string& topic, const std::string& sender, uint16_t id, int qos,
+                                   const std::string& payload) {
     std::string body = std::string(8, 'x') + be32(serverTime) + str(topic) + str(sender) + be16(id) + payload;
-    write(frame(static_cast<unsigned char>(0x30 | (qos << 1)), body));
+    return frame(static_cast<unsigned char>(0x30 | (qos << 1)), body);
 }
 
 void TmtpPeer::sendDisconnect(uint16_t reason) {
@@ -156,6 +163,11 @@ bool TmtpPeer::waitFor(const std::function<bool()>& cond, double realSeconds) {
 }
 
 void TmtpPeer::handle(int index, Frame& f) {
+    if (serving_) {
+        if (f.type == 1 && serveConnect(index, f)) return;
+        if (f.type == 3 && servePublish(index, f)) return;
+        if (f.type == 5 && serveQuery(index, f)) return;
+    }
     switch (f.type) {
         case 1:  // CONNECT
             if (answerConnect) sendConnack(static_cast<uint16_t>(connackStatus.load()));
@@ -234,6 +246,8 @@ void TmtpPeer::serve(int fd, int index) {
             }
             {
                 std::lock_guard<std::mutex> g(mutex_);
+                auto u = connectionUsers_.find(index);
+                if (u != connectionUsers_.end()) f.user = u->second;
                 frames_.push_back(f);
             }
             handle(index, f);
@@ -242,6 +256,11 @@ void TmtpPeer::serve(int fd, int index) {
     {
         std::lock_guard<std::mutex> w(writeMutex_);
         if (clientFd_ == fd) clientFd_ = -1;
+        fds_.erase(index);
+    }
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        connectionUsers_.erase(index);
     }
     ::close(fd);
 }

@@ -5,6 +5,13 @@
 // withhold answers, write frames split at every byte, corrupt a checksum,
 // close the connection, or redirect (CONNACK 6).
 //
+// With serveMessages(true) it also plays the messaging service for the
+// messaging core: CONNECT tokens name users, chat-message publishes are
+// acknowledged and routed to the receiver's mailbox (and pushed on "s_msg",
+// announced on "s_ntf", or held, as set), "pullMsg" answers the mailbox after
+// the asked sync time, and every other query of the core's topics gets a
+// non-empty protobuf payload (scriptable per topic).
+//
 // Thread contract: start()/stop() and the scripting calls from the test
 // thread; one serving thread per connection. The record is guarded.
 #pragma once
@@ -12,11 +19,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 #include "support/messaging/LoopbackServer.h"
 
 namespace testsupport {
@@ -33,7 +42,10 @@ public:
         // Parsed for PUBLISH/QUERY: topic, target, message id, payload.
         std::string topic, target, payload;
         uint16_t messageId = 0;
+        std::string user;  // the user of the connection (messaging service mode)
     };
+
+    enum class Delivery { Live, Notice, Held };
 
     ~TmtpPeer();
     bool start(uint16_t port = 0);
@@ -62,6 +74,22 @@ public:
     void sendRaw(const std::string& bytes);
     void closeClient();
 
+    // ---- messaging service
+    void serveMessages(bool on);
+    void setUserForToken(const std::string& token, const std::string& userId);
+    void setDelivery(Delivery d);
+    // Files a message in `user`'s mailbox (its sendTime is given a fresh
+    // server time when 0) and returns the send time.
+    int64_t addMessage(const std::string& user, com::tokalo::sdk::DownStreamMessage m);
+    std::vector<com::tokalo::sdk::DownStreamMessage> mailbox(const std::string& user);
+    // Pushes a "s_msg" or "s_ntf" to the newest connection of `user`; false
+    // when the user is not connected.
+    bool pushMessage(const std::string& user, const com::tokalo::sdk::DownStreamMessage& m);
+    bool sendNotice(const std::string& user, int type, int64_t time);
+    bool userConnected(const std::string& user);
+    // The payload answering queries on `topic` (overrides the defaults).
+    void setTopicAnswer(const std::string& topic, const std::string& payload);
+
     // ---- record
     std::vector<Frame> frames();
     std::vector<Frame> framesOfType(int type);
@@ -74,11 +102,22 @@ public:
     static std::string be16(uint16_t v);
     static std::string be32(uint32_t v);
     static std::string str(const std::string& s);
+    // Readers of client bodies: false (and nothing read) past the end.
+    static bool take16(const std::string& b, std::size_t& pos, uint16_t& v);
+    static bool takeStr(const std::string& b, std::size_t& pos, std::string& s);
 
 private:
     void serve(int fd, int index);
     void write(const std::string& bytes);
     void handle(int index, Frame& f);
+    void writeTo(int index, const std::string& bytes);
+    std::string publishFrame(const std::string& topic, const std::string& sender, uint16_t id, int qos,
+                             const std::string& payload);
+    bool serveConnect(int index, Frame& f);
+    bool servePublish(int index, Frame& f);
+    bool serveQuery(int index, Frame& f);
+    std::string userOf(int index);
+    int connectionOf(const std::string& user);
 
     LoopbackServer server_;
     std::mutex mutex_;
@@ -87,6 +126,16 @@ private:
     std::string userId_ = "user-1";
     std::string queryPayload_ = "answer";
     std::mutex writeMutex_;
+    std::map<int, int> fds_;  // connection index -> socket, guarded by writeMutex_
+
+    // Messaging service state, guarded by mutex_.
+    std::atomic<bool> serving_{false};
+    std::atomic<int> delivery_{0};
+    std::map<std::string, std::string> tokenUsers_;
+    std::map<int, std::string> connectionUsers_;
+    std::map<std::string, std::vector<com::tokalo::sdk::DownStreamMessage>> mailboxes_;
+    std::map<std::string, std::string> topicAnswers_;
+    int64_t lastSendTime_ = 0;
 };
 
 }  // namespace testsupport

@@ -1,0 +1,71 @@
+#include "protocol-stack/tksdk/CCommand.h"
+
+#include <cctype>
+
+#include "protocol-stack/tksdk/Listeners.h"
+#include "protocol-stack/tksdk/TokaloClient.h"
+#include "protocol-stack/tksdk/WireCodec.h"
+
+CCommand::~CCommand() {
+    if (client_) client_->UntrackCommand(this);
+}
+
+int CCommand::Callme(const char* data, uint32_t length) {
+    if (!data || length == 0 || length > static_cast<uint32_t>(INT32_MAX - 1)) return 0;
+    payload_.assign(data, data + length);
+    payload_.push_back('\0');
+    payloadLength_ = static_cast<int32_t>(length);
+    return 1;
+}
+
+void CCommand::Error(int code, const char* text) {
+    status_ = code;
+    if (text) {
+        // The leading decimal digits, bounded so that no overflow can happen.
+        int64_t seconds = 0;
+        for (int i = 0; i < 12 && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+            seconds = seconds * 10 + (text[i] - '0');
+        serverTime_ = seconds * 1000;
+    }
+    if (code == tk_code::kOk && !Decode()) status_ = tk_code::kNoPayload;
+    Complete();
+}
+
+void CCommand::SetClient(TokaloClient* client) {
+    if (!client) return;
+    if (!client_) client->TrackCommand(this);
+    client_ = client;
+    channel_ = client->Channel();
+    userId_ = client->CurrentUserId();
+}
+
+bool CCommand::Prepare(const google::protobuf::MessageLite& body, std::string& bytes) {
+    if (!encodeBody(body, bytes)) {
+        Error(tk_code::kParameterError, tk_code::kParameterErrorText);
+        return false;
+    }
+    if (!channel_) {
+        // Nothing can answer a request that has no channel to go out on.
+        Error(tk_code::kChannelFreed, "channel was freed!");
+        return false;
+    }
+    return true;
+}
+
+void CCommand::Publish(std::string_view topic, const std::string& targetId, int qos, int flag,
+                       const google::protobuf::MessageLite& body) {
+    std::string bytes;
+    if (!Prepare(body, bytes)) return;
+    TmtpChannelPtr channel = channel_;  // the command may be gone when the call returns
+    SendPublish(channel, std::string(topic), targetId, qos, flag, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                this);
+}
+
+void CCommand::Query(std::string_view topic, const std::string& targetId, int qos, int flag,
+                     const google::protobuf::MessageLite& body) {
+    std::string bytes;
+    if (!Prepare(body, bytes)) return;
+    TmtpChannelPtr channel = channel_;
+    SendQuery(channel, std::string(topic), targetId, qos, flag, bytes.data(), static_cast<uint32_t>(bytes.size()),
+              this);
+}

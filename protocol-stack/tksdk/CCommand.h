@@ -1,0 +1,85 @@
+// CCommand: the base of every request the messaging core sends to the
+// server. A command sends itself through the transport (SendPublish or
+// SendQuery) with itself as the callback; the transport later hands it the
+// answer payload (Callme) and the result (Error) on its thread. The command
+// then decodes the answer, reports to its listener and deletes itself.
+//
+// Lifecycle: new -> SetClient -> SetArgs (per command) -> Encode; after
+// Encode returns the creator never touches the command again. Error runs
+// Decode on status 0 and Complete in every case; Complete reports and deletes.
+// An answer whose payload does not parse is a failure: Decode returns false
+// and Complete sees status 903 ("no payload"), never 0.
+//
+// Commands whose request can never be answered (the channel they went out on
+// was destroyed with the request still waiting, and its thread has ended)
+// are completed with 100 "channel was freed!" by the client's reaper, so no
+// command is lost or leaked.
+//
+// Thread contract: Encode runs on the creating thread; Callme, Error, Decode
+// and Complete run on the transport's thread, or at once on the Encode thread
+// when the send fails before reaching the transport (no channel).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <google/protobuf/message_lite.h>
+
+#include "protocol-stack/Sockets/TmtpChannel.h"
+#include "protocol-stack/Sockets/TmtpPacket.h"
+
+class TokaloClient;
+
+class CCommand : public ICallback {
+public:
+    CCommand() = default;
+    ~CCommand() override;
+    CCommand(const CCommand&) = delete;
+    CCommand& operator=(const CCommand&) = delete;
+
+    // Keeps a copy of the answer payload (plus a NUL byte) when there is one;
+    // 1 when something was kept, else 0.
+    int Callme(const char* data, uint32_t length) override;
+    // status := code; server time := leading decimal digits of text x 1000;
+    // Decode on 0 (a failed decode turns the status into 903); then Complete.
+    void Error(int code, const char* text) override;
+
+    // Takes the client's channel and current user id; null does nothing.
+    virtual void SetClient(TokaloClient* client);
+    // Builds and sends the request.
+    virtual void Encode() = 0;
+    // Reads the answer payload; false when it cannot be used.
+    virtual bool Decode() = 0;
+    // Reports the status and deletes the command.
+    virtual void Complete() = 0;
+
+    int32_t Status() const { return status_; }
+    int64_t ServerTime() const { return serverTime_; }
+    const TmtpChannelPtr& Channel() const { return channel_; }
+
+protected:
+    // Serialises `body` and publishes / queries it. A body that cannot be
+    // encoded completes the command at once with 10002; no channel completes
+    // it at once with 100 "channel was freed!".
+    void Publish(std::string_view topic, const std::string& targetId, int qos, int flag,
+                 const google::protobuf::MessageLite& body);
+    void Query(std::string_view topic, const std::string& targetId, int qos, int flag,
+               const google::protobuf::MessageLite& body);
+
+    const char* PayloadData() const { return payload_.data(); }
+    int32_t PayloadLength() const { return payloadLength_; }
+
+    TokaloClient* client_ = nullptr;
+    TmtpChannelPtr channel_;
+    std::string userId_;
+
+private:
+    bool Prepare(const google::protobuf::MessageLite& body, std::string& bytes);
+
+    std::vector<char> payload_;
+    int32_t payloadLength_ = 0;
+    int64_t serverTime_ = 0;
+    int32_t status_ = 0;
+};

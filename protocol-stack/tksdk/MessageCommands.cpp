@@ -1,0 +1,213 @@
+#include "protocol-stack/tksdk/MessageCommands.h"
+
+#include <vector>
+
+#include "protocol-stack/tksdk/TokaloClient.h"
+#include "protocol-stack/tksdk/Topics.h"
+#include "protocol-stack/tksdk/WireCodec.h"
+
+namespace sdk = com::tokalo::sdk;
+
+// ---- Sending ---------------------------------------------------------------
+
+MessagePublishTopic::MessagePublishTopic(int32_t categoryId, int32_t transferType) {
+    const char* base = "ppMsg";
+    switch (categoryId) {
+        case TK_DISCUSSION:
+            base = "pdMsg";
+            break;
+        case TK_GROUP:
+            base = "pgMsg";
+            break;
+        case TK_CHATROOM:
+            base = "chatMsg";
+            break;
+        case TK_RECEPTION:
+            base = "pcMsg";
+            break;
+        default:
+            break;
+    }
+    topic = base;
+    qos = 1;
+    if (categoryId == TK_CHATROOM) return;
+    if (transferType == 1) {
+        topic += "S";
+        qos = 0;
+    } else if (transferType == 2) {
+        topic += "N";
+    } else {
+        topic += "P";
+    }
+}
+
+CMessageArgs::CMessageArgs(std::string targetId, int32_t categoryId, int32_t transferType, std::string objectName,
+                           std::string content, std::string pushData, int64_t messageId, int32_t operateBits,
+                           PublishAckListener* listener)
+    : targetId(std::move(targetId)),
+      categoryId(categoryId),
+      qos(1),
+      objectName(std::move(objectName)),
+      content(std::move(content)),
+      pushData(std::move(pushData)),
+      messageId(messageId),
+      operateBits(operateBits),
+      listener(listener) {
+    MessagePublishTopic t(categoryId, transferType);
+    topic = t.topic;
+    qos = t.qos;
+}
+
+void CMessageCommand::SetArgs(std::unique_ptr<CMessageArgs> args) {
+    if (!args) return;
+    targetId_ = std::move(args->targetId);
+    categoryId_ = args->categoryId;
+    topic_ = std::move(args->topic);
+    qos_ = args->qos;
+    objectName_ = std::move(args->objectName);
+    content_ = std::move(args->content);
+    pushData_ = std::move(args->pushData);
+    messageId_ = args->messageId;
+    operateBits_ = args->operateBits;
+    listener_ = args->listener;
+}
+
+void CMessageCommand::Encode() {
+    sdk::UpStreamMessage body;
+    body.set_operatebits(operateBits_);
+    body.set_objectname(objectName_);
+    body.set_content(content_);
+    body.set_pushtext(pushData_);
+    Publish(topic_, targetId_, qos_, 0, body);
+}
+
+void CMessageCommand::Complete() {
+    int status = Status();
+    int64_t t = 0;
+    if (tk_code::isAcceptedAck(status)) t = ServerTime() != 0 ? ServerTime() : NowMs();
+    if (client_) {
+        CStorage& store = client_->Store();
+        if (messageId_ >= 1 && store.IsOpen()) store.SetSendResult(messageId_, t);
+        if ((status == tk_code::kNotMember || status == tk_code::kNotMemberOther) && store.IsOpen())
+            store.RemoveOwnMembership(targetId_, categoryId_);
+    }
+    if (listener_) listener_->OnPublishAck(status);
+    delete this;
+}
+
+// ---- Message pull ------------------------------------------------------------
+
+void CSyncMessageCommand::Encode() {
+    int64_t s = client_ ? client_->StoredSyncTime() : 0;
+    TkLog(41, "Pull syncTime[%lld] \n", static_cast<long long>(s));
+    sdk::SyncRequestMsg body;
+    body.set_synctime(s);
+    body.set_flag(false);
+    Query(topics::kPullMsg.name, "", topics::kPullMsg.qos, 1, body);
+}
+
+namespace {
+// Reads a pull answer. A well-formed answer whose list holds messages that
+// cannot be used (an unknown category, a missing field) keeps the others and
+// its sync time; false when the bytes are malformed or the sync time is missing.
+bool ReadPullAnswer(const char* data, int32_t length, sdk::DownStreamMessages& answer,
+                    std::vector<const sdk::DownStreamMessage*>& usable) {
+    if (!decodeBody(answer, data, static_cast<std::size_t>(length))) {
+        answer.Clear();
+        if (!answer.ParsePartialFromArray(data, length) || !answer.has_synctime()) return false;
+    }
+    for (const sdk::DownStreamMessage& m : answer.list())
+        if (m.IsInitialized()) usable.push_back(&m);
+    return true;
+}
+
+// Stores the usable messages, then delivers the new ones with their count
+// still to come, 10 ms apart. `canceled` stops a chat-room pull.
+void StoreAndDeliver(TokaloClient& client, const std::vector<const sdk::DownStreamMessage*>& messages,
+                     const CChatMessageCommand* chat) {
+    std::vector<std::unique_ptr<CMessageInfo>> kept;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (chat && chat->Canceled()) break;
+        if (chat)
+            TkLog(52, "DownStreamMessages[%d] time:%lld\n", static_cast<int>(i),
+                  static_cast<long long>(messages[i]->sendtime()));
+        auto record = std::make_unique<CMessageInfo>();
+        client.StoreDownStreamMessage(*messages[i], record.get(), true);
+        if (record->messageId != -1) kept.push_back(std::move(record));
+    }
+    int n = static_cast<int>(kept.size());
+    for (int i = 0; i < n; ++i) {
+        if (chat && chat->Canceled()) break;
+        if (i > 0) SleepMs(10);
+        client.NotifyMessageListener(kept[static_cast<std::size_t>(i)].get(), n - 1 - i);
+    }
+}
+}  // namespace
+
+bool CSyncMessageCommand::Decode() {
+    if (!client_) return false;
+    sdk::DownStreamMessages answer;
+    std::vector<const sdk::DownStreamMessage*> usable;
+    if (!ReadPullAnswer(PayloadData(), PayloadLength(), answer, usable)) {
+        TkLog(42, "pullMsg answer does not parse\n");
+        return false;
+    }
+    CStorage& store = client_->Store();
+    if (store.IsOpen()) store.SetSyncTime(answer.synctime());
+    TkLog(43, "syncTime[%lld] DownStreamMessages size %d\n", static_cast<long long>(answer.synctime()),
+          answer.list_size());
+    StoreAndDeliver(*client_, usable, nullptr);
+    client_->SetSyncInProgress(false);
+    return true;
+}
+
+void CSyncMessageCommand::Complete() {
+    TokaloClient* client = client_;
+    int status = Status();
+    delete this;
+    if (!client) return;
+    if (status == tk_code::kAckTimeout && client->IsConnected()) {
+        client->StartSync(true);
+        return;
+    }
+    // Whatever went wrong, the pull is over: the next notice may start one.
+    client->SetSyncInProgress(false);
+    client->ResumePendingSync();
+}
+
+// ---- Chat-room pull ------------------------------------------------------------
+
+void CChatMessageCommand::SetArgs(std::unique_ptr<CChatMessageArgs> args) {
+    if (!args) return;
+    time_ = args->time;
+    chatRoomId_ = std::move(args->chatRoomId);
+    count_ = args->count;
+}
+
+void CChatMessageCommand::Encode() {
+    TkLog(50, "CChatMessageCommand:%p Encode\n", static_cast<void*>(this));
+    if (client_) client_->AddChatCommand(this);
+    sdk::ChrmPullMsg body;
+    body.set_time(time_);
+    body.set_count(count_);
+    TkLog(51, "Send chrmPull time:%lld count:%d\n", static_cast<long long>(time_), count_);
+    Query(topics::kChrmPull.name, chatRoomId_, topics::kChrmPull.qos, 1, body);
+}
+
+bool CChatMessageCommand::Decode() {
+    TkLog(53, "CChatMessageCommand:%p Decode\n", static_cast<void*>(this));
+    if (!client_) return false;
+    if (client_->ChatRoomId().empty() || canceled_) return true;
+    std::lock_guard<TkMutex> hold(client_->ClientMutex());
+    sdk::DownStreamMessages answer;
+    std::vector<const sdk::DownStreamMessage*> usable;
+    if (!ReadPullAnswer(PayloadData(), PayloadLength(), answer, usable)) return false;
+    TkLog(54, "chrmPull DownStreamMessages result:%d\n", answer.list_size());
+    StoreAndDeliver(*client_, usable, this);
+    return true;
+}
+
+void CChatMessageCommand::Complete() {
+    if (client_) client_->CancelChatCommand(this);
+    delete this;
+}

@@ -1,0 +1,126 @@
+// The commands of the message path: sending one message (CMessageCommand and
+// its argument record CMessageArgs with the topic choice), pulling missed
+// messages (CSyncMessageCommand, "pullMsg") and pulling chat-room messages
+// (CChatMessageCommand, "chrmPull"), plus the received-message record
+// CMessageInfo handed to the MessageListener.
+//
+// Thread contract: as CCommand (CCommand.h). A CMessageInfo belongs to the
+// code that fills it and is valid only during the listener call.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "protocol-stack/tksdk/CCommand.h"
+#include "protocol-stack/tksdk/CoreUtils.h"
+#include "protocol-stack/tksdk/Listeners.h"
+
+// One received message, as the MessageListener sees it.
+class CMessageInfo {
+public:
+    CTextBuffer targetId;
+    CTextBuffer senderId;
+    CTextBuffer objectName;
+    CTextBuffer content;
+    CTextBuffer extra;  // always empty from the core
+    int32_t categoryId = 0;
+    // Store row id; 0 when the message was not stored; -1 a duplicate (never delivered).
+    int64_t messageId = 0;
+    // 1 for a received message; 0 for the echo of the user's own message in a chat room.
+    uint8_t received = 0;
+    int32_t receivedStatus = 0;
+    int32_t sentStatus = 0;
+    int64_t sentTime = 0;      // ms since 1970, the server's send time
+    int64_t receivedTime = 0;  // ms since 1970, local clock when filled
+};
+
+// The publish topic and qos of a message: the base word from the category
+// (1 and anything outside 1..5 "ppMsg", 2 "pdMsg", 3 "pgMsg", 4 "chatMsg",
+// 5 "pcMsg"), the suffix from the transfer type (1 "S" with qos 0, 2 "N",
+// anything else "P"); "chatMsg" takes no suffix and always qos 1.
+struct MessagePublishTopic {
+    std::string topic;
+    int qos = 1;
+    MessagePublishTopic(int32_t categoryId, int32_t transferType);
+};
+
+class CMessageArgs {
+public:
+    CMessageArgs(std::string targetId, int32_t categoryId, int32_t transferType, std::string objectName,
+                 std::string content, std::string pushData, int64_t messageId, int32_t operateBits,
+                 PublishAckListener* listener);
+    virtual ~CMessageArgs() = default;
+
+    std::string targetId;
+    int32_t categoryId;
+    std::string topic;
+    int32_t qos;
+    std::string objectName;
+    std::string content;
+    std::string pushData;
+    int64_t messageId;
+    int32_t operateBits;
+    PublishAckListener* listener;
+};
+
+// Publishes one UpStreamMessage; on the acknowledgement records the outcome
+// in the store (sent with the server's time, or failed) and tells the
+// listener the status unchanged.
+class CMessageCommand : public CCommand {
+public:
+    void SetArgs(std::unique_ptr<CMessageArgs> args);
+    void Encode() override;
+    bool Decode() override { return true; }  // acknowledgements carry no payload
+    void Complete() override;
+
+private:
+    std::string targetId_;
+    int32_t categoryId_ = 0;
+    std::string topic_;
+    int32_t qos_ = 1;
+    std::string objectName_;
+    std::string content_;
+    std::string pushData_;
+    int32_t operateBits_ = 0;
+    int64_t messageId_ = 0;
+    PublishAckListener* listener_ = nullptr;
+};
+
+// "pullMsg": everything after the stored sync time. Started by the client's
+// StartSync; it has no listener, its messages reach the MessageListener.
+class CSyncMessageCommand : public CCommand {
+public:
+    void Encode() override;
+    bool Decode() override;
+    void Complete() override;
+};
+
+class CChatMessageArgs {
+public:
+    CChatMessageArgs(int64_t time, std::string chatRoomId, int32_t count)
+        : time(time), chatRoomId(std::move(chatRoomId)), count(count) {}
+    virtual ~CChatMessageArgs() = default;
+    int64_t time;
+    std::string chatRoomId;
+    int32_t count;
+};
+
+// "chrmPull": messages of the chat room the user is in. Canceled pulls stay
+// alive until their answer and then deliver nothing.
+class CChatMessageCommand : public CCommand {
+public:
+    void SetArgs(std::unique_ptr<CChatMessageArgs> args);
+    void Encode() override;
+    bool Decode() override;
+    void Complete() override;
+    void Cancel() { canceled_ = true; }
+    bool Canceled() const { return canceled_; }
+
+private:
+    int64_t time_ = 0;
+    std::string chatRoomId_;
+    int32_t count_ = 0;
+    std::atomic<bool> canceled_{false};
+};

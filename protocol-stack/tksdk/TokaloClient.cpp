@@ -1,0 +1,372 @@
+#include "protocol-stack/tksdk/TokaloClient.h"
+
+#include <cstring>
+
+#include "platform/Clock.h"
+#include "protocol-stack/Sockets/TransportUtil.h"
+#include "protocol-stack/tksdk/CDatabase.h"
+#include "protocol-stack/tksdk/MessageCommands.h"
+
+namespace {
+std::atomic<TokaloClient*> g_client{nullptr};
+
+bool Fits(const std::string& text, std::size_t capacity) {
+    return text.size() < capacity && text.find('\0') == std::string::npos;
+}
+
+double NowSeconds() {
+    return platform::clock().now();
+}
+}  // namespace
+
+// ---- Connect and environment callbacks --------------------------------------
+
+int ConnectCallback::Callme(const char* data, uint32_t length) {
+    if (data && length > 0) {
+        std::lock_guard<std::mutex> g(mutex_);
+        userId_.assign(data, length);
+    }
+    return 1;
+}
+
+void ConnectCallback::SetListener(ConnectAckListener* listener) {
+    std::lock_guard<std::mutex> g(mutex_);
+    listener_ = listener;
+}
+
+void ConnectCallback::Error(int code, const char* text) {
+    ConnectAckListener* listener;
+    std::string userId;
+    {
+        // A listener hears at most one result.
+        std::lock_guard<std::mutex> g(mutex_);
+        listener = listener_;
+        listener_ = nullptr;
+        userId = userId_;
+    }
+    if (code != 0) {
+        client_->OpenOfflineStore();
+        if (listener)
+            listener->OnConnectAck(code, text);
+        else
+            client_->OnConnectionStatus(code, tk_code::kConnectionNotice);
+        client_->SetConnected(false);
+        return;
+    }
+    bool opened = client_->SetUserId(userId);
+    storeOpened_ = opened;
+    bool firstConnect = text && std::strcmp(text, "0") == 0;
+    if (listener && firstConnect) {
+        listener->OnConnectAck(opened ? tk_code::kOk : tk_code::kStoreNotOpened, userId.c_str());
+    } else {
+        client_->OnConnectionStatus(opened ? tk_code::kReconnected : tk_code::kStoreNotOpened,
+                                    tk_code::kConnectionNotice);
+    }
+    client_->SetConnected(true);
+}
+
+int CEnviormentChangeNotifyCallback::Callme(const char*, uint32_t) {
+    if (listener_) listener_->OnEnvironmentChanged(0, nullptr);
+    return 1;
+}
+
+void CEnviormentChangeNotifyCallback::Error(int, const char*) {
+    if (listener_) listener_->OnEnvironmentChanged(0, nullptr);
+}
+
+// ---- Life ----------------------------------------------------------------------
+
+TokaloClient::TokaloClient() = default;
+
+TokaloClient::~TokaloClient() {
+    stop_ = true;
+    watchdogCv_.notify_all();
+    if (watchdog_.joinable()) watchdog_.join();
+    TokaloClient* self = this;
+    if (g_client.compare_exchange_strong(self, nullptr)) {
+        SetPublishCallback(nullptr);
+        SetStatusCallback(nullptr);
+    }
+    // What is still in flight can no longer reach this client.
+    std::set<CCommand*> left;
+    {
+        std::lock_guard<std::mutex> g(commandsMutex_);
+        left.swap(commands_);
+    }
+    for (CCommand* c : left) delete c;
+}
+
+TokaloClient* TokaloClient::Instance() {
+    return g_client.load();
+}
+
+std::string TokaloClient::StoreFolder() {
+    std::lock_guard<std::mutex> g(stateMutex_);
+    std::string path = dbPath_;
+    if (path.empty() || path.back() != '/') path += "/";
+    return path + appKey_;
+}
+
+void TokaloClient::UpgradeStores() {
+    TkLog(1, "CC-Biz:upadate database latestVersion:%s\n\n", kDatabaseVersion);
+    CDatabase db;
+    db.UpgradeAll(StoreFolder(), kDatabaseVersion, "1200");
+}
+
+bool TokaloClient::InitClient(const std::string& appKey, const std::string& appName, const std::string& deviceId,
+                              const std::string& localPath, const std::string& dbPath) {
+    if (!Fits(appKey, kAppTextCapacity) || !Fits(appName, kAppTextCapacity) || !Fits(deviceId, kAppTextCapacity) ||
+        !Fits(localPath, kAppTextCapacity) || !Fits(dbPath, kDbPathCapacity))
+        return false;
+    {
+        std::lock_guard<std::mutex> g(stateMutex_);
+        appKey_ = appKey;
+        dbPath_ = dbPath;
+    }
+    UpgradeStores();
+    {
+        std::lock_guard<std::mutex> g(stateMutex_);
+        localPath_ = localPath;
+        deviceId_ = deviceId;
+        appName_ = appName;
+    }
+    g_client = this;
+    SetPublishCallback([](TmtpChannel*, const char* topic, const char* sender, int qos, int flag, const char* payload,
+                          uint32_t length, void*) {
+        if (TokaloClient* c = Instance()) c->OnIncomingPublish(topic, sender, qos, flag, payload, length, nullptr);
+        return 0;
+    });
+    SetStatusCallback([](int code, const char* text) {
+        if (TokaloClient* c = Instance()) c->OnConnectionStatus(code, text);
+        return 0;
+    });
+    if (!watchdog_.joinable()) {
+        stop_ = false;
+        watchdog_ = std::thread([this] { ThreadFunc(); });
+    }
+    std::string marker = localPath + "/" + kDebugMarkerName;
+    if (PathExists(marker)) {
+        TkSetDebugLog(true);
+        DebugLogEnabled = true;
+    }
+    return true;
+}
+
+// ---- Connection ------------------------------------------------------------------
+
+TmtpChannelPtr TokaloClient::Connect(const std::string& token, ConnectAckListener* listener) {
+    if (!Fits(token, kTokenCapacity)) {
+        if (listener) listener->OnConnectAck(tk_code::kParameterError, nullptr);
+        return nullptr;
+    }
+    std::string appName, localPath, deviceId, appKey;
+    ConnectCallback* callback;
+    {
+        std::lock_guard<std::mutex> g(stateMutex_);
+        loginToken_ = token;
+        if (!connectCallback_) connectCallback_ = std::make_unique<ConnectCallback>(this);
+        callback = connectCallback_.get();
+        appName = appName_;
+        localPath = localPath_;
+        deviceId = deviceId_;
+        appKey = appKey_;
+    }
+    callback->SetListener(listener);
+    TmtpChannelPtr channel = CreateAChannel(appName, localPath, deviceId, appKey, token, callback);
+    std::lock_guard<std::mutex> g(stateMutex_);
+    channel_ = channel;
+    return channel;
+}
+
+void TokaloClient::Disconnect(int reason) {
+    bool held;
+    {
+        std::lock_guard<std::mutex> g(stateMutex_);
+        held = channel_ != nullptr;
+        channel_ = nullptr;
+        pendingNotifyTimes_.clear();
+    }
+    if (held) DestroyChannel(reason);
+    connected_ = false;
+    lastSyncTime_ = 0;
+    Store().FailSendingMessages();
+}
+
+void TokaloClient::SetConnected(bool connected) {
+    connected_ = connected;
+    lastSyncTime_ = 0;
+    if (!connected) Store().FailSendingMessages();
+}
+
+bool TokaloClient::SetUserId(const std::string& userId) {
+    if (!Fits(userId, kUserIdCapacity)) {
+        TkLog(2, "*** SetUserId refused: %zu bytes\n", userId.size());
+        return false;
+    }
+    std::string localPath, dbPath, appKey, token;
+    {
+        std::lock_guard<std::mutex> g(stateMutex_);
+        currentUserId_ = userId;
+        localPath = localPath_;
+        dbPath = dbPath_;
+        appKey = appKey_;
+        token = loginToken_;
+    }
+    TkLog(3, "*** SetUserId:[%s]\n", userId.c_str());
+    std::string cache = localPath + "/" + userId + "/Cache/";
+    if (!PathExists(cache)) MakeDirs(cache, 0777);
+    std::string folder = dbPath + "/" + appKey + "/" + userId + "/";
+    TkLog(4, "Database Dir %s\n", folder.c_str());
+    if (!PathExists(folder)) MakeDirs(folder, 0777);
+    if (!Store().Open(dbPath + "/" + appKey, userId)) return false;
+    Store().SaveSession(CMd5(token).HexDigest());
+    return true;
+}
+
+void TokaloClient::OpenOfflineStore() {
+    std::string token = LoginToken();
+    CDatabase db;
+    std::string user = db.FindUserBySession(StoreFolder(), CMd5(token).HexDigest());
+    if (!user.empty()) SetUserId(user);
+}
+
+void TokaloClient::OnConnectionStatus(int code, const char* text) {
+    if (code == 0) return;
+    if (ExceptionListener* l = exceptionListener_.load()) l->OnException(code, text);
+    if (code == tk_code::kKicked || code == tk_code::kNetUnavailable) {
+        connected_ = false;
+        lastSyncTime_ = 0;
+        Store().FailSendingMessages();
+    }
+}
+
+bool TokaloClient::SetDeviceToken(const std::string& token) {
+    if (!Fits(token, kAppTextCapacity)) return false;
+    std::lock_guard<std::mutex> g(stateMutex_);
+    deviceId_ = token;
+    return true;
+}
+
+int TokaloClient::RegisterMessageType(const std::string& objectName, int operateBits) {
+    std::lock_guard<std::mutex> g(stateMutex_);
+    messageTypes_[objectName] = static_cast<uint32_t>(operateBits);
+    return 1;
+}
+
+bool TokaloClient::MessageTypeBits(const std::string& objectName, uint32_t* bits) {
+    std::lock_guard<std::mutex> g(stateMutex_);
+    auto it = messageTypes_.find(objectName);
+    if (it == messageTypes_.end()) return false;
+    if (bits) *bits = it->second;
+    return true;
+}
+
+void TokaloClient::EnvironmentChangeNotify(int code, const char* data, int length,
+                                           EnvironmentChangeNotifyListener* listener) {
+    CEnviormentChangeNotifyCallback* callback;
+    TmtpChannelPtr channel;
+    {
+        std::lock_guard<std::mutex> g(stateMutex_);
+        if (!environmentCallback_)
+            environmentCallback_ = std::make_unique<CEnviormentChangeNotifyCallback>(this, listener);
+        callback = environmentCallback_.get();
+        channel = channel_;
+    }
+    NotifyEnvironmentChange(channel, code, data, length, callback);
+}
+
+// ---- State ---------------------------------------------------------------------
+
+TmtpChannelPtr TokaloClient::Channel() {
+    std::lock_guard<std::mutex> g(stateMutex_);
+    return channel_;
+}
+
+std::string TokaloClient::CurrentUserId() {
+    std::lock_guard<std::mutex> g(stateMutex_);
+    return currentUserId_;
+}
+
+std::string TokaloClient::LoginToken() {
+    std::lock_guard<std::mutex> g(stateMutex_);
+    return loginToken_;
+}
+
+std::string TokaloClient::DeviceId() {
+    std::lock_guard<std::mutex> g(stateMutex_);
+    return deviceId_;
+}
+
+std::string TokaloClient::LocalPath() {
+    std::lock_guard<std::mutex> g(stateMutex_);
+    return localPath_;
+}
+
+std::size_t TokaloClient::PendingNotifyCount() {
+    std::lock_guard<std::mutex> g(stateMutex_);
+    return pendingNotifyTimes_.size();
+}
+
+std::size_t TokaloClient::ActiveChatPullCount() {
+    std::lock_guard<std::mutex> g(stateMutex_);
+    return activeChatPulls_.size();
+}
+
+int64_t TokaloClient::StoredSyncTime() {
+    int64_t s = 0;
+    if (!Store().IsOpen() || !Store().GetSyncTime(&s)) return 0;
+    return s;
+}
+
+void TokaloClient::SetChatRoomId(const std::string& chatRoomId) {
+    std::lock_guard<std::mutex> g(stateMutex_);
+    chatRoomId_ = chatRoomId;
+}
+
+std::string TokaloClient::ChatRoomId() {
+    std::lock_guard<std::mutex> g(stateMutex_);
+    return chatRoomId_;
+}
+
+// ---- Commands in flight -------------------------------------------------------
+
+void TokaloClient::TrackCommand(CCommand* command) {
+    std::lock_guard<std::mutex> g(commandsMutex_);
+    commands_.insert(command);
+}
+
+void TokaloClient::UntrackCommand(CCommand* command) {
+    std::lock_guard<std::mutex> g(commandsMutex_);
+    commands_.erase(command);
+}
+
+void TokaloClient::ReapOrphanCommands() {
+    std::vector<CCommand*> orphans;
+    {
+        std::lock_guard<std::mutex> g(commandsMutex_);
+        for (CCommand* c : commands_) {
+            const TmtpChannelPtr& ch = c->Channel();
+            if (ch && ch->destroying && ch->threadEnded) orphans.push_back(c);
+        }
+        for (CCommand* c : orphans) commands_.erase(c);
+    }
+    for (CCommand* c : orphans) c->Error(tk_code::kChannelFreed, "channel was freed!");
+}
+
+// ---- Watchdog ------------------------------------------------------------------
+
+void TokaloClient::WatchdogStep() {
+    double last = lastSyncTime_;
+    if (connected_ && NowSeconds() - last > kWatchdogSeconds) StartSync(true);
+    ReapOrphanCommands();
+}
+
+void TokaloClient::ThreadFunc() {
+    while (!stop_) {
+        WatchdogStep();
+        // Hold the clock for the wait: a test may install another one meanwhile.
+        std::shared_ptr<platform::Clock> clock = platform::currentClock();
+        std::unique_lock<std::mutex> lock(watchdogMutex_);
+        clock->waitFor(lock, watchdogCv_, 1.0, [this] { return stop_.load(); });
+    }
+}

@@ -1,0 +1,230 @@
+// TokaloClient: the one context object of the messaging core. It knows the
+// application (key, name, device id, folders), the signed-in user (token,
+// user id), the transport channel, the state of message synchronisation, the
+// registered message types, the chat room the user is in and the long-lived
+// listeners. It receives every transport callback (connect results,
+// connection statuses, incoming publishes) and owns the watchdog thread that
+// forces a "pullMsg" pull when none started for 180 seconds (and right after
+// every connect).
+//
+// The entry functions (TkEntries.h) create the one process-wide client and
+// reach it through Instance(); tests may create their own and destroy it
+// (the destructor stops the watchdog, unpublishes the client and completes
+// commands whose channel is gone).
+//
+// Thread contract: every operation may be called from any thread. The flags
+// and the last sync time are atomics; texts, the channel, the notice queue,
+// the type registry and the list of chat-room pulls are guarded by an
+// internal state mutex (never held while calling out). ClientMutex()
+// serialises chat-room pull processing. The store locks itself. Listener
+// calls come on the transport's thread, or on the caller's thread for answers
+// given at once.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol-stack/Sockets/TmtpChannel.h"
+#include "protocol-stack/tksdk/CStorage.h"
+#include "protocol-stack/tksdk/CoreUtils.h"
+#include "protocol-stack/tksdk/Listeners.h"
+#include "protocol-stack/tksdk/proto/CSMsg.pb.h"
+
+class CCommand;
+class CChatMessageCommand;
+class CMessageInfo;
+class TokaloClient;
+
+// Conversation categories shared by the store, the entries and the wire.
+enum TkCategory : int32_t {
+    TK_PRIVATE = 1,
+    TK_DISCUSSION = 2,
+    TK_GROUP = 3,
+    TK_CHATROOM = 4,
+    TK_RECEPTION = 5,
+};
+
+// The connect callback: one per client, handed to the transport with every
+// Connect. It opens the user's store on acceptance and tells the connect
+// listener (once) or the exception listener.
+class ConnectCallback : public ICallback {
+public:
+    explicit ConnectCallback(TokaloClient* client) : client_(client) {}
+    int Callme(const char* data, uint32_t length) override;
+    void Error(int code, const char* text) override;
+    void SetListener(ConnectAckListener* listener);
+    bool StoreOpened() const { return storeOpened_; }
+
+private:
+    std::mutex mutex_;
+    ConnectAckListener* listener_ = nullptr;
+    TokaloClient* client_;
+    std::string userId_;
+    std::atomic<bool> storeOpened_{false};
+};
+
+// The callback of environment notices: whatever the answer, the listener
+// bound on first use hears OnEnvironmentChanged(0, null).
+class CEnviormentChangeNotifyCallback : public ICallback {
+public:
+    CEnviormentChangeNotifyCallback(TokaloClient* client, EnvironmentChangeNotifyListener* listener)
+        : client_(client), listener_(listener) {}
+    int Callme(const char* data, uint32_t length) override;
+    void Error(int code, const char* text) override;
+
+private:
+    TokaloClient* client_;
+    EnvironmentChangeNotifyListener* listener_;
+};
+
+class TokaloClient {
+public:
+    // Capacities of the text fields, terminator included: longer texts are
+    // refused, never cut.
+    static constexpr std::size_t kUserIdCapacity = 64;
+    static constexpr std::size_t kAppTextCapacity = 255;  // app name, key, device id, local path
+    static constexpr std::size_t kTokenCapacity = 512;
+    static constexpr std::size_t kDbPathCapacity = 260;
+    static constexpr const char* kPlaceholderDeviceId = "p8ksn2vqtm4xa";
+    // A file of this name in the local folder turns the debug log on.
+    static constexpr const char* kDebugMarkerName = "tkdebug";
+    static constexpr const char* kDatabaseVersion = "1.1000";
+    static constexpr double kWatchdogSeconds = 180;
+    // Notices kept while a pull runs; further ones fold into the newest.
+    static constexpr std::size_t kMaxPendingNotices = 256;
+
+    TokaloClient();
+    ~TokaloClient();
+    TokaloClient(const TokaloClient&) = delete;
+    TokaloClient& operator=(const TokaloClient&) = delete;
+
+    // The process-wide client (published by InitClient), or null.
+    static TokaloClient* Instance();
+
+    // ---- set-up and connection
+
+    // Upgrades every user's store, keeps the texts, publishes the client,
+    // installs the transport callbacks, starts the watchdog and reads the
+    // debug marker. False (and nothing done) when a text does not fit its field.
+    bool InitClient(const std::string& appKey, const std::string& appName, const std::string& deviceId,
+                    const std::string& localPath, const std::string& dbPath);
+    // Creates (or reuses) the transport channel; the result comes through
+    // `listener` once. A token over 511 bytes is refused: the listener hears
+    // 10002 at once and the null channel is returned.
+    TmtpChannelPtr Connect(const std::string& token, ConnectAckListener* listener);
+    void Disconnect(int reason);
+    void SetConnected(bool connected);
+    bool IsConnected() const { return connected_; }
+    // Opens the store of `userId` (folders made as needed) and records the
+    // login digest. False when the store cannot be opened or the id does not
+    // fit its field.
+    bool SetUserId(const std::string& userId);
+    // Opens the store of the user who last logged in with the same token.
+    void OpenOfflineStore();
+    void OnConnectionStatus(int code, const char* text);
+    // False when the token does not fit the device id field.
+    bool SetDeviceToken(const std::string& token);
+    void SetMessageListener(MessageListener* listener) { messageListener_ = listener; }
+    void SetExceptionListener(ExceptionListener* listener) { exceptionListener_ = listener; }
+    int RegisterMessageType(const std::string& objectName, int operateBits);
+    // The registered bits of `objectName`; false when it is not registered.
+    bool MessageTypeBits(const std::string& objectName, uint32_t* bits);
+    void EnvironmentChangeNotify(int code, const char* data, int length, EnvironmentChangeNotifyListener* listener);
+
+    // ---- sending and receiving
+
+    void SendMessage(const std::string& targetId, int32_t categoryId, int32_t transferType,
+                     const std::string& objectName, const std::string& content, const std::string& pushData,
+                     int64_t messageId, PublishAckListener* listener);
+    void OnIncomingPublish(const char* topic, const char* senderId, int qos, int flag, const char* payload,
+                           uint32_t length, ICallback* callback);
+    // Stores a received message (when its type asks for it) and fills the
+    // record; record->messageId is -1 for a duplicate or a refused row.
+    void StoreDownStreamMessage(const com::tokalo::sdk::DownStreamMessage& message, CMessageInfo* record,
+                                bool fromPull);
+    static std::string TargetIdOf(const com::tokalo::sdk::DownStreamMessage& message);
+    void FillMessageInfo(const com::tokalo::sdk::DownStreamMessage& message, CMessageInfo* record, int64_t row);
+    void NotifyMessageListener(CMessageInfo* record, int left);
+
+    // ---- pulls
+
+    void StartSync(bool force);
+    void ResumePendingSync();
+    // Starts a chat-room pull of the current chat room.
+    void StartChatPull(int64_t time, int32_t count);
+    void AddChatCommand(CChatMessageCommand* command);
+    void CancelChatCommand(CChatMessageCommand* command);
+    void CancelChatCommand();
+    // Written by the chat-room join and quit commands.
+    void SetChatRoomId(const std::string& chatRoomId);
+    std::string ChatRoomId();
+
+    // ---- state read by commands and tests
+
+    TmtpChannelPtr Channel();
+    std::string CurrentUserId();
+    std::string LoginToken();
+    std::string DeviceId();
+    std::string LocalPath();
+    bool SyncInProgress() const { return syncInProgress_; }
+    void SetSyncInProgress(bool on) { syncInProgress_ = on; }
+    // Seconds on the process clock; 0 = never.
+    double LastSyncTime() const { return lastSyncTime_; }
+    std::size_t PendingNotifyCount();
+    std::size_t ActiveChatPullCount();
+    CStorage& Store() { return CStorage::GetInstance(); }
+    TkMutex& ClientMutex() { return clientMutex_; }
+    // The stored sync time; 0 when the store is closed or holds none.
+    int64_t StoredSyncTime();
+
+    // ---- commands in flight (see CCommand.h)
+
+    void TrackCommand(CCommand* command);
+    void UntrackCommand(CCommand* command);
+    // Completes, with 100, the commands whose channel was destroyed and whose
+    // channel thread has ended: they will never be answered.
+    void ReapOrphanCommands();
+
+    // Body of the watchdog thread.
+    void ThreadFunc();
+
+private:
+    void UpgradeStores();
+    std::string StoreFolder();  // dbPath[/]appKey
+    void WatchdogStep();
+
+    std::mutex stateMutex_;
+    std::string currentUserId_;
+    TmtpChannelPtr channel_;
+    std::deque<int64_t> pendingNotifyTimes_;
+    std::string appName_, appKey_, deviceId_ = kPlaceholderDeviceId, loginToken_, localPath_, dbPath_;
+    std::map<std::string, uint32_t> messageTypes_;
+    std::vector<CChatMessageCommand*> activeChatPulls_;
+    std::string chatRoomId_;
+    std::unique_ptr<ConnectCallback> connectCallback_;
+    std::unique_ptr<CEnviormentChangeNotifyCallback> environmentCallback_;
+
+    std::atomic<double> lastSyncTime_{0};
+    std::atomic<bool> syncInProgress_{false};
+    std::atomic<bool> connected_{false};
+    std::atomic<MessageListener*> messageListener_{nullptr};
+    std::atomic<ExceptionListener*> exceptionListener_{nullptr};
+    TkMutex clientMutex_;
+
+    std::mutex commandsMutex_;
+    std::set<CCommand*> commands_;
+
+    std::thread watchdog_;
+    std::mutex watchdogMutex_;
+    std::condition_variable watchdogCv_;
+    std::atomic<bool> stop_{false};
+};

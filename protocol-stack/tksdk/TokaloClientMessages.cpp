@@ -1,0 +1,210 @@
+// TokaloClient: sending, receiving and the pulls.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Clock.h"
+#include "protocol-stack/tksdk/MessageCommands.h"
+#include "protocol-stack/tksdk/TokaloClient.h"
+#include "protocol-stack/tksdk/Topics.h"
+#include "protocol-stack/tksdk/WireCodec.h"
+
+namespace sdk = com::tokalo::sdk;
+
+// ---- Sending -----------------------------------------------------------------
+
+void TokaloClient::SendMessage(const std::string& targetId, int32_t categoryId, int32_t transferType,
+                               const std::string& objectName, const std::string& content, const std::string& pushData,
+                               int64_t messageId, PublishAckListener* listener) {
+    uint32_t bits = 0;
+    MessageTypeBits(objectName, &bits);
+    auto* command = new CMessageCommand();
+    command->SetClient(this);
+    command->SetArgs(std::make_unique<CMessageArgs>(targetId, categoryId, transferType, objectName, content, pushData,
+                                                    messageId, static_cast<int32_t>(bits), listener));
+    command->Encode();
+}
+
+// ---- Receiving ---------------------------------------------------------------
+
+void TokaloClient::OnIncomingPublish(const char* topic, const char*, int, int, const char* payload, uint32_t length,
+                                     ICallback* callback) {
+    std::string name = topic ? topic : "";
+    TkLog(60, "Method:%s\n", name.c_str());
+    if (name == topics::kSMsg.name) {
+        sdk::DownStreamMessage message;
+        // A message that does not parse (an unknown category among others)
+        // is dropped: it is neither filed under a wrong conversation nor
+        // stored with empty fields.
+        if (decodeBody(message, payload, length)) {
+            CMessageInfo record;
+            StoreDownStreamMessage(message, &record, false);
+            if (record.messageId != -1) NotifyMessageListener(&record, 0);
+        } else {
+            TkLog(61, "s_msg does not parse: dropped\n");
+        }
+    } else if (name == topics::kSNtf.name) {
+        sdk::NotifyMsg notice;
+        if (decodeBody(notice, payload, length)) {
+            if (notice.type() == 1) {
+                int64_t s = StoredSyncTime();
+                TkLog(62, "s_ntf NtfTime[%lld] SyncTime[%lld]\n", static_cast<long long>(notice.time()),
+                      static_cast<long long>(s));
+                if (notice.time() > s) {
+                    bool queued = false;
+                    if (syncInProgress_) {
+                        std::lock_guard<std::mutex> g(stateMutex_);
+                        if (pendingNotifyTimes_.size() < kMaxPendingNotices)
+                            pendingNotifyTimes_.push_back(notice.time());
+                        else
+                            pendingNotifyTimes_.back() = std::max(pendingNotifyTimes_.back(), notice.time());
+                        queued = true;
+                    }
+                    if (!queued) StartSync(false);
+                }
+            } else {
+                StartChatPull(notice.time(), 0);
+            }
+        } else {
+            TkLog(63, "s_ntf does not parse: ignored\n");
+        }
+    }
+    if (callback) callback->Error(0, "");
+}
+
+std::string TokaloClient::TargetIdOf(const sdk::DownStreamMessage& message) {
+    switch (static_cast<int32_t>(message.type())) {
+        case TK_DISCUSSION:
+        case TK_GROUP:
+        case TK_CHATROOM:
+            return message.groupid();
+        default:
+            return message.fromuserid();
+    }
+}
+
+void TokaloClient::StoreDownStreamMessage(const sdk::DownStreamMessage& message, CMessageInfo* record, bool fromPull) {
+    std::string target = TargetIdOf(message);
+    int64_t flags = message.flags();
+    CStorage& store = Store();
+    if ((flags & 1) && !fromPull) {
+        lastSyncTime_ = platform::clock().now();
+        if (store.IsOpen()) store.SetSyncTime(message.sendtime());
+    }
+    bool persist, count;
+    uint32_t bits = 0;
+    if (MessageTypeBits(message.objectname(), &bits)) {
+        persist = bits & 1;
+        count = bits & 2;
+    } else {
+        persist = flags & 0x10;
+        count = flags & 0x20;
+    }
+    int32_t direction = 1;
+    record->received = 1;
+    if (static_cast<int32_t>(message.type()) == TK_CHATROOM && message.fromuserid() == CurrentUserId()) {
+        record->received = 0;
+        direction = 0;
+    }
+    int64_t row = 0;
+    if (persist) {
+        row = store.IsOpen() ? store.SaveMessage(target, message.type(), message.objectname(), message.fromuserid(),
+                                                 message.content(), std::nullopt, direction, count ? 0 : 1, 30, 0,
+                                                 message.sendtime())
+                             : -1;
+    }
+    FillMessageInfo(message, record, row);
+}
+
+void TokaloClient::FillMessageInfo(const sdk::DownStreamMessage& message, CMessageInfo* record, int64_t row) {
+    record->messageId = row;
+    if (!messageListener_.load()) return;
+    record->objectName.Set(message.objectname());
+    record->content.Set(message.content());
+    record->senderId.Set(message.fromuserid());
+    record->categoryId = message.type();
+    record->targetId.Set(TargetIdOf(message));
+    record->receivedStatus = 1;
+    record->receivedTime = NowMs();
+    record->sentStatus = 30;
+    record->sentTime = message.sendtime();
+}
+
+void TokaloClient::NotifyMessageListener(CMessageInfo* record, int left) {
+    MessageListener* listener = messageListener_.load();
+    if (!listener || !connected_) return;
+    TkLog(64,
+          "[RM]:targetId:[%s] categoryId:[%d] messageType:[%s] senderId:[%s] sendTime:[%lld] messageId:[%ld] "
+          "Direction [%s]\n",
+          record->targetId.Text().c_str(), record->categoryId, record->objectName.Text().c_str(),
+          record->senderId.Text().c_str(), static_cast<long long>(record->sentTime),
+          static_cast<long>(record->messageId), record->received ? "t" : "f");
+    listener->OnReceived(record, left);
+}
+
+// ---- Pulls -----------------------------------------------------------------------
+
+void TokaloClient::StartSync(bool force) {
+    if (force) {
+        syncInProgress_ = true;
+    } else {
+        // A pull already running takes the notice; the time of the last
+        // start stays, so notices never postpone the forced pull.
+        bool idle = false;
+        if (!syncInProgress_.compare_exchange_strong(idle, true)) return;
+    }
+    lastSyncTime_ = platform::clock().now();
+    auto* command = new CSyncMessageCommand();
+    command->SetClient(this);
+    command->Encode();
+}
+
+void TokaloClient::ResumePendingSync() {
+    int64_t s = StoredSyncTime();
+    for (;;) {
+        int64_t t;
+        {
+            std::lock_guard<std::mutex> g(stateMutex_);
+            if (pendingNotifyTimes_.empty()) return;
+            t = pendingNotifyTimes_.front();
+            pendingNotifyTimes_.pop_front();
+        }
+        if (t != 0 && t > s) {
+            StartSync(false);
+            return;
+        }
+    }
+}
+
+void TokaloClient::StartChatPull(int64_t time, int32_t count) {
+    auto* command = new CChatMessageCommand();
+    command->SetClient(this);
+    command->SetArgs(std::make_unique<CChatMessageArgs>(time, ChatRoomId(), count));
+    command->Encode();
+}
+
+void TokaloClient::AddChatCommand(CChatMessageCommand* command) {
+    TkLog(70, "[XX]AddChatCommand::CChatMessageCommand:%p\n", static_cast<void*>(command));
+    std::lock_guard<std::mutex> g(stateMutex_);
+    activeChatPulls_.push_back(command);
+}
+
+void TokaloClient::CancelChatCommand(CChatMessageCommand* command) {
+    TkLog(71, "[XX]Enter CancelChatCommand(cmd)\n");
+    std::lock_guard<std::mutex> g(stateMutex_);
+    auto it = std::find(activeChatPulls_.begin(), activeChatPulls_.end(), command);
+    if (it != activeChatPulls_.end()) {
+        activeChatPulls_.erase(it);
+        TkLog(72, "CancelChatCommand[1]::CChatMessageCommand:%p canceled\n", static_cast<void*>(command));
+    }
+}
+
+void TokaloClient::CancelChatCommand() {
+    TkLog(73, "[XX]Enter CancelChatCommand()\n");
+    std::lock_guard<std::mutex> g(stateMutex_);
+    for (CChatMessageCommand* c : activeChatPulls_) {
+        c->Cancel();
+        TkLog(74, "CChatMessageCommand:%p canceled\n", static_cast<void*>(c));
+        TkLog(75, "[XX]CancelChatCommand[0]::CChatMessageCommand:%p canceled\n", static_cast<void*>(c));
+    }
+    activeChatPulls_.clear();
+}

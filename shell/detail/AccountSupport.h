@@ -1,0 +1,72 @@
+// Small pieces the account screens share: the window whose root they
+// replace, the progress overlay they keep, its timed text messages, colours
+// and the text of a server reply. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Json.h"
+#include "platform/services/ImagePicker.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/SimpleControls.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace account {
+
+// The application's window, or the window `screen` is shown in.
+platform::Window* windowOf(platform::ViewController& screen);
+
+// A hidden overlay centred on `view`, added to it.
+std::shared_ptr<platform::ProgressHUD> makeHUD(const std::shared_ptr<platform::View>& view);
+
+// The overlay in text mode with `text`, hidden `seconds` later.
+void showText(platform::ProgressHUD& hud, const std::string& text, double seconds);
+// The overlay in waiting mode with `text`.
+void showWaiting(platform::ProgressHUD& hud, const std::string& text);
+
+// "#RRGGBB" through the one colour parser.
+platform::Color hex(const std::string& text);
+
+// A white box at `box` in `parent` holding a one-line field at x 10,
+// 250 x 40: font 16, colour #999999, the Done return key.
+std::shared_ptr<platform::TextField> addBoxedField(const std::shared_ptr<platform::View>& parent, platform::Rect box,
+                                                   const std::string& placeholder, platform::KeyboardType keyboard);
+// A wide button with the background image "退出背景" and a white title.
+std::shared_ptr<platform::Button> addWideButton(const std::shared_ptr<platform::View>& parent, platform::Rect frame,
+                                                const std::string& title);
+
+// The photo sheet "上传头像" with `delegate`, shown in `view`: "拍照上传"
+// (only when the device has a camera), "从相册上传", "取消"; opaque black.
+std::shared_ptr<platform::ActionSheet> showPhotoSheet(std::weak_ptr<platform::ActionSheetDelegate> delegate,
+                                                      const std::shared_ptr<platform::View>& view, int tag = 0);
+// The source that button `index` of the photo sheet stands for; none for "取消".
+std::optional<platform::ImagePickerSourceType> photoSource(const platform::ActionSheet& sheet, int index);
+// Presents the image picker on `source`, editing off, animated.
+void presentPicker(platform::ViewController& screen, std::weak_ptr<platform::ImagePickerControllerDelegate> delegate,
+                   platform::ImagePickerSourceType source);
+// `image` drawn `size.width` points wide at scale 1, its height scaled by
+// the same factor (size.height is not used). An image without width stays
+// as it is.
+std::shared_ptr<platform::Image> scaledToWidth(const std::shared_ptr<platform::Image>& image, platform::Size size);
+// Dismisses the picker; when it has gone, `show` gets the picked picture
+// (the original, not an edited one) scaled to 100 points wide.
+void takePickedPhoto(platform::ImagePickerController& picker, const platform::ImagePickerInfo& info,
+                     std::function<void(const std::shared_ptr<platform::Image>&)> show);
+// A birthday wheel at `frame`: date mode, starting at today.
+std::shared_ptr<platform::DatePicker> makeDatePicker(platform::Rect frame, platform::Color background);
+
+// The reply's "RETURN_CODE" is "00".
+bool succeeded(const platform::Json& reply);
+
+// How long the network-failure text stays.
+inline constexpr double kFailureSeconds = 0.75;
+inline constexpr const char* kNetworkFailure = "网络连接失败";
+
+}  // namespace account

@@ -1,0 +1,87 @@
+// The fixture of the account screen tests: a screen test with the
+// application-server peer on 127.0.0.1, the one server client pointed at it
+// and emptied, a fresh application delegate and an image picker on a device
+// with every source.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Dates.h"
+#include "platform/NotificationCenter.h"
+#include "platform/services/ImagePicker.h"
+#include "shell/AppDelegate.h"
+#include "shell/ServerConfig.h"
+#include "shell/ZorvoAPIClient.h"
+#include "support/AppServerPeer.h"
+#include "support/ScreenDriver.h"
+
+namespace accounttest {
+
+using platform::Json;
+using testsupport::PeerReply;
+
+inline Json ok(Json result = nullptr) {
+    Json reply = {{"RETURN_CODE", "00"}, {"RETURN_MSG", "操作成功"}};
+    if (!result.is_null()) reply["RESULT"] = std::move(result);
+    return reply;
+}
+
+inline Json refused(const std::string& message) {
+    return {{"RETURN_CODE", "01"}, {"RETURN_MSG", message}};
+}
+
+inline std::shared_ptr<platform::Image> picture(int width, int height, std::uint8_t shade = 90) {
+    return platform::Image::fromRgb(width, height,
+                                    std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 3), shade));
+}
+
+class AccountScreenTest : public testsupport::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        platform::setTimeZone("Asia/Shanghai");
+        ASSERT_TRUE(peer_.start());
+        setServerBaseURL(peer_.baseURL());
+        ZorvoAPIClient::sharedClient()->reset();
+        AppDelegate::resetShared();
+        platform::ImagePickerController::resetDevice();
+        platform::NotificationCenter::defaultCenter().setRecording(true);
+        window_ = makeWindow();
+    }
+    void TearDown() override {
+        window_.reset();
+        ZorvoAPIClient::sharedClient()->reset();
+        peer_.stop();
+        setServerBaseURL("");
+        AppDelegate::resetShared();
+        platform::ImagePickerController::resetDevice();
+        ScreenTest::TearDown();
+    }
+
+    // Runs the main loop until the peer has `n` requests and the request
+    // under `key` has ended and its blocks have run on the main loop.
+    void waitForReplies(std::size_t n, const std::string& key) {
+        auto client = ZorvoAPIClient::sharedClient();
+        ASSERT_TRUE(runUntil([&] {
+            return peer_.requestCount() >= n && client->isFinishedHttpRequestsWithHttpFormat(key);
+        })) << ui.dump();
+        ui.run();
+    }
+    // The JSON text of request `i` as the server received it.
+    std::string packet(std::size_t i) const {
+        auto all = peer_.requests();
+        return i < all.size() ? all[i].packet : std::string("(none)");
+    }
+    std::vector<platform::Notification> posted(const std::string& name) const {
+        std::vector<platform::Notification> out;
+        for (auto& n : platform::NotificationCenter::defaultCenter().posted())
+            if (n.name == name) out.push_back(n);
+        return out;
+    }
+
+    testsupport::AppServerPeer peer_;
+    std::shared_ptr<platform::Window> window_;
+};
+
+}  // namespace accounttest

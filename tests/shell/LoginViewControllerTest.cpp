@@ -1,0 +1,251 @@
+// The login screen and its help page driven as a user would, against a real
+// application server.
+#include "shell/LoginViewController.h"
+
+#include "platform/Screen.h"
+#include "platform/UserDefaults.h"
+#include "shell/ForgetViewController.h"
+#include "shell/HelpViewController.h"
+#include "shell/LogInResult.h"
+#include "shell/MainController.h"
+#include "shell/SANavigationController.h"
+#include "tests/shell/ShellScreenFixture.h"
+
+using namespace platform;
+using shelltest::loginReply;
+using shelltest::refused;
+using testsupport::PeerReply;
+
+namespace {
+
+class LoginViewControllerTest : public shelltest::ShellScreenTest {
+protected:
+    std::shared_ptr<LoginViewController> open() { return show(std::make_shared<LoginViewController>()); }
+
+    void login(const std::shared_ptr<LoginViewController>& screen, const std::string& phone,
+               const std::string& password) {
+        screen->telField->text.clear();
+        screen->passWordField->text.clear();
+        ui.typeInto(*screen->telField, phone);
+        ui.typeInto(*screen->passWordField, password);
+        ui.tap(screen->loginBtn);
+    }
+    // Sends the press and lets its reply (and what it sends next) arrive.
+    void answer() {
+        std::size_t bound = packets("UPDATECLIENT").size();
+        ASSERT_TRUE(until([&] { return ui.hudText() != "正在登录..."; })) << ui.dump();
+        if (std::dynamic_pointer_cast<MainController>(ui.root())) {
+            ASSERT_TRUE(until([&] { return packets("UPDATECLIENT").size() > bound; }));
+        }
+    }
+    void expectMessageFor(const std::string& text, double seconds) {
+        EXPECT_EQ(ui.hudText(), text) << ui.dump();
+        EXPECT_EQ(ui.hud()->mode, HUDMode::Text);
+        ui.advance(seconds - 0.01);
+        EXPECT_EQ(ui.hudText(), text);
+        ui.advance(0.02);
+        EXPECT_EQ(ui.hudText(), "");
+    }
+};
+
+TEST_F(LoginViewControllerTest, RowsFollowTheScreenHeight) {
+    Rect saved = Screen::bounds();
+    struct Case {
+        double height;
+        double logo, edition, phone, password, login, remember;
+    };
+    const Case cases[] = {
+        {568, 100, 190, 225, 289, 373, 437}, {480, 84, 175, 204, 268, 352, 416}, {736, 120, 210, 245, 309, 393, 457}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        Screen::setBounds(Rect(0, 0, 320, c.height));
+        auto screen = open();
+        EXPECT_EQ(screen->topView->frame(), Rect(120, c.logo, 80, 80));
+        EXPECT_EQ(screen->styleLabel->frame().y(), c.edition);
+        EXPECT_EQ(screen->userBackView->frame().y(), c.phone);
+        EXPECT_EQ(screen->passwordBackView->frame().y(), c.password);
+        EXPECT_EQ(screen->loginBtn->frame(), Rect(20, c.login, 280, 44));
+        EXPECT_EQ(screen->rememberBtn->frame(), Rect(28, c.remember, 88, 22));
+        EXPECT_EQ(screen->forgetBtn->frame(), Rect(204, c.remember, 88, 22));
+    }
+    Screen::setBounds(saved);
+    auto screen = open();
+    EXPECT_TRUE(ui.sees("（家长版）"));
+    EXPECT_TRUE(ui.sees("记住密码"));
+    EXPECT_TRUE(ui.sees("忘记密码"));
+    EXPECT_EQ(screen->telField->placeholder, "请输入您的手机号");
+    EXPECT_EQ(screen->telField->keyboardType, KeyboardType::DecimalPad);
+    EXPECT_TRUE(screen->passWordField->secureTextEntry);
+    EXPECT_FALSE(ui.sees("注册"));
+}
+
+TEST_F(LoginViewControllerTest, TheRememberSwitchDecidesWhatIsKeptWhateverTheOutcome) {
+    peer_.setReply("PARENTLOGIN", PeerReply::json(refused("01", "密码错误")));
+    auto screen = open();
+    EXPECT_FALSE(screen->click);
+    EXPECT_EQ(screen->imgView->image ? screen->imgView->image->name() : "", "unremember");
+    ui.tap(screen->rememberBtn);
+    EXPECT_EQ(screen->imgView->image->name(), "remember");
+    EXPECT_FALSE(UserDefaults::standard().stringForKey("isRemember"));  // nothing saved before the press
+
+    login(screen, "13800000000", "secret");
+    answer();
+    auto& d = UserDefaults::standard();
+    EXPECT_TRUE(d.boolForKey("isRemember"));
+    EXPECT_EQ(d.stringForKey("userPhone"), "13800000000");
+    EXPECT_EQ(d.stringForKey("userPsw"), "secret");
+
+    // A new screen starts from what was kept; switched off, any press forgets it.
+    screen = open();
+    EXPECT_EQ(screen->telField->text, "13800000000");
+    EXPECT_EQ(screen->passWordField->text, "secret");
+    EXPECT_EQ(screen->imgView->image->name(), "remember");
+    ui.tap(screen->rememberBtn);
+    ui.typeInto(*screen->telField, "");
+    screen->telField->text = "";
+    ui.tap(screen->loginBtn);
+    EXPECT_FALSE(d.boolForKey("isRemember"));
+    EXPECT_EQ(d.stringForKey("userPhone"), "");
+    EXPECT_EQ(d.stringForKey("userPsw"), "");
+    screen = open();
+    EXPECT_EQ(screen->passWordField->text, "");
+    EXPECT_EQ(screen->imgView->image->name(), "unremember");
+}
+
+TEST_F(LoginViewControllerTest, AnEmptyPhoneOrPasswordSendsNothing) {
+    auto screen = open();
+    for (auto [phone, password] : {std::pair{"", "secret"}, std::pair{"13800000000", ""}}) {
+        screen->telField->text = phone;
+        screen->passWordField->text = password;
+        ui.tap(screen->loginBtn);
+        expectMessageFor("请输入手机号或者密码", 0.75);
+    }
+    EXPECT_EQ(peer_.requestCount(), 0u);
+
+    // Blanks are not empty.
+    peer_.setReply("PARENTLOGIN", PeerReply::json(refused("01", "用户不存在")));
+    screen->telField->text = "   ";
+    screen->passWordField->text = "x";
+    ui.tap(screen->loginBtn);
+    EXPECT_EQ(ui.hudText(), "正在登录...");
+    EXPECT_EQ(ui.hud()->mode, HUDMode::Indeterminate);
+    answer();
+    ASSERT_EQ(packets("PARENTLOGIN").size(), 1u);
+    EXPECT_NE(packets("PARENTLOGIN")[0].find(R"("mobilePhone":"   ")"), std::string::npos);
+}
+
+TEST_F(LoginViewControllerTest, ASuccessfulLoginSavesTheAutomaticLoginShowsTheMainScreenAndBindsThePushId) {
+    struct Case {
+        const char* what;
+        std::string regid;
+    };
+    for (const Case& c : {Case{"registration id known", "R-42"}, Case{"not yet known", ""}}) {
+        SCOPED_TRACE(c.what);
+        AppDelegate::resetShared();
+        peer_.clearRecords();
+        peer_.setReply("PARENTLOGIN", PeerReply::json(loginReply()));
+        peer_.setReply("UPDATECLIENT", PeerReply::json(refused("99", "ignored")));
+        UserDefaults::standard().setBool("qdm_p_isQuit", true);
+        auto screen = open();
+        AppDelegate::shared()->regid = c.regid;
+        login(screen, "13800000000", "secret");
+        answer();
+        EXPECT_EQ(packets("PARENTLOGIN"),
+                  std::vector<std::string>{R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000",)"
+                                           R"("loginPwd":"5EBE2294ECD0E0F08EAB7690D2A6EE69","clientType":"IOS",)"
+                                           R"("versionCode":"23"})"});
+        auto& d = UserDefaults::standard();
+        EXPECT_EQ(d.stringForKey("qdm_p_autouserPhone"), "13800000000");
+        EXPECT_EQ(d.stringForKey("qdm_p_autouserPsw"), "secret");
+        EXPECT_FALSE(d.boolForKey("qdm_p_isQuit"));
+        EXPECT_EQ(AppDelegate::shared()->passWord, "5EBE2294ECD0E0F08EAB7690D2A6EE69");
+        EXPECT_EQ(AppDelegate::shared()->tel, "13800000000");
+        auto main = std::dynamic_pointer_cast<MainController>(ui.root());
+        ASSERT_TRUE(main) << ui.dump();
+        EXPECT_EQ(main->loginResult, screen->loginResult);
+        // Every field goes out, the unknown registration id as the empty text.
+        EXPECT_EQ(packets("UPDATECLIENT"),
+                  std::vector<std::string>{R"({"requestType":"UPDATECLIENT","parentCode":"P1","clientId":")" + c.regid +
+                                           R"(","userType":"P"})"});
+    }
+}
+
+TEST_F(LoginViewControllerTest, RefusalsAndNetworkFailuresKeepTheScreen) {
+    struct Case {
+        const char* what;
+        PeerReply reply;
+        std::string shown;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"refused", PeerReply::json(refused("01", "密码错误")), "密码错误", 1.0},
+        {"00 is not enough", PeerReply::json(refused("00", "账号已停用")), "账号已停用", 1.0},
+        {"network", PeerReply::close(), "网络连接失败", 0.75},
+    };
+    auto screen = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        peer_.setReply("PARENTLOGIN", c.reply);
+        login(screen, "13800000000", "secret");
+        answer();
+        expectMessageFor(c.shown, c.seconds);
+        EXPECT_EQ(ui.root(), screen);
+        EXPECT_EQ(screen->telField->text, "13800000000");
+    }
+    EXPECT_FALSE(UserDefaults::standard().stringForKey("qdm_p_autouserPsw"));
+    EXPECT_TRUE(packets("UPDATECLIENT").empty());
+}
+
+TEST_F(LoginViewControllerTest, EditingSlidesTheViewUpAndReturnOrATouchBringsItBack) {
+    auto screen = open();
+    ASSERT_TRUE(screen->telField->becomeFirstResponder());
+    EXPECT_EQ(screen->view()->frame().y(), -70);
+    screen->telField->text = "139";
+    screen->telField->pressReturn();
+    EXPECT_EQ(screen->view()->frame().y(), 0);
+    EXPECT_EQ(screen->telPhone, "139");
+
+    screen->passWordField->becomeFirstResponder();
+    EXPECT_EQ(screen->view()->frame().y(), -70);
+    screen->passWordField->text = "pw";
+    screen->touchesBegan();
+    EXPECT_EQ(screen->view()->frame().y(), 0);
+    EXPECT_FALSE(screen->passWordField->isFirstResponder());
+    EXPECT_EQ(screen->passWord, "pw");
+}
+
+TEST_F(LoginViewControllerTest, HelpAndForgottenPasswordReplaceTheRootAndComeBackToANewLoginScreen) {
+    peer_.servePage("/portalis/client/login_help.html", "<html><body>帮助内容</body></html>", "text/html");
+    auto screen = open();
+    ASSERT_TRUE(ui.tap("帮助"));
+    auto nav = std::dynamic_pointer_cast<SANavigationController>(ui.root());
+    ASSERT_TRUE(nav);
+    auto help = std::dynamic_pointer_cast<HelpViewController>(nav->topViewController());
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->url, peer_.baseURL() + "client/login_help.html");
+    EXPECT_EQ(nav->navigationBar()->title(), "帮助");
+    EXPECT_EQ(help->HUD->labelText, "努力加载中....");
+    ASSERT_TRUE(until([&] { return !help->webView->isLoading(); }));
+    EXPECT_EQ(help->webView->pageHTML(), "<html><body>帮助内容</body></html>");
+    EXPECT_EQ(ui.hudText(), "");
+
+    ASSERT_TRUE(ui.tapLeftBarButton(*nav));
+    auto again = std::dynamic_pointer_cast<LoginViewController>(ui.root());
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, screen);
+
+    ui.tap(again->forgetBtn);
+    nav = std::dynamic_pointer_cast<SANavigationController>(ui.root());
+    ASSERT_TRUE(nav);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ForgetViewController>(nav->topViewController()));
+}
+
+TEST_F(LoginViewControllerTest, AHelpPageThatCannotLoadSaysWhy) {
+    auto help = std::make_shared<HelpViewController>();
+    help->title = "帮助";
+    help->url = "http://127.0.0.1:1/portalis/client/login_help.html";
+    show(std::make_shared<SANavigationController>(help));
+    expectLoadFailureAlert("Could not connect to the server.");
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// TmtpPeer as the messaging service of the messaging core: users by token,
+// routing of chat messages, mailboxes for "pullMsg", protobuf answers.
+#include <sys/socket.h>
+
+#include <algorithm>
+
+#include "protocol-stack/tksdk/Topics.h"
+#include "support/messaging/TmtpPeer.h"
+
+namespace testsupport {
+
+namespace sdk = com::tokalo::sdk;
+
+namespace {
+// The password (token) of a CONNECT body; empty when there is none.
+std::string connectPassword(const std::string& body) {
+    std::size_t pos = 0;
+    std::string s;
+    if (!TmtpPeer::takeStr(body, pos, s) || pos + 4 > body.size()) return "";
+    unsigned char flags = static_cast<unsigned char>(body[pos + 1]);
+    pos += 4;
+    if (!TmtpPeer::takeStr(body, pos, s)) return "";  // client id
+    if (flags & 0x04) {
+        if (!TmtpPeer::takeStr(body, pos, s) || !TmtpPeer::takeStr(body, pos, s)) return "";
+    }
+    if (flags & 0x80 && !TmtpPeer::takeStr(body, pos, s)) return "";
+    if (!(flags & 0x40) || !TmtpPeer::takeStr(body, pos, s)) return "";
+    return s;
+}
+
+// Category of a chat-message topic, 0 for other topics.
+int categoryOfTopic(const std::string& topic) {
+    if (topic == "chatMsg") return 4;
+    if (topic.size() != 6) return 0;
+    std::string base = topic.substr(0, 5);
+    char suffix = topic[5];
+    if (suffix != 'P' && suffix != 'N' && suffix != 'S') return 0;
+    if (base == "ppMsg") return 1;
+    if (base == "pdMsg") return 2;
+    if (base == "pgMsg") return 3;
+    if (base == "pcMsg") return 5;
+    return 0;
+}
+
+std::string serialize(const google::protobuf::MessageLite& m) {
+    std::string out;
+    m.SerializePartialToString(&out);
+    return out;
+}
+}  // namespace
+
+void TmtpPeer::serveMessages(bool on) {
+    serving_ = on;
+}
+
+void TmtpPeer::setUserForToken(const std::string& token, const std::string& userId) {
+    std::lock_guard<std::mutex> g(mutex_);
+    tokenUsers_[token] = userId;
+}
+
+void TmtpPeer::setDelivery(Delivery d) {
+    delivery_ = static_cast<int>(d);
+}
+
+void TmtpPeer::setTopicAnswer(const std::string& topic, const std::string& payload) {
+    std::lock_guard<std::mutex> g(mutex_);
+    topicAnswers_[topic] = payload;
+}
+
+int64_t TmtpPeer::addMessage(const std::string& user, sdk::DownStreamMessage m) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (m.sendtime() == 0) {
+        lastSendTime_ = std::max(lastSendTime_ + 1, static_cast<int64_t>(serverTime) * 1000);
+        m.set_sendtime(lastSendTime_);
+    }
+    mailboxes_[user].push_back(m);
+    return m.sendtime();
+}
+
+std::vector<sdk::DownStreamMessage> TmtpPeer::mailbox(const std::string& user) {
+    std::lock_guard<std::mutex> g(mutex_);
+    return mailboxes_[user];
+}
+
+std::string TmtpPeer::userOf(int index) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = connectionUsers_.find(index);
+    return it == connectionUsers_.end() ? std::string() : it->second;
+}
+
+int TmtpPeer::connectionOf(const std::string& user) {
+    std::lock_guard<std::mutex> g(mutex_);
+    int found = -1;
+    for (auto& [index, u] : connectionUsers_)
+        if (u == user) found = std::max(found, index);
+    return found;
+}
+
+bool TmtpPeer::userConnected(const std::string& user) {
+    return connectionOf(user) >= 0;
+}
+
+void TmtpPeer::writeTo(int index, const std::string& bytes) {
+    std::lock_guard<std::mutex> w(writeMutex_);
+    auto it = fds_.find(index);
+    if (it != fds_.end()) ::send(it->second, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+bool TmtpPeer::pushMessage(const std::string& user, const sdk::DownStreamMessage& m) {
+    int index = connectionOf(user);
+    if (index < 0) return false;
+    writeTo(index, publishFrame("s_msg", "server", 0, 0, serialize(m)));
+    return true;
+}
+
+bool TmtpPeer::sendNotice(const std::string& user, int type, int64_t time) {
+    int index = connectionOf(user);
+    if (index < 0) return false;
+    sdk::NotifyMsg notice;
+    notice.set_type(type);
+    notice.set_time(time);
+    writeTo(index, publishFrame("s_ntf", "server", 0, 0, serialize(notice)));
+    return true;
+}
+
+bool TmtpPeer::serveConnect(int index, Frame& f) {
+    std::string token = connectPassword(f.body);
+    std::string user;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        auto it = tokenUsers_.find(token);
+        if (it == tokenUsers_.end()) return false;  // the scripted user id
+        user = it->second;
+        connectionUsers_[index] = user;
+    }
+    if (!answerConnect) return true;
+    writeTo(index, frame(0x20, be16(static_cast<uint16_t>(connackStatus.load())) + str(user)));
+    return true;
+}
+
+bool TmtpPeer::servePublish(int index, Frame& f) {
+    int category = categoryOfTopic(f.topic);
+    if (category == 0) return false;
+    if (!ackPublish) return true;
+    sdk::UpStreamMessage up;
+    bool parsed = up.ParseFromString(f.payload);
+    std::string sender = userOf(index);
+    if (parsed && ackStatus == 0) {
+        sdk::DownStreamMessage down;
+        down.set_fromuserid(sender);
+        down.set_type(static_cast<sdk::ChannelType>(category));
+        if (category == 2 || category == 3 || category == 4) down.set_groupid(f.target);
+        down.set_objectname(up.objectname());
+        down.set_content(up.content());
+        down.set_flags(0x31);
+        down.set_sendtime(0);
+        std::string receiver = (category == 1 || category == 5) ? f.target : std::string();
+        if (!receiver.empty()) {
+            down.set_sendtime(addMessage(receiver, down));
+            switch (static_cast<Delivery>(delivery_.load())) {
+                case Delivery::Live:
+                    pushMessage(receiver, down);
+                    break;
+                case Delivery::Notice:
+                    sendNotice(receiver, 1, down.sendtime());
+                    break;
+                case Delivery::Held:
+                    break;
+            }
+        }
+    }
+    // A body that does not parse is refused with a status of its own.
+    uint16_t status = parsed ? static_cast<uint16_t>(ackStatus.load()) : 1;
+    writeTo(index, frame(0x40, be16(f.messageId) + be32(serverTime) + be16(status)));
+    return true;
+}
+
+bool TmtpPeer::serveQuery(int index, Frame& f) {
+    if (!answerQuery) return true;
+    std::string payload;
+    bool scripted = false;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        auto it = topicAnswers_.find(f.topic);
+        if (it != topicAnswers_.end()) {
+            payload = it->second;
+            scripted = true;
+        }
+    }
+    if (!scripted && f.topic == "pullMsg") {
+        sdk::SyncRequestMsg request;
+        request.ParseFromString(f.payload);
+        sdk::DownStreamMessages answer;
+        int64_t newest = request.synctime();
+        // Messages at the asked time itself come again: the client must not
+        // store or deliver them twice.
+        for (const auto& m : mailbox(userOf(index))) {
+            if (m.sendtime() < request.synctime()) continue;
+            *answer.add_list() = m;
+            newest = std::max(newest, m.sendtime());
+        }
+        answer.set_synctime(newest);
+        payload = serialize(answer);
+    } else if (!scripted && f.topic == "chrmPull") {
+        sdk::DownStreamMessages answer;
+        answer.set_synctime(0);
+        payload = serialize(answer);
+    } else if (!scripted) {
+        // Every other topic: a non-empty body (field 1 = 0).
+        payload = std::string("\x08\x00", 2);
+    }
+    writeTo(index,
+            frame(static_cast<unsigned char>(0x60 | (queryAckQos << 1)),
+                  be16(f.messageId) + be32(serverTime) + be16(static_cast<uint16_t>(ackStatus.load())) + payload));
+    return true;
+}
+
+}  // namespace testsupport

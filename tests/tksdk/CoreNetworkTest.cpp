@@ -1,0 +1,233 @@
+// The core client through the real transport against the TMTP peer playing
+// the messaging service on 127.0.0.1, on the manual clock.
+#include <gtest/gtest.h>
+
+#include "CoreFixture.h"
+#include "protocol-stack/Sockets/TmtpChannel.h"
+
+using namespace coretest;
+
+namespace {
+int64_t storedSync(TokaloClient& c) {
+    int64_t s = 0;
+    c.Store().GetSyncTime(&s);
+    return s;
+}
+}  // namespace
+
+TEST_F(CoreTest, ConnectOpensTheUsersStoreAndTheWatchdogPullsWithinASecond) {
+    connect("tok-b");
+    EXPECT_EQ(rec_.connectAcks(), (std::vector<std::pair<int, std::string>>{{0, "bob"}}));
+    EXPECT_TRUE(client_->IsConnected());
+    EXPECT_EQ(client_->Store().OwnUserId(), "bob");
+    EXPECT_EQ(framesOnTopic("pullMsg"), 0);
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1; }, 1.5));
+    ASSERT_TRUE(eventually([&] { return !client_->SyncInProgress(); }));
+}
+
+TEST_F(CoreTest, ARefusedConnectReachesTheListenerAndLeavesTheClientOffline) {
+    tmtp_.connackStatus = 4;
+    connect("tok-b");
+    EXPECT_EQ(rec_.connectAcks(), (std::vector<std::pair<int, std::string>>{{2004, "username or password error"}}));
+    EXPECT_FALSE(client_->IsConnected());
+}
+
+TEST_F(CoreTest, ATextIsPublishedAcknowledgedAndStoredAsSent) {
+    connect("tok-a");
+    client_->RegisterMessageType("TK:TxtMsg", 3);
+    int64_t id = client_->Store().SaveMessage("bob", 1, std::string("TK:TxtMsg"), std::nullopt,
+                                              std::string("{\"content\":\"hello\"}"), std::nullopt, 0, 1, 10, 0, 0);
+    tmtp_.serverTime = 1700000100;
+    client_->SendMessage("bob", 1, 3, "TK:TxtMsg", "{\"content\":\"hello\"}", "hello", id, &rec_);
+    ASSERT_TRUE(eventually([&] { return rec_.publishAcks().size() == 1; }));
+    EXPECT_EQ(rec_.publishAcks(), std::vector<int>{0});
+    EXPECT_EQ(rows("alice", "send_status||'|'||send_time"), std::vector<std::string>{"30|1700000100000"});
+
+    std::vector<testsupport::TmtpPeer::Frame> pubs;
+    for (auto& f : tmtp_.framesOfType(3))
+        if (f.topic == "ppMsgP") pubs.push_back(f);
+    ASSERT_EQ(pubs.size(), 1u);
+    EXPECT_EQ(pubs[0].target, "bob");
+    EXPECT_EQ(pubs[0].qos, 1);
+    sdk::UpStreamMessage up;
+    ASSERT_TRUE(up.ParseFromString(pubs[0].payload));
+    EXPECT_EQ(up.operatebits(), 3);
+    EXPECT_EQ(up.objectname(), "TK:TxtMsg");
+    EXPECT_EQ(up.content(), "{\"content\":\"hello\"}");
+    EXPECT_EQ(up.pushtext(), "hello");
+    EXPECT_FALSE(up.has_auxtext());
+    // The peer filed it for bob.
+    ASSERT_EQ(tmtp_.mailbox("bob").size(), 1u);
+    EXPECT_EQ(tmtp_.mailbox("bob")[0].fromuserid(), "alice");
+}
+
+TEST_F(CoreTest, AcknowledgementStatusesDecideTheStoredOutcome) {
+    connect("tok-a");
+    struct Case {
+        int status;
+        const char* stored;
+    } table[] = {{21405, "30"}, {22405, "30"}, {23405, "30"}, {21406, "20"}, {2, "20"}};
+    for (const Case& c : table) {
+        tmtp_.ackStatus = c.status;
+        int64_t id = client_->Store().SaveMessage("g1", 3, std::string("TK:TxtMsg"), std::nullopt,
+                                                  std::to_string(c.status), std::nullopt, 0, 1, 10, 0, 0);
+        std::size_t before = rec_.publishAcks().size();
+        client_->SendMessage("g1", 3, 3, "TK:TxtMsg", std::to_string(c.status), "", id, &rec_);
+        ASSERT_TRUE(eventually([&] { return rec_.publishAcks().size() == before + 1; }));
+        EXPECT_EQ(rec_.publishAcks().back(), c.status);
+        EXPECT_EQ(rows("alice", "send_status", "id=" + std::to_string(id)), std::vector<std::string>{c.stored})
+            << c.status;
+    }
+}
+
+TEST_F(CoreTest, AnUnacknowledgedMessageFailsAfterElevenSeconds) {
+    connect("tok-a");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1; }, 1.5));
+    tmtp_.ackPublish = false;
+    int64_t id = client_->Store().SaveMessage("bob", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("{}"),
+                                              std::nullopt, 0, 1, 10, 0, 0);
+    client_->SendMessage("bob", 1, 3, "TK:TxtMsg", "{}", "", id, &rec_);
+    ASSERT_TRUE(tmtp_.waitFor([&] { return framesOnTopic("ppMsgP") == 1; }));
+    tick(10);
+    EXPECT_TRUE(rec_.publishAcks().empty());
+    EXPECT_EQ(rows("alice", "send_status"), std::vector<std::string>{"10"});
+    tick(2);
+    ASSERT_TRUE(eventually([&] { return rec_.publishAcks().size() == 1; }));
+    EXPECT_EQ(rec_.publishAcks(), std::vector<int>{900});
+    EXPECT_EQ(rows("alice", "send_status"), std::vector<std::string>{"20"});
+}
+
+TEST_F(CoreTest, ANoticeStartsAPullThatStoresAndDeliversTheMissedMessages) {
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    tmtp_.addMessage("bob", textMessage("alice", "one"));
+    tmtp_.addMessage("bob", textMessage("alice", "two"));
+    int64_t last = tmtp_.addMessage("bob", textMessage("carol", "three"));
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, last));
+    // Delivery is paced 10 ms apart on the clock.
+    ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == 3; }, 1, 0.005));
+    EXPECT_EQ(framesOnTopic("pullMsg"), 2);
+    auto got = rec_.received();
+    EXPECT_EQ(got[0].left, 2);
+    EXPECT_EQ(got[1].left, 1);
+    EXPECT_EQ(got[2].left, 0);
+    EXPECT_EQ(got[2].targetId, "carol");
+    EXPECT_EQ(rows("bob", "target_id||'|'||sender_id"),
+              (std::vector<std::string>{"alice|alice", "alice|alice", "carol|carol"}));
+    EXPECT_EQ(storedSync(*client_), last);
+    EXPECT_FALSE(client_->SyncInProgress());
+    // The same notice again: the sync time has reached it, no pull.
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, last));
+    tick(0.5, 0.1);
+    EXPECT_EQ(framesOnTopic("pullMsg"), 2);
+}
+
+TEST_F(CoreTest, TheWatchdogForcesAPullAfter180Seconds) {
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1; }, 1.5));
+    tick(178);
+    EXPECT_EQ(framesOnTopic("pullMsg"), 1);
+    tick(3);
+    ASSERT_TRUE(eventually([&] { return framesOnTopic("pullMsg") == 2; }));
+}
+
+TEST_F(CoreTest, AnAnswerThatDoesNotParseEndsThePullWithoutMovingTheSyncTime) {
+    tmtp_.setTopicAnswer("pullMsg", std::string("\x12\xff\xff", 3));
+    connect("tok-b");
+    client_->Store().SetSyncTime(4000);
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1; }, 1.5));
+    ASSERT_TRUE(eventually([&] { return !client_->SyncInProgress(); }));
+    EXPECT_EQ(storedSync(*client_), 4000);
+    // Not stuck: the next notice pulls again.
+    tmtp_.setTopicAnswer("pullMsg", sdk::DownStreamMessages().SerializePartialAsString() + std::string("\x10\x01", 2));
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, 5000));
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 2; }, 1));
+}
+
+TEST_F(CoreTest, APullKeepsTheUsableMessagesOfAnAnswerWithAnUnknownCategory) {
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    sdk::DownStreamMessages answer;
+    *answer.add_list() = textMessage("alice", "good", 7000);
+    std::string bad = textMessage("dave", "bad", 7100).SerializeAsString();
+    bad[bad.find(std::string("\x10\x01", 2)) + 1] = 9;
+    answer.set_synctime(7100);
+    std::string bytes = answer.SerializeAsString();
+    // The second element: tag 0x0a, length, the bytes with the unknown category.
+    bytes += std::string("\x0a", 1) + static_cast<char>(bad.size()) + bad;
+    tmtp_.setTopicAnswer("pullMsg", bytes);
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, 7100));
+    ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == 1 && !client_->SyncInProgress(); }, 1));
+    EXPECT_EQ(rows("bob", "target_id"), std::vector<std::string>{"alice"});
+    EXPECT_EQ(storedSync(*client_), 7100);
+}
+
+TEST_F(CoreTest, AReconnectResumesFromTheLastSyncTimeWithoutDuplicates) {
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    // A live message advances the stored sync time.
+    auto first = textMessage("alice", "live");
+    first.set_sendtime(tmtp_.addMessage("bob", first));
+    ASSERT_TRUE(tmtp_.pushMessage("bob", first));
+    ASSERT_TRUE(eventually([&] { return rec_.received().size() == 1; }));
+    EXPECT_EQ(storedSync(*client_), first.sendtime());
+
+    // The server drops the connection; a message comes in meanwhile.
+    tmtp_.setDelivery(testsupport::TmtpPeer::Delivery::Held);
+    tmtp_.closeClient();
+    int64_t missed = tmtp_.addMessage("bob", textMessage("alice", "missed"));
+    // The transport reconnects by itself; the watchdog pulls from the sync time.
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 2 && rec_.received().size() == 2; }, 10, 0.25));
+    auto pulls = tmtp_.framesOfType(5);
+    sdk::SyncRequestMsg asked;
+    ASSERT_TRUE(asked.ParseFromString(pulls.back().payload));
+    EXPECT_EQ(asked.synctime(), first.sendtime());
+    auto got = rec_.received();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].content, "{\"content\":\"missed\"}");
+    EXPECT_EQ(rows("bob", "content"), (std::vector<std::string>{"{\"content\":\"live\"}", "{\"content\":\"missed\"}"}));
+    EXPECT_EQ(storedSync(*client_), missed);
+    bool reconnected = false;
+    for (auto& e : rec_.exceptions()) reconnected |= e.first == 10004;
+    EXPECT_TRUE(reconnected);
+}
+
+TEST_F(CoreTest, AKickFailsTheMessagesStillSending) {
+    connect("tok-a");
+    tmtp_.ackPublish = false;
+    int64_t id = client_->Store().SaveMessage("bob", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("{}"),
+                                              std::nullopt, 0, 1, 10, 0, 0);
+    client_->SendMessage("bob", 1, 3, "TK:TxtMsg", "{}", "", id, &rec_);
+    ASSERT_TRUE(tmtp_.waitFor([&] { return framesOnTopic("ppMsgP") == 1; }));
+    tmtp_.sendDisconnect(1);
+    ASSERT_TRUE(eventually([&] { return !client_->IsConnected(); }));
+    EXPECT_EQ(rec_.exceptions().front(), (std::pair<int, std::string>{1001, "server disconnect kick"}));
+    EXPECT_TRUE(eventually([&] { return rows("alice", "send_status") == std::vector<std::string>{"20"}; }))
+        << rows("alice", "send_status").front();
+}
+
+TEST_F(CoreTest, AChatRoomNoticePullsTheRoomWithoutTouchingTheSyncTime) {
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    int64_t before = storedSync(*client_);
+    client_->SetChatRoomId("room1");
+    sdk::DownStreamMessages answer;
+    *answer.add_list() = textMessage("carol", "a", 91000, 0x10, 4, "room1");
+    *answer.add_list() = textMessage("bob", "mine", 92000, 0x10, 4, "room1");
+    answer.set_synctime(99000);
+    tmtp_.setTopicAnswer("chrmPull", answer.SerializeAsString());
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 2, 90000));
+    ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == 2; }, 1, 0.005));
+    auto frames = tmtp_.framesOfType(5);
+    ASSERT_EQ(frames.back().topic, "chrmPull");
+    EXPECT_EQ(frames.back().target, "room1");
+    sdk::ChrmPullMsg asked;
+    ASSERT_TRUE(asked.ParseFromString(frames.back().payload));
+    EXPECT_EQ(asked.time(), 90000);
+    EXPECT_EQ(asked.count(), 0);
+    auto got = rec_.received();
+    EXPECT_EQ(got[0].left, 1);
+    EXPECT_EQ(got[1].received, 0);  // the user's own message echoed back
+    EXPECT_EQ(storedSync(*client_), before);
+    ASSERT_TRUE(eventually([&] { return client_->ActiveChatPullCount() == 0; }));
+}

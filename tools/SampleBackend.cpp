@@ -1,0 +1,226 @@
+#include "tools/SampleBackend.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "platform/Crypto.h"
+#include "platform/Image.h"
+
+using platform::jObject;
+using platform::Json;
+using platform::jString;
+using testsupport::PeerReply;
+using testsupport::PeerRequest;
+
+namespace {
+
+PeerReply answer(const std::string& code, const std::string& msg, Json extra = Json::object()) {
+    Json r = Json::object();
+    r["RETURN_CODE"] = code;
+    r["RETURN_MSG"] = msg;
+    for (auto& [k, v] : extra.items()) r[k] = v;
+    return PeerReply::json(r);
+}
+
+PeerReply ok(Json extra = Json::object()) {
+    return answer("00", "操作成功", std::move(extra));
+}
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string field(const PeerRequest& r, std::string_view key) {
+    return r.json ? jString(*r.json, key) : std::string();
+}
+
+// A plain picture of `hex` ("#RRGGBB") colour, as JPEG.
+std::string solidJpeg(const std::string& hex) {
+    unsigned long v = 0x999999;
+    if (hex.size() == 7 && hex[0] == '#') v = std::stoul(hex.substr(1), nullptr, 16);
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < 64 * 64; ++i)
+        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                               static_cast<std::uint8_t>(v)});
+    return platform::Image::fromRgb(64, 64, std::move(rgb))->jpegData(0.9);
+}
+
+}  // namespace
+
+std::string SampleBackend::defaultSamplePath() {
+    return ZORVO_SAMPLE_SCHOOL;
+}
+
+bool SampleBackend::load(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return loadText(text.str(), error);
+}
+
+bool SampleBackend::loadText(const std::string& json, std::string* error) {
+    auto parsed = platform::parseJson(json);
+    if (!parsed || !parsed->is_object() || !jObject(*parsed, "account").contains("mobilePhone") ||
+        !jObject(*parsed, "login").is_object() || jObject(*parsed, "login").empty()) {
+        if (error) *error = "the sample is not a JSON object with \"account\" and \"login\"";
+        return false;
+    }
+    std::lock_guard<std::mutex> g(mutex_);
+    sample_ = std::move(*parsed);
+    const Json& account = jObject(sample_, "account");
+    phone_ = jString(account, "mobilePhone");
+    password_ = jString(account, "password");
+    verifyCode_ = jString(account, "verifyCode");
+    const Json& parent = jObject(jObject(sample_, "login"), "parent");
+    accounts_.clear();
+    accounts_[phone_] = {platform::md5Hex(password_, true), jString(parent, "parentName"),
+                         jString(parent, "parentCode")};
+    return true;
+}
+
+bool SampleBackend::start(int port) {
+    using namespace std::placeholders;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        for (auto& [type, reply] : jObject(sample_, "replies").items()) peer_.setReply(type, PeerReply::json(reply));
+        for (auto& [path, page] : jObject(sample_, "pages").items())
+            peer_.servePage("/portalis/" + path, platform::asString(page), "text/html; charset=utf-8");
+        for (auto& [path, colour] : jObject(sample_, "pictures").items())
+            peer_.servePage("/portalis/" + path, solidJpeg(platform::asString(colour)), "image/jpeg");
+    }
+    peer_.setDefaultReply(answer("99", "不支持的请求"));
+    auto on = [this](const char* type, PeerReply (SampleBackend::*fn)(const PeerRequest&)) {
+        peer_.setHandler(type, [this, fn](const PeerRequest& r) { return (this->*fn)(r); });
+    };
+    on("PARENTLOGIN", &SampleBackend::login);
+    on("UPDATEPASSWORD", &SampleBackend::updatePassword);
+    on("SENDSECURITYCODE", &SampleBackend::sendCode);
+    on("SENDSECURITYCODECHECK", &SampleBackend::sendCode);
+    on("CHECKVERIFYCODE", &SampleBackend::checkCode);
+    on("FINDPASSWORD", &SampleBackend::findPassword);
+    on("MEMBERREGISTER", &SampleBackend::memberRegister);
+    on("GETTEACHERCONTACT", &SampleBackend::teacherContact);
+    peer_.setHandler("MAINTAINPARENT", [this](const PeerRequest& r) { return maintain(r, true); });
+    peer_.setHandler("MAINTAINSTUDENT", [this](const PeerRequest& r) { return maintain(r, false); });
+    return peer_.start(port);
+}
+
+std::string SampleBackend::phone() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return phone_;
+}
+
+std::string SampleBackend::password() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return password_;
+}
+
+std::string SampleBackend::verifyCode() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return verifyCode_;
+}
+
+PeerReply SampleBackend::login(const PeerRequest& r) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = accounts_.find(field(r, "mobilePhone"));
+    if (it == accounts_.end() || it->second.pwdMd5 != upper(field(r, "loginPwd")))
+        return answer("01", "用户名或密码错误");
+    if (it->first == phone_) return ok({{"RESULT", jObject(sample_, "login")}});
+    // A parent who registered here: an account without children.
+    Json parent = {{"parentId", 0},
+                   {"mobilePhone", it->first},
+                   {"parentName", it->second.name},
+                   {"parentCode", it->second.code},
+                   {"cityCode", ""}};
+    return ok({{"RESULT", {{"parent", parent}, {"userType", "P"}, {"students", Json::array()}}}});
+}
+
+PeerReply SampleBackend::updatePassword(const PeerRequest& r) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = accounts_.find(field(r, "mobilePhone"));
+    if (it == accounts_.end() || it->second.pwdMd5 != upper(field(r, "oldPassword"))) return answer("01", "原密码错误");
+    if (field(r, "newPassword").empty()) return answer("01", "新密码不能为空");
+    it->second.pwdMd5 = upper(field(r, "newPassword"));
+    return ok();
+}
+
+PeerReply SampleBackend::sendCode(const PeerRequest& r) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (field(r, "mobilePhone").empty()) return answer("01", "手机号不能为空");
+    return ok({{"sessionId", "SESSION" + std::to_string(++sessions_)}});
+}
+
+PeerReply SampleBackend::checkCode(const PeerRequest& r) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (field(r, "sessionId").empty() || field(r, "verifyCode") != verifyCode_) return answer("01", "验证码错误");
+    return ok();
+}
+
+PeerReply SampleBackend::findPassword(const PeerRequest& r) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (field(r, "sessionId").empty() || field(r, "verifyCode") != verifyCode_) return answer("01", "验证码错误");
+    auto it = accounts_.find(field(r, "mobilePhone"));
+    if (it == accounts_.end()) return answer("01", "该手机号未注册");
+    if (field(r, "newPassword").empty()) return answer("01", "新密码不能为空");
+    it->second.pwdMd5 = upper(field(r, "newPassword"));
+    return ok();
+}
+
+PeerReply SampleBackend::memberRegister(const PeerRequest& r) {
+    std::lock_guard<std::mutex> g(mutex_);
+    std::string phone = field(r, "mobilePhone");
+    if (phone.empty() || field(r, "password").empty()) return answer("01", "手机号或密码不能为空");
+    if (accounts_.count(phone)) return answer("01", "该手机号已注册");
+    accounts_[phone] = {upper(field(r, "password")), field(r, "memberName"),
+                        "P" + std::to_string(1000 + accounts_.size())};
+    return ok();
+}
+
+PeerReply SampleBackend::teacherContact(const PeerRequest& r) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const Json& contacts = jObject(jObject(sample_, "contacts"), field(r, "classCode"));
+    if (contacts.empty()) return answer("01", "暂无联系人");
+    return ok({{"RESULT", contacts}});
+}
+
+std::string SampleBackend::storePhoto(const PeerRequest& r, const std::string& owner) {
+    for (auto& f : r.files)
+        if (f.name == "headPhoto" && !f.data.empty()) {
+            std::string path = "upload/head/" + owner + "-" + std::to_string(++photos_) + ".jpg";
+            peer_.servePage("/portalis/" + path, f.data, "image/jpeg");
+            return path;
+        }
+    return {};
+}
+
+PeerReply SampleBackend::maintain(const PeerRequest& r, bool parent) {
+    if (!r.json) return answer("01", "请求无效");
+    std::lock_guard<std::mutex> g(mutex_);
+    Json& login = sample_["login"];
+    if (parent) {
+        Json& p = login["parent"];
+        if (field(r, "parentCode") != jString(p, "parentCode")) return answer("01", "家长不存在");
+        // Changes what later logins return; "111" is how the client sends an empty optional value.
+        for (const char* key : {"mobilePhone", "relation", "parentName", "email", "address", "birthday", "idiograph"})
+            if (r.json->contains(key)) p[key] = field(r, key) == "111" ? "" : field(r, key);
+        std::string photo = storePhoto(r, jString(p, "parentCode"));
+        if (!photo.empty()) p["headPhoto"] = photo;
+        return ok({{"RESULT", {{"returnNotify", jString(p, "headPhoto")}}}});
+    }
+    for (Json& s : login["students"]) {
+        if (jString(s, "stuCode") != field(r, "studentCode")) continue;
+        if (r.json->contains("studentSex")) s["sex"] = field(r, "studentSex");
+        if (r.json->contains("birthday")) s["birthday"] = field(r, "birthday");
+        std::string photo = storePhoto(r, jString(s, "stuCode"));
+        if (!photo.empty()) s["headImg"] = photo;
+        return ok({{"RESULT", {{"returnNotify", jString(s, "headImg")}}}});
+    }
+    return answer("01", "学生不存在");
+}
