@@ -40,6 +40,7 @@
 #include "shell/ChangeStuInfoViewController.h"
 #include "shell/CustomMethod.h"
 #include "shell/LogInResult.h"
+#include "shell/ParentLogin.h"
 #include "shell/SADock.h"
 #include "shell/ZorvoAPIClient.h"
 #include "shop/PaymentController.h"
@@ -908,12 +909,6 @@ void HomeController::refreshHeaderDidTriggerRefresh(PullRefreshHeader&) {
 }
 
 void HomeController::relogin() {
-    Json request = Json::object();
-    request["requestType"] = "PARENTLOGIN";
-    request["mobilePhone"] = app->tel;
-    request["loginPwd"] = app->passWord;
-    request["clientType"] = "IOS";
-    request["versionCode"] = "23";
     std::weak_ptr<HomeController> weak = self<HomeController>();
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
         [weak](const Json& reply) {
@@ -946,7 +941,7 @@ void HomeController::relogin() {
             me->showMessage("网络连接失败", 0.75);
             me->finishRelogin();
         },
-        request.dump());
+        parentLoginPacket(app->tel, app->passWord));
 }
 
 void HomeController::finishRelogin() {
