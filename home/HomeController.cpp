@@ -63,6 +63,14 @@ bool isKindergarten(const Student* child) {
     return child && child->school && child->school->schType == "K";
 }
 
+// A feature screen given the child.
+template <class Screen>
+std::shared_ptr<Screen> screenFor(const std::shared_ptr<Student>& child) {
+    auto screen = std::make_shared<Screen>();
+    screen->student = child;
+    return screen;
+}
+
 std::shared_ptr<Image> photoFor(const Student* child) {
     // Pictures are shown by their placeholder until the image downloader loads them.
     return Image::named(kPhotoPlaceholder);
@@ -150,8 +158,8 @@ void HomeController::viewDidLoad() {
         SoundPlayer::shared().registerSound("play.mp3", FloatView::kSoundKey);
         app->floatView->hideFloatViewWithFlag(true);
     } else {
-        auto alert =
-            std::make_shared<AlertView>("", "即将播放背景音乐", self<HomeController>(), "播放", std::vector<std::string>{"不播放"});
+        auto alert = std::make_shared<AlertView>("", "即将播放背景音乐", self<HomeController>(), "播放",
+                                                 std::vector<std::string>{"不播放"});
         alert->show();
         defaults.setBool(kMusicAskedKey, true);
         defaults.synchronize();
@@ -359,7 +367,8 @@ void HomeController::fillHeader(const Student* child) {
     userView->image = photoFor(child);
     nameLabel->text = child ? child->stuName : std::string();
     schoolNameLabel->text = child && child->school ? child->school->schoolName : std::string();
-    classNameLabel->text = child && child->classes ? child->classes->gradeName + child->classes->nickname : std::string();
+    classNameLabel->text =
+        child && child->classes ? child->classes->gradeName + child->classes->nickname : std::string();
     std::string teacherName = child && child->teacher ? child->teacher->tchName : std::string();
     if (teacherName.empty()) teacherName = "暂无";
     teaNameLabel->text = (isKindergarten(child) ? "老师：" : "班主任: ") + teacherName;
@@ -695,8 +704,7 @@ void HomeController::pressBtn(Control& sender) {
     std::shared_ptr<ViewController> screen;
     switch (sender.tag) {
         case 1000: {
-            auto s = std::make_shared<ClassFieldController>();
-            s->student = child;
+            auto s = screenFor<ClassFieldController>(child);
             s->classCode = classCode;
             s->parentCode = parent ? parent->parentCode : std::string();
             s->parent = parent;
@@ -712,12 +720,9 @@ void HomeController::pressBtn(Control& sender) {
         }
         case 1002:
             if (kinder) {
-                auto s = std::make_shared<WeekPlanViewController>();
-                s->student = child;
-                screen = s;
+                screen = screenFor<WeekPlanViewController>(child);
             } else {
-                auto s = std::make_shared<CourseTableViewController>();
-                s->student = child;
+                auto s = screenFor<CourseTableViewController>(child);
                 s->classCode = classCode;
                 s->className = child->classes ? child->classes->nickname : std::string();
                 s->schoolName = child->school ? child->school->schoolName : std::string();
@@ -728,49 +733,40 @@ void HomeController::pressBtn(Control& sender) {
             break;
         case 2000:
             if (kinder) {
-                auto s = std::make_shared<Home_sch_InactiveController>();
-                s->student = child;
-                screen = s;
+                screen = screenFor<Home_sch_InactiveController>(child);
             } else {
-                auto s = std::make_shared<HomeworkViewController>();
+                auto s = screenFor<HomeworkViewController>(child);
                 s->date = today;
-                s->student = child;
                 s->parentCode = replyParentCode;
                 screen = s;
             }
             break;
         case 2001:
             if (kinder) {
-                auto s = std::make_shared<EducationalLogController>();
-                s->student = child;
-                screen = s;
+                screen = screenFor<EducationalLogController>(child);
             } else {
-                auto s = std::make_shared<TestScoresViewController>();
+                auto s = screenFor<TestScoresViewController>(child);
                 s->stuCode = child->stuCode;
                 s->parentCode = replyParentCode;
-                s->student = child;
                 screen = s;
             }
             break;
         case 2002: {
-            auto s = std::make_shared<SchoolMienViewController>();
-            s->student = child;
+            auto s = screenFor<SchoolMienViewController>(child);
             s->parentCode = replyParentCode;
             screen = s;
             break;
         }
         case 3000: {
-            auto s = std::make_shared<TimeCardViewController>();
+            auto s = screenFor<TimeCardViewController>(child);
             s->date = today;
-            s->student = child;
             s->parentCode = replyParentCode;
             s->type = 0;
             screen = s;
             break;
         }
         case 3001: {
-            auto s = std::make_shared<MyCalendarDemoViewController>();
-            s->student = child;
+            auto s = screenFor<MyCalendarDemoViewController>(child);
             s->parentCode = replyParentCode;
             s->type = 2;
             screen = s;
@@ -886,9 +882,8 @@ void HomeController::beatLiveness() {
     request["cityCode"] = parent ? parent->cityCode : std::string();
     request["parentCode"] = parent ? parent->parentCode : std::string();
     // The reply is not looked at, success or failure.
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock([](const Json&) {},
-                                                          [](const std::shared_ptr<ZorvoAPIResult>&) {}, kBeatKey,
-                                                          request.dump());
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
+        [](const Json&) {}, [](const std::shared_ptr<ZorvoAPIResult>&) {}, kBeatKey, request.dump());
 }
 
 void HomeController::scrollViewDidScroll(ScrollView& sv) {

@@ -105,7 +105,7 @@ public:
     std::shared_ptr<platform::Button> phoneBtn, noteBtn;
     std::shared_ptr<platform::Control> noticeView;
     std::shared_ptr<platform::ImageView> noticeMarkView;
-    std::shared_ptr<NoticeView> noticeStrip;          // the current child's notices, or null
+    std::shared_ptr<NoticeView> noticeStrip;         // the current child's notices, or null
     std::shared_ptr<platform::Label> noNoticeLabel;  // "暂未发布学校通知"
     std::shared_ptr<platform::ImageView> downImageView;
     std::vector<std::shared_ptr<HomeBtn>> gridButtons;  // tags 1000 … 3002, in grid order

@@ -94,7 +94,8 @@ TEST_F(HomeControllerTest, ChoosingAChildRewritesTheStateHeaderStripAndGrid) {
     EXPECT_FALSE(home->isTableViewOpen);
     EXPECT_FALSE(home->studentTableView);
     // Only the middle three buttons change for a kindergarten.
-    const char* titles[] = {"班级圈", "校园缴费", "本周计划", "育儿园", "教育日志", "校园风采", "打卡考勤", "请假", "问卷调查"};
+    const char* titles[] = {"班级圈",   "校园缴费", "本周计划", "育儿园",  "教育日志",
+                            "校园风采", "打卡考勤", "请假",     "问卷调查"};
     for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(home->gridButtons[i]->nameLabel->text, titles[i]) << i;
     EXPECT_EQ(home->gridButtons[2]->imgView->image->name(), "mk_kechengbiao");
     // The notice strip follows the chosen child (who has no notices… here one).
@@ -130,7 +131,8 @@ TEST_F(HomeControllerTest, TheSwitcherListsEveryChildAndClosesAfterItsFade) {
 TEST_F(HomeControllerTest, BannersAreRebuiltForAnotherSchoolWithoutPilingUp) {
     auto kids = Json::array({child("A1", "小明", "SC1", "X", "CL1"), child("A2", "小刚", "SC1", "X", "CL3"),
                              child("B2", "小红", "SC2", "K", "CL2")});
-    kids[0]["banners"] = Json::array({{{"type", "L"}, {"adUrl", "http://x/1"}}, {{"type", "L"}, {"adUrl", "http://x/2"}}});
+    kids[0]["banners"] =
+        Json::array({{{"type", "L"}, {"adUrl", "http://x/1"}}, {{"type", "L"}, {"adUrl", "http://x/2"}}});
     kids[1]["banners"] = kids[0]["banners"];
     kids[2]["banners"] = Json::array({{{"type", "L"}, {"adUrl", "http://x/3"}}});
     open(loginReply(kids));
@@ -334,7 +336,8 @@ TEST_F(HomeControllerTest, TheLivenessBeatGoesOutEvery600SecondsFromLoading) {
     auto first = peer.requests().at(0);
     EXPECT_EQ(first.path, "/portalis/inface");
     EXPECT_EQ(first.packet, R"({"requestType":"BEATLIVENESSP","cityCode":"C1","parentCode":"P1"})");
-    ASSERT_TRUE(runUntil([] { return ZorvoAPIClient::sharedClient()->isFinishedHttpRequestsWithHttpFormat("BEATLIVENESST"); }));
+    ASSERT_TRUE(
+        runUntil([] { return ZorvoAPIClient::sharedClient()->isFinishedHttpRequestsWithHttpFormat("BEATLIVENESST"); }));
     ui.advance(600);
     ASSERT_TRUE(peer.waitForRequests(2));
     EXPECT_EQ(peer.requests().at(1).requestType, "BEATLIVENESSP");
@@ -367,8 +370,9 @@ TEST_F(HomeControllerTest, APullLogsInAgainWithTheSavedAccount) {
     EXPECT_TRUE(home->_reloading);
     ASSERT_TRUE(runUntil([&] { return !home->_reloading; }));
     ASSERT_EQ(peer.requestCount(), 1u);
-    EXPECT_EQ(peer.requests()[0].packet,
-              R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000","loginPwd":"E10ADC3949BA59ABBE56E057F20F883E","clientType":"IOS","versionCode":"23"})");
+    EXPECT_EQ(
+        peer.requests()[0].packet,
+        R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000","loginPwd":"E10ADC3949BA59ABBE56E057F20F883E","clientType":"IOS","versionCode":"23"})");
     EXPECT_NE(home->loginResult, before);
     // The marks follow the new reply: test scores are newer than never.
     EXPECT_FALSE(home->gridButtons[4]->markImgView->hidden);

@@ -281,7 +281,8 @@ TEST_F(HandOffTest, AFeeProjectAsksWhichChildWhenThereAreSeveral) {
     ASSERT_TRUE(runUntil([&] { return nav->viewControllers().size() == 2; }));
     ui.settle();
     ASSERT_EQ(peer.requestCount(), 1u);
-    EXPECT_EQ(peer.requests()[0].packet, R"({"requestType":"FINDPAYPRJSTUCODE","proCode":"PR1","stuCodes":"A1,B2,C3"})");
+    EXPECT_EQ(peer.requests()[0].packet,
+              R"({"requestType":"FINDPAYPRJSTUCODE","proCode":"PR1","stuCodes":"A1,B2,C3"})");
     auto detail = std::dynamic_pointer_cast<PaymentDetailViewController>(nav->topViewController());
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->stuCode, "B2");
@@ -295,7 +296,8 @@ TEST_F(HandOffTest, AFeeProjectAnswerThatIsNotOkOpensNothing) {
     pending("FINDPAYPROJECTDETAILS", {{"proCode", "PR1"}});
     post();
     ASSERT_TRUE(peer.waitForRequests(1));
-    ASSERT_TRUE(runUntil([] { return ZorvoAPIClient::sharedClient()->isFinishedHttpRequestsWithHttpFormat("FINDPAYPRJSTUCODE"); }));
+    ASSERT_TRUE(runUntil(
+        [] { return ZorvoAPIClient::sharedClient()->isFinishedHttpRequestsWithHttpFormat("FINDPAYPRJSTUCODE"); }));
     ui.settle();
     EXPECT_EQ(nav->viewControllers().size(), 1u);
 }

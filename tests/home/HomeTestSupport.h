@@ -31,7 +31,8 @@ inline platform::Json child(const std::string& code, const std::string& name, co
         {"classCode", classCode},
         {"school", {{"schCode", school}, {"schoolName", school + "学校"}, {"schType", kind}}},
         {"classes", {{"classCode", classCode}, {"gradeName", "三年级"}, {"nickname", "2班"}}},
-        {"teaher", {{"tchCode", "T-" + code}, {"tchName", "王老师"}, {"mobilePhone", "139-0000-0000"}, {"isShow", "Y"}}},
+        {"teaher",
+         {{"tchCode", "T-" + code}, {"tchName", "王老师"}, {"mobilePhone", "139-0000-0000"}, {"isShow", "Y"}}},
         {"notices", platform::Json::array({{{"content", "通知 " + code}, {"createTime", "2023-11-01 08:00:00"}}})},
         {"banners", platform::Json::array()}};
 }

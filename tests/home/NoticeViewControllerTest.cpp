@@ -81,10 +81,14 @@ protected:
     static Json notices(int n) {
         Json list = Json::array();
         for (int i = 0; i < n; ++i)
-            list.push_back({{"title", "通知" + std::to_string(i)}, {"content", "内容"}, {"createTime", "2023-11-0" + std::to_string(i + 1) + " 08:00:00"}});
+            list.push_back({{"title", "通知" + std::to_string(i)},
+                            {"content", "内容"},
+                            {"createTime", "2023-11-0" + std::to_string(i + 1) + " 08:00:00"}});
         return {{"RETURN_CODE", "00"}, {"RETURN_MSG", "操作成功"}, {"RESULT", list}};
     }
-    std::optional<std::string> saved() { return UserDefaults::standard().stringForKey("HomeWorkRefeshLastTime_SC1_CL1"); }
+    std::optional<std::string> saved() {
+        return UserDefaults::standard().stringForKey("HomeWorkRefeshLastTime_SC1_CL1");
+    }
 
     std::shared_ptr<NoticeViewController> list;
 };
@@ -100,8 +104,9 @@ TEST_F(NoticeListTest, OpensWithTheWholeListAndSavesTheTime) {
     firstLoad();
     ASSERT_EQ(peer.requestCount(), 1u);
     // The saved time is never sent: every load asks for the whole list.
-    EXPECT_EQ(peer.requests()[0].packet,
-              R"({"requestType":"GETNOTICES","schoolCode":"SC1","parentCode":"P1","lastTime":"1970-01-01 00:00:00","classCode":"CL1"})");
+    EXPECT_EQ(
+        peer.requests()[0].packet,
+        R"({"requestType":"GETNOTICES","schoolCode":"SC1","parentCode":"P1","lastTime":"1970-01-01 00:00:00","classCode":"CL1"})");
     EXPECT_EQ(list->dataList.size(), 2u);
     EXPECT_TRUE(ui.sees("通知1"));
     EXPECT_EQ(saved(), formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
