@@ -1,22 +1,190 @@
-// The Home tab's screen: the first tab of the main screen. The main screen
-// creates it, hands it the login reply and its dock, and makes it the root
-// of the Home stack. Main thread only.
+// The Home tab's screen: the first tab of the main screen. It shows the
+// current child (banners, a header with photo, school, class and head
+// teacher, the school notice strip) and the 3 by 3 feature grid with its
+// red marks; it writes the current child's codes into the signed-in state
+// on loading and on every change of child, sends the liveness beat every
+// 600 s, logs in again silently on a pull to refresh the marks, hands
+// tapped push notifications on to the class and fee features, and offers
+// the background music once.
+//
+// The main screen creates it, hands it the login reply and its dock, and
+// makes it the root of the Home stack. Main thread only: timers, replies
+// and notifications all arrive there.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "home/TS_CycleScrollView.h"
+#include "platform/Timer.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/RefreshViews.h"
+#include "platform/ui/TableView.h"
 #include "shell/RootViewController.h"
 
 class LogInResult;
 class SADock;
+class SADockItem;
+class Student;
+class Parent;
+class AppDelegate;
+class Advertising;
+class HomeBtn;
+class NameButton;
+class NoticeView;
 
-class HomeController : public RootViewController {
+namespace platform {
+struct Notification;
+class Control;
+}  // namespace platform
+
+class HomeController : public RootViewController,
+                       public TS_CycleScrollViewDatasource,
+                       public TS_CycleScrollViewDelegate,
+                       public platform::TableViewDataSource,
+                       public platform::TableViewDelegate,
+                       public platform::AlertViewDelegate,
+                       public platform::PullRefreshDelegate {
 public:
-    // The login reply, set by the main screen before the view loads.
+    static constexpr double kBeatInterval = 600;
+    static constexpr const char* kBeatKey = "BEATLIVENESST";
+    static constexpr const char* kMusicAskedKey = "YES";
+    static constexpr const char* kNoChildMessage = "你没有添加孩子，暂不能查看";
+
+    // Opens a private chat with a teacher (messaging user id, title) and
+    // returns the chat screen to push; nothing pushes when it is unset or
+    // returns null. The chat kit installs it.
+    using PrivateChatMaker =
+        std::function<std::shared_ptr<platform::ViewController>(const std::string& userId, const std::string& title)>;
+    static PrivateChatMaker& privateChatMaker();
+
+    HomeController();
+    ~HomeController() override;
+
+    // The login reply, set by the main screen before the view loads;
+    // replaced by a successful pull-down re-login.
     std::shared_ptr<LogInResult> loginResult;
     // The main screen's tab bar.
     std::shared_ptr<SADock> dock;
-
     void setLoginResult(std::shared_ptr<LogInResult> result) { loginResult = std::move(result); }
     void setDock(std::shared_ptr<SADock> d) { dock = std::move(d); }
+
+    std::shared_ptr<SADockItem> homeItem;
+    std::vector<std::shared_ptr<Student>> students;
+    // Index into `students` of the current child; always in range while
+    // there are children.
+    std::size_t btnIndex = 0;
+    std::shared_ptr<Parent> parent;
+    std::shared_ptr<AppDelegate> app;
+    std::vector<std::shared_ptr<Advertising>> _ads;
+    std::string lastSchCode;
+    bool isTableViewOpen = false;
+    bool _reloading = false;
+    std::shared_ptr<platform::Timer> timer;
+
+    // Grid tables: entry n is the button in row n / 3, column n % 3.
+    std::array<std::string, 9> nameList, imgList, k_nameList, k_imgList;
+    // The newest-item times of the child whose marks were computed last.
+    std::string schoolMienTime, noticeTime, classPostTime, homeWorkTime, payProjectTime, examResultTime, classLogTime,
+        homeLandTime, weekPlanTime, questionnaireTime;
+
+    // Views.
+    std::shared_ptr<platform::ScrollView> myScrollView;
+    std::shared_ptr<platform::PullRefreshHeader> refreshHeaderView;
+    std::shared_ptr<TS_CycleScrollView> AdImageView;
+    std::shared_ptr<platform::ImageView> adPlaceholderView;  // "广告默认" when there are no banners
+    std::shared_ptr<platform::Button> userBtn;
+    std::shared_ptr<platform::ImageView> userView;
+    std::shared_ptr<platform::Label> nameLabel, schoolNameLabel, classNameLabel, teaNameLabel;
+    std::shared_ptr<platform::Button> phoneBtn, noteBtn;
+    std::shared_ptr<platform::Control> noticeView;
+    std::shared_ptr<platform::ImageView> noticeMarkView;
+    std::shared_ptr<NoticeView> noticeStrip;         // the current child's notices, or null
+    std::shared_ptr<platform::Label> noNoticeLabel;  // "暂未发布学校通知"
+    std::shared_ptr<platform::ImageView> downImageView;
+    std::vector<std::shared_ptr<HomeBtn>> gridButtons;  // tags 1000 … 3002, in grid order
+    std::shared_ptr<NameButton> nameBtn;
+    std::shared_ptr<platform::TableView> studentTableView;
+    std::shared_ptr<platform::ProgressHUD> HUD;
+
+    // The current child, or null without children.
+    std::shared_ptr<Student> currentStudent() const;
+
+    // --- loading and appearance
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+    // --- banners
+    void initAdView();
+    int numberOfPages() override;
+    std::shared_ptr<platform::View> pageAtIndex(int index) override;
+    void didClickPage(TS_CycleScrollView& pager, int index) override;
+
+    // --- header, notice strip, switcher
+    void addview();
+    void addNoticeView();
+    void refreshView();
+    void rightBarButtonItemPressed();
+    void removeStudentTableView();
+    int numberOfRows(platform::TableView&, int section) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath) override;
+    double heightForRow(platform::TableView&, platform::IndexPath) override;
+    void didSelectRow(platform::TableView&, platform::IndexPath) override;
+
+    // --- actions
+    void leftBarButtonItem1Pressed();
+    void stuInfo();
+    void phone();
+    void sendNote();
+    void Notice();
+    void pressBtn(platform::Control& sender);
+    void alertViewClickedButton(platform::AlertView&, int index) override;
+
+    // --- notifications
+    void receiveNotificationInfo(const platform::Notification&);
+    void reloadStuInfo(const platform::Notification&);
+    void reloadAdsInfo(const platform::Notification&);
+
+    // --- grid and marks
+    void initFunctionBtnWithStudent(const std::shared_ptr<Student>& student);
+    void hideOrDisplayMarkViewIndex(std::size_t index);
+    void judgeStudent();
+    void hideOrDisplayMarkView();
+
+    // --- push hand-off
+    void dealWithNotificationInfo();
+
+    // --- liveness beat and re-login
+    void beatLiveness();
+    void scrollViewDidScroll(platform::ScrollView&) override;
+    void scrollViewDidEndDragging(platform::ScrollView&, bool willDecelerate) override;
+    void refreshHeaderDidTriggerRefresh(platform::PullRefreshHeader&) override;
+    bool refreshHeaderIsLoading(platform::PullRefreshHeader&) override { return _reloading; }
+    std::optional<double> refreshHeaderLastUpdated(platform::PullRefreshHeader&) override;
+
+private:
+    void showNoChildAlert();
+    void showMessage(const std::string& text, double seconds);
+    void push(const std::shared_ptr<platform::ViewController>& screen);
+    // Writes the child's codes into the signed-in state.
+    void writeSignedInState(const Student* child);
+    // The current child becomes `index`, as a row choice of the switcher.
+    void selectStudent(std::size_t index);
+    void fillHeader(const Student* child);
+    void fillNoticeStrip(const Student* child);
+    void updatePhoneButton();
+    void updateGridTitles(const Student* child);
+    void startOrPauseBanners(bool start);
+    void openPaymentDetail(const std::string& stuCode, const std::string& proCode);
+    std::string schoolType() const;
+    void relogin();
+    void finishRelogin();
 };

@@ -60,7 +60,12 @@ TEST_F(EndToEndTest, StartUpVersionCheckLoginMainScreen) {
     EXPECT_NE(std::find(types.begin(), types.end(), "CHECKVERSION"), types.end());
     EXPECT_NE(std::find(types.begin(), types.end(), "PARENTLOGIN"), types.end());
     EXPECT_EQ(ui.root()->className(), "MainController") << log.str();
-    EXPECT_TRUE(platform::AlertBase::showing().empty()) << "the sample server offers no newer version";
+    // The Home tab shows the first child; the only alert is its first-run
+    // music question (the sample server offers no newer version).
+    EXPECT_TRUE(fe.execute("expect Tesmira")) << log.str();
+    EXPECT_TRUE(fe.execute("expect 李小明")) << log.str();
+    for (auto& alert : platform::AlertBase::showing())
+        EXPECT_EQ(alert->describe(), R"(Alert "" / "即将播放背景音乐" [播放] [不播放])");
 }
 
 }  // namespace

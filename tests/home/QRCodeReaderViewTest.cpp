@@ -191,12 +191,12 @@ TEST_F(ZBarScreenTest, ScreenLayout) {
 }
 
 TEST_F(ZBarScreenTest, ScannedWebAddressOpensItsPage) {
-    Camera::shared().deliverFrame(frameWithCode("https://example.com/notice?id=7"));
+    Camera::shared().deliverFrame(frameWithCode("http://127.0.0.1:9/notice?id=7"));
     ui.settle();
     ASSERT_EQ(testsupport::ScreenDriver::stack(*nav),
               (std::vector<std::string>{"ZBarViewController", "FunctionViewController"}));
     auto page = std::dynamic_pointer_cast<FunctionViewController>(nav->topViewController());
-    EXPECT_EQ(page->url, "https://example.com/notice?id=7");
+    EXPECT_EQ(page->url, "http://127.0.0.1:9/notice?id=7");
     EXPECT_FALSE(screen->readerView->isRunning());
     EXPECT_FALSE(Camera::shared().isCapturing());
 }
@@ -219,7 +219,7 @@ TEST_F(ZBarScreenTest, FramesWithoutAWebAddressOpenNothing) {
         EXPECT_TRUE(screen->readerView->isRunning()) << c.what;
     }
     // Still scanning: a web address afterwards opens.
-    Camera::shared().deliverFrame(frameWithCode("http://example.com/"));
+    Camera::shared().deliverFrame(frameWithCode("http://127.0.0.1:9/"));
     ui.settle();
     EXPECT_EQ(nav->viewControllers().size(), 2u);
 }

@@ -233,13 +233,14 @@ TEST_F(MainControllerTest, NotificationDiscoverSelectsDiscover) {
     EXPECT_FALSE(AppDelegate::shared()->isLaunchedByNotification);
 }
 
+// Any other pending request is consumed by the Home tab's hand-off once Home has loaded.
 TEST_F(MainControllerTest, APendingNotificationAtLaunchSelectsDiscoverOnlyForNewParenting) {
     struct Case {
         const char* type;
         std::size_t shown;
         bool flagAfter;
     };
-    for (const Case& c : {Case{"NEWPARENTING", 2, false}, Case{"GETNOTICES", 0, true}, Case{"", 0, true}}) {
+    for (const Case& c : {Case{"NEWPARENTING", 2, false}, Case{"GETNOTICES", 0, false}, Case{"", 0, false}}) {
         SCOPED_TRACE(c.type);
         AppDelegate::resetShared();
         AppDelegate::shared()->isLaunchedByNotification = true;

@@ -1,0 +1,15 @@
+// The educational log of a kindergarten class.
+// Created with its default constructor; the opener sets the members below
+// and pushes it. Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "shell/RootViewController.h"
+
+class Student;
+
+class EducationalLogController : public RootViewController {
+public:
+    std::shared_ptr<Student> student;
+};

@@ -1,0 +1,20 @@
+// The time cards of one day for one child.
+// Created with its default constructor; the opener sets the members below
+// and pushes it. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "shell/RootViewController.h"
+
+class Student;
+
+class TimeCardViewController : public RootViewController {
+public:
+    std::string date;
+    std::shared_ptr<Student> student;
+    std::string parentCode;
+    std::int32_t type = 0;
+};

@@ -1,0 +1,948 @@
+#include "home/HomeController.h"
+
+#include <algorithm>
+
+#include "classlife/ClassFieldController.h"
+#include "classlife/Classes.h"
+#include "classlife/CourseTableViewController.h"
+#include "classlife/EducationalLogController.h"
+#include "classlife/HomeworkViewController.h"
+#include "classlife/LeaveContentController.h"
+#include "classlife/MyCalendarDemoViewController.h"
+#include "classlife/QuestionnaireViewController.h"
+#include "classlife/TestScoresViewController.h"
+#include "classlife/TimeCardViewController.h"
+#include "classlife/WeekPlanViewController.h"
+#include "home/Banner.h"
+#include "home/FloatView.h"
+#include "home/HomeBtn.h"
+#include "home/HomeNotice.h"
+#include "home/NameButton.h"
+#include "home/NoticeView.h"
+#include "home/NoticeViewController.h"
+#include "home/StuInfoCell.h"
+#include "home/detail/HomeMarks.h"
+#include "home/detail/PhoneNumber.h"
+#include "personal/SingleContactListController.h"
+#include "personal/Teacher.h"
+#include "personal/UserFeedbackController.h"
+#include "platform/Clock.h"
+#include "platform/Dates.h"
+#include "platform/DeviceInfo.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/services/SoundPlayer.h"
+#include "platform/ui/UI.h"
+#include "schoollife/Home_sch_InactiveController.h"
+#include "schoollife/SchoolMienViewController.h"
+#include "shell/AdViewController.h"
+#include "shell/AppDelegate.h"
+#include "shell/ChangeStuInfoViewController.h"
+#include "shell/CustomMethod.h"
+#include "shell/LogInResult.h"
+#include "shell/ParentLogin.h"
+#include "shell/SADock.h"
+#include "shell/ZorvoAPIClient.h"
+#include "shop/PaymentController.h"
+#include "shop/PaymentDetailViewController.h"
+
+using namespace platform;
+using homedetail::MarkPair;
+
+namespace {
+
+constexpr const char* kPhotoPlaceholder = "家长";
+constexpr const char* kBannerPlaceholder = "广告默认";
+constexpr double kBannerHeight = 120;
+
+std::string schCodeOf(const Student* child) {
+    return child && child->school ? child->school->schCode : std::string();
+}
+
+bool isKindergarten(const Student* child) {
+    return child && child->school && child->school->schType == "K";
+}
+
+// A feature screen given the child.
+template <class Screen>
+std::shared_ptr<Screen> screenFor(const std::shared_ptr<Student>& child) {
+    auto screen = std::make_shared<Screen>();
+    screen->student = child;
+    return screen;
+}
+
+std::shared_ptr<Image> photoFor(const Student* child) {
+    // Pictures are shown by their placeholder until the image downloader loads them.
+    return Image::named(kPhotoPlaceholder);
+}
+
+}  // namespace
+
+HomeController::PrivateChatMaker& HomeController::privateChatMaker() {
+    static PrivateChatMaker maker;
+    return maker;
+}
+
+HomeController::HomeController() {
+    app = AppDelegate::shared();
+    nameList = {"班级圈", "校园缴费", "课程表", "家庭作业", "成绩册", "校园风采", "打卡考勤", "请假", "问卷调查"};
+    imgList = {"mk_banjiquan", "mk_payment", "mk_kechengbiao", "mk_homework", "mk_test",
+               "mk_xyfc",      "mk_card",    "mk_leave",       "mk_wen"};
+    k_nameList = {"班级圈", "校园缴费", "本周计划", "育儿园", "教育日志", "校园风采", "打卡考勤", "请假", "问卷调查"};
+    k_imgList = imgList;
+    isTableViewOpen = false;
+}
+
+HomeController::~HomeController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    // The beat belongs to this screen: a screen replaced by a new login
+    // sends no more beats with the earlier parent's codes.
+    if (timer) timer->invalidate();
+}
+
+std::shared_ptr<Student> HomeController::currentStudent() const {
+    return btnIndex < students.size() ? students[btnIndex] : nullptr;
+}
+
+std::string HomeController::schoolType() const {
+    auto child = currentStudent();
+    return child && child->school ? child->school->schType : std::string();
+}
+
+// ---------------------------------------------------------------- loading
+
+void HomeController::viewDidLoad() {
+    RootViewController::viewDidLoad();
+    auto& center = NotificationCenter::defaultCenter();
+    std::weak_ptr<HomeController> weak = self<HomeController>();
+    center.addObserver(
+        "NotificationHome",
+        [weak](const Notification& n) {
+            if (auto me = weak.lock()) me->receiveNotificationInfo(n);
+        },
+        this);
+    center.addObserver(
+        "NotificationPassStuInfo",
+        [weak](const Notification& n) {
+            if (auto me = weak.lock()) me->reloadStuInfo(n);
+        },
+        this);
+    center.addObserver(
+        "NotificationGetAdsSuccess",
+        [weak](const Notification& n) {
+            if (auto me = weak.lock()) me->reloadAdsInfo(n);
+        },
+        this);
+
+    if (dock && !dock->items().empty()) homeItem = dock->items().front();
+
+    students.clear();
+    parent = nullptr;
+    if (loginResult && loginResult->result) {
+        students = loginResult->result->students;
+        parent = loginResult->result->parent;
+    }
+    btnIndex = 0;
+
+    // Feedback.
+    auto feedback = Button::withType(ButtonType::Custom);
+    feedback->setFrame(Rect(0, 0, 30, 30));
+    feedback->setBackgroundImage(Image::named("user_feedback.png"));
+    feedback->addTarget(self<HomeController>(), &HomeController::leftBarButtonItem1Pressed, TouchUpInside);
+    navigationItem().leftBarButtonItem = BarButtonItem::withCustomView(feedback);
+
+    // Background music: asked about on the first load only.
+    app->floatView = FloatView::defaultFloatView();
+    auto& defaults = UserDefaults::standard();
+    if (defaults.boolForKey(kMusicAskedKey)) {
+        SoundPlayer::shared().registerSound("play.mp3", FloatView::kSoundKey);
+        app->floatView->hideFloatViewWithFlag(true);
+    } else {
+        auto alert = std::make_shared<AlertView>("", "即将播放背景音乐", self<HomeController>(), "播放",
+                                                 std::vector<std::string>{"不播放"});
+        alert->show();
+        defaults.setBool(kMusicAskedKey, true);
+        defaults.synchronize();
+    }
+
+    if (students.size() >= 2) {
+        nameBtn = make<NameButton>(Rect(0, 0, 60, 30));
+        nameBtn->nameLabel->text = students[0]->stuName;
+        nameBtn->addTarget(self<HomeController>(), &HomeController::rightBarButtonItemPressed, TouchUpInside);
+        navigationItem().rightBarButtonItem = BarButtonItem::withCustomView(nameBtn);
+    }
+
+    auto first = currentStudent();
+    if (first) {
+        _ads = first->ads;
+        lastSchCode = schCodeOf(first.get());
+    }
+    writeSignedInState(first.get());
+    app->parent = loginResult && loginResult->result ? loginResult->result->parent : nullptr;
+    app->userType = loginResult && loginResult->result ? loginResult->result->userType : std::string();
+
+    title = "Tesmira";
+    navigationItem().title = "Tesmira";
+    auto root = view();
+    root->backgroundColor = Color::whiteColor();
+    auto& cm = CustomMethod::sharedMethod();
+    Rect vf = root->frame();
+    double W = vf.width();
+
+    myScrollView = make<ScrollView>(Rect(0, 0, W, vf.height() - cm.getCurrentHeight()));
+    myScrollView->backgroundColor = cm.colorWithHexString("#F5F5F7");
+    myScrollView->delegate = self<HomeController>();
+    root->addSubview(myScrollView);
+
+    Rect sf = myScrollView->frame();
+    refreshHeaderView = make<PullRefreshHeader>(Rect(0, -sf.height(), sf.width(), sf.height()));
+    refreshHeaderView->backgroundColor = cm.colorWithHexString("#F5F6F1");
+    refreshHeaderView->delegate = self<HomeController>();
+    myScrollView->addSubview(refreshHeaderView);
+    refreshHeaderView->refreshLastUpdatedDate();
+
+    initAdView();
+    addview();
+    addNoticeView();
+    myScrollView->contentSize = Size{W, noticeView->frame().maxY() + 3 * (W / 3) + 49 + 44};
+
+    initFunctionBtnWithStudent(first);
+
+    HUD = make<ProgressHUD>(root);
+    root->addSubview(HUD);
+
+    // A notification waiting since launch is handed on one loop turn later,
+    // after the main screen has taken the one that is its own
+    // ("NEWPARENTING" selects the Discover tab).
+    if (app->isLaunchedByNotification) {
+        postToMain([weak] {
+            auto me = weak.lock();
+            if (me && me->app->isLaunchedByNotification) me->dealWithNotificationInfo();
+        });
+    }
+
+    timer = Timer::scheduled(kBeatInterval, true, [weak](Timer&) {
+        if (auto me = weak.lock()) me->beatLiveness();
+    });
+}
+
+void HomeController::writeSignedInState(const Student* child) {
+    app->stuCode = child ? child->stuCode : std::string();
+    app->schCode = schCodeOf(child);
+    app->app_parentCode = loginResult && loginResult->result && loginResult->result->parent
+                              ? loginResult->result->parent->parentCode
+                              : std::string();
+    app->classCode = child ? child->classCode : std::string();
+}
+
+void HomeController::viewWillAppear(bool animated) {
+    RootViewController::viewWillAppear(animated);
+    judgeStudent();
+    hideOrDisplayMarkView();
+}
+
+void HomeController::viewDidAppear(bool animated) {
+    RootViewController::viewDidAppear(animated);
+    startOrPauseBanners(true);
+}
+
+void HomeController::viewDidDisappear(bool animated) {
+    RootViewController::viewDidDisappear(animated);
+    startOrPauseBanners(false);
+}
+
+void HomeController::startOrPauseBanners(bool start) {
+    if (!AdImageView || !AdImageView->animationTimer) return;
+    bool run = start && _ads.size() >= 2;
+    AdImageView->animationTimer->setFireDate(run ? Timer::kDistantPast : Timer::kDistantFuture);
+}
+
+// ---------------------------------------------------------------- banners
+
+void HomeController::initAdView() {
+    // One banner area at a time: the one built for the previous school goes.
+    if (AdImageView) {
+        AdImageView->removeFromSuperview();
+        AdImageView = nullptr;
+    }
+    if (adPlaceholderView) {
+        adPlaceholderView->removeFromSuperview();
+        adPlaceholderView = nullptr;
+    }
+    double W = view()->frame().width();
+    if (!_ads.empty()) {
+        AdImageView = make<TS_CycleScrollView>(Rect(0, 0, W, kBannerHeight));
+        AdImageView->setDelegate(self<HomeController>());
+        AdImageView->setDataource(self<HomeController>());
+        myScrollView->addSubview(AdImageView);
+        startOrPauseBanners(true);
+    } else {
+        adPlaceholderView = make<ImageView>(Rect(0, 0, W, kBannerHeight));
+        adPlaceholderView->image = Image::named(kBannerPlaceholder);
+        myScrollView->addSubview(adPlaceholderView);
+    }
+}
+
+int HomeController::numberOfPages() {
+    return static_cast<int>(_ads.size());
+}
+
+std::shared_ptr<View> HomeController::pageAtIndex(int index) {
+    auto page = make<ImageView>(Rect(0, 0, view()->frame().width(), kBannerHeight));
+    page->clipsToBounds = true;
+    page->contentMode = ContentMode::ScaleAspectFill;
+    page->image = Image::named(kBannerPlaceholder);
+    return page;
+}
+
+void HomeController::didClickPage(TS_CycleScrollView&, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= _ads.size() || !_ads[index]) return;
+    const auto& ad = *_ads[static_cast<std::size_t>(index)];
+    std::string urlStr;
+    if (ad.type == "L" || ad.type == "R") {
+        urlStr = ad.adUrl;
+    } else if (ad.type == "K") {
+        // The account goes into the query as escaped values.
+        std::string userType = loginResult && loginResult->result ? loginResult->result->userType : std::string();
+        urlStr = AdViewController::kBannerAddress(ad.adUrl, parent ? parent->parentCode : std::string(), userType);
+    } else {
+        return;
+    }
+    auto page = std::make_shared<AdViewController>();
+    page->urlStr = urlStr;
+    page->htmlStr = ad.content;
+    page->type = ad.type;
+    push(page);
+}
+
+// ---------------------------------------------------------------- header
+
+void HomeController::addview() {
+    auto& cm = CustomMethod::sharedMethod();
+    double W = view()->frame().width();
+    auto grey = Color::rgb(0x84, 0x86, 0x89);
+    auto label = [&](Rect frame) {
+        auto l = make<Label>(frame);
+        l->font = Font::system(15);
+        l->textColor = grey;
+        l->backgroundColor = Color::clear();
+        myScrollView->addSubview(l);
+        return l;
+    };
+
+    userBtn = make<Button>(Rect(0, kBannerHeight, W, 95), ButtonType::Custom);
+    userBtn->backgroundColor = Color::clear();
+    userBtn->addTarget(self<HomeController>(), &HomeController::stuInfo, TouchUpInside);
+    myScrollView->addSubview(userBtn);
+
+    userView = make<ImageView>(Rect(15, 130, 55, 55));
+    userView->cornerRadius = 5;
+    userView->clipsToBounds = true;
+    myScrollView->addSubview(userView);
+
+    nameLabel = label(Rect(10, 191, 65, 16));
+    nameLabel->textColor = cm.colorWithHexString("4c4c4c");
+    nameLabel->textAlignment = TextAlignment::Center;
+    schoolNameLabel = label(Rect(85, 132, W - 100, 16));
+    classNameLabel = label(Rect(85, 150, W - 180, 40));
+    classNameLabel->numberOfLines = 0;
+    teaNameLabel = label(Rect(85, 191, W - 180, 16));
+
+    auto box = make<ImageView>(Rect(W - 90, 165, 80, 40));
+    box->userInteractionEnabled = true;
+    myScrollView->addSubview(box);
+    phoneBtn = make<Button>(Rect(0, 0, 40, 40), ButtonType::Custom);
+    phoneBtn->setImage(Image::named("mk_phone"));
+    phoneBtn->addTarget(self<HomeController>(), &HomeController::phone, TouchUpInside);
+    box->addSubview(phoneBtn);
+    noteBtn = make<Button>(Rect(40, 0, 40, 40), ButtonType::Custom);
+    noteBtn->setImage(Image::named("mk_note"));
+    noteBtn->addTarget(self<HomeController>(), &HomeController::sendNote, TouchUpInside);
+    box->addSubview(noteBtn);
+
+    fillHeader(currentStudent().get());
+}
+
+void HomeController::fillHeader(const Student* child) {
+    userView->image = photoFor(child);
+    nameLabel->text = child ? child->stuName : std::string();
+    schoolNameLabel->text = child && child->school ? child->school->schoolName : std::string();
+    classNameLabel->text =
+        child && child->classes ? child->classes->gradeName + child->classes->nickname : std::string();
+    std::string teacherName = child && child->teacher ? child->teacher->tchName : std::string();
+    if (teacherName.empty()) teacherName = "暂无";
+    teaNameLabel->text = (isKindergarten(child) ? "老师：" : "班主任: ") + teacherName;
+    updatePhoneButton();
+}
+
+void HomeController::updatePhoneButton() {
+    auto child = currentStudent();
+    if (phoneBtn) phoneBtn->hidden = !(child && child->teacher && child->teacher->isShow == "Y");
+}
+
+// ---------------------------------------------------------------- notice strip
+
+void HomeController::addNoticeView() {
+    double W = view()->frame().width();
+    noticeView = make<Control>(Rect(0, 215, W, 60));
+    noticeView->backgroundColor = Color::whiteColor();
+    noticeView->addTarget(self<HomeController>(), &HomeController::Notice, TouchUpInside);
+    myScrollView->addSubview(noticeView);
+
+    auto frameImage = make<ImageView>(Rect(0, 0, W, 60));
+    frameImage->image = Image::named("mk_noticekuang");
+    noticeView->addSubview(frameImage);
+    auto icon = make<ImageView>(Rect(10, 15, 30, 30));
+    icon->image = Image::named("mk_notice");
+    noticeView->addSubview(icon);
+    noticeMarkView = make<ImageView>(Rect(36, 12, 8, 8));
+    noticeMarkView->image = Image::named("mk_markView.png");
+    noticeMarkView->hidden = true;
+    noticeView->addSubview(noticeMarkView);
+    auto separator = make<ImageView>(Rect(50, 10, 1, 40));
+    separator->image = Image::named("mk_noticeshuxian.png");
+    noticeView->addSubview(separator);
+
+    fillNoticeStrip(currentStudent().get());
+}
+
+void HomeController::fillNoticeStrip(const Student* child) {
+    if (noticeStrip) noticeStrip->removeFromSuperview();
+    if (noNoticeLabel) noNoticeLabel->removeFromSuperview();
+    noticeStrip = nullptr;
+    noNoticeLabel = nullptr;
+    Rect area(55, 0, noticeView->frame().width() - 60, 60);
+    if (child && !child->homeNotices.empty()) {
+        noticeStrip = make<NoticeView>(area, child->homeNotices);
+        noticeView->addSubview(noticeStrip);
+    } else {
+        noNoticeLabel = make<Label>(area);
+        noNoticeLabel->text = "暂未发布学校通知";
+        noNoticeLabel->font = Font::system(14);
+        noNoticeLabel->textColor = Color::rgb(0x84, 0x86, 0x89);
+        noNoticeLabel->backgroundColor = Color::clear();
+        noticeView->addSubview(noNoticeLabel);
+    }
+}
+
+// ---------------------------------------------------------------- child switcher
+
+void HomeController::rightBarButtonItemPressed() {
+    if (isTableViewOpen) {
+        removeStudentTableView();
+        return;
+    }
+    double W = view()->frame().width();
+    studentTableView = make<TableView>(Rect(W - 125, 0, 120, students.size() * 50.0 + 7), TableViewStyle::Plain);
+    studentTableView->backgroundColor = Color::clear();
+    auto bg = make<ImageView>(studentTableView->bounds());
+    if (auto image = Image::named("mk_personkuang")) bg->image = image->stretchable(10, 10);
+    studentTableView->backgroundView = bg;
+    studentTableView->scrollEnabled = false;
+    studentTableView->separatorStyle = SeparatorStyle::None;
+    studentTableView->registerClass<StuInfoCell>("cellid");
+    studentTableView->dataSource = self<HomeController>();
+    studentTableView->delegate = self<HomeController>();
+    view()->addSubview(studentTableView);
+    isTableViewOpen = true;
+}
+
+void HomeController::removeStudentTableView() {
+    auto table = studentTableView;
+    if (!table) return;
+    std::weak_ptr<HomeController> weak = self<HomeController>();
+    View::animate(
+        0.5, [table] { table->alpha = 0; },
+        [weak, table](bool) {
+            auto me = weak.lock();
+            table->removeFromSuperview();
+            if (!me) return;
+            if (me->studentTableView == table) me->studentTableView = nullptr;
+            me->isTableViewOpen = false;
+        });
+}
+
+int HomeController::numberOfRows(TableView&, int) {
+    return static_cast<int>(students.size());
+}
+
+double HomeController::heightForRow(TableView&, IndexPath ip) {
+    return ip.row == 0 ? 57 : 50;
+}
+
+std::shared_ptr<TableViewCell> HomeController::cellForRow(TableView& table, IndexPath ip) {
+    auto cell = std::dynamic_pointer_cast<StuInfoCell>(table.dequeueReusableCell("cellid", ip));
+    if (!cell) return table.dequeueReusableCell("cellid", ip);
+    cell->selectionStyle = CellSelectionStyle::None;
+    cell->backgroundColor = Color::clear();
+    double rowHeight = heightForRow(table, ip);
+    if (ip.row == 0) {
+        cell->HeadportraitImageView->setFrame(Rect(10, 17, 30, 30));
+        cell->nameLabel->setFrame(Rect(50, 17, 180, 30));
+    } else {
+        cell->HeadportraitImageView->setFrame(Rect(10, 10, 30, 30));
+        cell->nameLabel->setFrame(Rect(50, 10, 180, 30));
+    }
+    const Student* child =
+        ip.row >= 0 && static_cast<std::size_t>(ip.row) < students.size() ? students[ip.row].get() : nullptr;
+    cell->nameLabel->text = child ? child->stuName : std::string();
+    cell->HeadportraitImageView->image = photoFor(child);
+    // One separator line per cell, also when the cell is reused.
+    const int kLineTag = 4711;
+    if (auto old = cell->viewWithTag(kLineTag)) old->removeFromSuperview();
+    auto line = make<ImageView>(Rect(0, rowHeight - 0.5, table.frame().width(), 0.5));
+    line->image = Image::named("line01");
+    line->tag = kLineTag;
+    cell->contentView()->addSubview(line);
+    return cell;
+}
+
+void HomeController::didSelectRow(TableView&, IndexPath ip) {
+    if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= students.size()) return;
+    selectStudent(static_cast<std::size_t>(ip.row));
+    removeStudentTableView();
+}
+
+void HomeController::selectStudent(std::size_t index) {
+    if (index >= students.size()) return;
+    btnIndex = index;
+    hideOrDisplayMarkView();
+    auto child = students[index];
+    writeSignedInState(child.get());
+    _ads = child->ads;
+    refreshView();
+    if (nameBtn) nameBtn->nameLabel->text = child->stuName;
+    lastSchCode = schCodeOf(child.get());
+    updatePhoneButton();
+}
+
+void HomeController::refreshView() {
+    auto child = currentStudent();
+    if (schCodeOf(child.get()) != lastSchCode) initAdView();
+    fillHeader(child.get());
+    // The strip follows the chosen child.
+    fillNoticeStrip(child.get());
+    updateGridTitles(child.get());
+}
+
+// ---------------------------------------------------------------- actions
+
+void HomeController::push(const std::shared_ptr<ViewController>& screen) {
+    if (auto* nav = navigationController()) nav->pushViewController(screen, true);
+}
+
+void HomeController::showNoChildAlert() {
+    auto alert = std::make_shared<AlertView>("提示", "暂无数据", std::weak_ptr<AlertViewDelegate>(), "知道了");
+    alert->show();
+}
+
+void HomeController::showMessage(const std::string& text, double seconds) {
+    if (HUD->superview()) HUD->superview()->bringSubviewToFront(HUD.get());
+    HUD->mode = HUDMode::Text;
+    HUD->labelText = text;
+    HUD->show(true);
+    HUD->hide(true, seconds);
+}
+
+void HomeController::leftBarButtonItem1Pressed() {
+    auto screen = std::make_shared<UserFeedbackController>();
+    screen->userCode = parent ? parent->parentCode : std::string();
+    push(screen);
+}
+
+void HomeController::stuInfo() {
+    auto child = currentStudent();
+    if (!child) return;
+    auto screen = std::make_shared<ChangeStuInfoViewController>();
+    screen->student = child;
+    screen->parentCode = loginResult && loginResult->result && loginResult->result->parent
+                             ? loginResult->result->parent->parentCode
+                             : std::string();
+    screen->image = userView->image;
+    push(screen);
+}
+
+void HomeController::Notice() {
+    auto child = currentStudent();
+    if (!child) return;
+    auto screen = std::make_shared<NoticeViewController>();
+    screen->schoolCode = schCodeOf(child.get());
+    screen->student = child;
+    screen->parentCode = loginResult && loginResult->result && loginResult->result->parent
+                             ? loginResult->result->parent->parentCode
+                             : std::string();
+    push(screen);
+}
+
+void HomeController::phone() {
+    auto child = currentStudent();
+    if (!child) return showNoChildAlert();
+    if (isKindergarten(child.get())) {
+        auto screen = std::make_shared<SingleContactListController>();
+        screen->loginResult = loginResult;
+        screen->currentStudent = child;
+        return push(screen);
+    }
+    if (DeviceInfo::hardwareMachine().find("iPhone") == std::string::npos) {
+        auto alert =
+            std::make_shared<AlertView>("提示", "该设备没有电话功能", std::weak_ptr<AlertViewDelegate>(), "知道了");
+        alert->show();
+        return;
+    }
+    // Only a number that is a phone number goes into the "tel:" address.
+    std::string number = child->teacher ? homedetail::phoneNumberOf(child->teacher->mobilePhone) : std::string();
+    if (number.empty()) return;
+    // The system offers the call.
+    Application::shared().openURL("tel:" + number);
+}
+
+void HomeController::sendNote() {
+    auto child = currentStudent();
+    if (!child) return showNoChildAlert();
+    if (isKindergarten(child.get())) {
+        auto screen = std::make_shared<SingleContactListController>();
+        screen->loginResult = loginResult;
+        screen->currentStudent = child;
+        return push(screen);
+    }
+    auto& maker = privateChatMaker();
+    if (!maker) return;
+    std::string id = child->teacher ? child->teacher->tchCode : std::string();
+    std::string name = child->teacher ? child->teacher->tchName : std::string();
+    if (auto chat = maker(id, name)) push(chat);
+}
+
+void HomeController::alertViewClickedButton(AlertView&, int index) {
+    SoundPlayer::shared().registerSound("play.mp3", FloatView::kSoundKey);
+    if (!app->floatView) return;
+    if (index == 0) {
+        SoundPlayer::shared().play(FloatView::kSoundKey);
+        app->floatView->hideFloatViewWithFlag(false);
+    } else if (index == 1) {
+        app->floatView->hideFloatViewWithFlag(true);
+    }
+}
+
+// ---------------------------------------------------------------- notifications
+
+void HomeController::receiveNotificationInfo(const Notification&) {
+    dealWithNotificationInfo();
+}
+
+void HomeController::reloadStuInfo(const Notification& n) {
+    auto* child = n.info<std::shared_ptr<Student>>("student");
+    if (!child || !*child || !userView) return;
+    userView->image = photoFor(child->get());
+}
+
+void HomeController::reloadAdsInfo(const Notification& n) {
+    auto* ads = n.info<std::vector<std::shared_ptr<Advertising>>>("ads");
+    if (!ads) return;
+    _ads = *ads;
+    if (!AdImageView && myScrollView) initAdView();
+}
+
+// ---------------------------------------------------------------- grid and marks
+
+void HomeController::initFunctionBtnWithStudent(const std::shared_ptr<Student>& student) {
+    double W = view()->frame().width();
+    downImageView = make<ImageView>(Rect(0, noticeView->frame().maxY(), W, W));
+    downImageView->backgroundColor = Color::whiteColor();
+    downImageView->userInteractionEnabled = true;
+    myScrollView->addSubview(downImageView);
+    double H = downImageView->frame().height();
+    for (Rect r : {Rect(0, H / 3, W, 1), Rect(W / 3, 0, 1, H), Rect(2 * W / 3, 0, 1, H), Rect(0, 2 * H / 3, W, 1)}) {
+        auto line = make<ImageView>(r);
+        line->image = Image::named("mk_noticeshuxian.png");
+        downImageView->addSubview(line);
+    }
+    bool kinder = isKindergarten(student.get());
+    gridButtons.clear();
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            std::size_t n = static_cast<std::size_t>(3 * r + c);
+            bool k = kinder && r < 2;
+            auto btn = make<HomeBtn>(Rect(c * W / 3, r * H / 3, W / 3, W / 3));
+            btn->imgView->image = Image::named(k ? k_imgList[n] : imgList[n]);
+            btn->nameLabel->text = k ? k_nameList[n] : nameList[n];
+            btn->tag = 1000 * (r + 1) + c;
+            btn->addTarget(self<HomeController>(), &HomeController::pressBtn, TouchUpInside);
+            downImageView->addSubview(btn);
+            gridButtons.push_back(btn);
+        }
+    }
+}
+
+void HomeController::updateGridTitles(const Student* child) {
+    bool kinder = isKindergarten(child);
+    const int tags[] = {1002, 2000, 2001};
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto btn = std::dynamic_pointer_cast<HomeBtn>(view()->viewWithTag(tags[i]));
+        if (!btn) continue;
+        std::size_t n = i + 2;
+        btn->imgView->image = Image::named(kinder ? k_imgList[n] : imgList[n]);
+        btn->nameLabel->text = kinder ? k_nameList[n] : nameList[n];
+    }
+}
+
+void HomeController::pressBtn(Control& sender) {
+    HUD->labelText = kNoChildMessage;
+    HUD->mode = HUDMode::Text;
+    auto child = currentStudent();
+    if (!child) {
+        if (HUD->superview()) HUD->superview()->bringSubviewToFront(HUD.get());
+        HUD->show(true);
+        HUD->hide(true, 1.0);
+        return;
+    }
+    bool kinder = isKindergarten(child.get());
+    std::string replyParentCode = loginResult && loginResult->result && loginResult->result->parent
+                                      ? loginResult->result->parent->parentCode
+                                      : std::string();
+    std::string today = formatDate(platform::clock().now(), "yyyy-MM-dd");
+    std::string classCode = child->classes ? child->classes->classCode : std::string();
+    std::shared_ptr<ViewController> screen;
+    switch (sender.tag) {
+        case 1000: {
+            auto s = screenFor<ClassFieldController>(child);
+            s->classCode = classCode;
+            s->parentCode = parent ? parent->parentCode : std::string();
+            s->parent = parent;
+            screen = s;
+            break;
+        }
+        case 1001: {
+            auto s = std::make_shared<PaymentController>();
+            s->stuCode = child->stuCode;
+            s->parent = parent;
+            screen = s;
+            break;
+        }
+        case 1002:
+            if (kinder) {
+                screen = screenFor<WeekPlanViewController>(child);
+            } else {
+                auto s = screenFor<CourseTableViewController>(child);
+                s->classCode = classCode;
+                s->className = child->classes ? child->classes->nickname : std::string();
+                s->schoolName = child->school ? child->school->schoolName : std::string();
+                s->gradeName = child->classes ? child->classes->gradeName : std::string();
+                s->parentCode = replyParentCode;
+                screen = s;
+            }
+            break;
+        case 2000:
+            if (kinder) {
+                screen = screenFor<Home_sch_InactiveController>(child);
+            } else {
+                auto s = screenFor<HomeworkViewController>(child);
+                s->date = today;
+                s->parentCode = replyParentCode;
+                screen = s;
+            }
+            break;
+        case 2001:
+            if (kinder) {
+                screen = screenFor<EducationalLogController>(child);
+            } else {
+                auto s = screenFor<TestScoresViewController>(child);
+                s->stuCode = child->stuCode;
+                s->parentCode = replyParentCode;
+                screen = s;
+            }
+            break;
+        case 2002: {
+            auto s = screenFor<SchoolMienViewController>(child);
+            s->parentCode = replyParentCode;
+            screen = s;
+            break;
+        }
+        case 3000: {
+            auto s = screenFor<TimeCardViewController>(child);
+            s->date = today;
+            s->parentCode = replyParentCode;
+            s->type = 0;
+            screen = s;
+            break;
+        }
+        case 3001: {
+            auto s = screenFor<MyCalendarDemoViewController>(child);
+            s->parentCode = replyParentCode;
+            s->type = 2;
+            screen = s;
+            break;
+        }
+        case 3002:
+            screen = std::make_shared<QuestionnaireViewController>();
+            break;
+        default:
+            return;
+    }
+    push(screen);
+}
+
+void HomeController::hideOrDisplayMarkViewIndex(std::size_t index) {
+    if (index >= students.size() || !students[index]) return;
+    auto& child = *students[index];
+    auto lit = homedetail::computeMarks(child, UserDefaults::standard());
+    schoolMienTime = child.schoolMienTime;
+    noticeTime = child.noticeTime;
+    classPostTime = child.classPostTime;
+    homeWorkTime = child.homeWorkTime;
+    payProjectTime = child.payProjectTime;
+    examResultTime = child.examResultTime;
+    classLogTime = child.classLogTime;
+    homeLandTime = child.homelandTime;
+    weekPlanTime = child.teachPlanTime;
+    questionnaireTime = child.questNewTime;
+    // Only news that the child's own grid can show (and so clear) counts.
+    child.isMark = homedetail::anyShownMark(lit, isKindergarten(&child));
+}
+
+void HomeController::judgeStudent() {
+    if (students.empty()) return;
+    for (std::size_t i = 0; i < students.size(); ++i) hideOrDisplayMarkViewIndex(i);
+    bool any = std::any_of(students.begin(), students.end(), [](auto& s) { return s && s->isMark; });
+    if (homeItem && homeItem->markView) homeItem->markView->hidden = !any;
+}
+
+void HomeController::hideOrDisplayMarkView() {
+    auto child = currentStudent();
+    homedetail::MarkFlags lit{};
+    if (child) {
+        hideOrDisplayMarkViewIndex(btnIndex);
+        lit = homedetail::computeMarks(*child, UserDefaults::standard());
+    }
+    bool kinder = isKindergarten(child.get());
+    for (auto& btn : gridButtons) btn->markImgView->hidden = !homedetail::markShownOnButton(lit, btn->tag, kinder);
+    if (noticeMarkView) noticeMarkView->hidden = !lit[static_cast<std::size_t>(MarkPair::SchoolNotices)];
+}
+
+// ---------------------------------------------------------------- push hand-off
+
+void HomeController::dealWithNotificationInfo() {
+    const std::string type = app->notificationRequestType;
+    const Json& param = app->notificationParameter;
+    if (type == "FINDMYCLASSPOST") {
+        auto screen = std::make_shared<ClassFieldController>();
+        screen->classCode = jString(param, "classCode");
+        screen->parentCode = parent ? parent->parentCode : std::string();
+        screen->parent = parent;
+        push(screen);
+    } else if (type == "FINDPAYPROJECTDETAILS") {
+        std::string proCode = jString(param, "proCode");
+        if (students.size() == 1) {
+            openPaymentDetail(students[0] ? students[0]->stuCode : std::string(), proCode);
+        } else if (students.size() >= 2) {
+            std::string stuCodes;
+            for (auto& s : students) stuCodes += (s ? s->stuCode : std::string()) + ",";
+            stuCodes.pop_back();
+            Json request = Json::object();
+            request["requestType"] = "FINDPAYPRJSTUCODE";
+            request["proCode"] = proCode;
+            request["stuCodes"] = stuCodes;
+            std::weak_ptr<HomeController> weak = self<HomeController>();
+            ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
+                [weak, proCode](const Json& reply) {
+                    auto me = weak.lock();
+                    if (!me) return;
+                    if (jString(reply, "RETURN_CODE") == "00")
+                        me->openPaymentDetail(jString(reply, "RESULT"), proCode);
+                    else
+                        std::fprintf(stderr, "FINDPAYPRJSTUCODE: %s\n", jString(reply, "RETURN_MSG").c_str());
+                },
+                [](const std::shared_ptr<ZorvoAPIResult>&) {}, "FINDPAYPRJSTUCODE", request.dump());
+        }
+    } else if (type == "FINDLEAVEDETAIL") {
+        std::string stuCode = jString(param, "stuCode");
+        std::shared_ptr<Student> match;
+        for (auto& s : students)
+            if (s && s->stuCode == stuCode) match = s;
+        auto screen = std::make_shared<LeaveContentController>();
+        screen->student = match;
+        screen->leaveCode = jString(param, "leaveCode");
+        push(screen);
+    }
+    app->isLaunchedByNotification = false;
+}
+
+void HomeController::openPaymentDetail(const std::string& stuCode, const std::string& proCode) {
+    auto screen = std::make_shared<PaymentDetailViewController>();
+    screen->stuCode = stuCode;
+    screen->proCode = proCode;
+    screen->parent = parent;
+    push(screen);
+}
+
+// ---------------------------------------------------------------- beat and re-login
+
+void HomeController::beatLiveness() {
+    Json request = Json::object();
+    request["requestType"] = "BEATLIVENESSP";
+    request["cityCode"] = parent ? parent->cityCode : std::string();
+    request["parentCode"] = parent ? parent->parentCode : std::string();
+    // The reply is not looked at, success or failure.
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
+        [](const Json&) {}, [](const std::shared_ptr<ZorvoAPIResult>&) {}, kBeatKey, request.dump());
+}
+
+void HomeController::scrollViewDidScroll(ScrollView& sv) {
+    if (&sv == myScrollView.get() && refreshHeaderView) refreshHeaderView->scrollViewDidScroll(sv);
+}
+
+void HomeController::scrollViewDidEndDragging(ScrollView& sv, bool) {
+    if (&sv == myScrollView.get() && refreshHeaderView) refreshHeaderView->scrollViewDidEndDragging(sv);
+}
+
+std::optional<double> HomeController::refreshHeaderLastUpdated(PullRefreshHeader&) {
+    return platform::clock().now();
+}
+
+void HomeController::refreshHeaderDidTriggerRefresh(PullRefreshHeader&) {
+    _reloading = true;
+    relogin();
+}
+
+void HomeController::relogin() {
+    std::weak_ptr<HomeController> weak = self<HomeController>();
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
+        [weak](const Json& reply) {
+            auto me = weak.lock();
+            if (!me) return;
+            auto result = LogInResult::loginResultWithDict(reply);
+            if (result->returnMsg == "操作成功" && result->result) {
+                me->loginResult = result;
+                me->students = result->result->students;
+                // A reply with fewer children: the first child becomes current.
+                if (me->btnIndex >= me->students.size()) {
+                    me->btnIndex = 0;
+                    if (!me->students.empty()) {
+                        me->selectStudent(0);
+                    } else {
+                        me->writeSignedInState(nullptr);
+                        me->_ads.clear();
+                        me->refreshView();
+                        me->lastSchCode.clear();
+                    }
+                }
+            } else {
+                me->showMessage(result->returnMsg, 0.5);
+            }
+            me->finishRelogin();
+        },
+        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
+            auto me = weak.lock();
+            if (!me) return;
+            me->showMessage("网络连接失败", 0.75);
+            me->finishRelogin();
+        },
+        parentLoginPacket(app->tel, app->passWord));
+}
+
+void HomeController::finishRelogin() {
+    _reloading = false;
+    refreshHeaderView->finishedLoading(*myScrollView);
+    judgeStudent();
+    hideOrDisplayMarkView();
+    updatePhoneButton();
+}

@@ -1,0 +1,53 @@
+// The Home tab's notice strip: the current child's latest school notices,
+// one page each (text and date), swiped by hand with a row of dots along
+// the bottom. Pages are built once, at creation, and added to the scroll
+// view only when they or a neighbour become current. No timer.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SimpleControls.h"
+
+class HomeNotice;
+
+// One page of the strip: the notice text on one line and its date below
+// on the right.
+class NoticeLabel : public platform::View {
+public:
+    explicit NoticeLabel(platform::Rect frame);
+
+    std::shared_ptr<platform::Label> contentLabel;
+    std::shared_ptr<platform::Label> createTimeLabel;
+};
+
+class NoticeView : public platform::View {
+public:
+    // One page per notice, page 0 in place.
+    NoticeView(platform::Rect frame, std::vector<std::shared_ptr<HomeNotice>> notices);
+    ~NoticeView() override;
+
+    // The notices given at creation; setting them later rebuilds nothing.
+    std::vector<std::shared_ptr<HomeNotice>> notices;
+    void setNotices(std::vector<std::shared_ptr<HomeNotice>> list) { notices = std::move(list); }
+
+    std::shared_ptr<platform::ScrollView> myScrollView;
+    std::shared_ptr<platform::PageControl> pageControl;
+    std::vector<std::shared_ptr<NoticeLabel>> viewsArray;
+    std::int32_t kNumberOfPages = 0;
+
+    void createPages();
+    // Puts page `page` into the scroll view (nothing outside 0 … pages − 1).
+    void loadScrollViewWithPage(std::int32_t page);
+    // The scroll view moved: the dot follows the page fully in place and
+    // its neighbours are placed.
+    void scrollViewDidScroll(platform::ScrollView& scrollView);
+
+private:
+    class Link;
+    std::shared_ptr<Link> link_;
+};

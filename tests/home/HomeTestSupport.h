@@ -1,0 +1,112 @@
+// What the Home tab's screen tests share: a login reply with two children
+// (a school child and a kindergarten child), an application-server peer the
+// shared client talks to, and the Home tab in a navigation stack above a
+// one-button dock.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "home/HomeController.h"
+#include "platform/Dates.h"
+#include "platform/Json.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/UI.h"
+#include "shell/AppDelegate.h"
+#include "shell/LogInResult.h"
+#include "shell/SADock.h"
+#include "shell/ServerConfig.h"
+#include "shell/ZorvoAPIClient.h"
+#include "support/AppServerPeer.h"
+#include "support/ScreenDriver.h"
+
+namespace hometest {
+
+// A child of the login reply; `kind` "K" makes a kindergarten child.
+inline platform::Json child(const std::string& code, const std::string& name, const std::string& school,
+                            const std::string& kind, const std::string& classCode) {
+    return platform::Json{
+        {"stuCode", code},
+        {"stuName", name},
+        {"classCode", classCode},
+        {"school", {{"schCode", school}, {"schoolName", school + "学校"}, {"schType", kind}}},
+        {"classes", {{"classCode", classCode}, {"gradeName", "三年级"}, {"nickname", "2班"}}},
+        {"teaher",
+         {{"tchCode", "T-" + code}, {"tchName", "王老师"}, {"mobilePhone", "139-0000-0000"}, {"isShow", "Y"}}},
+        {"notices", platform::Json::array({{{"content", "通知 " + code}, {"createTime", "2023-11-01 08:00:00"}}})},
+        {"banners", platform::Json::array()}};
+}
+
+inline platform::Json loginReply(platform::Json students) {
+    return platform::Json{{"RETURN_CODE", "00"},
+                          {"RETURN_MSG", "操作成功"},
+                          {"RESULT",
+                           {{"userType", "P"},
+                            {"parent", {{"parentCode", "P1"}, {"cityCode", "C1"}, {"mobilePhone", "13800000000"}}},
+                            {"students", std::move(students)}}}};
+}
+
+inline platform::Json twoChildren() {
+    return platform::Json::array({child("A1", "小明", "SC1", "X", "CL1"), child("B2", "小红", "SC2", "K", "CL2")});
+}
+
+class HomeTest : public testsupport::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        platform::setTimeZone("Asia/Shanghai");
+        ASSERT_TRUE(peer.start());
+        setServerBaseURL(peer.baseURL());
+        ZorvoAPIClient::sharedClient()->reset();
+        AppDelegate::resetShared();
+        // The music question has been answered, unless a test says otherwise.
+        platform::UserDefaults::standard().setBool("YES", true);
+    }
+    void TearDown() override {
+        nav.reset();
+        home.reset();
+        dock.reset();
+        window.reset();
+        ZorvoAPIClient::sharedClient()->reset();
+        AppDelegate::resetShared();
+        HomeController::privateChatMaker() = nullptr;
+        peer.stop();
+        setServerBaseURL("");
+        ScreenTest::TearDown();
+    }
+
+    void open(const platform::Json& reply = loginReply(twoChildren())) {
+        window = makeWindow();
+        dock = std::make_shared<SADock>(platform::Rect(0, 519, 320, 49));
+        dock->addItemWithIcon("mk_home-gray.png", "mk_home-green.png", "首页");
+        home = std::make_shared<HomeController>();
+        home->setLoginResult(LogInResult::loginResultWithDict(reply));
+        home->setDock(dock);
+        nav = std::make_shared<platform::NavigationController>(home);
+        window->setRootViewController(nav);
+        ui.run();
+    }
+
+    // Shows child `index` through the switcher, as a user would.
+    void chooseChild(int index) {
+        ui.tapRightBarButton(*nav);
+        ui.tapRow(*home->studentTableView, platform::IndexPath{0, index});
+        ui.settle();
+    }
+
+    // Back to the Home tab from whatever it pushed.
+    void backHome() {
+        nav->popToRootViewController(false);
+        ui.settle();
+    }
+
+    std::string topClass() const { return nav->topViewController()->className(); }
+
+    testsupport::AppServerPeer peer;
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<SADock> dock;
+    std::shared_ptr<HomeController> home;
+    std::shared_ptr<platform::NavigationController> nav;
+};
+
+}  // namespace hometest
