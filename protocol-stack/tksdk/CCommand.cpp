@@ -39,6 +39,10 @@ void CCommand::SetClient(TokaloClient* client) {
     userId_ = client->CurrentUserId();
 }
 
+bool CCommand::DecodeAnswer(google::protobuf::MessageLite& answer) const {
+    return decodeBody(answer, payload_.data(), static_cast<std::size_t>(payloadLength_));
+}
+
 bool CCommand::Prepare(const google::protobuf::MessageLite& body, std::string& bytes) {
     if (!encodeBody(body, bytes)) {
         Error(tk_code::kParameterError, tk_code::kParameterErrorText);

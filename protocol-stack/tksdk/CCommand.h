@@ -68,6 +68,9 @@ protected:
     void Query(std::string_view topic, const std::string& targetId, int qos, int flag,
                const google::protobuf::MessageLite& body);
 
+    // Parses the kept answer payload into `answer` (decodeBody, WireCodec.h).
+    bool DecodeAnswer(google::protobuf::MessageLite& answer) const;
+
     const char* PayloadData() const { return payload_.data(); }
     int32_t PayloadLength() const { return payloadLength_; }
 

@@ -9,8 +9,10 @@
 // messaging core: CONNECT tokens name users, chat-message publishes are
 // acknowledged and routed to the receiver's mailbox (and pushed on "s_msg",
 // announced on "s_ntf", or held, as set), "pullMsg" answers the mailbox after
-// the asked sync time, and every other query of the core's topics gets a
-// non-empty protobuf payload (scriptable per topic).
+// the asked sync time, the group, chat-room, discussion, user, blacklist,
+// push-block and quiet-period queries are answered from the social state
+// (SocialService.h), and every other query of the core's topics gets a
+// non-empty protobuf payload (payload and status scriptable per topic).
 //
 // Thread contract: start()/stop() and the scripting calls from the test
 // thread; one serving thread per connection. The record is guarded.
@@ -27,6 +29,7 @@
 
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 #include "support/messaging/LoopbackServer.h"
+#include "support/messaging/SocialService.h"
 
 namespace testsupport {
 
@@ -89,6 +92,12 @@ public:
     bool userConnected(const std::string& user);
     // The payload answering queries on `topic` (overrides the defaults).
     void setTopicAnswer(const std::string& topic, const std::string& payload);
+    // The status answering queries on `topic` (overrides ackStatus and the
+    // social service, whose state then stays unchanged); -1 forgets it.
+    void setTopicStatus(const std::string& topic, int status);
+    // Groups, chat rooms, discussions, profiles, blacklists, push blocks and
+    // quiet periods, answered while serving messages.
+    SocialService social;
 
     // ---- record
     std::vector<Frame> frames();
@@ -135,6 +144,7 @@ private:
     std::map<int, std::string> connectionUsers_;
     std::map<std::string, std::vector<com::tokalo::sdk::DownStreamMessage>> mailboxes_;
     std::map<std::string, std::string> topicAnswers_;
+    std::map<std::string, int> topicStatuses_;
     int64_t lastSendTime_ = 0;
 };
 

@@ -67,6 +67,14 @@ void TmtpPeer::setTopicAnswer(const std::string& topic, const std::string& paylo
     topicAnswers_[topic] = payload;
 }
 
+void TmtpPeer::setTopicStatus(const std::string& topic, int status) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (status < 0)
+        topicStatuses_.erase(topic);
+    else
+        topicStatuses_[topic] = status;
+}
+
 int64_t TmtpPeer::addMessage(const std::string& user, sdk::DownStreamMessage m) {
     std::lock_guard<std::mutex> g(mutex_);
     if (m.sendtime() == 0) {
@@ -179,6 +187,8 @@ bool TmtpPeer::serveQuery(int index, Frame& f) {
     if (!answerQuery) return true;
     std::string payload;
     bool scripted = false;
+    int status = ackStatus.load();
+    bool statusScripted = false;
     {
         std::lock_guard<std::mutex> g(mutex_);
         auto it = topicAnswers_.find(f.topic);
@@ -186,8 +196,19 @@ bool TmtpPeer::serveQuery(int index, Frame& f) {
             payload = it->second;
             scripted = true;
         }
+        auto st = topicStatuses_.find(f.topic);
+        if (st != topicStatuses_.end()) {
+            status = st->second;
+            statusScripted = true;
+        }
     }
-    if (!scripted && f.topic == "pullMsg") {
+    if (!scripted && statusScripted) {
+        payload = std::string("\x08\x00", 2);
+    } else if (int socialStatus = 0;
+               !scripted && serving_ && status == 0 &&
+               social.answer(userOf(index), f.topic, f.target, f.payload, socialStatus, payload)) {
+        status = socialStatus;
+    } else if (!scripted && f.topic == "pullMsg") {
         sdk::SyncRequestMsg request;
         request.ParseFromString(f.payload);
         sdk::DownStreamMessages answer;
@@ -209,9 +230,8 @@ bool TmtpPeer::serveQuery(int index, Frame& f) {
         // Every other topic: a non-empty body (field 1 = 0).
         payload = std::string("\x08\x00", 2);
     }
-    writeTo(index,
-            frame(static_cast<unsigned char>(0x60 | (queryAckQos << 1)),
-                  be16(f.messageId) + be32(serverTime) + be16(static_cast<uint16_t>(ackStatus.load())) + payload));
+    writeTo(index, frame(static_cast<unsigned char>(0x60 | (queryAckQos << 1)),
+                         be16(f.messageId) + be32(serverTime) + be16(static_cast<uint16_t>(status)) + payload));
     return true;
 }
 
