@@ -121,9 +121,16 @@ inline constexpr const char* kApplicationDidEnterBackgroundNotification = "UIApp
 inline constexpr const char* kApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
 
+class TKGroup;
+
 class TKIMClient {
 public:
     using CodeBlock = std::function<void(int32_t code)>;
+    using VoidBlock = std::function<void()>;
+    using ErrorBlock = std::function<void(int32_t code)>;
+    using DiscussionBlock = std::function<void(std::shared_ptr<TKDiscussion> discussion)>;
+    using StatusBlock = std::function<void(bool notify)>;
+    using UserInfoBlock = std::function<void(std::shared_ptr<TKUserInfo> userInfo)>;
     using EnvironmentBlock = std::function<void(int32_t code, const std::optional<std::string>& text)>;
 
     // User-defaults keys.
@@ -137,6 +144,11 @@ public:
     static constexpr int kDiscoveryRefusedCode = 2004;
     static constexpr std::size_t kMaxDeleteIds = 500;
     static constexpr std::size_t kMaxConversationTypes = 50;
+    static constexpr std::size_t kMaxUserIds = 500;
+    static constexpr std::size_t kMaxGroups = 100;
+    // Discussion names are cut to these many characters (UTF-16 units).
+    static constexpr std::size_t kDiscussionNameOnCreate = 20;
+    static constexpr std::size_t kDiscussionNameOnRename = 40;
 
     static TKIMClient& sharedTKIMClient();
 
@@ -240,6 +252,63 @@ public:
     void downloadMedia(uint64_t conversationType, const std::string& targetId, int32_t mediaType,
                        const std::optional<std::string>& imageUrl, std::shared_ptr<TKDownloadMediaDelegate> delegate,
                        TKObject object);
+
+    // ---- groups, chat rooms, discussions, blacklist, notification settings, user info
+    //
+    // Refused calls (empty ids, empty lists) do nothing and call nothing.
+    // Ids or names that do not fit the core's records (ids over 63 bytes,
+    // group names over 255 bytes) and lists over their limits (500 user ids,
+    // 100 groups) are answered error(10002).
+
+    void syncGroups(const std::vector<std::shared_ptr<TKGroup>>& groups, VoidBlock completion, ErrorBlock error);
+    void joinGroup(const std::string& groupId, const std::optional<std::string>& groupName, VoidBlock completion,
+                   ErrorBlock error);
+    void quitGroup(const std::string& groupId, VoidBlock completion, ErrorBlock error);
+    // Pulls `messageCount` recent messages after the join (0 allowed).
+    void joinChatRoom(const std::string& chatRoomId, int32_t messageCount, VoidBlock completion, ErrorBlock error);
+    // The room's stored messages are cleared once the server accepts.
+    void quitChatRoom(const std::string& chatRoomId, VoidBlock completion, ErrorBlock error);
+    void createDiscussion(const std::string& name, const std::vector<std::string>& userIdList,
+                          DiscussionBlock completion, ErrorBlock error);
+    void createDiscussion(const std::string& name, const std::vector<std::string>& userIdList,
+                          std::shared_ptr<TKCreateDiscussionDelegate> delegate, TKObject object);
+    void addMemberToDiscussion(const std::string& discussionId, const std::vector<std::string>& userIdList,
+                               DiscussionBlock completion, ErrorBlock error);
+    void removeMemberFromDiscussion(const std::string& discussionId, const std::string& userId,
+                                    DiscussionBlock completion, ErrorBlock error);
+    // completion(nullptr) on success.
+    void quitDiscussion(const std::string& discussionId, DiscussionBlock completion, ErrorBlock error);
+    void getDiscussion(const std::string& discussionId, DiscussionBlock completion, ErrorBlock error);
+    // Asks the server when a discussion changed since the last call.
+    void getDiscussion(const std::string& discussionId, std::shared_ptr<TKGetDiscussionDelegate> delegate,
+                       TKObject object);
+    void setDiscussionName(const std::string& discussionId, const std::optional<std::string>& name,
+                           VoidBlock completion, ErrorBlock error);
+    // Without a completion nothing is reported.
+    void setDiscussionInviteStatus(const std::string& discussionId, bool isOpen, VoidBlock completion,
+                                   ErrorBlock error);
+    // completion(true) when pushes are on, false when blocked.
+    void setConversationNotificationStatus(uint64_t conversationType, const std::string& targetId, bool isBlocked,
+                                           StatusBlock completion, ErrorBlock error);
+    void getConversationNotificationStatus(uint64_t conversationType, const std::string& targetId,
+                                           StatusBlock completion, ErrorBlock error);
+    void addToBlacklist(const std::string& userId, VoidBlock completion, ErrorBlock error);
+    void removeFromBlacklist(const std::string& userId, VoidBlock completion, ErrorBlock error);
+    // completion(101) when blacklisted, 0 when not.
+    void getBlacklistStatus(const std::string& userId, std::function<void(int32_t)> completion, ErrorBlock error);
+    // completion(nothing) when the list is empty.
+    void getBlacklist(std::function<void(std::optional<std::vector<std::string>>)> completion, ErrorBlock error);
+    void setConversationNotificationQuietHours(const std::optional<std::string>& startTime, int32_t spanMins,
+                                               VoidBlock completion, ErrorBlock error);
+    void removeConversationNotificationQuietHours(VoidBlock completion, ErrorBlock error);
+    void getConversationNotificationQuietHours(
+        std::function<void(std::optional<std::string> startTime, int32_t spanMins)> completion, ErrorBlock error);
+    void getUserInfo(const std::string& userId, UserInfoBlock completion, ErrorBlock error);
+    void getUserInfo(const std::string& userId, std::shared_ptr<TKGetUserInfoDelegate> delegate, TKObject object);
+
+    // Reads a discussion from the server so that the store's copy follows a
+    // change; the answer goes to the callbacks (either may be empty).
+    void refreshDiscussion(const std::string& discussionId, DiscussionBlock completion, ErrorBlock error);
 
 private:
     friend struct TKIMClientTesting;

@@ -153,6 +153,7 @@ void TKReceiveMessageListener::OnReceived(CMessageInfo* record, int left) {
     std::shared_ptr<TKMessage> m = messageOfRecord(*record);
     if (m->content && typeid(*m->content) == typeid(TKDiscussionNotification)) {
         imState().fetchDiscussionFromServer = true;
+        TKIMClient::sharedTKIMClient().refreshDiscussion(m->targetId, nullptr, nullptr);
     }
     std::shared_ptr<TKReceiveMessageDelegate> delegate;
     TKObject object;

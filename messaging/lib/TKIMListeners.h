@@ -127,6 +127,166 @@ private:
     int32_t mediaType_;
 };
 
+// ---- Groups, chat rooms, discussions, blacklist, push settings, users ------------------
+
+// The family of acknowledgement adapters: status 0 calls the success
+// callback, any other status the error callback.
+class TKPublishAckBlockListener : public PublishAckListener {
+public:
+    TKPublishAckBlockListener(TKIMClient::VoidBlock completion, TKIMClient::ErrorBlock error)
+        : completion_(std::move(completion)), error_(std::move(error)) {}
+    void OnPublishAck(int status) override;
+
+private:
+    TKIMClient::VoidBlock completion_;
+    TKIMClient::ErrorBlock error_;
+};
+
+class TKGroupOperationListener : public TKPublishAckBlockListener {
+    using TKPublishAckBlockListener::TKPublishAckBlockListener;
+};
+class TKChatRoomOperationListener : public TKPublishAckBlockListener {
+    using TKPublishAckBlockListener::TKPublishAckBlockListener;
+};
+class TKBlackListOperationListener : public TKPublishAckBlockListener {
+    using TKPublishAckBlockListener::TKPublishAckBlockListener;
+};
+class TKOperationAckListener : public TKPublishAckBlockListener {
+    using TKPublishAckBlockListener::TKPublishAckBlockListener;
+};
+class TKPublishAckPushSettiongOperationListener : public TKPublishAckBlockListener {
+    using TKPublishAckBlockListener::TKPublishAckBlockListener;
+};
+
+class TKDiscussionInfoListener : public DiscussionInfoListener {
+public:
+    TKDiscussionInfoListener(TKIMClient::DiscussionBlock completion, TKIMClient::ErrorBlock error)
+        : completion_(std::move(completion)), error_(std::move(error)) {}
+    TKDiscussionInfoListener(std::shared_ptr<TKGetDiscussionDelegate> delegate, TKObject object)
+        : delegate_(std::move(delegate)), object_(std::move(object)) {}
+    void OnDiscussionInfo(const CDiscussionRecord& discussion) override;
+    void OnError(int code) override;
+    static std::shared_ptr<TKDiscussion> discussionOfRecord(const CDiscussionRecord& record);
+
+private:
+    TKIMClient::DiscussionBlock completion_;
+    TKIMClient::ErrorBlock error_;
+    std::shared_ptr<TKGetDiscussionDelegate> delegate_;
+    TKObject object_;
+};
+
+class TKCreateDiscussionListener : public CreateDiscussionListener {
+public:
+    TKCreateDiscussionListener(TKIMClient::DiscussionBlock completion, TKIMClient::ErrorBlock error)
+        : completion_(std::move(completion)), error_(std::move(error)) {}
+    TKCreateDiscussionListener(std::shared_ptr<TKCreateDiscussionDelegate> delegate, TKObject object)
+        : delegate_(std::move(delegate)), object_(std::move(object)) {}
+    void OnCreated(const char* discussionId) override;
+    void OnError(int code) override;
+
+private:
+    TKIMClient::DiscussionBlock completion_;
+    TKIMClient::ErrorBlock error_;
+    std::shared_ptr<TKCreateDiscussionDelegate> delegate_;
+    TKObject object_;
+};
+
+class TKOperateDiscussionListener : public PublishAckListener {
+public:
+    // `marker` "quit" reports success without reading the discussion again.
+    TKOperateDiscussionListener(std::string discussionId, std::string marker, TKIMClient::DiscussionBlock completion,
+                                TKIMClient::ErrorBlock error)
+        : discussionId_(std::move(discussionId)),
+          marker_(std::move(marker)),
+          completion_(std::move(completion)),
+          error_(std::move(error)) {}
+    void OnPublishAck(int status) override;
+
+private:
+    std::string discussionId_;
+    std::string marker_;
+    TKIMClient::DiscussionBlock completion_;
+    TKIMClient::ErrorBlock error_;
+};
+
+class TKSetInviteStatusListener : public PublishAckListener {
+public:
+    TKSetInviteStatusListener(std::string discussionId, TKIMClient::VoidBlock completion, TKIMClient::ErrorBlock error)
+        : discussionId_(std::move(discussionId)), completion_(std::move(completion)), error_(std::move(error)) {}
+    void OnPublishAck(int status) override;
+
+private:
+    std::string discussionId_;
+    TKIMClient::VoidBlock completion_;
+    TKIMClient::ErrorBlock error_;
+};
+
+// Push blocking: success(true) when pushes are on (the answered value is 0).
+class TKStatusAckListener : public BizAckListener {
+public:
+    TKStatusAckListener(TKIMClient::StatusBlock completion, TKIMClient::ErrorBlock error)
+        : completion_(std::move(completion)), error_(std::move(error)) {}
+    void OnAck(int status, int value) override;
+
+private:
+    TKIMClient::StatusBlock completion_;
+    TKIMClient::ErrorBlock error_;
+};
+
+class TKBlackListStatusListener : public BizAckListener {
+public:
+    TKBlackListStatusListener(std::function<void(int32_t)> completion, TKIMClient::ErrorBlock error)
+        : completion_(std::move(completion)), error_(std::move(error)) {}
+    void OnAck(int status, int value) override;
+
+private:
+    std::function<void(int32_t)> completion_;
+    TKIMClient::ErrorBlock error_;
+};
+
+class TKBlacklistInfoListener : public BlacklistInfoListener {
+public:
+    using Completion = std::function<void(std::optional<std::vector<std::string>>)>;
+    TKBlacklistInfoListener(Completion completion, TKIMClient::ErrorBlock error)
+        : completion_(std::move(completion)), error_(std::move(error)) {}
+    void OnBlacklistInfo(const char* userIds) override;
+    void OnError(int code) override;
+
+private:
+    Completion completion_;
+    TKIMClient::ErrorBlock error_;
+};
+
+class TKPushSettingOperationListener : public PushSettingListener {
+public:
+    using Completion = std::function<void(std::optional<std::string>, int32_t)>;
+    TKPushSettingOperationListener(Completion completion, TKIMClient::ErrorBlock error)
+        : completion_(std::move(completion)), error_(std::move(error)) {}
+    void OnPushSetting(const char* startTime, int spanMinutes) override;
+    void OnError(int code) override;
+
+private:
+    Completion completion_;
+    TKIMClient::ErrorBlock error_;
+};
+
+class TKUserInfoOutputListener : public UserInfoListener {
+public:
+    TKUserInfoOutputListener(TKIMClient::UserInfoBlock completion, TKIMClient::ErrorBlock error)
+        : completion_(std::move(completion)), error_(std::move(error)) {}
+    TKUserInfoOutputListener(std::shared_ptr<TKGetUserInfoDelegate> delegate, TKObject object)
+        : delegate_(std::move(delegate)), object_(std::move(object)) {}
+    void OnResponse(const char* userId, const char* name, const char* portraitUri) override;
+    // Code 0 tells nobody.
+    void OnError(int code) override;
+
+private:
+    TKIMClient::UserInfoBlock completion_;
+    TKIMClient::ErrorBlock error_;
+    std::shared_ptr<TKGetUserInfoDelegate> delegate_;
+    TKObject object_;
+};
+
 // ---- Shared by the send paths ---------------------------------------------------------
 
 namespace tkdetail {
