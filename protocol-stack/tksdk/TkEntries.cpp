@@ -131,6 +131,17 @@ int64_t SaveMessage(const char* targetId, int categoryId, const char* objectName
                               status, 0, 0);
 }
 
+int64_t InsertMessage(const char* targetId, int categoryId, const char* objectName, const char* senderId,
+                      const char* content, const char* pushData) {
+    TkLog(128, "CC-Biz:Call InsertMessage() targetId[%s] category[%d] clazzName[%s] sender_id[%s]\n\n",
+          Show(targetId), categoryId, Show(objectName), Show(senderId));
+    CStorage* store = OpenStore();
+    if (!targetId || !objectName || !senderId || !store) return -1;
+    int32_t direction = store->OwnUserId() == senderId ? 0 : 1;
+    return store->SaveMessage(targetId, categoryId, Opt(objectName), Opt(senderId), Opt(content), Opt(pushData),
+                              direction, 1, 30, 0, 0);
+}
+
 int GetPagedMessage(const char* targetId, int categoryId, int64_t beginId, int count, CTextBuffer* out) {
     TkLog(111, "CC-Biz:Call GetPagedMessage() targetId[%s] beginId[%" PRId64 "] count[%d] categoryId[%d] \n\n",
           Show(targetId), beginId, count, categoryId);

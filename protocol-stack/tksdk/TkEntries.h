@@ -50,6 +50,12 @@ void SendMessage(const char* targetId, int categoryId, int transferType, const c
 
 int64_t SaveMessage(const char* targetId, int categoryId, const char* objectName, const char* senderId,
                     const char* content, const char* pushData);
+// Stores a message written on this device for `senderId` without sending it:
+// the user's own message (direction 0) when senderId is the signed-in user,
+// else a received one (direction 1) that keeps senderId. Not counted as
+// unread. -1 when refused (no target, sender or object name) or not stored.
+int64_t InsertMessage(const char* targetId, int categoryId, const char* objectName, const char* senderId,
+                      const char* content, const char* pushData);
 int GetPagedMessage(const char* targetId, int categoryId, int64_t beginId, int count, CTextBuffer* out);
 int GetHistoryMessages(const char* targetId, int categoryId, const char* objectName, int64_t beginId, int count,
                        CTextBuffer* out);

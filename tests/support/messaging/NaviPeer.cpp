@@ -68,9 +68,30 @@ void StoragePeer::setChunk(std::size_t n) {
     chunk_ = n;
 }
 
+void StoragePeer::setUploadPath(const std::string& path) {
+    std::lock_guard<std::mutex> g(mutex_);
+    uploadPath_ = path;
+}
+
+std::string StoragePeer::formField(const HttpRequest& r, const std::string& name) {
+    std::string type = r.header("Content-Type");
+    auto b = type.find("boundary=");
+    if (b == std::string::npos) return {};
+    std::string boundary = "--" + type.substr(b + 9);
+    auto at = r.body.find("name=\"" + name + "\"");
+    if (at == std::string::npos) return {};
+    auto start = r.body.find("\r\n\r\n", at);
+    if (start == std::string::npos) return {};
+    start += 4;
+    auto end = r.body.find("\r\n" + boundary, start);
+    if (end == std::string::npos) return {};
+    return r.body.substr(start, end - start);
+}
+
 HttpAnswer StoragePeer::answer(const HttpRequest& r) {
     std::lock_guard<std::mutex> g(mutex_);
     if (r.method == "POST") {
+        if (uploadStatus_ == 200 && !uploadPath_.empty()) objects_[uploadPath_] = formField(r, "file");
         return HttpAnswer{"HTTP/1.1 " + std::to_string(uploadStatus_) + " " + uploadReason_ +
                           "\r\nContent-Length: 0\r\n\r\n"};
     }

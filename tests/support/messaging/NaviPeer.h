@@ -46,6 +46,11 @@ public:
     void setAcceptRanges(bool on);           // the "Accept-Ranges: bytes" header
     void dropAfterBodyBytes(std::size_t n);  // next GET only; npos: never
     void setChunk(std::size_t n);            // write answers in pieces
+    // Accepted uploads keep their "file" part as the object at `path`
+    // (empty: not kept).
+    void setUploadPath(const std::string& path);
+    // The "key" and "token" parts of a multipart upload request.
+    static std::string formField(const HttpRequest& r, const std::string& name);
     std::vector<HttpRequest> requests() { return http_.requests(); }
 
 private:
@@ -59,6 +64,7 @@ private:
     bool acceptRanges_ = true;
     std::size_t dropAfter_ = std::string::npos;
     std::size_t chunk_ = 0;
+    std::string uploadPath_;
 };
 
 }  // namespace testsupport

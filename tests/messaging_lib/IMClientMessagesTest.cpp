@@ -1,0 +1,166 @@
+// TKIMClient messages and conversations against the TMTP peer on 127.0.0.1.
+#include "IMClientFixture.h"
+#include "messaging/lib/TKTextMessage.h"
+#include "protocol-stack/tksdk/proto/CSMsg.pb.h"
+
+using namespace imtest;
+namespace sdk = com::tokalo::sdk;
+
+namespace {
+// A content that is sent but not stored (flag 0).
+class PingContent : public TKMessageContent {
+public:
+    TK_CONTENT_CLASS_DECLARE()
+    TKData encode() const override { return std::string("{\"ping\":1}"); }
+};
+TK_CONTENT_CLASS_DEFINE(PingContent, std::string("Test:Ping"), 0)
+
+std::shared_ptr<TKTextMessage> text(const std::string& t) {
+    return TKTextMessage::messageWithContent(t);
+}
+
+sdk::DownStreamMessage fromBob(const std::string& objectName, const std::string& content) {
+    sdk::DownStreamMessage m;
+    m.set_fromuserid("bob");
+    m.set_type(sdk::ChannelType(1));
+    m.set_objectname(objectName);
+    m.set_content(content);
+    m.set_sendtime(0);
+    m.set_flags(0x31);
+    return m;
+}
+}  // namespace
+
+TEST_F(IMClientTest, ASentTextIsStoredAsSendingThenSentAndTheDelegateHearsOnce) {
+    connect("tok-a");
+    auto m = client().sendMessage(1, "bob", text("hi bob"), rec_, std::string("row-1"));
+    ASSERT_TRUE(m);
+    EXPECT_GT(m->messageId, 0);
+    EXPECT_EQ(m->objectName, "TK:TxtMsg");
+    EXPECT_EQ(m->senderUserId, "alice");
+    EXPECT_EQ(m->sentStatus, TKSentStatusSending);
+    ASSERT_TRUE(eventually([&] { return !rec_->read(&Recorder::sends).empty(); }));
+    auto sends = rec_->read(&Recorder::sends);
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].status, 0);
+    EXPECT_EQ(sends[0].messageId, m->messageId);
+    EXPECT_EQ(sends[0].object, "row-1");
+    EXPECT_EQ(rows("sender_id||'|'||message_direction||'|'||send_status||'|'||content"),
+              std::vector<std::string>{"alice|0|30|{\"content\":\"hi bob\"}"});
+    EXPECT_EQ(tmtp_.mailbox("bob").size(), 1u);
+}
+
+TEST_F(IMClientTest, StoringFollowsTheContentsFlagExceptForNotificationsAndStatuses) {
+    TKIMClient::registerMessageType(PingContent::contentClass());
+    connect("tok-a");
+    auto sent = client().sendMessage(1, "bob", std::make_shared<PingContent>(), rec_, {});
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->messageId, 0);
+    auto status = client().sendStatus(1, "bob", std::make_shared<PingContent>(), rec_, {});
+    EXPECT_GT(status->messageId, 0);
+    advance(1);  // the store takes the same body at the same time for a duplicate
+    auto note = client().sendNotification(1, "bob", std::make_shared<PingContent>(), rec_, {});
+    EXPECT_GT(note->messageId, status->messageId);
+    ASSERT_TRUE(eventually([&] { return rec_->read(&Recorder::sends).size() == 3; }));
+    EXPECT_EQ(rows("clazz_name").size(), 2u);
+    EXPECT_EQ(framesOnTopic("ppMsgP"), 3);
+    EXPECT_EQ(client().sendMessage(1, "", text("x"), rec_, {}), nullptr);
+    EXPECT_EQ(client().sendMessage(1, "bob", nullptr, rec_, {}), nullptr);
+}
+
+TEST_F(IMClientTest, AMessageThatCannotBeEncodedIsReportedFailedAndItsRowIsNotLeftSending) {
+    connect("tok-a");
+    // The base content has no object name and no body but asks to be stored.
+    auto m = client().sendMessage(1, "bob", std::make_shared<TKMessageContent>(), rec_, std::string("o"));
+    ASSERT_TRUE(m);
+    ASSERT_GT(m->messageId, 0);
+    auto sends = rec_->read(&Recorder::sends);
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].status, 10002);
+    EXPECT_EQ(sends[0].messageId, m->messageId);
+    EXPECT_EQ(rows("send_status"), std::vector<std::string>{"20"});
+    EXPECT_EQ(framesOnTopic("ppMsgP"), 0);
+}
+
+TEST_F(IMClientTest, AnInsertedMessageKeepsItsSenderAndDirection) {
+    connect("tok-a");
+    auto other = client().insertMessage(1, "bob", "bob", text("from bob"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->messageDirection, TKMessageDirectionReceive);
+    EXPECT_EQ(other->sentStatus, TKSentStatusInsertedForOther);
+    EXPECT_EQ(other->senderUserId, "bob");
+    auto own = client().insertMessage(1, "bob", "alice", text("mine"));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->messageDirection, TKMessageDirectionSend);
+    EXPECT_EQ(own->sentStatus, TKSentStatusSent);
+    EXPECT_EQ(rows("sender_id||'|'||message_direction||'|'||send_status"),
+              (std::vector<std::string>{"bob|1|40", "alice|0|30"}));
+    auto history = client().getLatestMessages(1, "bob", 10);
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->size(), 2u);
+    EXPECT_EQ((*history)[1]->senderUserId, "bob");
+    EXPECT_EQ((*history)[1]->messageDirection, TKMessageDirectionReceive);
+    EXPECT_EQ(client().getTotalUnreadCount(), 0);
+    EXPECT_EQ(framesOnTopic("ppMsgP"), 0);
+    EXPECT_EQ(client().insertMessage(1, "bob", "", text("x")), nullptr);
+}
+
+TEST_F(IMClientTest, ReceivedMessagesReachTheDelegateAndFillConversationsHistoryAndCounts) {
+    client().setReceiveMessageDelegate(rec_, std::string("kit"));
+    for (int i = 1; i <= 3; ++i) tmtp_.addMessage("alice", fromBob("TK:TxtMsg", "{\"content\":\"m" + std::to_string(i) + "\"}"));
+    tmtp_.addMessage("alice", fromBob("X:Unknown", "{}"));
+    connect("tok-a");
+    ASSERT_TRUE(tickUntil([&] { return rec_->read(&Recorder::received).size() == 4; }));
+    auto received = rec_->read(&Recorder::received);
+    std::vector<int32_t> left;
+    for (auto& [m, l] : received) left.push_back(l);
+    EXPECT_EQ(left, (std::vector<int32_t>{3, 2, 1, 0}));
+    auto first = std::dynamic_pointer_cast<TKTextMessage>(received[0].first->content);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->content.value_or(""), "m1");
+    EXPECT_EQ(received[0].first->messageDirection, TKMessageDirectionReceive);
+    EXPECT_EQ(received[0].first->senderUserId, "bob");
+    EXPECT_EQ(received[3].first->content, nullptr);  // nobody registered "X:Unknown"
+
+    EXPECT_EQ(client().getUnreadCount(1, "bob"), 4);
+    EXPECT_EQ(client().getUnreadCount(std::vector<int32_t>{1, 2}), 4);
+    EXPECT_EQ(client().getTotalUnreadCount(), 4);
+    auto list = client().getConversationList({1});
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0]->targetId, "bob");
+    EXPECT_EQ((*list)[0]->unreadMessageCount, 4);
+    EXPECT_FALSE(client().getConversationList({}));
+
+    // Paging, newest first; reading the newest page marks the conversation read.
+    auto page = client().getHistoryMessages(1, "bob", -1, 3);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->size(), 3u);
+    auto older = client().getHistoryMessages(1, "bob", page->back()->messageId, 3);
+    ASSERT_TRUE(older);
+    ASSERT_EQ(older->size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<TKTextMessage>((*older)[0]->content)->content.value_or(""), "m1");
+    EXPECT_EQ(client().getUnreadCount(1, "bob"), 0);
+    auto texts = client().getHistoryMessages(1, "bob", "TK:TxtMsg", -1, 10);
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(texts->size(), 3u);
+    EXPECT_FALSE(client().getLatestMessages(1, "bob", 0));
+    EXPECT_FALSE(client().getHistoryMessages(1, "bob", -2, 3));
+
+    // Drafts.
+    EXPECT_TRUE(client().saveTextMessageDraft(1, "bob", std::string("half a thought")));
+    EXPECT_EQ(client().getTextMessageDraft(1, "bob").value_or("?"), "half a thought");
+    EXPECT_EQ(client().getConversation(1, "bob")->draft, "half a thought");
+    EXPECT_TRUE(client().saveTextMessageDraft(1, "bob", std::nullopt));
+    EXPECT_EQ(client().getTextMessageDraft(1, "bob").value_or(""), "");
+    EXPECT_FALSE(client().saveTextMessageDraft(1, "", std::string("x")));
+
+    // Pinning, removal, deletion.
+    EXPECT_TRUE(client().setConversationToTop(1, "bob", true));
+    EXPECT_TRUE(client().getConversation(1, "bob")->isTop);
+    EXPECT_TRUE(client().deleteMessages({older->front()->messageId}));
+    EXPECT_EQ(client().getLatestMessages(1, "bob", 10)->size(), 3u);
+    EXPECT_FALSE(client().deleteMessages({}));
+    EXPECT_TRUE(client().removeConversation(1, "bob"));
+    EXPECT_EQ(client().getConversation(1, "bob"), nullptr);
+}
