@@ -33,6 +33,7 @@
 #include "messaging/lib/TKMessage.h"
 #include "messaging/lib/TKMessageContent.h"
 #include "messaging/lib/TKUserInfo.h"
+#include "platform/ui/Window.h"
 #include "platform/NotificationCenter.h"
 
 // The caller's opaque object, handed back unchanged with every delegate call.
@@ -116,10 +117,9 @@ public:
 
 // ---- The client --------------------------------------------------------------------
 
-// Names of the application notifications the client observes.
-inline constexpr const char* kApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-inline constexpr const char* kApplicationWillEnterForegroundNotification =
-    "UIApplicationWillEnterForegroundNotification";
+// The application notifications the client observes.
+using platform::kApplicationDidEnterBackgroundNotification;
+using platform::kApplicationWillEnterForegroundNotification;
 
 class TKGroup;
 

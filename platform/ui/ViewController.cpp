@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/ui/Control.h"
@@ -276,10 +277,12 @@ void Application::enterBackground() {
     if (delegate) delegate->willResignActive(*this);
     state = ApplicationState::Background;
     if (delegate) delegate->didEnterBackground(*this);
+    NotificationCenter::defaultCenter().post(kApplicationDidEnterBackgroundNotification);
 }
 
 void Application::enterForeground() {
     if (delegate) delegate->willEnterForeground(*this);
+    NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification);
     state = ApplicationState::Active;
     if (delegate) delegate->didBecomeActive(*this);
 }

@@ -51,6 +51,12 @@ private:
     bool shown_ = false;
 };
 
+// Posted by Application::enterBackground() / enterForeground() after the
+// delegate has heard the event, for objects that are not the delegate.
+inline constexpr const char* kApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationWillEnterForegroundNotification =
+    "UIApplicationWillEnterForegroundNotification";
+
 enum class StatusBarStyle { Default = 0, LightContent = 1, BlackOpaque = 2 };
 enum class ApplicationState { Active, Inactive, Background };
 enum RemoteNotificationType : unsigned { NotificationBadge = 1, NotificationSound = 2, NotificationAlert = 4 };

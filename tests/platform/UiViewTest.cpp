@@ -267,8 +267,13 @@ TEST_F(UiViewTest, TheApplicationRecordsWhatTheUserWouldSee) {
     auto& app = Application::shared();
     app.launch(d, Json{{"k", "v"}});
     app.deliverDeviceToken("abc");
+    std::vector<std::string> posted;
+    for (const char* name : {kApplicationDidEnterBackgroundNotification, kApplicationWillEnterForegroundNotification})
+        NotificationCenter::defaultCenter().addObserver(name, [&](const Notification& n) { posted.push_back(n.name); });
     app.enterBackground();
     app.enterForeground();
+    EXPECT_EQ(posted, (std::vector<std::string>{kApplicationDidEnterBackgroundNotification,
+                                                kApplicationWillEnterForegroundNotification}));
     app.applicationIconBadgeNumber = 3;
     bool completed = false;
     app.deliverRemoteNotification(Json{{"requestType", "NEWPARENTING"}}, [&] { completed = true; });

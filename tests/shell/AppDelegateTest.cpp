@@ -67,9 +67,11 @@ protected:
             ASSERT_TRUE(replied("PARENTLOGIN", ZorvoAPIClient::kLogInFormat, sent_["PARENTLOGIN"] + 1));
         }
     }
+    // What the application posted (not the system's own application events).
     std::vector<std::string> posted() {
         std::vector<std::string> names;
-        for (auto& n : NotificationCenter::defaultCenter().posted()) names.push_back(n.name);
+        for (auto& n : NotificationCenter::defaultCenter().posted())
+            if (n.name.rfind("UIApplication", 0) != 0) names.push_back(n.name);
         return names;
     }
 
