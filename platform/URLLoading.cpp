@@ -26,21 +26,32 @@ std::uint64_t costOf(const CachedURLResponse& r) {
 }  // namespace
 
 bool isValidURL(std::string_view text) {
+    auto hasScheme = [&](std::string_view scheme) {
+        if (text.size() < scheme.size()) return false;
+        for (std::size_t i = 0; i < scheme.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(text[i])) != scheme[i]) return false;
+        return true;
+    };
     std::string_view rest;
-    if (text.starts_with("http://"))
+    if (hasScheme("http://"))
         rest = text.substr(7);
-    else if (text.starts_with("https://"))
+    else if (hasScheme("https://"))
         rest = text.substr(8);
     else
         return false;
     if (rest.empty() || rest.front() == '/') return false;
-    static constexpr std::string_view kAllowed = "-_.!~*'();/?:@&=+$,#[]";
+    static constexpr std::string_view kAllowed = "-_.!~*'();/?:@&=+$,[]";
+    bool fragment = false;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(rest[i]);
         if (c < 0x80 && std::isalnum(c)) continue;
         if (kAllowed.find(static_cast<char>(c)) != std::string_view::npos) continue;
         if (c == '%' && i + 2 < rest.size() && isHex(rest[i + 1]) && isHex(rest[i + 2])) {
             i += 2;
+            continue;
+        }
+        if (c == '#' && !fragment) {
+            fragment = true;
             continue;
         }
         return false;

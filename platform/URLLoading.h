@@ -54,8 +54,10 @@ struct URLError {
     std::string localizedDescription;
 };
 
-// True for an absolute "http" or "https" address made only of the
-// characters an address may hold (escapes as %XX).
+// True for an absolute "http" or "https" address (scheme in any case) made
+// only of the characters an address may hold: ASCII letters and digits, the
+// marks and reserved characters of RFC 2396, escapes as %XX, and at most one
+// "#" before the fragment. The one address check of the system.
 bool isValidURL(std::string_view text);
 
 class URLCache {

@@ -1,5 +1,7 @@
 #include "shell/CustomMethod.h"
 
+#include "platform/URLLoading.h"
+
 #include <cctype>
 #include <string_view>
 
@@ -11,10 +13,6 @@
 namespace {
 
 constexpr const char* kServerTimePattern = "yyyy-MM-dd HH:mm:ss";
-
-bool isHexDigit(char c) {
-    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -29,30 +27,6 @@ int hexPair(std::string_view pair) {
     int lo = hexValue(pair[1]);
     if (hi < 0 || lo < 0) return 0;
     return hi * 16 + lo;
-}
-
-// What a URL may carry as it stands: ASCII letters and digits, the marks and
-// reserved characters of RFC 2396, "%" followed by two hexadecimal digits,
-// and one "#" before the fragment.
-bool isValidURLText(std::string_view text) {
-    static constexpr std::string_view kAllowed = "-_.!~*'();/?:@&=+$,";
-    if (text.empty()) return false;
-    bool fragment = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (std::isalnum(c) && c < 0x80) continue;
-        if (kAllowed.find(static_cast<char>(c)) != std::string_view::npos) continue;
-        if (c == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
-            i += 2;
-            continue;
-        }
-        if (c == '#' && !fragment) {
-            fragment = true;
-            continue;
-        }
-        return false;
-    }
-    return true;
 }
 
 bool isBlank(unsigned char c) {
@@ -81,7 +55,7 @@ double CustomMethod::getCurrentHeight() const {
 
 std::optional<std::string> CustomMethod::getUrlPathFromStr(const std::optional<std::string>& path) const {
     std::string url = serverBaseURL() + path.value_or("");
-    if (!isValidURLText(url)) return std::nullopt;
+    if (!platform::isValidURL(url)) return std::nullopt;
     return url;
 }
 
