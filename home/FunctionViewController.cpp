@@ -3,7 +3,7 @@
 #include "platform/ui/NavigationController.h"
 #include "shell/CustomURLCache.h"
 #include "shell/UIBarButtonItemSA.h"
-#include "shell/detail/WebPageOverlay.h"
+#include "shell/WebPageOverlay.h"
 
 using namespace platform;
 

@@ -4,7 +4,7 @@
 #include "shell/CustomMethod.h"
 #include "shell/CustomURLCache.h"
 #include "shell/UIBarButtonItemSA.h"
-#include "shell/detail/WebPageOverlay.h"
+#include "shell/WebPageOverlay.h"
 
 using namespace platform;
 

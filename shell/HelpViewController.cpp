@@ -2,7 +2,7 @@
 
 #include "shell/AppDelegate.h"
 #include "shell/LoginViewController.h"
-#include "shell/detail/WebPageOverlay.h"
+#include "shell/WebPageOverlay.h"
 
 using namespace platform;
 

@@ -1,4 +1,4 @@
-#include "shell/detail/WebPageOverlay.h"
+#include "shell/WebPageOverlay.h"
 
 #include "platform/ui/AlertView.h"
 
