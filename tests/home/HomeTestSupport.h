@@ -17,8 +17,7 @@
 #include "shell/SADock.h"
 #include "shell/ServerConfig.h"
 #include "shell/ZorvoAPIClient.h"
-#include "support/AppServerPeer.h"
-#include "support/ScreenDriver.h"
+#include "support/AppScreenTest.h"
 
 namespace hometest {
 
@@ -50,15 +49,11 @@ inline platform::Json twoChildren() {
     return platform::Json::array({child("A1", "小明", "SC1", "X", "CL1"), child("B2", "小红", "SC2", "K", "CL2")});
 }
 
-class HomeTest : public testsupport::ScreenTest {
+class HomeTest : public testsupport::AppScreenTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
+        AppScreenTest::SetUp();
         platform::setTimeZone("Asia/Shanghai");
-        ASSERT_TRUE(peer.start());
-        setServerBaseURL(peer.baseURL());
-        ZorvoAPIClient::sharedClient()->reset();
-        AppDelegate::resetShared();
         // The music question has been answered, unless a test says otherwise.
         platform::UserDefaults::standard().setBool("YES", true);
     }
@@ -67,12 +62,8 @@ protected:
         home.reset();
         dock.reset();
         window.reset();
-        ZorvoAPIClient::sharedClient()->reset();
-        AppDelegate::resetShared();
         HomeController::privateChatMaker() = nullptr;
-        peer.stop();
-        setServerBaseURL("");
-        ScreenTest::TearDown();
+        AppScreenTest::TearDown();
     }
 
     void open(const platform::Json& reply = loginReply(twoChildren())) {
@@ -102,7 +93,7 @@ protected:
 
     std::string topClass() const { return nav->topViewController()->className(); }
 
-    testsupport::AppServerPeer peer;
+    testsupport::AppServerPeer& peer = peer_;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<SADock> dock;
     std::shared_ptr<HomeController> home;

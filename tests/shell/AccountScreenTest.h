@@ -1,7 +1,5 @@
-// The fixture of the account screen tests: a screen test with the
-// application-server peer on 127.0.0.1, the one server client pointed at it
-// and emptied, a fresh application delegate and an image picker on a device
-// with every source.
+// The fixture of the account screen tests: the application screen fixture
+// in the device time zone of the sample school, with a window.
 #pragma once
 
 #include <memory>
@@ -13,8 +11,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/ServerConfig.h"
 #include "shell/ZorvoAPIClient.h"
-#include "support/AppServerPeer.h"
-#include "support/ScreenDriver.h"
+#include "support/AppScreenTest.h"
 
 namespace accounttest {
 
@@ -36,27 +33,16 @@ inline std::shared_ptr<platform::Image> picture(int width, int height, std::uint
                                     std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 3), shade));
 }
 
-class AccountScreenTest : public testsupport::ScreenTest {
+class AccountScreenTest : public testsupport::AppScreenTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
+        AppScreenTest::SetUp();
         platform::setTimeZone("Asia/Shanghai");
-        ASSERT_TRUE(peer_.start());
-        setServerBaseURL(peer_.baseURL());
-        ZorvoAPIClient::sharedClient()->reset();
-        AppDelegate::resetShared();
-        platform::ImagePickerController::resetDevice();
-        platform::NotificationCenter::defaultCenter().setRecording(true);
         window_ = makeWindow();
     }
     void TearDown() override {
         window_.reset();
-        ZorvoAPIClient::sharedClient()->reset();
-        peer_.stop();
-        setServerBaseURL("");
-        AppDelegate::resetShared();
-        platform::ImagePickerController::resetDevice();
-        ScreenTest::TearDown();
+        AppScreenTest::TearDown();
     }
 
     // Runs the main loop until the peer has `n` requests and the request
@@ -80,7 +66,6 @@ protected:
         return out;
     }
 
-    testsupport::AppServerPeer peer_;
     std::shared_ptr<platform::Window> window_;
 };
 

@@ -1,7 +1,5 @@
-// The fixture of the shell's screen tests: the screen driver's fixture, a
-// real application server on 127.0.0.1 that the shared server client talks
-// to, a fresh application delegate, and helpers to wait for requests and
-// replies on the manual clock.
+// The fixture of the shell's screen tests: the application screen fixture
+// with the shell's reply makers and helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,8 +11,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/ServerConfig.h"
 #include "shell/ZorvoAPIClient.h"
-#include "support/AppServerPeer.h"
-#include "support/ScreenDriver.h"
+#include "support/AppScreenTest.h"
 
 namespace shelltest {
 
@@ -31,47 +28,17 @@ inline platform::Json loginReply() {
         "students": [{"stuCode": "S1", "stuName": "小明"}]})"));
 }
 
-class ShellScreenTest : public testsupport::ScreenTest {
+class ShellScreenTest : public testsupport::AppScreenTest {
 protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        ASSERT_TRUE(peer_.start());
-        setServerBaseURL(peer_.baseURL());
-        ZorvoAPIClient::sharedClient()->reset();
-        AppDelegate::resetShared();
-        platform::URLCache::setSharedURLCache(nullptr);
-    }
     void TearDown() override {
-        ZorvoAPIClient::sharedClient()->reset();
-        AppDelegate::resetShared();
-        platform::URLCache::setSharedURLCache(nullptr);
         window_.reset();
-        peer_.stop();
-        setServerBaseURL("");
-        ScreenTest::TearDown();
-    }
-
-    // The JSON texts of the requests of one type, in arrival order.
-    std::vector<std::string> packets(const std::string& requestType) const {
-        std::vector<std::string> out;
-        for (auto& r : peer_.requests())
-            if (r.requestType == requestType) out.push_back(r.packet);
-        return out;
+        AppScreenTest::TearDown();
     }
     // Runs the main loop until `done` holds, then lays the window out.
     bool until(const std::function<bool()>& done) {
         bool ok = runUntil(done);
         ui.run();
         return ok;
-    }
-    // Runs the main loop until at least `count` requests of `requestType`
-    // have reached the server and the shared client has finished the one
-    // under `key` (its blocks then run in the same turn).
-    bool replied(const std::string& requestType, const std::string& key, std::size_t count = 1) {
-        return until([&] {
-            return packets(requestType).size() >= count &&
-                   ZorvoAPIClient::sharedClient()->isFinishedHttpRequestsWithHttpFormat(key);
-        });
     }
 
     // Waits for the alert of a web page that could not load: no title, the
@@ -97,7 +64,6 @@ protected:
         return screen;
     }
 
-    testsupport::AppServerPeer peer_;
     std::shared_ptr<platform::Window> window_;
 };
 

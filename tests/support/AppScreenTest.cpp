@@ -1,0 +1,50 @@
+#include "support/AppScreenTest.h"
+
+#include "platform/URLLoading.h"
+#include "platform/services/ImagePicker.h"
+#include "shell/AppDelegate.h"
+#include "shell/ServerConfig.h"
+#include "shell/ZorvoAPIClient.h"
+
+namespace testsupport {
+
+namespace {
+void resetAppState() {
+    ZorvoAPIClient::sharedClient()->reset();
+    AppDelegate::resetShared();
+    platform::URLCache::setSharedURLCache(nullptr);
+    platform::ImagePickerController::resetDevice();
+}
+}  // namespace
+
+void AppScreenTest::SetUp() {
+    ScreenTest::SetUp();
+    ASSERT_TRUE(peer_.start());
+    setServerBaseURL(peer_.baseURL());
+    resetAppState();
+}
+
+void AppScreenTest::TearDown() {
+    resetAppState();
+    peer_.stop();
+    setServerBaseURL("");
+    ScreenTest::TearDown();
+}
+
+std::vector<std::string> AppScreenTest::packets(const std::string& requestType) const {
+    std::vector<std::string> out;
+    for (auto& r : peer_.requests())
+        if (r.requestType == requestType) out.push_back(r.packet);
+    return out;
+}
+
+bool AppScreenTest::replied(const std::string& requestType, const std::string& key, std::size_t count) {
+    bool ok = runUntil([&] {
+        return packets(requestType).size() >= count &&
+               ZorvoAPIClient::sharedClient()->isFinishedHttpRequestsWithHttpFormat(key);
+    });
+    ui.run();
+    return ok;
+}
+
+}  // namespace testsupport
