@@ -13,15 +13,6 @@
 
 namespace imtest {
 
-bool eventually(const std::function<bool()>& cond, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return cond();
-}
-
 namespace {
 std::string objectText(const TKObject& object) {
     auto* s = std::any_cast<std::string>(&object);

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "messaging/lib/TKIMClient.h"
+#include "support/Eventually.h"
 #include "support/PlatformFixture.h"
 #include "support/messaging/NaviPeer.h"
 #include "support/messaging/TmtpPeer.h"
 
 namespace imtest {
 
-// Waits in real time for what other threads bring about.
-bool eventually(const std::function<bool()>& cond, double seconds = 10);
+using testsupport::eventually;
 
 struct SendResult {
     int64_t status;
