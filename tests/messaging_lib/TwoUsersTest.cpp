@@ -5,9 +5,9 @@
 // processes keep in step through lines: alice says what she did, bob answers
 // with what he saw, and each side checks what it can see itself.
 #include <map>
-#include <set>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "AudioSamples.h"
 #include "IMClientFixture.h"
@@ -20,12 +20,10 @@
 #include "platform/Crypto.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Reachability.h"
-#include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 #include "support/PeerProcess.h"
 
 using namespace imtest;
 using testsupport::PeerLink;
-namespace sdk = com::tokalo::sdk;
 
 namespace {
 
@@ -92,12 +90,6 @@ std::string join(const std::vector<std::string>& parts) {
     return out;
 }
 
-std::shared_ptr<const platform::Image> picture(int w, int h) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w * h * 3));
-    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7);
-    return platform::Image::fromRgb(w, h, std::move(rgb));
-}
-
 // Bob's chat messages (discussion notices left out), in arrival order.
 std::vector<std::shared_ptr<TKMessage>> chatMessages(Recorder& rec) {
     std::vector<std::shared_ptr<TKMessage>> out;
@@ -110,8 +102,8 @@ std::vector<std::string> notices(Recorder& rec) {
     std::vector<std::string> out;
     for (auto& [m, left] : rec.read(&Recorder::received)) {
         auto n = std::dynamic_pointer_cast<TKDiscussionNotification>(m->content);
-        if (n) out.push_back(std::to_string(n->type) + ":" + n->operatorId.value_or("") + ":" +
-                             n->extension.value_or(""));
+        if (n)
+            out.push_back(std::to_string(n->type) + ":" + n->operatorId.value_or("") + ":" + n->extension.value_or(""));
     }
     return out;
 }
@@ -224,6 +216,20 @@ TEST(TwoUsersPeer, DISABLED_Bob) {
     ASSERT_EQ(alice->receive(60).value_or(""), "closed");
     ASSERT_TRUE(eventually([&] { return notices(*rec).size() >= 5; }, 30));
     alice->send("notices " + join(notices(*rec)));
+    std::string discussions;
+    for (auto& c : client.getConversationList({2}).value_or(std::vector<std::shared_ptr<TKConversation>>{}))
+        discussions += c->targetId + ":" + c->conversationTitle + ":" + std::to_string(c->unreadMessageCount) + ":" +
+                       c->objectName + ";";
+    alice->send("discussion conversations " + discussions + " total unread " +
+                std::to_string(client.getTotalUnreadCount()));
+    client.setConversationNotificationStatus(
+        2, id, true, [&](bool on) { calls.add("setConversationNotificationStatus", on ? "on" : "off"); },
+        calls.error("setConversationNotificationStatus"));
+    client.getConversationNotificationStatus(
+        2, id, [&](bool on) { calls.add("getConversationNotificationStatus", on ? "on" : "off"); },
+        calls.error("getConversationNotificationStatus"));
+    alice->send("discussion pushes " + calls.one("setConversationNotificationStatus") + " " +
+                calls.one("getConversationNotificationStatus"));
 
     // ---- blacklists are each user's own
     ASSERT_EQ(alice->receive(60).value_or(""), "blacklisted");
@@ -231,16 +237,15 @@ TEST(TwoUsersPeer, DISABLED_Bob) {
         "alice", [&](int32_t v) { calls.add("getBlacklistStatus", std::to_string(v)); },
         calls.error("getBlacklistStatus"));
     client.getBlacklist(
-        [&](std::optional<std::vector<std::string>> ids) {
-            calls.add("getBlacklist", ids ? join(*ids) : "nil");
-        },
+        [&](std::optional<std::vector<std::string>> ids) { calls.add("getBlacklist", ids ? join(*ids) : "nil"); },
         calls.error("getBlacklist"));
     alice->send("blacklist " + calls.one("getBlacklistStatus") + " " + calls.one("getBlacklist"));
 
     ASSERT_EQ(alice->receive(60).value_or(""), "bye");
-    alice->send("status delegate " + std::to_string(rec->read(&Recorder::statuses).size()) + " calls; answered more than once: " +
-                join(calls.extra()) + "; downloads " + std::to_string(rec->read(&Recorder::downloads).size()) +
-                ", sends " + std::to_string(rec->read(&Recorder::sends).size()));
+    alice->send("status delegate " + std::to_string(rec->read(&Recorder::statuses).size()) +
+                " calls; answered more than once: " + join(calls.extra()) + "; downloads " +
+                std::to_string(rec->read(&Recorder::downloads).size()) + ", sends " +
+                std::to_string(rec->read(&Recorder::sends).size()));
     stopClient();
 }
 
@@ -248,14 +253,7 @@ class TwoUsersTest : public IMClientTest {
 protected:
     void SetUp() override {
         IMClientTest::SetUp();
-        sdk::GetQNupTokenOutput token;
-        token.set_stamp(1);
-        token.set_token("up-token");
-        tmtp_.setTopicAnswer("qnTkn", token.SerializeAsString());
-        sdk::GetQNdownloadUrlOutput url;
-        url.set_downloadurl(storageUrl("/img/1"));
-        tmtp_.setTopicAnswer("qnUrl", url.SerializeAsString());
-        storage_.setUploadPath("/img/1");
+        serveUploads();
         const std::pair<std::string, std::string> users[] = {{"alice", "Alice"}, {"bob", "Bob"}, {"carol", "Carol"}};
         for (auto& [id, name] : users) tmtp_.social.setUserProfile(id, name, "http://p/" + id + ".png");
     }
@@ -289,8 +287,7 @@ TEST_F(TwoUsersTest, TwoClientsExchangeMessagesAndShareGroupsDiscussionsAndSetti
     EXPECT_EQ(rec_->read(&Recorder::connects), std::vector<std::string>{"ok:alice"});
     advance(3);  // the transport keeps a channel younger than 2 s instead of connecting again
     platform::DeviceInfo::setRadioAccessTechnology(std::string(platform::kRadioAccessTechnologyWCDMA));
-    platform::NetworkReachability::setFlags(platform::ReachabilityFlag::Reachable |
-                                            platform::ReachabilityFlag::IsWWAN);
+    platform::NetworkReachability::setFlags(platform::ReachabilityFlag::Reachable | platform::ReachabilityFlag::IsWWAN);
     runPending();
     EXPECT_EQ(rec_->read(&Recorder::statuses), std::vector<int64_t>{4});  // 3G
     ASSERT_TRUE(tickUntil([&] { return !rec_->read(&Recorder::reconnects).empty(); }, 3));
@@ -373,6 +370,10 @@ TEST_F(TwoUsersTest, TwoClientsExchangeMessagesAndShareGroupsDiscussionsAndSetti
     EXPECT_EQ(calls_.one("getDiscussion"), "Trip 2|alice,bob");
     bob_.send("closed");
     EXPECT_EQ(fromBob(), "notices 1:alice:bob,3:alice:Trip 2,1:alice:carol,4:alice:carol,5:alice:1");
+    // Notices are stored in the discussion's conversation but not counted as unread.
+    EXPECT_EQ(fromBob(), "discussion conversations " + id + ":Trip 2:0:TK:DizNtf; total unread 0");
+    EXPECT_EQ(fromBob(), "discussion pushes off off");
+    EXPECT_EQ(tmtp_.social.blockedPushes("bob"), std::set<std::string>{"D:" + id});
 
     // ---- blacklist, push blocking, quiet hours, user info
     client().addToBlacklist("bob", calls_.ok("addToBlacklist"), calls_.error("addToBlacklist"));

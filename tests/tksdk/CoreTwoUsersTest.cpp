@@ -35,8 +35,8 @@ TEST(CoreTwoUsersPeer, DISABLED_ReceivingClient) {
         storetest::RawDb raw(db + "/key1/bob/storage");
         parent->send(r.targetId + "|" + r.senderId + "|" + r.content + "|" + std::to_string(r.left) + "|" +
                      std::to_string(r.messageId > 0));
-        parent->send(raw.Text(
-            "SELECT target_id||'|'||sender_id||'|'||message_direction||'|'||content FROM TKT_MESSAGE"));
+        parent->send(
+            raw.Text("SELECT target_id||'|'||sender_id||'|'||message_direction||'|'||content FROM TKT_MESSAGE"));
         client.Disconnect(4);
         EXPECT_TRUE(eventually([] { return tmtp_state::runningThreads() == 0; }));
     }
