@@ -10,17 +10,11 @@
 #include "protocol-stack/Sockets/TmtpChannel.h"
 #include "protocol-stack/tksdk/CStorage.h"
 #include "protocol-stack/tksdk/TokaloClient.h"
+#include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 
 namespace imtest {
 
-bool eventually(const std::function<bool()>& cond, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return cond();
-}
+namespace sdk = com::tokalo::sdk;
 
 namespace {
 std::string objectText(const TKObject& object) {
@@ -171,6 +165,23 @@ int IMClientTest::framesOnTopic(const std::string& topic) {
     for (auto& f : tmtp_.frames())
         if (f.topic == topic) ++n;
     return n;
+}
+
+std::shared_ptr<const platform::Image> picture(int w, int h) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w * h * 3));
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7);
+    return platform::Image::fromRgb(w, h, std::move(rgb));
+}
+
+void IMClientTest::serveUploads() {
+    sdk::GetQNupTokenOutput token;
+    token.set_stamp(1);
+    token.set_token("up-token");
+    tmtp_.setTopicAnswer("qnTkn", token.SerializeAsString());
+    sdk::GetQNdownloadUrlOutput url;
+    url.set_downloadurl(storageUrl("/img/1"));
+    tmtp_.setTopicAnswer("qnUrl", url.SerializeAsString());
+    storage_.setUploadPath("/img/1");
 }
 
 std::string IMClientTest::storageUrl(const std::string& path) const {

@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "messaging/lib/TKIMClient.h"
+#include "platform/Image.h"
+#include "support/Eventually.h"
 #include "support/PlatformFixture.h"
 #include "support/messaging/NaviPeer.h"
 #include "support/messaging/TmtpPeer.h"
 
 namespace imtest {
 
-// Waits in real time for what other threads bring about.
-bool eventually(const std::function<bool()>& cond, double seconds = 10);
+using testsupport::eventually;
 
 struct SendResult {
     int64_t status;
@@ -85,6 +86,9 @@ protected:
     std::vector<std::string> rows(const std::string& columns, const std::string& user = "alice");
     int framesOnTopic(const std::string& topic);
     std::string storageUrl(const std::string& path) const;
+    // Uploads get the token "up-token" and are kept at "/img/1", whose
+    // address "qnUrl" answers.
+    void serveUploads();
 
     static void storeUser(const std::string& documents, const std::string& user, const std::string& name);
 
@@ -96,6 +100,9 @@ protected:
     testsupport::NaviPeer navi_;
     testsupport::StoragePeer storage_;
 };
+
+// A w x h picture of a fixed pattern.
+std::shared_ptr<const platform::Image> picture(int w, int h);
 
 // Starts the client of this process in `documents` (peers already running).
 void startClient(const std::string& documents, const std::string& settingFile);

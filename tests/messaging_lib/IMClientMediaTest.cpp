@@ -6,18 +6,10 @@
 #include "messaging/lib/TKImageMessage.h"
 #include "messaging/lib/TKJSONConverter.h"
 #include "platform/AppHome.h"
-#include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 
 using namespace imtest;
-namespace sdk = com::tokalo::sdk;
 
 namespace {
-std::shared_ptr<const platform::Image> picture(int w, int h) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w * h * 3));
-    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7);
-    return platform::Image::fromRgb(w, h, std::move(rgb));
-}
-
 std::string readFile(const std::string& path) {
     return platform::fs_util::readFile(path).value_or("");
 }
@@ -26,14 +18,7 @@ class IMClientMediaTest : public IMClientTest {
 protected:
     void SetUp() override {
         IMClientTest::SetUp();
-        sdk::GetQNupTokenOutput token;
-        token.set_stamp(1);
-        token.set_token("up-token");
-        tmtp_.setTopicAnswer("qnTkn", token.SerializeAsString());
-        sdk::GetQNdownloadUrlOutput url;
-        url.set_downloadurl(storageUrl("/img/1"));
-        tmtp_.setTopicAnswer("qnUrl", url.SerializeAsString());
-        storage_.setUploadPath("/img/1");
+        serveUploads();
         connect("tok-a");
     }
 
@@ -88,8 +73,8 @@ TEST_F(IMClientMediaTest, AnImageIsStoredKeptLocallyUploadedAndThenSentWithItsAd
 
 TEST_F(IMClientMediaTest, AFailedUploadMarksTheMessageFailedAndSendsNothing) {
     storage_.setUploadStatus(500, "Server Error");
-    auto m = client().sendMessage(1, "bob", TKImageMessage::messageWithImage(picture(64, 64)), rec_,
-                                  std::string("img"));
+    auto m =
+        client().sendMessage(1, "bob", TKImageMessage::messageWithImage(picture(64, 64)), rec_, std::string("img"));
     ASSERT_TRUE(m);
     ASSERT_TRUE(eventually([&] { return !rec_->read(&Recorder::uploadErrors).empty(); }));
     auto errors = rec_->read(&Recorder::uploadErrors);

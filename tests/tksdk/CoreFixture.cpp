@@ -7,15 +7,6 @@
 
 namespace coretest {
 
-bool eventually(const std::function<bool()>& cond, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return cond();
-}
-
 void Recorder::OnConnectAck(int code, const char* userId) {
     std::lock_guard<std::mutex> g(m_);
     connectAcks_.emplace_back(code, userId ? userId : "(null)");

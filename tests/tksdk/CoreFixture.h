@@ -16,6 +16,7 @@
 #include "protocol-stack/tksdk/Listeners.h"
 #include "protocol-stack/tksdk/MessageCommands.h"
 #include "protocol-stack/tksdk/TokaloClient.h"
+#include "support/Eventually.h"
 #include "support/PlatformFixture.h"
 #include "support/messaging/NaviPeer.h"
 #include "support/messaging/TmtpPeer.h"
@@ -24,8 +25,7 @@ namespace coretest {
 
 namespace sdk = com::tokalo::sdk;
 
-// Waits in real time for what other threads bring about.
-bool eventually(const std::function<bool()>& cond, double seconds = 10);
+using testsupport::eventually;
 
 struct Received {
     std::string targetId, senderId, objectName, content;

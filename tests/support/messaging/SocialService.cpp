@@ -1,6 +1,7 @@
 #include "support/messaging/SocialService.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Crypto.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
@@ -106,11 +107,24 @@ bool SocialService::answer(const std::string& user, const std::string& topic, co
             return true;
         }
         Discussion& d = it->second;
+        // Everyone but the operator hears of a change (a removed member too).
+        auto notify = [&](int type, const std::string& extension, const std::string& removed = "") {
+            Notice n{d.id, user, extension, type, {}};
+            for (const std::string& m : d.members)
+                if (m != user) n.recipients.push_back(m);
+            if (!removed.empty() && removed != user) n.recipients.push_back(removed);
+            if (!n.recipients.empty()) notices_.push_back(std::move(n));
+        };
         if (topic == "invtDiz") {
             sdk::ChannelInvitationInput in;
             if (!parse(in)) return true;
-            for (const std::string& id : in.userids())
-                if (!isMember(d, id)) d.members.push_back(id);
+            std::string added;
+            for (const std::string& id : in.userids()) {
+                if (id.empty() || isMember(d, id)) continue;
+                d.members.push_back(id);
+                added += (added.empty() ? "" : ",") + id;
+            }
+            if (!added.empty()) notify(1, added);
         } else if (topic == "dizInf") {
             sdk::ChannelInfoOutput out;
             out.set_type(sdk::CHANNEL_DISCUSSION);
@@ -122,18 +136,23 @@ bool SocialService::answer(const std::string& user, const std::string& topic, co
             payload = serialize(out);
         } else if (topic == "quitDiz") {
             d.members.erase(std::remove(d.members.begin(), d.members.end(), user), d.members.end());
+            notify(2, "");
         } else if (topic == "rename") {
             sdk::RenameChannelInput in;
             if (!parse(in)) return true;
             d.name = in.name();
+            notify(3, d.name);
         } else if (topic == "evctDiz") {
             sdk::ChannelEvictionInput in;
             if (!parse(in)) return true;
+            bool was = isMember(d, in.userid());
             d.members.erase(std::remove(d.members.begin(), d.members.end(), in.userid()), d.members.end());
+            if (was) notify(4, in.userid(), in.userid());
         } else {
             sdk::ModifyPermissionInput in;
             if (!parse(in)) return true;
             d.inviteStatus = in.invitestatus();
+            notify(5, std::to_string(d.inviteStatus));
         }
         return true;
     }
@@ -219,6 +238,11 @@ bool SocialService::answer(const std::string& user, const std::string& topic, co
         return true;
     }
     return false;
+}
+
+std::vector<SocialService::Notice> SocialService::takeNotices() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return std::exchange(notices_, {});
 }
 
 void SocialService::setUserProfile(const std::string& userId, const std::string& name, const std::string& portraitUri) {

@@ -6,6 +6,12 @@
 // "pdOpen", "userInf", "addBlack", "rmBlack", "blackStat", "getBlack", the
 // six push-block topics, "addUnpush", "delUnpush", "qryUnpush").
 //
+// A change to a discussion ("invtDiz" adding someone, "quitDiz", "rename",
+// "evctDiz", "pdOpen") leaves a notice for the other members (and for a
+// removed member), which TmtpPeer delivers as a "TK:DizNtf" message of the
+// discussion: type 1 added (the ids joined by ","), 2 left, 3 renamed (the
+// new name), 4 removed (the id), 5 invite status (its number).
+//
 // Statuses: 0 done; 1 the answer "yes" of "blackStat" and the push-block
 // questions, or an unknown user for "userInf"; 21406 a discussion that does
 // not exist or does not count the user as a member; 400 a request body that
@@ -36,6 +42,12 @@ public:
         int inviteStatus = 0;
     };
 
+    struct Notice {
+        std::string discussionId, operatorId, extension;
+        int type = 0;
+        std::vector<std::string> recipients;
+    };
+
     // Answers a query of `user` on `topic`; false when the topic is not one
     // of the social topics.
     bool answer(const std::string& user, const std::string& topic, const std::string& target, const std::string& body,
@@ -52,6 +64,8 @@ public:
     // The targets whose pushes `user` blocked, as "P:<id>" or "D:<id>".
     std::set<std::string> blockedPushes(const std::string& user);
     std::optional<std::pair<std::string, int>> quietPeriod(const std::string& user);
+    // The notices of the discussion changes made since the last call.
+    std::vector<Notice> takeNotices();
 
 private:
     std::mutex mutex_;
@@ -63,6 +77,7 @@ private:
     std::map<std::string, std::vector<std::string>> blacklists_;
     std::map<std::string, std::set<std::string>> blocked_;
     std::map<std::string, std::pair<std::string, int>> quiet_;
+    std::vector<Notice> notices_;
 };
 
 }  // namespace testsupport

@@ -11,7 +11,8 @@
 // announced on "s_ntf", or held, as set), "pullMsg" answers the mailbox after
 // the asked sync time, the group, chat-room, discussion, user, blacklist,
 // push-block and quiet-period queries are answered from the social state
-// (SocialService.h), and every other query of the core's topics gets a
+// (SocialService.h; discussion changes reach the other members as
+// "TK:DizNtf" messages), and every other query of the core's topics gets a
 // non-empty protobuf payload (payload and status scriptable per topic).
 //
 // Thread contract: start()/stop() and the scripting calls from the test
@@ -125,6 +126,10 @@ private:
     bool serveConnect(int index, Frame& f);
     bool servePublish(int index, Frame& f);
     bool serveQuery(int index, Frame& f);
+    // Files `m` in `receiver`'s mailbox (fresh send time) and delivers it as set.
+    void deliver(const std::string& receiver, com::tokalo::sdk::DownStreamMessage m);
+    // Delivers the social service's discussion notices as "TK:DizNtf" messages.
+    void deliverNotices();
     std::string userOf(int index);
     int connectionOf(const std::string& user);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/Json.h"
 #include "protocol-stack/tksdk/Topics.h"
 #include "support/messaging/TmtpPeer.h"
 
@@ -131,6 +132,35 @@ bool TmtpPeer::sendNotice(const std::string& user, int type, int64_t time) {
     return true;
 }
 
+void TmtpPeer::deliver(const std::string& receiver, sdk::DownStreamMessage down) {
+    down.set_sendtime(0);
+    down.set_sendtime(addMessage(receiver, down));
+    switch (static_cast<Delivery>(delivery_.load())) {
+        case Delivery::Live:
+            pushMessage(receiver, down);
+            break;
+        case Delivery::Notice:
+            sendNotice(receiver, 1, down.sendtime());
+            break;
+        case Delivery::Held:
+            break;
+    }
+}
+
+void TmtpPeer::deliverNotices() {
+    for (auto& n : social.takeNotices()) {
+        platform::Json body{{"type", n.type}, {"operator", n.operatorId}, {"extension", n.extension}};
+        sdk::DownStreamMessage down;
+        down.set_fromuserid(n.operatorId);
+        down.set_type(sdk::ChannelType(2));
+        down.set_groupid(n.discussionId);
+        down.set_objectname("TK:DizNtf");
+        down.set_content(body.dump());
+        down.set_flags(0x31);
+        for (const std::string& receiver : n.recipients) deliver(receiver, down);
+    }
+}
+
 bool TmtpPeer::serveConnect(int index, Frame& f) {
     std::string token = connectPassword(f.body);
     std::string user;
@@ -163,19 +193,7 @@ bool TmtpPeer::servePublish(int index, Frame& f) {
         down.set_flags(0x31);
         down.set_sendtime(0);
         std::string receiver = (category == 1 || category == 5) ? f.target : std::string();
-        if (!receiver.empty()) {
-            down.set_sendtime(addMessage(receiver, down));
-            switch (static_cast<Delivery>(delivery_.load())) {
-                case Delivery::Live:
-                    pushMessage(receiver, down);
-                    break;
-                case Delivery::Notice:
-                    sendNotice(receiver, 1, down.sendtime());
-                    break;
-                case Delivery::Held:
-                    break;
-            }
-        }
+        if (!receiver.empty()) deliver(receiver, down);
     }
     // A body that does not parse is refused with a status of its own.
     uint16_t status = parsed ? static_cast<uint16_t>(ackStatus.load()) : 1;
@@ -232,6 +250,8 @@ bool TmtpPeer::serveQuery(int index, Frame& f) {
     }
     writeTo(index, frame(static_cast<unsigned char>(0x60 | (queryAckQos << 1)),
                          be16(f.messageId) + be32(serverTime) + be16(static_cast<uint16_t>(status)) + payload));
+    // After the answer, as a server tells the others once the change is made.
+    deliverNotices();
     return true;
 }
 
