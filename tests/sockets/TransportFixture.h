@@ -12,6 +12,7 @@
 
 #include "platform/AppHome.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
+#include "support/Eventually.h"
 #include "support/PlatformFixture.h"
 #include "support/messaging/NaviPeer.h"
 #include "support/messaging/TmtpPeer.h"
@@ -59,15 +60,7 @@ private:
     std::vector<std::string> order_;
 };
 
-// Waits in real time for a condition that background threads bring about.
-inline bool eventually(const std::function<bool()>& cond, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return cond();
-}
+using testsupport::eventually;
 
 class TransportTest : public testsupport::PlatformTest {
 protected:
