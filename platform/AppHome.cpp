@@ -45,11 +45,21 @@ void AppHome::setHome(const std::string& path) {
     g_home = path;
 }
 
-std::string AppHome::documents() { return sub("Documents"); }
-std::string AppHome::library() { return sub("Library"); }
-std::string AppHome::caches() { return sub("Library/Caches"); }
-std::string AppHome::preferences() { return sub("Library/Preferences"); }
-std::string AppHome::tmp() { return sub("tmp"); }
+std::string AppHome::documents() {
+    return sub("Documents");
+}
+std::string AppHome::library() {
+    return sub("Library");
+}
+std::string AppHome::caches() {
+    return sub("Library/Caches");
+}
+std::string AppHome::preferences() {
+    return sub("Library/Preferences");
+}
+std::string AppHome::tmp() {
+    return sub("tmp");
+}
 
 std::string AppHome::resources() {
     std::lock_guard<std::mutex> g(g_mutex);

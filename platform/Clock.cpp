@@ -70,7 +70,9 @@ ClockState& state() {
 }
 }  // namespace
 
-Clock& clock() { return *state().raw.load(std::memory_order_acquire); }
+Clock& clock() {
+    return *state().raw.load(std::memory_order_acquire);
+}
 
 std::shared_ptr<Clock> currentClock() {
     auto& st = state();
@@ -93,6 +95,8 @@ std::shared_ptr<ManualClock> useManualClock(double start) {
     return c;
 }
 
-bool clockIsManual() { return state().manual.load(); }
+bool clockIsManual() {
+    return state().manual.load();
+}
 
 }  // namespace platform

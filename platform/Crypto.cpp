@@ -23,8 +23,14 @@ std::string hex(const std::string& bytes, bool upper) {
 }
 }  // namespace
 
-std::string md5Bytes(std::string_view data) { return digest(EVP_md5(), data); }
-std::string md5Hex(std::string_view data, bool upper) { return hex(md5Bytes(data), upper); }
-std::string sha1Hex(std::string_view data, bool upper) { return hex(digest(EVP_sha1(), data), upper); }
+std::string md5Bytes(std::string_view data) {
+    return digest(EVP_md5(), data);
+}
+std::string md5Hex(std::string_view data, bool upper) {
+    return hex(md5Bytes(data), upper);
+}
+std::string sha1Hex(std::string_view data, bool upper) {
+    return hex(digest(EVP_sha1(), data), upper);
+}
 
 }  // namespace platform

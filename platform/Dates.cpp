@@ -1,10 +1,10 @@
 #include "platform/Dates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <algorithm>
 #include <mutex>
 
 namespace platform {
@@ -28,7 +28,9 @@ std::size_t runLength(std::string_view p, std::size_t i) {
     return n;
 }
 
-bool isPatternLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isPatternLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 const char* kWeekdayLong[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
 const char* kWeekdayShort[] = {"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
@@ -56,8 +58,10 @@ std::string formatDate(double date, std::string_view p) {
         if (c == '\'') {
             std::size_t j = p.find('\'', i + 1);
             if (j == std::string_view::npos) j = p.size();
-            if (j == i + 1) out.push_back('\'');
-            else out.append(p.substr(i + 1, j - i - 1));
+            if (j == i + 1)
+                out.push_back('\'');
+            else
+                out.append(p.substr(i + 1, j - i - 1));
             i = j + 1;
             continue;
         }
@@ -68,17 +72,39 @@ std::string formatDate(double date, std::string_view p) {
         }
         std::size_t n = runLength(p, i);
         switch (c) {
-            case 'y': out += n == 2 ? pad((tm.tm_year + 1900) % 100, 2) : pad(tm.tm_year + 1900, n); break;
-            case 'M': out += pad(tm.tm_mon + 1, n); break;
-            case 'd': out += pad(tm.tm_mday, n); break;
-            case 'H': out += pad(tm.tm_hour, n); break;
-            case 'h': out += pad(tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12, n); break;
-            case 'm': out += pad(tm.tm_min, n); break;
-            case 's': out += pad(tm.tm_sec, n); break;
-            case 'S': out += pad(millis, 3).substr(0, n); break;
-            case 'a': out += tm.tm_hour < 12 ? "上午" : "下午"; break;
-            case 'E': out += n >= 4 ? kWeekdayLong[tm.tm_wday] : kWeekdayShort[tm.tm_wday]; break;
-            default: out.append(p.substr(i, n)); break;
+            case 'y':
+                out += n == 2 ? pad((tm.tm_year + 1900) % 100, 2) : pad(tm.tm_year + 1900, n);
+                break;
+            case 'M':
+                out += pad(tm.tm_mon + 1, n);
+                break;
+            case 'd':
+                out += pad(tm.tm_mday, n);
+                break;
+            case 'H':
+                out += pad(tm.tm_hour, n);
+                break;
+            case 'h':
+                out += pad(tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12, n);
+                break;
+            case 'm':
+                out += pad(tm.tm_min, n);
+                break;
+            case 's':
+                out += pad(tm.tm_sec, n);
+                break;
+            case 'S':
+                out += pad(millis, 3).substr(0, n);
+                break;
+            case 'a':
+                out += tm.tm_hour < 12 ? "上午" : "下午";
+                break;
+            case 'E':
+                out += n >= 4 ? kWeekdayLong[tm.tm_wday] : kWeekdayShort[tm.tm_wday];
+                break;
+            default:
+                out.append(p.substr(i, n));
+                break;
         }
         i += n;
     }
@@ -124,30 +150,51 @@ std::optional<double> parseDate(std::string_view text, std::string_view p) {
                 ok = number(n == 2 ? 2 : minDigits, n == 2 ? 2 : std::max<std::size_t>(maxDigits, 4), &year);
                 if (ok && n == 2) year += 2000;
                 break;
-            case 'M': ok = number(minDigits, maxDigits, &month); break;
-            case 'd': ok = number(minDigits, maxDigits, &day); break;
+            case 'M':
+                ok = number(minDigits, maxDigits, &month);
+                break;
+            case 'd':
+                ok = number(minDigits, maxDigits, &day);
+                break;
             case 'H':
-            case 'h': ok = number(minDigits, maxDigits, &hour); break;
-            case 'm': ok = number(minDigits, maxDigits, &minute); break;
-            case 's': ok = number(minDigits, maxDigits, &second); break;
-            case 'S': ok = number(minDigits, maxDigits, &millis); break;
+            case 'h':
+                ok = number(minDigits, maxDigits, &hour);
+                break;
+            case 'm':
+                ok = number(minDigits, maxDigits, &minute);
+                break;
+            case 's':
+                ok = number(minDigits, maxDigits, &second);
+                break;
+            case 'S':
+                ok = number(minDigits, maxDigits, &millis);
+                break;
             case 'a':
                 hasAmPm = true;
-                if (text.substr(t, 6) == "上午") t += 6;
-                else if (text.substr(t, 6) == "下午") { t += 6; pm = true; }
-                else ok = false;
+                if (text.substr(t, 6) == "上午")
+                    t += 6;
+                else if (text.substr(t, 6) == "下午") {
+                    t += 6;
+                    pm = true;
+                } else
+                    ok = false;
                 break;
             case 'E': {
                 ok = false;
                 for (int w = 0; w < 7 && !ok; ++w) {
                     std::string_view name = n >= 4 ? kWeekdayLong[w] : kWeekdayShort[w];
-                    if (text.substr(t, name.size()) == name) { t += name.size(); ok = true; }
+                    if (text.substr(t, name.size()) == name) {
+                        t += name.size();
+                        ok = true;
+                    }
                 }
                 break;
             }
             default:
-                if (text.substr(t, n) != p.substr(i, n)) ok = false;
-                else t += n;
+                if (text.substr(t, n) != p.substr(i, n))
+                    ok = false;
+                else
+                    t += n;
         }
         if (!ok) return std::nullopt;
         i += n;

@@ -27,8 +27,8 @@ std::optional<double> parseDate(std::string_view text, std::string_view pattern)
 
 struct DateComponents {
     int year = 1970;
-    int month = 1;    // 1-12
-    int day = 1;      // 1-31
+    int month = 1;  // 1-12
+    int day = 1;    // 1-31
     int hour = 0;
     int minute = 0;
     int second = 0;

@@ -50,7 +50,9 @@ void DispatchQueue::drain() {
     idle_.wait(lock, [&] { return tasks_.empty() && busy_ == 0; });
 }
 
-bool DispatchQueue::isCurrent() const { return t_currentQueue == this; }
+bool DispatchQueue::isCurrent() const {
+    return t_currentQueue == this;
+}
 
 void DispatchQueue::worker() {
     t_currentQueue = this;
@@ -74,6 +76,8 @@ void DispatchQueue::worker() {
     }
 }
 
-void runInBackground(Task task) { DispatchQueue::global().async(std::move(task)); }
+void runInBackground(Task task) {
+    DispatchQueue::global().async(std::move(task));
+}
 
 }  // namespace platform

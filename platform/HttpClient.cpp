@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
-#include <deque>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <thread>
 
@@ -321,7 +321,9 @@ private:
     CURLSH* share_ = nullptr;
 };
 
-bool httpRequestsSent() { return HttpEngine::shared().requestsSent(); }
+bool httpRequestsSent() {
+    return HttpEngine::shared().requestsSent();
+}
 
 std::shared_ptr<HttpRequest> HttpRequest::make(std::string url) {
     return std::make_shared<HttpRequest>(std::move(url));

@@ -86,7 +86,9 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     return img;
 }
 
-Size Image::size() const { return {width_ / scale_, height_ / scale_}; }
+Size Image::size() const {
+    return {width_ / scale_, height_ / scale_};
+}
 
 const std::vector<std::uint8_t>& Image::rgb() const {
     std::lock_guard<std::mutex> g(g_pixelMutex);

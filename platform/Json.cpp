@@ -1,7 +1,7 @@
 #include "platform/Json.h"
 
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 namespace platform {
@@ -29,7 +29,9 @@ std::optional<Json> parseJson(std::string_view text) {
     return v;
 }
 
-std::string toJsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string toJsonText(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 std::string asString(const Json& v) {
     if (v.is_string()) return v.get<std::string>();

@@ -46,7 +46,8 @@ void NotificationCenter::post(const Notification& n) {
         bool stillThere;
         {
             std::lock_guard<std::recursive_mutex> g(mutex_);
-            stillThere = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.token == token; });
+            stillThere =
+                std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.token == token; });
         }
         if (stillThere && *block) (*block)(n);
     }

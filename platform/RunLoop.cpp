@@ -136,9 +136,13 @@ std::size_t RunLoop::timerCount() {
     return timers_.size();
 }
 
-bool RunLoop::isMainThread() const { return mainThread_.load() == std::this_thread::get_id(); }
+bool RunLoop::isMainThread() const {
+    return mainThread_.load() == std::this_thread::get_id();
+}
 
-void RunLoop::adoptCurrentThread() { mainThread_.store(std::this_thread::get_id()); }
+void RunLoop::adoptCurrentThread() {
+    mainThread_.store(std::this_thread::get_id());
+}
 
 void RunLoop::reset() {
     std::deque<Task> posts;
@@ -153,7 +157,9 @@ void RunLoop::reset() {
     // Destroyed outside the lock: captured objects may post or cancel.
 }
 
-void postToMain(Task task) { RunLoop::main().post(std::move(task)); }
+void postToMain(Task task) {
+    RunLoop::main().post(std::move(task));
+}
 
 void runOnMain(Task task) {
     if (RunLoop::main().isMainThread()) {
@@ -169,7 +175,9 @@ void DelayedCall::cancel() {
     RunLoop::main().cancel(id_);
 }
 
-bool DelayedCall::pending() const { return cancelled_ && !cancelled_->load() && !done_->load(); }
+bool DelayedCall::pending() const {
+    return cancelled_ && !cancelled_->load() && !done_->load();
+}
 
 DelayedCall callAfter(double seconds, Task task) {
     DelayedCall call;

@@ -11,15 +11,15 @@
 // always run on the main thread.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <condition_variable>
-#include <deque>
 #include <thread>
-#include <atomic>
 
 namespace platform {
 

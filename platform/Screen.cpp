@@ -19,7 +19,9 @@ void Screen::setBounds(Rect b) {
     g_bounds = b;
 }
 
-double Screen::scale() { return 2.0; }
+double Screen::scale() {
+    return 2.0;
+}
 
 Rect Screen::applicationFrame() {
     Rect b = bounds();

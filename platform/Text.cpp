@@ -80,7 +80,9 @@ std::string percentEncode(std::string_view text, std::string_view keep) {
     return out;
 }
 
-std::string formEncode(std::string_view text) { return percentEncode(text, "-._~"); }
+std::string formEncode(std::string_view text) {
+    return percentEncode(text, "-._~");
+}
 
 bool isValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {

@@ -36,11 +36,15 @@ std::vector<Glyph> glyphs(std::string_view s, const Font& font) {
     return out;
 }
 
-double roundUp(double v) { return std::ceil(v - 1e-9); }
+double roundUp(double v) {
+    return std::ceil(v - 1e-9);
+}
 
 }  // namespace
 
-double Font::lineHeight() const { return std::ceil(size * 1.2 - 1e-9); }
+double Font::lineHeight() const {
+    return std::ceil(size * 1.2 - 1e-9);
+}
 
 double textWidth(std::string_view text, const Font& font) {
     double w = 0;

@@ -59,8 +59,7 @@ std::vector<std::string> layoutLines(std::string_view text, const Font& font, do
 // The size of `text` laid out within `bounds` (width limit, height limit).
 // Truncating and clipping modes lay out one line per newline-separated
 // paragraph, cut to the width.
-Size measureText(std::string_view text, const Font& font, Size bounds,
-                 LineBreakMode mode = LineBreakMode::WordWrap);
+Size measureText(std::string_view text, const Font& font, Size bounds, LineBreakMode mode = LineBreakMode::WordWrap);
 
 // The size of `text` on one line (sizeWithFont: without a width).
 Size measureText(std::string_view text, const Font& font);

@@ -9,7 +9,9 @@ UserDefaults& UserDefaults::standard() {
     return *d;
 }
 
-std::string UserDefaults::filePath() const { return fs_util::join(AppHome::preferences(), "defaults.json"); }
+std::string UserDefaults::filePath() const {
+    return fs_util::join(AppHome::preferences(), "defaults.json");
+}
 
 void UserDefaults::loadLocked() {
     if (loaded_) return;
@@ -37,9 +39,13 @@ Json UserDefaults::objectForKey(const std::string& key) {
     return it == values_.end() ? Json() : *it;
 }
 
-void UserDefaults::removeObjectForKey(const std::string& key) { setObject(key, Json()); }
+void UserDefaults::removeObjectForKey(const std::string& key) {
+    setObject(key, Json());
+}
 
-void UserDefaults::setString(const std::string& key, const std::string& value) { setObject(key, Json(value)); }
+void UserDefaults::setString(const std::string& key, const std::string& value) {
+    setObject(key, Json(value));
+}
 
 std::optional<std::string> UserDefaults::stringForKey(const std::string& key) {
     Json v = objectForKey(key);
@@ -48,12 +54,24 @@ std::optional<std::string> UserDefaults::stringForKey(const std::string& key) {
     return std::nullopt;
 }
 
-void UserDefaults::setBool(const std::string& key, bool value) { setObject(key, Json(value)); }
-bool UserDefaults::boolForKey(const std::string& key) { return asBool(objectForKey(key)); }
-void UserDefaults::setInteger(const std::string& key, std::int64_t value) { setObject(key, Json(value)); }
-std::int64_t UserDefaults::integerForKey(const std::string& key) { return asInt(objectForKey(key)); }
-void UserDefaults::setDouble(const std::string& key, double value) { setObject(key, Json(value)); }
-double UserDefaults::doubleForKey(const std::string& key) { return asDouble(objectForKey(key)); }
+void UserDefaults::setBool(const std::string& key, bool value) {
+    setObject(key, Json(value));
+}
+bool UserDefaults::boolForKey(const std::string& key) {
+    return asBool(objectForKey(key));
+}
+void UserDefaults::setInteger(const std::string& key, std::int64_t value) {
+    setObject(key, Json(value));
+}
+std::int64_t UserDefaults::integerForKey(const std::string& key) {
+    return asInt(objectForKey(key));
+}
+void UserDefaults::setDouble(const std::string& key, double value) {
+    setObject(key, Json(value));
+}
+double UserDefaults::doubleForKey(const std::string& key) {
+    return asDouble(objectForKey(key));
+}
 
 bool UserDefaults::synchronize() {
     std::lock_guard<std::mutex> g(mutex_);

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ ccache pkg-config git
+  cmake ninja-build g++ ccache pkg-config git clang-format
   libcurl4-openssl-dev libsqlite3-dev sqlite3 libssl-dev
   libprotobuf-dev protobuf-compiler rapidjson-dev
   nlohmann-json3-dev libcpp-httplib-dev

@@ -106,8 +106,8 @@ void TKIMClient::setUp() {
     auto& center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(this, kNetworkReachabilityChangedNotification);
     center.addObserver(
-        kNetworkReachabilityChangedNotification,
-        [this](const platform::Notification& n) { reachabilityChanged(n); }, this);
+        kNetworkReachabilityChangedNotification, [this](const platform::Notification& n) { reachabilityChanged(n); },
+        this);
 }
 
 void TKIMClient::observeApplication() {

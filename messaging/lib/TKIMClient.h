@@ -33,8 +33,8 @@
 #include "messaging/lib/TKMessage.h"
 #include "messaging/lib/TKMessageContent.h"
 #include "messaging/lib/TKUserInfo.h"
-#include "platform/ui/Window.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/Window.h"
 
 // The caller's opaque object, handed back unchanged with every delegate call.
 using TKObject = std::any;

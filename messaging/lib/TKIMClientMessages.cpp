@@ -116,8 +116,8 @@ std::shared_ptr<TKMessage> TKIMClient::insertMessage(uint64_t conversationType, 
                                                      std::shared_ptr<TKMessageContent> content) {
     if (targetId.empty() || senderId.empty() || !content) return nullptr;
     bool own = senderId == tkdetail::currentUserId();
-    auto m = TKMessage::initWithType(conversationType, targetId, own ? TKMessageDirectionSend : TKMessageDirectionReceive,
-                                     0, content);
+    auto m = TKMessage::initWithType(conversationType, targetId,
+                                     own ? TKMessageDirectionSend : TKMessageDirectionReceive, 0, content);
     m->senderUserId = senderId;
     m->receivedTime = static_cast<int64_t>(platform::clock().now() * 1000);
     m->sentStatus = own ? TKSentStatusSent : TKSentStatusInsertedForOther;
@@ -153,9 +153,11 @@ std::optional<std::vector<std::shared_ptr<TKMessage>>> TKIMClient::getHistoryMes
     return messagesOf(buffer);
 }
 
-std::optional<std::vector<std::shared_ptr<TKMessage>>> TKIMClient::getHistoryMessages(
-    uint64_t conversationType, const std::string& targetId, const std::string& objectName, int64_t oldestMessageId,
-    int32_t count) {
+std::optional<std::vector<std::shared_ptr<TKMessage>>> TKIMClient::getHistoryMessages(uint64_t conversationType,
+                                                                                      const std::string& targetId,
+                                                                                      const std::string& objectName,
+                                                                                      int64_t oldestMessageId,
+                                                                                      int32_t count) {
     if (targetId.empty() || objectName.empty() || count < 1 || oldestMessageId < -1) return std::nullopt;
     CTextBuffer buffer;
     if (!GetHistoryMessages(targetId.c_str(), category(conversationType), objectName.c_str(), oldestMessageId, count,

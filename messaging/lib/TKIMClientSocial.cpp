@@ -133,9 +133,9 @@ void TKIMClient::removeMemberFromDiscussion(const std::string& discussionId, con
                                             DiscussionBlock completion, ErrorBlock error) {
     if (!coreStarted()) return;
     if (discussionId.empty() || userId.empty()) return;
-    RemoveMemberFromDiscussion(discussionId.c_str(), userId.c_str(),
-                               new TKOperateDiscussionListener(discussionId, "", std::move(completion),
-                                                               std::move(error)));
+    RemoveMemberFromDiscussion(
+        discussionId.c_str(), userId.c_str(),
+        new TKOperateDiscussionListener(discussionId, "", std::move(completion), std::move(error)));
 }
 
 void TKIMClient::quitDiscussion(const std::string& discussionId, DiscussionBlock completion, ErrorBlock error) {

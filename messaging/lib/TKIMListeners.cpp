@@ -192,8 +192,8 @@ void TKUploadFileListener::OnComplete(int code, const char* t) {
     if (encoded.json) UpdateContent(message_->messageId, encoded.json->c_str());
     auto* sender = new TKSendMessageListener(delegate_, object_);
     sender->setMessage(message_);
-    tkdetail::sendThroughCore(message_->targetId, static_cast<int32_t>(conversationType_), encoded,
-                              message_->messageId, sender);
+    tkdetail::sendThroughCore(message_->targetId, static_cast<int32_t>(conversationType_), encoded, message_->messageId,
+                              sender);
     delete this;
 }
 
@@ -229,8 +229,8 @@ EncodedContent encodeContent(const TKMessageContent& content) {
     return out;
 }
 
-void sendThroughCore(const std::string& targetId, int32_t categoryId, const EncodedContent& encoded,
-                     int64_t messageId, TKSendMessageListener* listener) {
+void sendThroughCore(const std::string& targetId, int32_t categoryId, const EncodedContent& encoded, int64_t messageId,
+                     TKSendMessageListener* listener) {
     if (!encoded.objectName || !encoded.json) {
         SetSendStatus(messageId, TKSentStatusFailed);
         listener->OnPublishAck(tk_code::kParameterError);

@@ -303,6 +303,6 @@ EncodedContent encodeContent(const TKMessageContent& content);
 // which it takes over. A message without an object name or body cannot be
 // sent: its stored row is marked failed (20) and the listener hears 10002; no
 // client: 10000.
-void sendThroughCore(const std::string& targetId, int32_t categoryId, const EncodedContent& encoded,
-                     int64_t messageId, TKSendMessageListener* listener);
+void sendThroughCore(const std::string& targetId, int32_t categoryId, const EncodedContent& encoded, int64_t messageId,
+                     TKSendMessageListener* listener);
 }  // namespace tkdetail

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "protocol-stack/tksdk/Topics.h"
 #include "protocol-stack/tksdk/TokaloClient.h"
+#include "protocol-stack/tksdk/Topics.h"
 #include "protocol-stack/tksdk/WireCodec.h"
 
 namespace sdk = com::tokalo::sdk;

@@ -24,9 +24,9 @@
 #pragma once
 
 #include <condition_variable>
-#include <mutex>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "protocol-stack/Sockets/UpDown.h"

@@ -133,8 +133,8 @@ int64_t SaveMessage(const char* targetId, int categoryId, const char* objectName
 
 int64_t InsertMessage(const char* targetId, int categoryId, const char* objectName, const char* senderId,
                       const char* content, const char* pushData) {
-    TkLog(128, "CC-Biz:Call InsertMessage() targetId[%s] category[%d] clazzName[%s] sender_id[%s]\n\n",
-          Show(targetId), categoryId, Show(objectName), Show(senderId));
+    TkLog(128, "CC-Biz:Call InsertMessage() targetId[%s] category[%d] clazzName[%s] sender_id[%s]\n\n", Show(targetId),
+          categoryId, Show(objectName), Show(senderId));
     CStorage* store = OpenStore();
     if (!targetId || !objectName || !senderId || !store) return -1;
     int32_t direction = store->OwnUserId() == senderId ? 0 : 1;

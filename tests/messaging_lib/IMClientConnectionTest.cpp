@@ -5,9 +5,9 @@
 
 #include "IMClientFixture.h"
 #include "platform/AppHome.h"
+#include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
-#include "platform/DeviceInfo.h"
 #include "platform/UserDefaults.h"
 #include "protocol-stack/Sockets/TmtpPacket.h"
 
@@ -56,8 +56,8 @@ TEST_F(IMClientTest, ReconnectWithoutAKeptTokenAnswers2004AtOnce) {
 }
 
 TEST(IMClientStatusMap, CoreCodesAndReachabilityBecomeConnectionStatuses) {
-    const std::pair<int, int64_t> codes[] = {{10004, 0}, {100, 1},  {3001, 1}, {9002, 1}, {3, 3},    {2, 4},
-                                             {1, 5},     {1001, 6}, {2003, 8}, {3002, 8}, {2001, 9}, {2002, 9},
+    const std::pair<int, int64_t> codes[] = {{10004, 0}, {100, 1},  {3001, 1},  {9002, 1}, {3, 3},    {2, 4},
+                                             {1, 5},     {1001, 6}, {2003, 8},  {3002, 8}, {2001, 9}, {2002, 9},
                                              {2004, 9},  {902, -1}, {3006, -1}, {0, -1}};
     for (auto [code, status] : codes) EXPECT_EQ(TKIMClient::connectionStatusForCode(code), status) << code;
     const std::pair<int32_t, int64_t> reach[] = {{0, 1}, {1, 5}, {2, 4}, {3, 3}, {4, -1}};
@@ -75,8 +75,7 @@ TEST_F(IMClientTest, AServerKickIsReportedAsLoggedInElsewhereAndBlocksTheNetwork
     // The network changes kind: the status is reported, but no reconnect follows a kick.
     int before = tmtp_.connections();
     platform::DeviceInfo::setRadioAccessTechnology(std::string(platform::kRadioAccessTechnologyWCDMA));
-    platform::NetworkReachability::setFlags(platform::ReachabilityFlag::Reachable |
-                                            platform::ReachabilityFlag::IsWWAN);
+    platform::NetworkReachability::setFlags(platform::ReachabilityFlag::Reachable | platform::ReachabilityFlag::IsWWAN);
     runPending();
     advance(2);
     runPending();
@@ -94,8 +93,7 @@ TEST_F(IMClientTest, ANetworkChangeReportsTheStatusAndReconnectsOneSecondLater) 
     auto statusesBefore = rec_->read(&Recorder::statuses).size();
 
     platform::DeviceInfo::setRadioAccessTechnology(std::string(platform::kRadioAccessTechnologyLTE));
-    platform::NetworkReachability::setFlags(platform::ReachabilityFlag::Reachable |
-                                            platform::ReachabilityFlag::IsWWAN);
+    platform::NetworkReachability::setFlags(platform::ReachabilityFlag::Reachable | platform::ReachabilityFlag::IsWWAN);
     runPending();
     ASSERT_EQ(rec_->read(&Recorder::statuses).size(), statusesBefore + 1);
     EXPECT_EQ(rec_->read(&Recorder::statuses).back(), -1);  // LTE is not a status of its own
@@ -106,8 +104,8 @@ TEST_F(IMClientTest, ANetworkChangeReportsTheStatusAndReconnectsOneSecondLater) 
     EXPECT_EQ(rec_->read(&Recorder::reconnects), std::vector<int32_t>{0});
 
     // The same status again changes nothing.
-    platform::NetworkReachability::setFlags(platform::ReachabilityFlag::Reachable |
-                                            platform::ReachabilityFlag::IsWWAN | platform::ReachabilityFlag::IsDirect);
+    platform::NetworkReachability::setFlags(platform::ReachabilityFlag::Reachable | platform::ReachabilityFlag::IsWWAN |
+                                            platform::ReachabilityFlag::IsDirect);
     runPending();
     advance(2);
     EXPECT_EQ(rec_->read(&Recorder::statuses).size(), statusesBefore + 1);

@@ -107,7 +107,8 @@ TEST_F(IMClientTest, AnInsertedMessageKeepsItsSenderAndDirection) {
 
 TEST_F(IMClientTest, ReceivedMessagesReachTheDelegateAndFillConversationsHistoryAndCounts) {
     client().setReceiveMessageDelegate(rec_, std::string("kit"));
-    for (int i = 1; i <= 3; ++i) tmtp_.addMessage("alice", fromBob("TK:TxtMsg", "{\"content\":\"m" + std::to_string(i) + "\"}"));
+    for (int i = 1; i <= 3; ++i)
+        tmtp_.addMessage("alice", fromBob("TK:TxtMsg", "{\"content\":\"m" + std::to_string(i) + "\"}"));
     tmtp_.addMessage("alice", fromBob("X:Unknown", "{}"));
     connect("tok-a");
     ASSERT_TRUE(tickUntil([&] { return rec_->read(&Recorder::received).size() == 4; }));

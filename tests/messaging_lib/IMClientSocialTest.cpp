@@ -58,8 +58,7 @@ TEST_F(IMClientTest, GroupsDiscussionsBlacklistAndPushBlockingGoThroughTheServer
     std::string id;
     {
         Outcome o;
-        client().createDiscussion("a name longer than twenty characters", {"bob", "carol"}, o.discussion(),
-                                  o.error());
+        client().createDiscussion("a name longer than twenty characters", {"bob", "carol"}, o.discussion(), o.error());
         EXPECT_EQ(o.one(), "a name longer than t|alice,bob,carol,");
     }
     // The server's discussion id, from its record of the creation.
@@ -92,7 +91,8 @@ TEST_F(IMClientTest, GroupsDiscussionsBlacklistAndPushBlockingGoThroughTheServer
         client().addToBlacklist("bob", o.ok(), o.error());
         EXPECT_EQ(o.one(), "ok");
         Outcome status;
-        client().getBlacklistStatus("bob", [&](int32_t v) { status.add(std::to_string(v)); }, status.error());
+        client().getBlacklistStatus(
+            "bob", [&](int32_t v) { status.add(std::to_string(v)); }, status.error());
         EXPECT_EQ(status.one(), "101");
         Outcome list;
         client().getBlacklist(
@@ -106,11 +106,12 @@ TEST_F(IMClientTest, GroupsDiscussionsBlacklistAndPushBlockingGoThroughTheServer
     }
     {
         Outcome o;
-        client().setConversationNotificationStatus(1, "bob", true, [&](bool on) { o.add(on ? "on" : "off"); },
-                                                   o.error());
+        client().setConversationNotificationStatus(
+            1, "bob", true, [&](bool on) { o.add(on ? "on" : "off"); }, o.error());
         EXPECT_EQ(o.one(), "off");
         Outcome q;
-        client().getConversationNotificationStatus(1, "bob", [&](bool on) { q.add(on ? "on" : "off"); }, q.error());
+        client().getConversationNotificationStatus(
+            1, "bob", [&](bool on) { q.add(on ? "on" : "off"); }, q.error());
         EXPECT_EQ(q.one(), "off");
         EXPECT_EQ(tmtp_.social.blockedPushes("alice").count("P:bob"), 1u);
     }
@@ -129,7 +130,8 @@ TEST_F(IMClientTest, SocialCallsWithMissingArgumentsDoNothing) {
     client().joinChatRoom("", 5, o.ok(), o.error());
     client().createDiscussion("", {"bob"}, o.discussion(), o.error());
     client().createDiscussion("d", {}, o.discussion(), o.error());
-    client().getUserInfo("", [&](std::shared_ptr<TKUserInfo>) { o.add("user"); }, o.error());
+    client().getUserInfo(
+        "", [&](std::shared_ptr<TKUserInfo>) { o.add("user"); }, o.error());
     client().addToBlacklist("", o.ok(), o.error());
     client().joinGroup(std::string(64, 'g'), std::nullopt, o.ok(), o.error());  // too long for the core
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

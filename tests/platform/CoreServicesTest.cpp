@@ -51,7 +51,8 @@ TEST_F(CoreServicesTest, NotificationsReachObserversByNameUntilRemoved) {
     auto& nc = NotificationCenter::defaultCenter();
     int owner = 0;
     std::vector<std::string> seen;
-    nc.addObserver("NotificationDiscover", [&](const Notification& n) { seen.push_back(n.name); }, &owner);
+    nc.addObserver(
+        "NotificationDiscover", [&](const Notification& n) { seen.push_back(n.name); }, &owner);
     auto token = nc.addObserver("NotificationPassStuInfo", [&](const Notification& n) {
         const auto* student = n.info<std::shared_ptr<std::string>>("student");
         seen.push_back(student ? **student : "none");

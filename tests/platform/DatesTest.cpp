@@ -18,10 +18,8 @@ TEST_F(DatesTest, FormatsAndParsesThePatternsInTheDeviceTimeZone) {
         const char* pattern;
         const char* text;
     } cases[] = {
-        {"yyyy-MM-dd HH:mm:ss", "2015-03-01 08:05:09"},
-        {"yyyy-MM-dd", "2015-03-01"},
-        {"yyyyMMddHHmmss", "20150301080509"},
-        {"MM月dd日 HH:mm", "03月01日 08:05"},
+        {"yyyy-MM-dd HH:mm:ss", "2015-03-01 08:05:09"}, {"yyyy-MM-dd", "2015-03-01"},
+        {"yyyyMMddHHmmss", "20150301080509"},           {"MM月dd日 HH:mm", "03月01日 08:05"},
         {"yyyy年M月d日 EEEE", "2015年3月1日 星期日"},
     };
     for (const auto& c : cases) {

@@ -9,9 +9,9 @@ namespace {
 
 TEST(TextMetrics, AdvancesFollowTheDocumentedModel) {
     Font f = Font::system(14);
-    EXPECT_EQ(textWidth("abcd", f), 28);   // 4 x 0.5 em
-    EXPECT_EQ(textWidth("通知", f), 28);   // 2 x 1 em
-    EXPECT_EQ(textWidth("é", f), 9);       // 0.6 em, rounded up
+    EXPECT_EQ(textWidth("abcd", f), 28);  // 4 x 0.5 em
+    EXPECT_EQ(textWidth("通知", f), 28);  // 2 x 1 em
+    EXPECT_EQ(textWidth("é", f), 9);      // 0.6 em, rounded up
     EXPECT_EQ(textWidth("ab", Font::boldSystem(10)), 11);
     EXPECT_EQ(f.lineHeight(), 17);
 }

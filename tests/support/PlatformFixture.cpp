@@ -38,10 +38,16 @@ bool PlatformTest::runUntil(const std::function<bool()>& done, double t) {
     return platform::RunLoop::main().runUntil(done, t);
 }
 
-void PlatformTest::runPending() { platform::RunLoop::main().runPending(); }
+void PlatformTest::runPending() {
+    platform::RunLoop::main().runPending();
+}
 
-void PlatformTest::advance(double seconds) { platform::RunLoop::main().advance(seconds); }
+void PlatformTest::advance(double seconds) {
+    platform::RunLoop::main().advance(seconds);
+}
 
-double PlatformTest::now() const { return clock_->now(); }
+double PlatformTest::now() const {
+    return clock_->now();
+}
 
 }  // namespace testsupport
