@@ -1,8 +1,11 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
 # Warnings are errors in our own code.
+# GCC 12 reports false -Wrestrict overlaps inside std::string at -O3
+# (libstdc++'s inlined copies), so that one warning is off for GCC.
 function(zorvo_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
 
 # zorvo_library(<target> [DEPS <libs>...])
