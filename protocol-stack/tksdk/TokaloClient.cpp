@@ -1,5 +1,6 @@
 #include "protocol-stack/tksdk/TokaloClient.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Clock.h"
@@ -30,24 +31,35 @@ int ConnectCallback::Callme(const char* data, uint32_t length) {
 }
 
 void ConnectCallback::SetListener(ConnectAckListener* listener) {
+    if (!listener) return;
     std::lock_guard<std::mutex> g(mutex_);
-    listener_ = listener;
+    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+}
+
+void ConnectCallback::AnswerConnected() {
+    std::vector<ConnectAckListener*> listeners;
+    std::string userId;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        listeners.swap(listeners_);
+        userId = userId_;
+    }
+    for (auto* l : listeners) l->OnConnectAck(storeOpened_ ? tk_code::kOk : tk_code::kStoreNotOpened, userId.c_str());
 }
 
 void ConnectCallback::Error(int code, const char* text) {
-    ConnectAckListener* listener;
+    std::vector<ConnectAckListener*> listeners;
     std::string userId;
     {
         // A listener hears at most one result.
         std::lock_guard<std::mutex> g(mutex_);
-        listener = listener_;
-        listener_ = nullptr;
+        listeners.swap(listeners_);
         userId = userId_;
     }
     if (code != 0) {
         client_->OpenOfflineStore();
-        if (listener)
-            listener->OnConnectAck(code, text);
+        if (!listeners.empty())
+            for (auto* l : listeners) l->OnConnectAck(code, text);
         else
             client_->OnConnectionStatus(code, tk_code::kConnectionNotice);
         client_->SetConnected(false);
@@ -56,8 +68,8 @@ void ConnectCallback::Error(int code, const char* text) {
     bool opened = client_->SetUserId(userId);
     storeOpened_ = opened;
     bool firstConnect = text && std::strcmp(text, "0") == 0;
-    if (listener && firstConnect) {
-        listener->OnConnectAck(opened ? tk_code::kOk : tk_code::kStoreNotOpened, userId.c_str());
+    if (!listeners.empty() && firstConnect) {
+        for (auto* l : listeners) l->OnConnectAck(opened ? tk_code::kOk : tk_code::kStoreNotOpened, userId.c_str());
     } else {
         client_->OnConnectionStatus(opened ? tk_code::kReconnected : tk_code::kStoreNotOpened,
                                     tk_code::kConnectionNotice);
@@ -171,10 +183,20 @@ TmtpChannelPtr TokaloClient::Connect(const std::string& token, ConnectAckListene
         deviceId = deviceId_;
         appKey = appKey_;
     }
+    TmtpChannelPtr previous;
+    {
+        std::lock_guard<std::mutex> g(stateMutex_);
+        previous = channel_;
+    }
     callback->SetListener(listener);
     TmtpChannelPtr channel = CreateAChannel(appName, localPath, deviceId, appKey, token, callback);
-    std::lock_guard<std::mutex> g(stateMutex_);
-    channel_ = channel;
+    {
+        std::lock_guard<std::mutex> g(stateMutex_);
+        channel_ = channel;
+    }
+    // A reused channel that is already connected sends no new CONNACK: the
+    // caller hears the connection's result now.
+    if (channel && channel == previous && connected_) callback->AnswerConnected();
     return channel;
 }
 

@@ -61,12 +61,17 @@ public:
     explicit ConnectCallback(TokaloClient* client) : client_(client) {}
     int Callme(const char* data, uint32_t length) override;
     void Error(int code, const char* text) override;
+    // Adds a caller waiting for the connection's result. Connects that
+    // share one channel (the transport reuses a channel younger than 2 s)
+    // each hear the one result.
     void SetListener(ConnectAckListener* listener);
+    // Answers the waiting callers of a connection that is already up.
+    void AnswerConnected();
     bool StoreOpened() const { return storeOpened_; }
 
 private:
     std::mutex mutex_;
-    ConnectAckListener* listener_ = nullptr;
+    std::vector<ConnectAckListener*> listeners_;
     TokaloClient* client_;
     std::string userId_;
     std::atomic<bool> storeOpened_{false};

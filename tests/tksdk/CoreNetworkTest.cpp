@@ -25,6 +25,24 @@ TEST_F(CoreTest, ConnectOpensTheUsersStoreAndTheWatchdogPullsWithinASecond) {
     ASSERT_TRUE(eventually([&] { return !client_->SyncInProgress(); }));
 }
 
+// The transport hands a connect within 2 s of the last one the same channel:
+// every caller still hears the connection's result once.
+TEST_F(CoreTest, ConnectsThatShareAYoungChannelEachHearTheResult) {
+    Recorder early, late;
+    client_->Connect("tok-b", &early);
+    client_->Connect("tok-b", &late);
+    ASSERT_TRUE(eventually([&] { return early.connectAcks().size() == 1 && late.connectAcks().size() == 1; }));
+    EXPECT_EQ(early.connectAcks(), (std::vector<std::pair<int, std::string>>{{0, "bob"}}));
+    EXPECT_EQ(late.connectAcks(), early.connectAcks());
+
+    // Connected and still within 2 s: no new CONNACK comes, the caller is
+    // answered at once.
+    Recorder again;
+    client_->Connect("tok-b", &again);
+    EXPECT_EQ(again.connectAcks(), (std::vector<std::pair<int, std::string>>{{0, "bob"}}));
+    EXPECT_EQ(early.connectAcks().size(), 1u);
+}
+
 TEST_F(CoreTest, ARefusedConnectReachesTheListenerAndLeavesTheClientOffline) {
     tmtp_.connackStatus = 4;
     connect("tok-b");
