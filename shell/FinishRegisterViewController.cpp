@@ -6,6 +6,7 @@
 #include "shell/CustomMethod.h"
 #include "shell/LogInResult.h"
 #include "shell/MainController.h"
+#include "shell/ParentLogin.h"
 #include "shell/ZorvoAPIClient.h"
 #include "shell/detail/AccountSupport.h"
 
@@ -70,12 +71,6 @@ void FinishRegisterViewController::login() {
     passWord = passWordField->text;
     account::showWaiting(*HUD, "正在登录...");
     std::string digest = CustomMethod::sharedMethod().md5(passWord);
-    Json request = Json::object();
-    request["requestType"] = "PARENTLOGIN";
-    request["mobilePhone"] = telphoneNum;
-    request["loginPwd"] = digest;
-    request["clientType"] = "IOS";
-    request["versionCode"] = "23";
     // The phone and password this login was sent with.
     std::string phone = telphoneNum, password = passWord;
     std::weak_ptr<FinishRegisterViewController> weak = self<FinishRegisterViewController>();
@@ -88,14 +83,7 @@ void FinishRegisterViewController::login() {
                 account::showText(*screen->HUD, screen->loginResult->returnMsg, 1.0);
                 return;
             }
-            auto& defaults = UserDefaults::standard();
-            defaults.setString("qdm_p_autouserPhone", phone);
-            defaults.setString("qdm_p_autouserPsw", password);
-            defaults.setBool("qdm_p_isQuit", false);
-            defaults.synchronize();
-            auto app = AppDelegate::shared();
-            app->passWord = digest;
-            app->tel = phone;
+            rememberSignedInParent(phone, password, digest);
             screen->HUD->hide(true);
             auto main = std::make_shared<MainController>();
             main->setLoginResult(screen->loginResult);
@@ -106,7 +94,7 @@ void FinishRegisterViewController::login() {
             if (auto screen = weak.lock())
                 account::showText(*screen->HUD, account::kNetworkFailure, account::kFailureSeconds);
         },
-        toJsonText(request));
+        parentLoginPacket(phone, digest));
 }
 
 void FinishRegisterViewController::updateClinentId() {

@@ -190,14 +190,8 @@ void LoginViewController::pressLogInBtn() {
                 self->showMessage(self->loginResult->returnMsg, 1.0);
                 return;
             }
-            auto& defaults = UserDefaults::standard();
-            defaults.setString("qdm_p_autouserPhone", phone);
-            defaults.setString("qdm_p_autouserPsw", password);
-            defaults.setBool("qdm_p_isQuit", false);
-            defaults.synchronize();
+            rememberSignedInParent(phone, password, digest);
             auto app = AppDelegate::shared();
-            app->passWord = digest;
-            app->tel = phone;
             self->HUD->hide(true);
             auto main = std::make_shared<MainController>();
             main->setLoginResult(self->loginResult);

@@ -1,7 +1,9 @@
 #include "shell/ParentLogin.h"
 
 #include "platform/Json.h"
+#include "platform/UserDefaults.h"
 #include "shell/AppConstants.h"
+#include "shell/AppDelegate.h"
 
 std::string parentLoginPacket(const std::string& mobilePhone, const std::string& passwordDigest) {
     platform::Json request = platform::Json::object();
@@ -11,4 +13,16 @@ std::string parentLoginPacket(const std::string& mobilePhone, const std::string&
     request["clientType"] = appconst::kClientType;
     request["versionCode"] = appconst::kVersionCode;
     return request.dump();
+}
+
+void rememberSignedInParent(const std::string& mobilePhone, const std::string& password,
+                            const std::string& passwordDigest) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString("qdm_p_autouserPhone", mobilePhone);
+    defaults.setString("qdm_p_autouserPsw", password);
+    defaults.setBool("qdm_p_isQuit", false);
+    defaults.synchronize();
+    auto app = AppDelegate::shared();
+    app->passWord = passwordDigest;
+    app->tel = mobilePhone;
 }
