@@ -1,7 +1,6 @@
 #include "shell/FinishRegisterViewController.h"
 
 #include "platform/Json.h"
-#include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
 #include "shell/CustomMethod.h"
 #include "shell/LogInResult.h"
