@@ -19,11 +19,7 @@ void FinishRegisterViewController::viewDidLoad() {
 void FinishRegisterViewController::initUI() {
     auto root = view();
     double W = root->bounds().width();
-    root->backgroundColor = account::hex("#F6F6F6");
-    title = "填写个人资料";
-    auto backItem = BarButtonItem::withTitle("返回", BarButtonStyle::Plain);
-    backItem->setAction(self<FinishRegisterViewController>(), &FinishRegisterViewController::back);
-    navigationItem().leftBarButtonItem = backItem;
+    account::setUpFormScreen(*this, "填写个人资料", &FinishRegisterViewController::back);
 
     auto delegate = self<FinishRegisterViewController>();
     nameField = account::addBoxedField(root, Rect(15, 20, W - 30, 40), "请输入昵称", KeyboardType::Default);

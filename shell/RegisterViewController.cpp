@@ -29,11 +29,7 @@ void RegisterViewController::viewDidLoad() {
 void RegisterViewController::initUI() {
     auto root = view();
     double W = root->bounds().width();
-    root->backgroundColor = account::hex("#F6F6F6");
-    title = "新用户注册";
-    auto backItem = BarButtonItem::withTitle("返回", BarButtonStyle::Plain);
-    backItem->setAction(self<RegisterViewController>(), &RegisterViewController::back);
-    navigationItem().leftBarButtonItem = backItem;
+    account::setUpFormScreen(*this, "新用户注册", &RegisterViewController::back);
 
     auto delegate = self<RegisterViewController>();
     telField = account::addBoxedField(root, Rect(15, 20, W - 30, 40), "请输入手机号", KeyboardType::DecimalPad);

@@ -12,6 +12,7 @@
 #include "platform/services/ImagePicker.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/SimpleControls.h"
 #include "platform/ui/TextInput.h"
@@ -33,6 +34,17 @@ void showWaiting(platform::ProgressHUD& hud, const std::string& text);
 
 // "#RRGGBB" through the one colour parser.
 platform::Color hex(const std::string& text);
+
+// The grey form screen of the account steps: its background, its title and a
+// plain "返回" bar button that calls `back`.
+template <class Screen>
+void setUpFormScreen(Screen& screen, const std::string& title, void (Screen::*back)()) {
+    screen.view()->backgroundColor = hex("#F6F6F6");
+    screen.title = title;
+    auto item = platform::BarButtonItem::withTitle("返回", platform::BarButtonStyle::Plain);
+    item->setAction(screen.template self<Screen>(), back);
+    screen.navigationItem().leftBarButtonItem = item;
+}
 
 // A white box at `box` in `parent` holding a one-line field at x 10,
 // 250 x 40: font 16, colour #999999, the Done return key.
