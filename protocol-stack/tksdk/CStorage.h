@@ -171,7 +171,13 @@ public:
     bool SaveSession(const std::string& digest);
 
 private:
+    struct StoreState {
+        bool unreadable = false;  // the file is not a readable database
+        bool oldest = false;      // store tables without a version table
+        std::string version;      // last TKT_VERSION row; empty when none
+    };
     int OpenFile();
+    StoreState ReadStateLocked();
     void CloseLocked();
     bool CreateSchemaLocked();
     void FailSendingMessagesLocked();
