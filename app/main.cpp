@@ -5,13 +5,21 @@
 // --server points the application at another server base address
 // ("http://127.0.0.1:8080/portalis/" by default). Without --script, commands
 // are read from the terminal ("help" lists them); with it, the file's
-// commands run in order and the exit code tells whether all succeeded.
+// commands run in order and the exit code tells whether all succeeded:
+// 0 when every command succeeded, 1 when one failed or the file cannot be
+// read, 2 for wrong arguments.
+//
+// libcurl is set up here, before any other thread starts, and the
+// background queue and the HTTP network thread are stopped and joined
+// before main returns, so nothing runs while the process is torn down.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "app/TerminalFrontEnd.h"
+#include "platform/Dispatch.h"
+#include "platform/HttpClient.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
@@ -25,6 +33,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::initHttp();
     std::string script;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -60,5 +69,7 @@ int main(int argc, char** argv) {
     }
     platform::Application::shared().terminate();
     platform::RunLoop::main().runPending();
+    platform::DispatchQueue::global().shutdown();
+    platform::shutdownHttp();
     return status;
 }
