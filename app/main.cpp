@@ -1,12 +1,20 @@
 // zorvo: the application, with its screens on the terminal.
 //
-//   zorvo [--server URL] [--script FILE]
+//   zorvo [--server URL] [--script FILE] [--png FILE]
 //
 // --server points the application at another server base address
 // ("http://127.0.0.1:8080/portalis/" by default). Without --script, commands
-// are read from the terminal ("help" lists them); with it, the file's
-// commands run in order and the exit code tells whether all succeeded.
+// are read from the terminal ("help" lists them), with line editing and
+// history when it is a terminal; with it, the file's commands run in order
+// and the exit code tells whether all succeeded (a failing command names its
+// line). --png draws the screen at the end into a PNG picture.
+// Ctrl-C stops a running "wait" or "expect".
+#include <editline/readline.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -19,13 +27,27 @@
 
 namespace {
 int usage() {
-    std::fprintf(stderr, "usage: zorvo [--server URL] [--script FILE]\n");
+    std::fprintf(stderr, "usage: zorvo [--server URL] [--script FILE] [--png FILE]\n");
     return 2;
+}
+
+extern "C" void onInterrupt(int) {
+    TerminalFrontEnd::interrupt();
+}
+
+// A line typed at the terminal, with editing and history.
+std::optional<std::string> readEdited() {
+    char* raw = readline("> ");
+    if (!raw) return std::nullopt;
+    std::string line = raw;
+    std::free(raw);
+    if (!TerminalFrontEnd::split(line).empty()) add_history(line.c_str());
+    return line;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string script;
+    std::string script, picture;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--server" && i + 1 < argc) {
@@ -34,6 +56,8 @@ int main(int argc, char** argv) {
             setServerBaseURL(url);
         } else if (a == "--script" && i + 1 < argc) {
             script = argv[++i];
+        } else if (a == "--png" && i + 1 < argc) {
+            picture = argv[++i];
         } else {
             return usage();
         }
@@ -47,6 +71,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+
     platform::RunLoop::main().adoptCurrentThread();
     platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
 
@@ -54,10 +83,15 @@ int main(int argc, char** argv) {
     int status = 0;
     if (!script.empty()) {
         status = frontEnd.runScript(scriptFile) ? 0 : 1;
+        if (status) std::fprintf(stderr, "zorvo: %s: line %d failed\n", script.c_str(), frontEnd.failedLine());
     } else {
         std::cout << "Type \"help\" for the commands.\n";
-        frontEnd.run(std::cin);
+        if (isatty(STDIN_FILENO))
+            frontEnd.run(readEdited);
+        else
+            frontEnd.run(std::cin);
     }
+    if (!picture.empty() && !frontEnd.writePicture(picture)) status = status ? status : 1;
     platform::Application::shared().terminate();
     platform::RunLoop::main().runPending();
     return status;
