@@ -124,6 +124,8 @@ int FXExternalTransport::StartTransport(int mode, const char* localIP, std::uint
         return -1;
     }
     recvEnabled_ = true;
+    // The first watch period starts now.
+    udp_->TimeUntilNextProcess();
     processThread_.RegisterModule(udp_);
     processThread_.Start();
     if (mode == 1) {
