@@ -305,6 +305,8 @@ public:
     // Whether new engines tick in real time (false, the default) or only
     // from Process10ms() (true). Set before Create.
     static void SetManualTicks(bool manual);
+    // Test tooling: the next `count` VoEBase::Init calls of any engine fail.
+    static void FailInitForTesting(int count);
 
     // Replaces the audio device (the default is AudioDevice::CreateDefault()).
     virtual void SetAudioDevice(std::shared_ptr<AudioDevice> device) = 0;

@@ -25,6 +25,7 @@
 namespace {
 
 std::atomic<bool> gManualTicks{false};
+std::atomic<int> gFailInits{0};
 
 constexpr std::int64_t kRtcpIntervalMs = 1000;
 constexpr int kPrebufferPackets = 2;
@@ -195,6 +196,10 @@ public:
     int Init(AudioDevice* externalDevice) override {
         std::lock_guard lock(mutex_);
         if (initialized_) return 0;
+        if (gFailInits > 0) {
+            --gFailInits;
+            return -1;
+        }
         if (externalDevice) device_ = std::shared_ptr<AudioDevice>(externalDevice, [](AudioDevice*) {});
         capture_ = std::make_unique<AudioProcessor>();
         if (!capture_->ok()) {
@@ -1077,6 +1082,10 @@ int VoiceEngine::SetTraceCallback(TraceCallback* callback) {
 
 void VoiceEngine::SetManualTicks(bool manual) {
     gManualTicks = manual;
+}
+
+void VoiceEngine::FailInitForTesting(int count) {
+    gFailInits = count;
 }
 
 VoEBase* VoEBase::GetInterface(VoiceEngine* e) {
