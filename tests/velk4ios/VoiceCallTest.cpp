@@ -138,6 +138,7 @@ TEST_F(VoiceCallTest, ASecondOfToneArrivesThroughTheRelay) {
     std::vector<std::int16_t> received = b_.device->Played();
     double c = correlation(sent, received, 4000);
     EXPECT_GT(c, 0.99) << c;
+    RecordProperty("correlation", std::to_string(c));
 
     CallStatistics stats = statistics(b_);
     EXPECT_GE(stats.packetsReceived, 50);
@@ -165,6 +166,7 @@ TEST_F(VoiceCallTest, LossAndJitterShowInTheStatisticsAndTheToneStillArrives) {
     sent.resize(16000);
     double c = windowedCorrelation(sent, b_.device->Played(), 4000);
     EXPECT_GT(c, 0.95) << c;
+    RecordProperty("correlation", std::to_string(c));
 
     auto d = relay_.direction(a_.port);
     ASSERT_GT(d.dropped, 0);
@@ -176,6 +178,16 @@ TEST_F(VoiceCallTest, LossAndJitterShowInTheStatisticsAndTheToneStillArrives) {
     NetworkStatistics net;
     ASSERT_EQ(b_.session->GetAudioNetworkStatistics(1, &net), 0);
     EXPECT_GT(net.framesConcealed, 0);
+    AudioRecvStatistics received;
+    ASSERT_EQ(b_.session->GetAudioRecvStatistics(1, &received), 0);
+    EXPECT_EQ(received.cumulativeLost, d.dropped);
+    EXPECT_GT(received.maxJitterMs, 0);
+    EXPECT_GT(received.remotePacketsSent, 0);  // from A's sender report
+    // A hears B's receiver report about its stream.
+    AudioSendStatistics sendSide;
+    ASSERT_EQ(a_.session->GetAudioSendStatistics(1, &sendSide), 0);
+    EXPECT_GE(sendSide.packetsSent, 60);
+    EXPECT_GT(sendSide.extendedMax, 0);
 }
 
 }  // namespace

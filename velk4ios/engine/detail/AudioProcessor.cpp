@@ -44,7 +44,21 @@ webrtc::GainControl::Mode agcMode(AgcModes mode) {
 
 }  // namespace
 
-AudioProcessor::AudioProcessor() : apm_(webrtc::AudioProcessing::Create()) {
+namespace {
+
+// The echo canceller estimates the echo's delay itself and uses its longer
+// filter: a device's delay is not known here, and with a wrong stream
+// delay the canceller removes little.
+webrtc::AudioProcessing* createProcessing() {
+    webrtc::Config config;
+    config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
+    config.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(true));
+    return webrtc::AudioProcessing::Create(config);
+}
+
+}  // namespace
+
+AudioProcessor::AudioProcessor() : apm_(createProcessing()) {
     if (apm_ && apm_->Initialize(kEngineRate, kEngineRate, kEngineRate, webrtc::AudioProcessing::kMono,
                                  webrtc::AudioProcessing::kMono, webrtc::AudioProcessing::kMono) != 0) {
         delete apm_;
