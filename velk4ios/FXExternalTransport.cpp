@@ -74,7 +74,7 @@ FXExternalTransport::~FXExternalTransport() {
         registerThread_.join();
         std::printf("register thread stopped!\n");
     }
-    if (processThread_.Stop() == 0) std::printf("callback thread stopped!\n");
+    if (udp_ && processThread_.Stop() == 0) std::printf("callback thread stopped!\n");
     if (udp_) {
         if (udp_->IsReceiving()) udp_->StopReceiving();
         FXUdpTransportImpl::Destroy(udp_);
