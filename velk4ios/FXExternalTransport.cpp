@@ -104,6 +104,8 @@ int FXExternalTransport::StartTransport(int mode, const char* localIP, std::uint
         return -1;
     }
     udp_->SetNoDataCallback(std::move(noData));
+    // The key is in place before the socket thread can read it.
+    if (multi_ && credKey) std::memcpy(credKey_, credKey, sizeof credKey_);
     std::snprintf(localIP_, sizeof localIP_, "%s", localIP ? localIP : "");
     std::snprintf(remoteIP_, sizeof remoteIP_, "%s", remoteIP ? remoteIP : "");
     localPort_ = localPort;
@@ -133,7 +135,6 @@ int FXExternalTransport::StartTransport(int mode, const char* localIP, std::uint
     }
     mode_ = mode == 1 ? 1 : mode_;
     if (multi_ && credKey) {
-        std::memcpy(credKey_, credKey, sizeof credKey_);
         for (int i = 0; i < 5; ++i) {
             Trace::Add(kTraceDebug, kTraceTransport, kTraceId, "%s _credkey[%d]=%01x ", name, i, credKey_[i]);
         }
