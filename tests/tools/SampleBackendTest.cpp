@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "classlife/Classes.h"
-#include "personal/Teacher.h"
+#include "common/Classes.h"
+#include "common/LogInResult.h"
+#include "common/ServerConfig.h"
+#include "common/Teacher.h"
+#include "common/ZorvoAPIClient.h"
 #include "platform/Crypto.h"
 #include "platform/HttpClient.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
-#include "shell/LogInResult.h"
-#include "shell/ServerConfig.h"
-#include "shell/ZorvoAPIClient.h"
 #include "support/PlatformFixture.h"
 
 namespace {
