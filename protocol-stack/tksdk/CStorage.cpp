@@ -160,7 +160,7 @@ int CStorage::OpenFile() {
         db_ = nullptr;
         return SQLITE_READONLY;
     }
-    ExecuteSql(db_, "PRAGMA temp_store = MEMORY;PRAGMA cache_size = 2000;");
+    ExecuteSql(db_, tksdk::detail::kConnectionSettings);
     return SQLITE_OK;
 }
 
