@@ -1,14 +1,16 @@
 // Messages sent and acknowledged end to end through the messaging core, the
-// transport and the store against the local TMTP peer: each message is saved
-// as sending, published by a CMessageCommand, acknowledged, and marked sent in
-// the store before the next one goes. Compare with bench_transport's
-// BM_PublishAckRoundTrip (the raw transport's publish-acknowledge rate).
+// transport and the store against the TMTP peer in its benchmark mode: each
+// message is saved as sending, published by a CMessageCommand, acknowledged,
+// and marked sent in the store before the next one goes. Part of
+// bench_transport, whose main prints this figure against the channel's
+// publish-acknowledge rate (BM_PublishAckRoundTrip) of the same run.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "bench/BenchSupport.h"
 #include "platform/AppHome.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
 #include "protocol-stack/tksdk/TokaloClient.h"
@@ -43,16 +45,17 @@ private:
 };
 
 void BM_CoreSendAckStore(benchmark::State& state) {
-    std::string dir = testsupport::makeTempDir("bench-core");
+    // The store in the benchmarks' one database folder (memory-backed by
+    // default), like the store benchmarks.
+    std::string dir = benchsupport::benchFolder("bench-core");
     platform::fs_util::createDirectories(dir + "/local");
     platform::fs_util::createDirectories(dir + "/db");
     testsupport::TmtpPeer tmtp;
     testsupport::NaviPeer navi;
+    tmtp.setBenchmarkMode(true);
+    tmtp.setUserId("alice");
     tmtp.start();
     navi.start();
-    tmtp.serveMessages(true);
-    tmtp.setUserForToken("tok-a", "alice");
-    tmtp.setDelivery(testsupport::TmtpPeer::Delivery::Held);
     navi.setServers("127.0.0.1:" + std::to_string(tmtp.port()), "127.0.0.1:1");
     platform::fs_util::writeFileAtomically(dir + "/local/setting", navi.settingFile());
     {
@@ -81,5 +84,3 @@ void BM_CoreSendAckStore(benchmark::State& state) {
 BENCHMARK(BM_CoreSendAckStore)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();
