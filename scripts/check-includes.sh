@@ -2,8 +2,8 @@
 # Checks the layering of the application's folders from their #include lines.
 #
 #   platform/            includes only platform/
-#   messaging libraries  (protocol-stack/*, messaging/lib, messaging/kit)
-#                        include platform/ and the messaging libraries
+#   messaging libraries  (protocol-stack/*, messaging/lib, messaging/kit) and
+#   the media layer      (velk4ios) include platform/ and each other
 #   common/              the above and itself
 #   widgets/             the above and common/
 #   a feature folder     (account, home, classlife, schoollife, shop, personal,
@@ -19,11 +19,11 @@ set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
 grep -rnE --include='*.h' --include='*.cpp' --include='*.cc' '^#include "' \
-  platform protocol-stack messaging common widgets account home classlife schoollife shop personal calls \
+  platform protocol-stack messaging velk4ios common widgets account home classlife schoollife shop personal calls \
   shell app tests tools bench fuzz 2>/dev/null |
   awk '
     function folder(path) {
-      if (path ~ /^protocol-stack\// || path ~ /^messaging\//) return "messaging"
+      if (path ~ /^(protocol-stack|messaging|velk4ios)\//) return "messaging"
       split(path, part, "/")
       return part[1]
     }
