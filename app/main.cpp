@@ -6,9 +6,14 @@
 // ("http://127.0.0.1:8080/portalis/" by default). Without --script, commands
 // are read from the terminal ("help" lists them), with line editing and
 // history when it is a terminal; with it, the file's commands run in order
-// and the exit code tells whether all succeeded (a failing command names its
-// line). --png draws the screen at the end into a PNG picture.
-// Ctrl-C stops a running "wait" or "expect".
+// and the exit code tells whether all succeeded: 0 when every command
+// succeeded, 1 when one failed (its line is named) or the file cannot be
+// read, 2 for wrong arguments. --png draws the screen at the end into a PNG
+// picture. Ctrl-C stops a running "wait" or "expect".
+//
+// libcurl is set up here, before any other thread starts, and the
+// background queue and the HTTP network thread are stopped and joined
+// before main returns, so nothing runs while the process is torn down.
 #include <editline/readline.h>
 #include <unistd.h>
 
@@ -20,6 +25,8 @@
 #include <string>
 
 #include "app/TerminalFrontEnd.h"
+#include "platform/Dispatch.h"
+#include "platform/HttpClient.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
@@ -47,6 +54,7 @@ std::optional<std::string> readEdited() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::initHttp();
     std::string script, picture;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -94,5 +102,7 @@ int main(int argc, char** argv) {
     if (!picture.empty() && !frontEnd.writePicture(picture)) status = status ? status : 1;
     platform::Application::shared().terminate();
     platform::RunLoop::main().runPending();
+    platform::DispatchQueue::global().shutdown();
+    platform::shutdownHttp();
     return status;
 }

@@ -5,9 +5,11 @@
 #include "platform/RunLoop.h"
 #include "platform/services/Camera.h"
 #include "platform/services/ImagePicker.h"
+#include "platform/services/PhotoAlbum.h"
 #include "platform/services/PushClient.h"
 #include "platform/services/SoundPlayer.h"
 #include "platform/services/UsageAnalytics.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/Inspector.h"
 
 using namespace platform;
@@ -184,6 +186,8 @@ void resetUiState() {
     SoundPlayer::shared().reset();
     Camera::shared().reset();
     ImagePickerController::resetDevice();
+    PhotoAlbum::shared().reset();
+    ImageCache::shared().clear();
 }
 
 void ScreenTest::SetUp() {
