@@ -195,13 +195,16 @@ bool ZorvoAPIClient::finishRunning(const std::string& key, std::uint64_t id, std
 }
 
 void ZorvoAPIClient::onReply(const std::string& key, std::uint64_t id, const platform::HttpResponse& response) {
-    platform::Json reply;  // null: the body was not JSON
+    // One parsed reply shared by every caller of the request (read-only):
+    // no caller's block gets a copy of its own.
+    auto reply = std::make_shared<platform::Json>();  // null: the body was not JSON
     if (auto decoded = urlDecoded(response.body))
-        if (auto parsed = platform::parseJson(*decoded)) reply = std::move(*parsed);
+        if (auto parsed = platform::parseJson(*decoded)) *reply = std::move(*parsed);
+    std::shared_ptr<const platform::Json> shared = std::move(reply);
     std::vector<Caller> callers;
     if (!finishRunning(key, id, &callers)) return;
     for (auto& c : callers) {
-        platform::postToMain([succeed = std::move(c.succeed), reply] { succeed(reply); });
+        platform::postToMain([succeed = std::move(c.succeed), shared] { succeed(*shared); });
     }
 }
 
