@@ -104,8 +104,12 @@ int FXExternalTransport::StartTransport(int mode, const char* localIP, std::uint
         return -1;
     }
     udp_->SetNoDataCallback(std::move(noData));
-    // The key is in place before the socket thread can read it.
+    // The key and the relay's transaction id are in place before the socket
+    // thread can read them.
     if (multi_ && credKey) std::memcpy(credKey_, credKey, sizeof credKey_);
+    if (mode == 1) {
+        mediaframe::StunMsgHeadr::MakeTransactionId(static_cast<std::int64_t>(platform::clock().now()), transactionId_);
+    }
     std::snprintf(localIP_, sizeof localIP_, "%s", localIP ? localIP : "");
     std::snprintf(remoteIP_, sizeof remoteIP_, "%s", remoteIP ? remoteIP : "");
     localPort_ = localPort;
@@ -130,10 +134,6 @@ int FXExternalTransport::StartTransport(int mode, const char* localIP, std::uint
     udp_->TimeUntilNextProcess();
     processThread_.RegisterModule(udp_);
     processThread_.Start();
-    if (mode == 1) {
-        mediaframe::StunMsgHeadr::MakeTransactionId(static_cast<std::int64_t>(platform::clock().now()), transactionId_);
-    }
-    mode_ = mode == 1 ? 1 : mode_;
     if (multi_ && credKey) {
         for (int i = 0; i < 5; ++i) {
             Trace::Add(kTraceDebug, kTraceTransport, kTraceId, "%s _credkey[%d]=%01x ", name, i, credKey_[i]);
