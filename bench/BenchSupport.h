@@ -1,9 +1,10 @@
 // Shared pieces of the benchmark programs: the one place that chooses where a
 // benchmark's databases live, and a main() that prints, after the usual
 // table, the ratios a program is about (time per iteration of one benchmark
-// over another, the median and the least over the repetitions: on a shared
-// machine the least is the figure least disturbed by others' load), so that
-// the figure that matters needs no arithmetic.
+// over another: real time for benchmarks that use it, CPU time otherwise;
+// the median and the least over the repetitions, the least being the figure
+// others' load on a shared machine disturbs least), so that the figure that
+// matters needs no arithmetic.
 //
 // Thread contract: benchFolder() may be called from any thread; runBenchmarks
 // is the program's main.
@@ -63,7 +64,11 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-            times[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+            // Real time where the benchmark asks for it (threads, waits);
+            // otherwise the process's CPU time, which others' load on a
+            // shared machine disturbs least.
+            double seconds = run.run_name.time_type.empty() ? run.cpu_accumulated_time : run.real_accumulated_time;
+            times[name].push_back(seconds / static_cast<double>(run.iterations));
             for (const auto& [key, value] : run.counters) counters[name + "#" + key].push_back(value.value);
         }
         ConsoleReporter::ReportRuns(runs);
