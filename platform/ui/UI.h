@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Answerable.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Gesture.h"

@@ -97,13 +97,12 @@ bool ScreenDriver::typeInto(TextView& view, const std::string& text) {
 }
 
 void ScreenDriver::pullToRefresh(ScrollView& sv) {
-    sv.drag({sv.contentOffset().x, -(PullRefreshHeader::kTriggerDistance + 15)});
+    Inspector::pullDown(sv);
     run();
 }
 
 void ScreenDriver::pullUp(ScrollView& sv) {
-    double end = std::max(sv.contentSize.height, sv.bounds().height()) - sv.bounds().height();
-    sv.drag({sv.contentOffset().x, end + LoadMoreFooter::kTriggerDistance + 15});
+    Inspector::pullUp(sv);
     run();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "classlife/Classes.h"
+#include "home/HomeNotice.h"
 #include "personal/Teacher.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
@@ -86,6 +87,27 @@ TEST_F(SampleBackendTest, SampleParentLogsInToASchoolWithTwoChildrenInDifferentC
     EXPECT_NE(a.teacher->tchCode, b.teacher->tchCode);
     EXPECT_FALSE(a.homeNotices.empty());
     EXPECT_FALSE(a.ads.empty());
+}
+
+// A class reads as the grade followed by the class's own name; the Home
+// notice strip (the login's notices of a child) and the notice list
+// ("GETNOTICES") agree for every child of the school.
+TEST_F(SampleBackendTest, ClassNamesAndNoticeStripsAgreeWithTheNoticeList) {
+    auto result = LogInResult::loginResultWithDict(login(backend.phone(), backend.password()));
+    ASSERT_TRUE(result->result);
+    for (auto& child : result->result->students) {
+        ASSERT_TRUE(child->classes && child->school);
+        EXPECT_EQ(child->classes->nickname.find(child->classes->gradeName), std::string::npos)
+            << child->classes->gradeName << child->classes->nickname;
+        auto list = send({{"requestType", "GETNOTICES"},
+                          {"schoolCode", child->school->schCode},
+                          {"parentCode", result->result->parent->parentCode}});
+        std::vector<std::string> listed, strip;
+        for (auto& n : platform::jArray(list, "RESULT")) listed.push_back(platform::jString(n, "noticeCode"));
+        for (auto& n : child->homeNotices) strip.push_back(n->noticeCode);
+        EXPECT_FALSE(listed.empty()) << child->stuName;
+        EXPECT_EQ(strip, listed) << child->stuName;
+    }
 }
 
 TEST_F(SampleBackendTest, LoginRefusesAWrongPasswordOrAnUnknownPhone) {
