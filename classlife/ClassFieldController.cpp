@@ -55,7 +55,7 @@ void ClassFieldController::viewDidLoad() {
         if (auto me = weak.lock()) me->reloadMyTableView();
     });
     title = screenTitle();
-    if (hasHeaderRow()) {
+    if (isClassFeed()) {
         auto publish = BarButtonItem::withTitle("发表");
         publish->setAction(self<ClassFieldController>(), &ClassFieldController::publishStatus);
         navigationItem().rightBarButtonItem = publish;
@@ -82,7 +82,7 @@ void ClassFieldController::viewDidLoad() {
     auto fetch = [weak](const Json& page, std::function<void(PagedList<ClassField>::Result)> done) {
         auto me = weak.lock();
         if (!me) return;
-        const bool mine = !me->hasHeaderRow();
+        const bool mine = !me->isClassFeed();
         ClassLifeRequests::send(mine ? ClassLifeRequests::FINDMYCLASSPOST : ClassLifeRequests::FINDCLASSPOST,
                                 me->pageRequest(page), [done](const Reply& r) {
                                     using Result = PagedList<ClassField>::Result;
@@ -95,11 +95,13 @@ void ClassFieldController::viewDidLoad() {
     };
     list = std::make_shared<PagedList<ClassField>>(settings, fetch);
     list->attach(myTableView, root, HUD);
-    const std::string key = lastRefreshKey(classCode);
-    list->onFirstPageLoaded = [key] {
-        UserDefaults::standard().setString(key, formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
-        UserDefaults::standard().synchronize();
-    };
+    if (isClassFeed()) {
+        const std::string key = lastRefreshKey(classCode);
+        list->onFirstPageLoaded = [key] {
+            UserDefaults::standard().setString(key, formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
+            UserDefaults::standard().synchronize();
+        };
+    }
     list->beginFirstLoad();
     root->addSubview(HUD);
 }
@@ -165,7 +167,7 @@ std::shared_ptr<TableViewCell> ClassFieldController::cellForRow(TableView& table
     const std::string id = ClassFieldCell::reuseIdentifierFor(*post);
     auto cell = std::dynamic_pointer_cast<ClassFieldCell>(table.dequeueReusableCell(id));
     if (!cell) cell = std::make_shared<ClassFieldCell>(CellStyle::Default, id);
-    cell->deleteBtn->hidden = post->authorCode != parentCode;
+    cell->deleteBtn->hidden = post->authorCode != actorCode();
     cell->hideFunctionView();
     cell->indexRow = ip.row - firstPostRow();
     cell->setClassField(post);
@@ -196,7 +198,8 @@ void ClassFieldController::pressZanBtn(ClassFieldCell& cell) {
     myTableView->reloadData();
     if (!post) return;
     std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
-    ClassLifeRequests::send(ClassLifeRequests::ADDPRAISE, ClassLifeRequests::addPraise(post->classPostCode, parentCode),
+    ClassLifeRequests::send(ClassLifeRequests::ADDPRAISE,
+                            ClassLifeRequests::addPraise(post->classPostCode, actorCode()),
                             [weak, post](const Reply& r) {
                                 auto me = weak.lock();
                                 if (!me) return;
@@ -224,8 +227,8 @@ void ClassFieldController::anonymousBtnClick(HcCustomKeyboard& bar) {
 }
 
 void ClassFieldController::talkBtnClick(TextView& textView) {
-    const std::string content = trimBlanks(textView.text);
-    if (content.empty()) {
+    const std::string content = checksBlankComments() ? trimBlanks(textView.text) : textView.text;
+    if (checksBlankComments() && content.empty()) {
         showMessage("请输入评论内容");
         return;
     }
@@ -235,7 +238,7 @@ void ClassFieldController::talkBtnClick(TextView& textView) {
     const std::string name = parent ? parent->parentName : std::string();
     std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
     ClassLifeRequests::send(ClassLifeRequests::POSTCOMMENT,
-                            ClassLifeRequests::postComment(post->classPostCode, parentCode, content, anonymous),
+                            ClassLifeRequests::postComment(post->classPostCode, actorCode(), content, anonymous),
                             [weak, post, content, anonymous, name](const Reply& r) {
                                 auto me = weak.lock();
                                 if (!me) return;
@@ -272,7 +275,7 @@ void ClassFieldController::alertViewClickedButton(AlertView& alert, int index) {
     HUD->showWaiting("正在删除...");
     std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
     ClassLifeRequests::send(ClassLifeRequests::DELETECLASSPOST,
-                            ClassLifeRequests::deleteClassPost(post->classPostCode, parentCode),
+                            ClassLifeRequests::deleteClassPost(post->classPostCode, actorCode()),
                             [weak, post](const Reply& r) {
                                 auto me = weak.lock();
                                 if (!me) return;
@@ -324,6 +327,7 @@ int ClassFieldController::numberOfPhotos(PhotoBrowser&) {
 void ClassFieldController::loadPhoto(PhotoBrowser&, int index, const std::shared_ptr<ImageView>& page) {
     if (index < 0 || static_cast<std::size_t>(index) >= images.size()) return;
     ImageCache::shared().setImage(page, images[static_cast<std::size_t>(index)], "moren3.png");
+    if (!isClassFeed()) return;  // one member's posts offer no saving
     auto press = std::make_shared<LongPressGestureRecognizer>();
     std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
     std::weak_ptr<ImageView> weakPage = page;

@@ -104,12 +104,18 @@ public:
     void alertViewClickedButton(platform::AlertView& alert, int index) override;
 
 protected:
-    // The request of one page; the member-posts twin asks another operation.
+    // What the member-posts twin (UserInfoFieldController) does otherwise.
+    // The feed of a class: header row, "发表", last-refresh time, saving pictures.
+    virtual bool isClassFeed() const { return true; }
+    // The request of one page.
     virtual platform::Json pageRequest(const platform::Json& pageNumber) const;
     virtual const char* emptyText() const { return kEmptyText; }
     virtual std::string screenTitle() const { return "班级圈"; }
-    // The twin has no header row.
-    virtual bool hasHeaderRow() const { return true; }
+    // The signed-in parent's code: praiser, commenter, deleter, owner of posts.
+    virtual std::string actorCode() const { return parentCode; }
+    // Blank comments are refused before sending.
+    virtual bool checksBlankComments() const { return true; }
+    bool hasHeaderRow() const { return isClassFeed(); }
 
 private:
     int firstPostRow() const { return hasHeaderRow() ? 1 : 0; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "classlife/AddNewStatusController.h"
+#include "classlife/UserInfoFieldController.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/PhotoAlbum.h"
 #include "shell/ZorvoAPIClient.h"
@@ -341,6 +342,90 @@ TEST_F(ClassFieldControllerTest, TheComposerPostsThenUploadsAndNeverPostsTwice) 
     // The feed heard of the new post and loads again.
     ASSERT_TRUE(replied("FINDCLASSPOST", "FINDCLASSPOST", 2));
     EXPECT_EQ(screen->list->count(), 2u);
+}
+
+TEST_F(ClassFieldControllerTest, OneMembersPostsHaveTheirOwnRequestsAndNeverTakeOverTheFeeds) {
+    peer.queueReply("FINDCLASSPOST", page({post("X", "T1", "一")}));
+    open();
+    firstPage();
+    // The feed's praise is on its way when the member's screen opens over it.
+    peer.queueReply("ADDPRAISE", ok().held());
+    tapInPanel(0, true);
+    ASSERT_TRUE(peer.waitForHeld(1));
+
+    peer.queueReply("FINDMYCLASSPOST", page({post("M", "T1", "二")}));
+    auto member = std::make_shared<UserInfoFieldController>();
+    member->parentCode = "T1";
+    member->type = "T";
+    member->parent = parent;
+    nav->pushViewController(member, true);
+    ui.settle();
+    EXPECT_EQ(nav->navigationBar()->title(), "他的班级圈");
+    EXPECT_EQ(nav->navigationBar()->rightItem(), nullptr);
+    ASSERT_TRUE(replied("FINDMYCLASSPOST", "FINDMYCLASSPOST"));
+    EXPECT_EQ(
+        packets("FINDMYCLASSPOST").at(0),
+        R"({"requestType":"FINDMYCLASSPOST","authorCode":"T1","authorType":"T","pageNumber":"1","parentCode":"P1"})");
+    ASSERT_EQ(member->myTableView->numberOfRows(0), 1);  // no header row
+    auto cell = std::dynamic_pointer_cast<ClassFieldCell>(member->myTableView->cellForRow({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->deleteBtn->hidden);
+
+    peer.queueReply("ADDPRAISE", ok());
+    ui.tap(cell->functionBtn);
+    ui.tap(std::dynamic_pointer_cast<ClassFieldCell>(member->myTableView->cellForRow({0, 0}))->zanBtn);
+    // The key is busy: the member's praise waits for the feed's, and each
+    // reply reaches the screen that asked.
+    EXPECT_EQ(packets("ADDPRAISE").size(), 1u);
+    peer.release();
+    ASSERT_TRUE(runUntil([&] { return screen->list->at(0)->zan == 3 && member->list->at(0)->zan == 3; }));
+    ASSERT_TRUE(replied("ADDPRAISE", "ADDPRAISE", 2));
+    EXPECT_NE(packets("ADDPRAISE").at(1).find(R"("classPostCode":"M")"), std::string::npos);
+    EXPECT_EQ(screen->list->at(0)->zan, 3);
+    EXPECT_EQ(member->list->at(0)->zan, 3);
+
+    // A comment goes as typed, blanks and all, under the signed-in parent.
+    peer.setReply("POSTCOMMENT", ok());
+    ui.tap(std::dynamic_pointer_cast<ClassFieldCell>(member->myTableView->cellForRow({0, 0}))->functionBtn);
+    ui.tap(std::dynamic_pointer_cast<ClassFieldCell>(member->myTableView->cellForRow({0, 0}))->commentBtn);
+    ui.typeInto(*HcCustomKeyboard::customKeyboard()->mTextView, "  ");
+    ui.tap("发送");
+    ASSERT_TRUE(replied("POSTCOMMENT", "POSTCOMMENT"));
+    EXPECT_NE(packets("POSTCOMMENT").at(0).find(R"("authorCode":"P1","authorType":"P","content":"  ")"),
+              std::string::npos);
+
+    // Pictures open, but a long press offers no saving; the image back item pops.
+    ui.tapLeftBarButton(*nav);
+    ui.settle();
+    EXPECT_EQ(top(), screen);
+}
+
+TEST_F(ClassFieldControllerTest, AMembersRefusedFirstPageShowsItsEmptyTextAndStaysRefreshable) {
+    peer.queueReply("FINDMYCLASSPOST", refused("用户不存在"));
+    peer.queueReply("FINDMYCLASSPOST", page({post("M", "P1", "二", 2)}));
+    auto member = std::make_shared<UserInfoFieldController>();
+    member->parentCode = "P1";
+    member->parent = parent;  // no type given: sent as ""
+    show(member);
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDMYCLASSPOST", "FINDMYCLASSPOST"));
+    EXPECT_EQ(
+        packets("FINDMYCLASSPOST").at(0),
+        R"({"requestType":"FINDMYCLASSPOST","authorCode":"P1","authorType":"","pageNumber":"1","parentCode":"P1"})");
+    EXPECT_TRUE(ui.sees(UserInfoFieldController::kMemberEmptyText));
+    EXPECT_FALSE(member->myTableView->hidden);
+    member->myTableView->setContentOffset({0, 0});
+    ui.pullToRefresh(*member->myTableView);
+    ASSERT_TRUE(replied("FINDMYCLASSPOST", "FINDMYCLASSPOST", 2));
+    EXPECT_FALSE(ui.sees(UserInfoFieldController::kMemberEmptyText));
+    auto cell = std::dynamic_pointer_cast<ClassFieldCell>(member->myTableView->cellForRow({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->deleteBtn->hidden);
+    EXPECT_FALSE(UserDefaults::standard().stringForKey("ClassFieldRefeshLastTime_"));
+    ui.tap(cell->viewWithTag(ClassFieldCell::kPicturesTag)->subviews()[0]);
+    ui.settle();
+    ASSERT_NE(member->photoBrowser, nullptr);
+    EXPECT_TRUE(member->photoBrowser->pageAt(0)->gestureRecognizers().empty());
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#include "classlife/UserInfoFieldController.h"
+
+#include "classlife/ClassLifeRequests.h"
+#include "shell/AppDelegate.h"
+#include "shell/LogInResult.h"
+#include "shell/UIBarButtonItemSA.h"
+
+using namespace platform;
+
+void UserInfoFieldController::viewDidLoad() {
+    ClassFieldController::viewDidLoad();
+    navigationItem().leftBarButtonItem = UIBarButtonItemSA::barButtonItemWithImageName(
+        "mk_back.png", "", self<UserInfoFieldController>(), &UserInfoFieldController::back);
+}
+
+void UserInfoFieldController::back() {
+    if (auto nav = navigationController()) nav->popViewController(true);
+}
+
+std::string UserInfoFieldController::actorCode() const {
+    if (parent) return parent->parentCode;
+    return AppDelegate::shared()->app_parentCode;
+}
+
+Json UserInfoFieldController::pageRequest(const Json& pageNumber) const {
+    return ClassLifeRequests::findMyClassPost(parentCode, type, pageNumber, actorCode());
+}
