@@ -1,9 +1,9 @@
 #include "classlife/AddNewStatusController.h"
 
 #include "classlife/ClassLifeRequests.h"
+#include "common/CustomMethod.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/CustomMethod.h"
 
 using namespace platform;
 using Reply = ClassLifeRequests::Reply;

@@ -16,11 +16,11 @@
 #include <optional>
 #include <string>
 
-#include "home/AddNewImage.h"
+#include "common/RootViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextInput.h"
-#include "shell/RootViewController.h"
+#include "widgets/AddNewImage.h"
 
 class AddNewStatusController : public RootViewController, public platform::TextViewDelegate {
 public:

@@ -1,10 +1,10 @@
 #include "classlife/ChildHeader.h"
 
-#include "classlife/Classes.h"
+#include "common/Classes.h"
+#include "common/CustomMethod.h"
+#include "common/LogInResult.h"
 #include "platform/Screen.h"
 #include "platform/ui/ImageCache.h"
-#include "shell/CustomMethod.h"
-#include "shell/LogInResult.h"
 
 using namespace platform;
 

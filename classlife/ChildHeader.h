@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "home/UserInfoView.h"
+#include "widgets/UserInfoView.h"
 
 class Student;
 

@@ -5,16 +5,16 @@
 #include "classlife/AddNewStatusController.h"
 #include "classlife/ClassFieldInfo.h"
 #include "classlife/ClassLifeRequests.h"
-#include "classlife/Classes.h"
+#include "common/Classes.h"
+#include "common/CustomMethod.h"
+#include "common/LogInResult.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/ImageCache.h"
-#include "shell/CustomMethod.h"
-#include "shell/LogInResult.h"
-#include "shell/UIBarButtonItemSA.h"
+#include "widgets/UIBarButtonItemSA.h"
 
 using namespace platform;
 
@@ -364,4 +364,13 @@ void ClassFieldController::saveImageToAlbum() {
                 done->show();
             });
         });
+}
+
+std::shared_ptr<ClassFieldController> ClassFieldController::withRoute(const RouteContext& context) {
+    auto screen = std::make_shared<ClassFieldController>();
+    screen->student = context.child;
+    screen->classCode = context.text("classCode");
+    screen->parentCode = context.text("parentCode");
+    screen->parent = context.parent;
+    return screen;
 }

@@ -24,13 +24,14 @@
 #include "classlife/ClassField.h"
 #include "classlife/ClassFieldCell.h"
 #include "classlife/HcCustomKeyboard.h"
+#include "common/RootViewController.h"
+#include "common/Router.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PagedList.h"
 #include "platform/ui/PhotoBrowser.h"
 #include "platform/ui/ProgressHUD.h"
-#include "shell/RootViewController.h"
 
 class Parent;
 class Student;
@@ -43,6 +44,9 @@ class ClassFieldController : public RootViewController,
                              public platform::PhotoBrowserDataSource,
                              public platform::AlertViewDelegate {
 public:
+    // Made by the route table from the opener's context.
+    static std::shared_ptr<ClassFieldController> withRoute(const RouteContext& context);
+
     static constexpr const char* kNewPostNotification = "NotificationAddNewClassFieldPost";
     static constexpr const char* kEmptyText = "您的班级圈还没有任何内容哦～";
     static constexpr int kDeleteAlertTag = 1000;

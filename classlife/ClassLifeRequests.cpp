@@ -1,6 +1,6 @@
 #include "classlife/ClassLifeRequests.h"
 
-#include "shell/ZorvoAPIClient.h"
+#include "common/ZorvoAPIClient.h"
 
 using platform::Json;
 using platform::jString;

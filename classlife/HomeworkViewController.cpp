@@ -2,16 +2,16 @@
 
 #include "classlife/ChildHeader.h"
 #include "classlife/ClassLifeRequests.h"
-#include "classlife/Classes.h"
 #include "classlife/MyCalendarDemoViewController.h"
+#include "common/Classes.h"
+#include "common/CustomMethod.h"
+#include "common/LogInResult.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/Screen.h"
 #include "platform/TextMetrics.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/CustomMethod.h"
-#include "shell/LogInResult.h"
 
 using namespace platform;
 using Reply = ClassLifeRequests::Reply;
@@ -164,4 +164,12 @@ double HomeworkViewController::heightForRow(TableView&, IndexPath ip) {
     const auto i = static_cast<std::size_t>(ip.row);
     if (i >= dataList.size() || !dataList[i]) return 0;
     return HomeWorkCell::heightForText(dataList[i]->homeWorkContent) + 51;
+}
+
+std::shared_ptr<HomeworkViewController> HomeworkViewController::withRoute(const RouteContext& context) {
+    auto screen = std::make_shared<HomeworkViewController>();
+    screen->student = context.child;
+    screen->date = context.text("date");
+    screen->parentCode = context.text("parentCode");
+    return screen;
 }

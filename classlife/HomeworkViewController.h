@@ -19,10 +19,11 @@
 #include <vector>
 
 #include "classlife/HomeWork.h"
+#include "common/RootViewController.h"
+#include "common/Router.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
-#include "shell/RootViewController.h"
 
 class Student;
 
@@ -41,6 +42,9 @@ class HomeworkViewController : public RootViewController,
                                public platform::TableViewDataSource,
                                public platform::TableViewDelegate {
 public:
+    // Made by the route table from the opener's context.
+    static std::shared_ptr<HomeworkViewController> withRoute(const RouteContext& context);
+
     static constexpr const char* kNoHomework = "今天没有布置家庭作业";
 
     std::string date;

@@ -2,8 +2,8 @@
 
 #include "classlife/ChildHeader.h"
 #include "classlife/ClassLifeRequests.h"
+#include "common/CustomMethod.h"
 #include "platform/Screen.h"
-#include "shell/CustomMethod.h"
 
 using namespace platform;
 using Reply = ClassLifeRequests::Reply;
@@ -77,4 +77,11 @@ std::shared_ptr<TableViewCell> LeaveContentController::cellForRow(TableView& tab
         cell->contentLabel->text = contentArray[i];
     }
     return cell;
+}
+
+std::shared_ptr<LeaveContentController> LeaveContentController::withRoute(const RouteContext& context) {
+    auto screen = std::make_shared<LeaveContentController>();
+    screen->student = context.child;
+    screen->leaveCode = context.text("leaveCode");
+    return screen;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "classlife/Leave.h"
+#include "common/Router.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -31,6 +32,9 @@ class LeaveContentController : public platform::ViewController,
                                public platform::TableViewDataSource,
                                public platform::TableViewDelegate {
 public:
+    // Made by the route table from the opener's context.
+    static std::shared_ptr<LeaveContentController> withRoute(const RouteContext& context);
+
     std::shared_ptr<Student> student;
     std::string leaveCode;
 

@@ -1,9 +1,9 @@
 #include "classlife/LeaveDates.h"
 
+#include "common/CustomMethod.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/ui/ImageView.h"
-#include "shell/CustomMethod.h"
 
 using namespace platform;
 

@@ -3,10 +3,10 @@
 #include "classlife/ChildHeader.h"
 #include "classlife/ClassLifeRequests.h"
 #include "classlife/LeaveContentController.h"
+#include "common/CustomMethod.h"
+#include "common/LogInResult.h"
 #include "platform/Screen.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/CustomMethod.h"
-#include "shell/LogInResult.h"
 
 using namespace platform;
 using Reply = ClassLifeRequests::Reply;

@@ -16,10 +16,10 @@
 
 #include "classlife/Leave.h"
 #include "classlife/LeaveDates.h"
+#include "common/RootViewController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PagedList.h"
 #include "platform/ui/ProgressHUD.h"
-#include "shell/RootViewController.h"
 
 class Student;
 

@@ -2,13 +2,13 @@
 
 #include "classlife/ChildHeader.h"
 #include "classlife/ClassLifeRequests.h"
-#include "classlife/Classes.h"
 #include "classlife/LeaveRecordViewController.h"
+#include "common/Classes.h"
+#include "common/CustomMethod.h"
+#include "common/LogInResult.h"
 #include "platform/Text.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/CustomMethod.h"
-#include "shell/LogInResult.h"
 
 using namespace platform;
 using Reply = ClassLifeRequests::Reply;

@@ -17,10 +17,10 @@
 #include <string>
 
 #include "classlife/LeaveDates.h"
+#include "common/RootViewController.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextInput.h"
-#include "shell/RootViewController.h"
 
 class Student;
 

@@ -76,3 +76,11 @@ void MyCalendarDemoViewController::leaveAction() {
     form->student = student;
     nav->pushViewController(form, true);
 }
+
+std::shared_ptr<MyCalendarDemoViewController> MyCalendarDemoViewController::withRoute(const RouteContext& context) {
+    auto screen = std::make_shared<MyCalendarDemoViewController>();
+    screen->student = context.child;
+    screen->parentCode = context.text("parentCode");
+    screen->type = context.number("type");
+    return screen;
+}

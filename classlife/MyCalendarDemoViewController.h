@@ -15,12 +15,16 @@
 #include <string>
 
 #include "classlife/STCalendarView.h"
-#include "shell/RootViewController.h"
+#include "common/RootViewController.h"
+#include "common/Router.h"
 
 class Student;
 
 class MyCalendarDemoViewController : public RootViewController, public STCalendarViewDelegate {
 public:
+    // Made by the route table from the opener's context.
+    static std::shared_ptr<MyCalendarDemoViewController> withRoute(const RouteContext& context);
+
     std::shared_ptr<Student> student;
     std::string parentCode;
     std::int32_t type = 0;

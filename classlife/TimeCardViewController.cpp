@@ -4,10 +4,10 @@
 #include "classlife/ClassLifeRequests.h"
 #include "classlife/MyCalendarDemoViewController.h"
 #include "classlife/TimeCardResult.h"
+#include "common/CustomMethod.h"
+#include "common/LogInResult.h"
 #include "platform/Screen.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/CustomMethod.h"
-#include "shell/LogInResult.h"
 
 using namespace platform;
 using Reply = ClassLifeRequests::Reply;
@@ -101,4 +101,13 @@ std::shared_ptr<TableViewCell> TimeCardViewController::cellForRow(TableView& tab
     if (cell && i < dataList.size())
         cell->contentLabel->text = (student ? student->stuName : std::string()) + "在" + dataList[i] + "进行打卡";
     return cell;
+}
+
+std::shared_ptr<TimeCardViewController> TimeCardViewController::withRoute(const RouteContext& context) {
+    auto screen = std::make_shared<TimeCardViewController>();
+    screen->student = context.child;
+    screen->date = context.text("date");
+    screen->parentCode = context.text("parentCode");
+    screen->type = context.number("type");
+    return screen;
 }

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "common/RootViewController.h"
+#include "common/Router.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
-#include "shell/RootViewController.h"
 
 class Student;
 
@@ -32,6 +33,9 @@ class TimeCardViewController : public RootViewController,
                                public platform::TableViewDataSource,
                                public platform::TableViewDelegate {
 public:
+    // Made by the route table from the opener's context.
+    static std::shared_ptr<TimeCardViewController> withRoute(const RouteContext& context);
+
     std::string date;
     std::shared_ptr<Student> student;
     std::string parentCode;

@@ -1,9 +1,9 @@
 #include "classlife/UserInfoFieldController.h"
 
 #include "classlife/ClassLifeRequests.h"
-#include "shell/AppDelegate.h"
-#include "shell/LogInResult.h"
-#include "shell/UIBarButtonItemSA.h"
+#include "common/LogInResult.h"
+#include "common/SignedInSession.h"
+#include "widgets/UIBarButtonItemSA.h"
 
 using namespace platform;
 
@@ -19,7 +19,7 @@ void UserInfoFieldController::back() {
 
 std::string UserInfoFieldController::actorCode() const {
     if (parent) return parent->parentCode;
-    return AppDelegate::shared()->app_parentCode;
+    return SignedInSession::shared()->app_parentCode;
 }
 
 Json UserInfoFieldController::pageRequest(const Json& pageNumber) const {

@@ -7,9 +7,9 @@
 
 #include "classlife/AddNewStatusController.h"
 #include "classlife/UserInfoFieldController.h"
+#include "common/ZorvoAPIClient.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/PhotoAlbum.h"
-#include "shell/ZorvoAPIClient.h"
 #include "tests/classlife/ClassLifeTestSupport.h"
 
 using namespace platform;

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "common/LogInResult.h"
 #include "platform/Dates.h"
 #include "platform/Json.h"
 #include "platform/Screen.h"
 #include "platform/ui/UI.h"
-#include "shell/LogInResult.h"
 #include "support/AppScreenTest.h"
 
 namespace classlifetest {
