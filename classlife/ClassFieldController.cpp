@@ -8,6 +8,9 @@
 #include "common/Classes.h"
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
+#include "common/Router.h"
+#include "common/ServerConfig.h"
+#include "common/SignedInSession.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/UserDefaults.h"
@@ -291,8 +294,18 @@ void ClassFieldController::alertViewClickedButton(AlertView& alert, int index) {
 }
 
 void ClassFieldController::pressHeadPhotoView(ClassFieldCell& cell) {
-    // The person profile screen is not part of the application yet; a tap on
-    // a member's photo opens nothing.
+    auto post = cell.classField;
+    if (!post || post->authorType == "U") return;
+    // The person profile belongs to another feature: reached through the route
+    // table, and nothing opens while no feature offers it.
+    RouteContext context;
+    context.parent = SignedInSession::shared()->parent;
+    context.parameters = {{"userId", post->authorCode},
+                          {"userName", post->authorName},
+                          {"userHeadPhoto", serverBaseURL() + post->headPhoto}};
+    auto profile = Router::shared().screenFor("UserInfoController", context);
+    auto nav = navigationController();
+    if (profile && nav) nav->pushViewController(profile, true);
 }
 
 // ---------------------------------------------------------------- pictures

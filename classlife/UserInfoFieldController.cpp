@@ -25,3 +25,11 @@ std::string UserInfoFieldController::actorCode() const {
 Json UserInfoFieldController::pageRequest(const Json& pageNumber) const {
     return ClassLifeRequests::findMyClassPost(parentCode, type, pageNumber, actorCode());
 }
+
+std::shared_ptr<UserInfoFieldController> UserInfoFieldController::withRoute(const RouteContext& context) {
+    auto screen = std::make_shared<UserInfoFieldController>();
+    screen->parentCode = context.text("parentCode");
+    screen->type = context.text("type");
+    screen->parent = context.parent;
+    return screen;
+}

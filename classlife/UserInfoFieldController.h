@@ -18,10 +18,16 @@ class UserInfoFieldController : public ClassFieldController {
 public:
     static constexpr const char* kMemberEmptyText = "ta的班级圈还没有任何内容哦～";
 
+    // Made by the route table: parameters "parentCode" (the member) and
+    // "type"; the context's parent is the signed-in parent.
+    static std::shared_ptr<UserInfoFieldController> withRoute(const RouteContext& context);
+
     std::string type;
 
     void viewDidLoad() override;
     void back();
+    // A tap on a post's author photo does nothing here.
+    void pressHeadPhotoView(ClassFieldCell&) override {}
 
 protected:
     bool isClassFeed() const override { return false; }

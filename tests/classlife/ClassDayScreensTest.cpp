@@ -43,14 +43,17 @@ protected:
 
 TEST_F(ClassDayScreensTest, HomeworkListsTheDaysItemsAndClearsTheMarkOnlyAfterAnAnswer) {
     const std::string longText(60, 'a');  // 0.5 em × 14 = 7 points each: 420 points in 240 → 2 lines
-    peer.queueReply("HOMEWORKDAYO", PeerReply::close());
+    peer.queueReply("HOMEWORKDAYO", PeerReply::close().held());
     peer.queueReply("HOMEWORKDAYO", ok({{"RESULT", {{"content", "语文=+=背诵=|=数学=+=" + longText + "=|=美术"}}}}));
     auto first = std::make_shared<HomeworkViewController>();
     first->date = "2026-12-12";
     first->student = child;
     first->parentCode = "P1";
     show(first);
+    ASSERT_TRUE(peer.waitForHeld(1));
+    ui.run();
     EXPECT_EQ(ui.hudText(), "正在获取数据...");
+    peer.release();
     ASSERT_TRUE(replied("HOMEWORKDAYO", "HOMEWORKDAYO"));
     EXPECT_EQ(
         packets("HOMEWORKDAYO").at(0),
@@ -165,10 +168,13 @@ TEST_F(ClassDayScreensTest, ALeaveRequestIsCheckedSentAndThenShownInTheRecordsAn
     ui.advance(1);
 
     // Refused: the form stays filled; accepted: "发送成功", then the records.
-    peer.queueReply("ADDLEAVE", refused("班主任未设置"));
+    peer.queueReply("ADDLEAVE", refused("班主任未设置").held());
     peer.queueReply("ADDLEAVE", ok());
     ui.tapRightBarButton(*nav);
+    ASSERT_TRUE(peer.waitForHeld(1));
+    ui.run();
     EXPECT_EQ(ui.hudText(), "正在提交数据...");
+    peer.release();
     ASSERT_TRUE(replied("ADDLEAVE", "ADDLEAVE"));
     EXPECT_EQ(
         packets("ADDLEAVE").at(0),

@@ -7,6 +7,8 @@
 
 #include "classlife/AddNewStatusController.h"
 #include "classlife/UserInfoFieldController.h"
+#include "common/Router.h"
+#include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/PhotoAlbum.h"
@@ -225,7 +227,7 @@ TEST_F(ClassFieldControllerTest, DeletingConfirmsThenRemovesThePostItWasAskedFor
     peer.queueReply("FINDCLASSPOST", page({post("X", "P1", "一"), post("Y", "P1", "二")}));
     open();
     firstPage();
-    peer.queueReply("DELETECLASSPOST", refused("只能删除自己的动态"));
+    peer.queueReply("DELETECLASSPOST", refused("只能删除自己的动态").held());
     peer.queueReply("DELETECLASSPOST", ok());
     ui.tap(cellOf(1)->deleteBtn);
     ASSERT_NE(ui.alert(), nullptr);
@@ -235,7 +237,10 @@ TEST_F(ClassFieldControllerTest, DeletingConfirmsThenRemovesThePostItWasAskedFor
 
     ui.tap(cellOf(1)->deleteBtn);
     ui.pressAlertButton("确定");
+    ASSERT_TRUE(peer.waitForHeld(1));
+    ui.run();
     EXPECT_EQ(ui.hudText(), "正在删除...");
+    peer.release();
     ASSERT_TRUE(replied("DELETECLASSPOST", "DELETECLASSPOST"));
     EXPECT_EQ(
         packets("DELETECLASSPOST").at(0),
@@ -426,6 +431,43 @@ TEST_F(ClassFieldControllerTest, AMembersRefusedFirstPageShowsItsEmptyTextAndSta
     ui.settle();
     ASSERT_NE(member->photoBrowser, nullptr);
     EXPECT_TRUE(member->photoBrowser->pageAt(0)->gestureRecognizers().empty());
+}
+
+TEST_F(ClassFieldControllerTest, AnAuthorsPhotoOpensTheProfileThroughTheRouteTableUnlessTheAuthorIsAUser) {
+    Json user = post("U1", "X9", "三");
+    user["authorType"] = "U";
+    Json teacher = post("T", "T1", "一");
+    teacher["authorType"] = "T";
+    teacher["headPhoto"] = "upload/head/T1.jpg";
+    peer.queueReply("FINDCLASSPOST", page({teacher, user}));
+    RouteContext asked;
+    Router::shared().add("UserInfoController", [&](const RouteContext& c) {
+        asked = c;
+        return std::make_shared<ViewController>();
+    });
+    SignedInSession::shared()->parent = parent;
+    open();
+    firstPage();
+    ui.tap(cellOf(1)->headPhotoView);
+    ui.settle();
+    EXPECT_EQ(top(), screen);
+    ui.tap(cellOf(0)->headPhotoView);
+    ui.settle();
+    EXPECT_NE(top(), screen);
+    EXPECT_EQ(asked.text("userId"), "T1");
+    EXPECT_EQ(asked.text("userName"), "王芳");
+    EXPECT_EQ(asked.text("userHeadPhoto"), peer.baseURL() + "upload/head/T1.jpg");
+    EXPECT_EQ(asked.parent, parent);
+    Router::shared().clear();
+
+    // The member's screen is reached the same way and takes its member from the context.
+    RouteContext context;
+    context.parent = parent;
+    context.parameters = {{"parentCode", "T1"}, {"type", "T"}};
+    auto member = std::dynamic_pointer_cast<UserInfoFieldController>(UserInfoFieldController::withRoute(context));
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->parentCode, "T1");
+    EXPECT_EQ(member->type, "T");
 }
 
 }  // namespace
