@@ -49,9 +49,12 @@ std::atomic<bool>& interrupted() {
 // Labels for pictures that controls show instead of a title.
 std::string imageLabel(const std::string& name) {
     static const std::map<std::string, std::string> labels = {
-        {"mk_back.png", "‹ 返回"},         {"mk_phone", "打电话"},    {"mk_note", "发短信"},
-        {"user_feedback.png", "意见反馈"}, {"music.png", "背景音乐"}, {"music_stop.png", "背景音乐 (off)"},
-        {"addImg.png", "添加图片"},        {"close.png", "删除"},
+        {"mk_back.png", "‹ 返回"},    {"mk_phone", "打电话"},
+        {"mk_note", "发短信"},        {"user_feedback.png", "意见反馈"},
+        {"music.png", "背景音乐"},    {"music_stop.png", "背景音乐 (off)"},
+        {"addImg.png", "添加图片"},   {"close.png", "删除"},
+        {"function.png", "赞和评论"}, {"new_zan.png", "赞"},
+        {"new_comment.png", "评论"},
     };
     auto it = labels.find(name);
     return it == labels.end() ? std::string() : it->second;

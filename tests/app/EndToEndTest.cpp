@@ -236,3 +236,26 @@ TEST_F(EndToEndTest, LoginScreenAndHomeTabAreDrawnWhereTheirFramesSay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The class features' main road, as tests/app/scripts/classlife.script walks
+// it: class circle, a comment and a praise, homework, a leave request and
+// the records and detail that show it; the back end saw each change.
+TEST_F(EndToEndTest, ClassCircleCommentPraiseHomeworkLeaveRequestAndItsRecords) {
+    platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
+    std::ostringstream log;
+    TerminalFrontEnd fe(log);
+    fe.expectTimeout = 3.0;
+    if (!fe.execute("expect 请输入您的手机号")) GTEST_SKIP() << "start-up does not show the login screen yet";
+    std::ifstream script(std::string(ZORVO_APP_SCRIPTS) + "/classlife.script");
+    ASSERT_TRUE(script);
+    ASSERT_TRUE(fe.runScript(script)) << log.str();
+
+    auto types = requestTypes();
+    for (const char* type : {"FINDCLASSPOST", "POSTCOMMENT", "ADDPRAISE", "HOMEWORKDAYO", "ADDLEAVE",
+                             "FINDLEAVELISTBYSTUDENT", "FINDLEAVEDETAIL"})
+        EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
+}
+
+}  // namespace
