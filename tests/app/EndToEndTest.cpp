@@ -9,12 +9,12 @@
 #include <sstream>
 
 #include "app/TerminalFrontEnd.h"
+#include "common/ServerConfig.h"
+#include "common/ZorvoAPIClient.h"
 #include "platform/AppHome.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
 #include "shell/AppDelegate.h"
-#include "shell/ServerConfig.h"
-#include "shell/ZorvoAPIClient.h"
 #include "support/ScreenDriver.h"
 #include "tools/SampleBackend.h"
 
