@@ -74,7 +74,7 @@ FXExternalTransport::~FXExternalTransport() {
         registerThread_.join();
         std::printf("register thread stopped!\n");
     }
-    if (processThread_.Stop() == 0) std::printf("callback thread stopped!\n");
+    if (udp_ && processThread_.Stop() == 0) std::printf("callback thread stopped!\n");
     if (udp_) {
         if (udp_->IsReceiving()) udp_->StopReceiving();
         FXUdpTransportImpl::Destroy(udp_);
@@ -104,6 +104,12 @@ int FXExternalTransport::StartTransport(int mode, const char* localIP, std::uint
         return -1;
     }
     udp_->SetNoDataCallback(std::move(noData));
+    // The key and the relay's transaction id are in place before the socket
+    // thread can read them.
+    if (multi_ && credKey) std::memcpy(credKey_, credKey, sizeof credKey_);
+    if (mode == 1) {
+        mediaframe::StunMsgHeadr::MakeTransactionId(static_cast<std::int64_t>(platform::clock().now()), transactionId_);
+    }
     std::snprintf(localIP_, sizeof localIP_, "%s", localIP ? localIP : "");
     std::snprintf(remoteIP_, sizeof remoteIP_, "%s", remoteIP ? remoteIP : "");
     localPort_ = localPort;
@@ -128,12 +134,7 @@ int FXExternalTransport::StartTransport(int mode, const char* localIP, std::uint
     udp_->TimeUntilNextProcess();
     processThread_.RegisterModule(udp_);
     processThread_.Start();
-    if (mode == 1) {
-        mediaframe::StunMsgHeadr::MakeTransactionId(static_cast<std::int64_t>(platform::clock().now()), transactionId_);
-    }
-    mode_ = mode == 1 ? 1 : mode_;
     if (multi_ && credKey) {
-        std::memcpy(credKey_, credKey, sizeof credKey_);
         for (int i = 0; i < 5; ++i) {
             Trace::Add(kTraceDebug, kTraceTransport, kTraceId, "%s _credkey[%d]=%01x ", name, i, credKey_[i]);
         }

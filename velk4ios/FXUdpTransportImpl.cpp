@@ -56,23 +56,23 @@ FXUdpTransportImpl::FXUdpTransportImpl(std::int32_t id, std::shared_ptr<UdpSocke
     : id_(id), factory_(std::make_unique<FXUdpSocketFactory>()), manager_(std::move(manager)) {}
 
 FXUdpTransportImpl::~FXUdpTransportImpl() {
+    std::unique_ptr<UdpSocketWrapper> media, source;
     {
         std::lock_guard lock(general_);
         receiving_ = false;
-        CloseReceiveSocket();
-        if (sourceSocket_) {
-            delete sourceSocket_;
-            sourceSocket_ = nullptr;
-        }
+        media = TakeReceiveSocket();
+        source.reset(sourceSocket_);
+        sourceSocket_ = nullptr;
     }
+    media.reset();  // waits for a delivery under way: never under our locks
+    source.reset();
     Trace::Add(kTraceDebug, kTraceTransport, id_, "%s deleted", "FXUdpTransportImpl");
 }
 
-void FXUdpTransportImpl::CloseReceiveSocket() {
-    if (mediaSocket_) {
-        delete mediaSocket_;  // stops receiving first
-        mediaSocket_ = nullptr;
-    }
+std::unique_ptr<UdpSocketWrapper> FXUdpTransportImpl::TakeReceiveSocket() {
+    std::unique_ptr<UdpSocketWrapper> socket(mediaSocket_);
+    mediaSocket_ = nullptr;
+    return socket;
 }
 
 std::int32_t FXUdpTransportImpl::ChangeUniqueId(std::int32_t id) {
@@ -123,6 +123,7 @@ UdpSocketWrapper* FXUdpTransportImpl::SendSocket() const {
 }
 
 std::int32_t FXUdpTransportImpl::InitializeSendDestination(const char* ip, std::uint16_t port) {
+    std::unique_ptr<UdpSocketWrapper> closed;  // deleted after the lock is released
     std::lock_guard lock(general_);
     destPort_ = port;
     if (ip) {
@@ -154,7 +155,7 @@ std::int32_t FXUdpTransportImpl::InitializeSendDestination(const char* ip, std::
         unsigned char ttl = 64;
         if (!s->SetSockopt(IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl)) {
             Trace::Add(kTraceError, kTraceTransport, id_, "setsockopt for multicast error on RTP socket");
-            CloseReceiveSocket();
+            closed = TakeReceiveSocket();
             lastError_ = kMulticastAddressInvalid;
             return -1;
         }
@@ -172,8 +173,9 @@ std::int32_t FXUdpTransportImpl::InitializeReceiveSockets(UdpTransportData* rece
             return 0;
         }
     }
+    std::unique_ptr<UdpSocketWrapper> old;  // deleted after the lock is released
     std::lock_guard lock(general_);
-    CloseReceiveSocket();
+    old = TakeReceiveSocket();
     receiving_ = false;
     if (port != 0) {
         localPort_ = port;
@@ -218,7 +220,7 @@ std::int32_t FXUdpTransportImpl::InitializeReceiveSockets(UdpTransportData* rece
         Trace::Add(kTraceError, kTraceTransport, id_, "Failed to bind to port:%d ", localPort_);
         Trace::Add(kTraceError, kTraceTransport, id_, "InitializeReceiveSockets faild to bind RTP socket");
         lastError_ = kFailedToBindPort;
-        CloseReceiveSocket();
+        TakeReceiveSocket();  // never received: deleting it waits for nothing
         receiving_ = false;
         return -1;
     }
@@ -509,9 +511,15 @@ std::int32_t FXUdpTransportImpl::StartReceiving(std::uint32_t) {
 }
 
 std::int32_t FXUdpTransportImpl::StopReceiving() {
-    std::lock_guard lock(general_);
-    receiving_ = false;
-    if (mediaSocket_ && !mediaSocket_->StopReceiving()) {
+    UdpSocketWrapper* socket;
+    {
+        std::lock_guard lock(general_);
+        receiving_ = false;
+        socket = mediaSocket_;
+    }
+    // Stopping waits for a delivery under way, which may want our locks.
+    if (socket && !socket->StopReceiving()) {
+        std::lock_guard lock(general_);
         Trace::Add(kTraceError, kTraceTransport, id_, "Failed to stop receiving on RTP socket");
         lastError_ = kStopReceiveError;
         return -1;
@@ -647,7 +655,7 @@ int FXUdpTransportImpl::SendPacket(int, const void* data, std::size_t length) {
         if (!mediaSocket_->Bind(any)) {
             Trace::Add(kTraceError, kTraceTransport, id_, "SendPacket() failed to bind RTP socket");
             lastError_ = kFailedToBindPort;
-            CloseReceiveSocket();
+            TakeReceiveSocket();  // never received: deleting it waits for nothing
             receiving_ = false;
             return -1;
         }

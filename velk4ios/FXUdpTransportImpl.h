@@ -11,7 +11,8 @@
 // threads. The general lock covers sockets, addresses, ToS and QoS state
 // and every send; the filter lock the filters and the last sender; the
 // packet lock the packet receiver, the traffic counter and the no-data
-// callback. The general lock is never held with the other two.
+// callback. The general lock is never held with the other two, nor while
+// a socket stops receiving (which waits for a delivery under way).
 #pragma once
 
 #include <netinet/in.h>
@@ -141,7 +142,9 @@ private:
     bool IsIpValid(const char* ip) const;
     void BuildRemoteAddress();
     velk_detail::UdpSocketWrapper* SendSocket() const;
-    void CloseReceiveSocket();
+    // The media socket, taken out under the general lock; the caller deletes
+    // it after releasing the lock (deleting waits for a delivery under way).
+    std::unique_ptr<velk_detail::UdpSocketWrapper> TakeReceiveSocket();
 
     std::int32_t id_;
     std::unique_ptr<FXUdpSocketFactory> factory_;

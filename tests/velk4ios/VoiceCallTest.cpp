@@ -171,6 +171,8 @@ TEST_F(VoiceCallTest, LossAndJitterShowInTheStatisticsAndTheToneStillArrives) {
     auto d = relay_.direction(a_.port);
     ASSERT_GT(d.dropped, 0);
     ASSERT_GT(d.delayed, 0);
+    RecordProperty("dropped", d.dropped);
+    RecordProperty("delayed", d.delayed);
     CallStatistics stats = statistics(b_);
     EXPECT_EQ(int(stats.cumulativeLost), d.dropped);
     EXPECT_GT(stats.jitterSamples, 0u);

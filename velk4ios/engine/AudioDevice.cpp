@@ -79,9 +79,10 @@ std::vector<std::int16_t> SyntheticAudioDevice::Recorded() const {
     return recorded_;
 }
 
-void SyntheticAudioDevice::ClearPlayed() {
+void SyntheticAudioDevice::ClearHistory() {
     std::lock_guard lock(mutex_);
     played_.clear();
+    recorded_.clear();
 }
 
 WavFileAudioDevice::WavFileAudioDevice(const std::string& inputPath, const std::string& outputPath, bool loop)

@@ -51,7 +51,8 @@ public:
 
     std::vector<std::int16_t> Played() const;
     std::vector<std::int16_t> Recorded() const;  // what the microphone delivered
-    void ClearPlayed();
+    // Forgets what was played and recorded so far.
+    void ClearHistory();
 
 private:
     const int rate_;
