@@ -230,6 +230,10 @@ TEST_F(EndToEndTest, LoginScreenAndHomeTabAreDrawnWhereTheirFramesSay) {
         EXPECT_EQ(picture.marked(platform::Rect(0, size.height - 2, 2, 2)), 0) << file;
     };
     run(fe, {"type 请输入您的手机号 13800138000"});
+    // The remember-password box reads as a switch.
+    EXPECT_NE(fe.screenText().find("<记住密码> (off)\n"), std::string::npos) << fe.screenText();
+    run(fe, {"tap 记住密码"});
+    EXPECT_NE(fe.screenText().find("<记住密码> (on)\n"), std::string::npos) << fe.screenText();
     check("login.png", {"登录", "忘记密码", "13800138000"});
     run(fe, {"type 请输入您的密码 123456", "tap 登录", "expect 首页", "alert 不播放"});
     check("home.png", {"班级圈", "李小明", "阳光小学", "首页"});
