@@ -277,7 +277,8 @@ TEST_F(FinishRegisterViewControllerTest, RegisteringLogsInSavesTheLoginAndShowsT
                              md5 + R"(","clientType":"IOS"})");
     EXPECT_EQ(packet(1), R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000","loginPwd":")" + md5 +
                              R"(","clientType":"IOS","versionCode":"23"})");
-    EXPECT_EQ(packet(2), R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"REG-5"})");
+    // The one "UPDATECLIENT" of the application, as the login screen sends it.
+    EXPECT_EQ(packet(2), R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"REG-5","userType":"P"})");
 
     auto& defaults = UserDefaults::standard();
     EXPECT_EQ(defaults.stringForKey("qdm_p_autouserPhone"), kPhone);
@@ -298,7 +299,7 @@ TEST_F(FinishRegisterViewControllerTest, WithoutAPushIdTheClientUpdateStillCarri
     peer_.queueReply("PARENTLOGIN", PeerReply::json(loginReply()));
     ui.tap("完成");
     waitForReplies(3, "UPDATECLIENT");
-    EXPECT_EQ(packet(2), R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":""})");
+    EXPECT_EQ(packet(2), R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"","userType":"P"})");
 }
 
 TEST_F(FinishRegisterViewControllerTest, RefusalsAndFailuresLeaveTheScreenAsItWas) {
