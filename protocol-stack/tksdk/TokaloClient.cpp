@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/AppHome.h"
 #include "platform/Clock.h"
 #include "protocol-stack/Sockets/TransportUtil.h"
 #include "protocol-stack/tksdk/CDatabase.h"
@@ -223,6 +224,12 @@ void TokaloClient::SetConnected(bool connected) {
 bool TokaloClient::SetUserId(const std::string& userId) {
     if (!Fits(userId, kUserIdCapacity)) {
         TkLog(2, "*** SetUserId refused: %zu bytes\n", userId.size());
+        return false;
+    }
+    // The id names the user's folders: one that could leave the database
+    // folder ("../x", "a/b") is refused, and no store opens.
+    if (!platform::fs_util::isSafePathComponent(userId)) {
+        TkLog(2, "*** SetUserId refused: not a folder name\n");
         return false;
     }
     std::string localPath, dbPath, appKey, token;
