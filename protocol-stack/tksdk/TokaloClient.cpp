@@ -364,9 +364,9 @@ void TokaloClient::TrackCommand(CCommand* command) {
     commands_.insert(command);
 }
 
-void TokaloClient::UntrackCommand(CCommand* command) {
+bool TokaloClient::UntrackCommand(CCommand* command) {
     std::lock_guard<std::mutex> g(commandsMutex_);
-    commands_.erase(command);
+    return commands_.erase(command) > 0;
 }
 
 void TokaloClient::ReapOrphanCommands() {
@@ -379,7 +379,7 @@ void TokaloClient::ReapOrphanCommands() {
         }
         for (CCommand* c : orphans) commands_.erase(c);
     }
-    for (CCommand* c : orphans) c->Error(tk_code::kChannelFreed, "channel was freed!");
+    for (CCommand* c : orphans) c->Finish(tk_code::kChannelFreed, "channel was freed!");
 }
 
 // ---- Watchdog ------------------------------------------------------------------
