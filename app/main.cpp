@@ -1,40 +1,61 @@
 // zorvo: the application, with its screens on the terminal.
 //
-//   zorvo [--server URL] [--script FILE]
+//   zorvo [--server URL] [--script FILE] [--png FILE]
 //
 // --server points the application at another server base address
 // ("http://127.0.0.1:8080/portalis/" by default). Without --script, commands
-// are read from the terminal ("help" lists them); with it, the file's
-// commands run in order and the exit code tells whether all succeeded:
-// 0 when every command succeeded, 1 when one failed or the file cannot be
-// read, 2 for wrong arguments.
+// are read from the terminal ("help" lists them), with line editing and
+// history when it is a terminal; with it, the file's commands run in order
+// and the exit code tells whether all succeeded: 0 when every command
+// succeeded, 1 when one failed (its line is named) or the file cannot be
+// read, 2 for wrong arguments. --png draws the screen at the end into a PNG
+// picture. Ctrl-C stops a running "wait" or "expect".
 //
 // libcurl is set up here, before any other thread starts, and the
 // background queue and the HTTP network thread are stopped and joined
 // before main returns, so nothing runs while the process is torn down.
+#include <editline/readline.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "app/TerminalFrontEnd.h"
+#include "common/ServerConfig.h"
 #include "platform/Dispatch.h"
 #include "platform/HttpClient.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
-#include "shell/ServerConfig.h"
 
 namespace {
 int usage() {
-    std::fprintf(stderr, "usage: zorvo [--server URL] [--script FILE]\n");
+    std::fprintf(stderr, "usage: zorvo [--server URL] [--script FILE] [--png FILE]\n");
     return 2;
+}
+
+extern "C" void onInterrupt(int) {
+    TerminalFrontEnd::interrupt();
+}
+
+// A line typed at the terminal, with editing and history.
+std::optional<std::string> readEdited() {
+    char* raw = readline("> ");
+    if (!raw) return std::nullopt;
+    std::string line = raw;
+    std::free(raw);
+    if (!TerminalFrontEnd::split(line).empty()) add_history(line.c_str());
+    return line;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::initHttp();
-    std::string script;
+    std::string script, picture;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--server" && i + 1 < argc) {
@@ -43,6 +64,8 @@ int main(int argc, char** argv) {
             setServerBaseURL(url);
         } else if (a == "--script" && i + 1 < argc) {
             script = argv[++i];
+        } else if (a == "--png" && i + 1 < argc) {
+            picture = argv[++i];
         } else {
             return usage();
         }
@@ -56,6 +79,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+
     platform::RunLoop::main().adoptCurrentThread();
     platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
 
@@ -63,10 +91,15 @@ int main(int argc, char** argv) {
     int status = 0;
     if (!script.empty()) {
         status = frontEnd.runScript(scriptFile) ? 0 : 1;
+        if (status) std::fprintf(stderr, "zorvo: %s: line %d failed\n", script.c_str(), frontEnd.failedLine());
     } else {
         std::cout << "Type \"help\" for the commands.\n";
-        frontEnd.run(std::cin);
+        if (isatty(STDIN_FILENO))
+            frontEnd.run(readEdited);
+        else
+            frontEnd.run(std::cin);
     }
+    if (!picture.empty() && !frontEnd.writePicture(picture)) status = status ? status : 1;
     platform::Application::shared().terminate();
     platform::RunLoop::main().runPending();
     platform::DispatchQueue::global().shutdown();

@@ -1,7 +1,7 @@
 #include "personal/MessageViewController.h"
 
 #include "platform/NotificationCenter.h"
-#include "shell/SADock.h"
+#include "widgets/SADock.h"
 
 MessageViewController::MessageViewController() {
     platform::NotificationCenter::defaultCenter().addObserver(

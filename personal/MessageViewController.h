@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "shell/RootViewController.h"
+#include "common/RootViewController.h"
 
 class LogInResult;
 class SADock;

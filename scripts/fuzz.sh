@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the transport's fuzz targets with clang (libFuzzer, AddressSanitizer,
+# Builds the fuzz targets (transport readers, store files, media frames) with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build/fuzz and runs each for FUZZ_SECONDS
-# (default 30) from its seed corpus. Fails on any crash, leak or report.
+# (default 30) from its seed corpus, FUZZ_JOBS (2) at a time. Fails on any
+# crash, leak or report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${FUZZ_SECONDS:-30}"
@@ -14,35 +15,89 @@ FLAGS=(-std=c++20 -g -O1 -DZORVO_SOURCE_RESOURCES=\"$PWD/resources\" -fsanitize=
 # platform pieces they use.
 SRCS=(protocol-stack/Sockets/*.cpp protocol-stack/Sockets/detail/*.cpp
       platform/Clock.cpp platform/Crypto.cpp platform/AppHome.cpp)
+# The messaging store (for the store file target).
+STORE_SRCS=(protocol-stack/tksdk/CStorage*.cpp protocol-stack/tksdk/CDatabase.cpp
+            protocol-stack/tksdk/CoreUtils.cpp protocol-stack/tksdk/detail/Statement.cpp
+            protocol-stack/tksdk/detail/StoreSchema.cpp)
+# The store writes JSON with rapidjson, whose packaged headers compute an
+# offset from a null stack pointer before the first allocation (harmless,
+# mended in later rapidjson): that one check is off for the store's objects.
+STORE_FLAGS=(-fno-sanitize=pointer-overflow)
+compile() {  # compile SOURCES... into objects, appending them to the array named by $1
+  local -n into=$1
+  shift
+  local extra=()
+  [ "$1" = --store ] && { extra=("${STORE_FLAGS[@]}"); shift; }
+  for s in "$@"; do
+    o="$OUT/obj/$(echo "$s" | tr '/' '_').o"
+    mkdir -p "$OUT/obj"
+    # Rebuilt when the source or any header of ours is newer than the object.
+    if [ ! -f "$o" ] || [ "$s" -nt "$o" ] || [ -n "$(find platform protocol-stack velk4ios -name '*.h' -newer "$o" -print -quit 2>/dev/null)" ]; then
+      "$CXX" "${FLAGS[@]/-fsanitize=fuzzer,address,undefined/-fsanitize=fuzzer-no-link,address,undefined}" "${extra[@]}" -c "$s" -o "$o"
+    fi
+    into+=("$o")
+  done
+}
 objs=()
-for s in "${SRCS[@]}"; do
-  o="$OUT/obj/$(echo "$s" | tr '/' '_').o"
-  mkdir -p "$OUT/obj"
-  if [ ! -f "$o" ] || [ "$s" -nt "$o" ]; then
-    "$CXX" "${FLAGS[@]/-fsanitize=fuzzer,address,undefined/-fsanitize=fuzzer-no-link,address,undefined}" -c "$s" -o "$o"
-  fi
-  objs+=("$o")
+compile objs "${SRCS[@]}"
+# The media layer's frame readers and the voice engine's RTP/RTCP readers.
+MEDIA_SRCS=(velk4ios/MediaFrame.cpp velk4ios/engine/Rtp.cpp)
+media_objs=()
+compile media_objs "${MEDIA_SRCS[@]}"
+store_objs=()
+compile store_objs --store "${STORE_SRCS[@]}"
+
+TARGETS=(FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz MediaFrameFuzz RelayHeaderFuzz MultiHeaderFuzz)
+corpus_of() {
+  case "$1" in
+    FrameReaderFuzz) echo fuzz/corpus/frame ;;
+    XmlReaderFuzz) echo fuzz/corpus/xml ;;
+    HttpAnswerFuzz) echo fuzz/corpus/http ;;
+    StoreFileFuzz) echo fuzz/corpus/store ;;
+    MediaFrameFuzz) echo fuzz/corpus/mediaframe ;;
+    RelayHeaderFuzz) echo fuzz/corpus/relayheader ;;
+    MultiHeaderFuzz) echo fuzz/corpus/multiheader ;;
+  esac
+}
+for target in "${TARGETS[@]}"; do
+  extra=()
+  case "$target" in
+    StoreFileFuzz) extra=("${STORE_FLAGS[@]}" "${store_objs[@]}" -lsqlite3) ;;
+    MediaFrameFuzz | RelayHeaderFuzz | MultiHeaderFuzz) extra=("${media_objs[@]}") ;;
+  esac
+  "$CXX" "${FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" "${extra[@]}" -lcrypto -lpthread -o "$OUT/$target"
 done
 
-status=0
-for target in FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz; do
-  case "$target" in
-    FrameReaderFuzz) corpus=fuzz/corpus/frame ;;
-    XmlReaderFuzz) corpus=fuzz/corpus/xml ;;
-    HttpAnswerFuzz) corpus=fuzz/corpus/http ;;
-  esac
-  "$CXX" "${FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" -lcrypto -lpthread -o "$OUT/$target"
-  work="$OUT/corpus-$target"
+# FUZZ_JOBS targets run side by side (2 by default: CI has two cores).
+JOBS="${FUZZ_JOBS:-2}"
+run_one() {
+  local target="$1" work="$OUT/corpus-$1"
   mkdir -p "$work"
-  echo "== $target: ${SECONDS_EACH}s"
-  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-      "$OUT/$target" -max_total_time="$SECONDS_EACH" -max_len=65536 -artifact_prefix="$OUT/$target-" \
-      "$work" "$corpus" > "$OUT/$target.log" 2>&1; then
-    echo "!! $target failed; see $OUT/$target.log"
-    tail -40 "$OUT/$target.log"
-    status=1
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$OUT/$target" -max_total_time="$SECONDS_EACH" -max_len=65536 -artifact_prefix="$OUT/$target-" \
+    "$work" "$(corpus_of "$target")" > "$OUT/$target.log" 2>&1
+}
+status=0
+declare -A pids=()
+report() {  # waits for the run of target $1 and reports it
+  if wait "${pids[$1]}"; then
+    echo "== $1: ${SECONDS_EACH}s"
+    tail -2 "$OUT/$1.log"
   else
-    tail -2 "$OUT/$target.log"
+    echo "!! $1 failed; see $OUT/$1.log"
+    tail -40 "$OUT/$1.log"
+    status=1
   fi
+}
+running=()
+for target in "${TARGETS[@]}"; do
+  if [ "${#running[@]}" -ge "$JOBS" ]; then
+    report "${running[0]}"
+    running=("${running[@]:1}")
+  fi
+  run_one "$target" &
+  pids[$target]=$!
+  running+=("$target")
 done
+for target in "${running[@]}"; do report "$target"; done
 exit $status

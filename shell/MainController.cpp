@@ -1,5 +1,8 @@
 #include "shell/MainController.h"
+#include "common/SignedInSession.h"
 
+#include "common/LogInResult.h"
+#include "common/SANavigationController.h"
 #include "home/HomeController.h"
 #include "personal/DiscoverViewController.h"
 #include "personal/MessageViewController.h"
@@ -7,10 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
 #include "platform/ui/ScrollView.h"
-#include "shell/AppDelegate.h"
-#include "shell/LogInResult.h"
-#include "shell/SANavigationController.h"
-#include "shell/UIBarButtonItemSA.h"
+#include "widgets/UIBarButtonItemSA.h"
 
 using namespace platform;
 
@@ -35,7 +35,7 @@ void MainController::viewDidLoad() {
     addSubView();
     addDockItems();
 
-    auto app = AppDelegate::shared();
+    auto app = SignedInSession::shared();
     if (app->isLaunchedByNotification && app->notificationRequestType == "NEWPARENTING") {
         selectTab(2);
         app->isLaunchedByNotification = false;
@@ -75,7 +75,7 @@ void MainController::selectTab(std::size_t index) {
 
 void MainController::receiveNotification() {
     selectTab(2);
-    AppDelegate::shared()->isLaunchedByNotification = false;
+    SignedInSession::shared()->isLaunchedByNotification = false;
 }
 
 void MainController::back() {
@@ -117,4 +117,10 @@ void MainController::navigationControllerDidShow(NavigationController& nav,
     Rect f = navView->frame();
     navView->setFrame(Rect(f.x(), f.y(), f.width(),
                            nav.navigationBar()->frame().y() + Screen::applicationFrame().height() - SADock::kHeight));
+}
+
+std::shared_ptr<MainController> MainController::withRoute(const RouteContext& context) {
+    auto screen = std::make_shared<MainController>();
+    screen->setLoginResult(context.loginResult);
+    return screen;
 }

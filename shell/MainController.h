@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Router.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/DockController.h"
 
@@ -22,6 +23,9 @@ class Teacher;
 
 class MainController : public DockController, public platform::NavigationControllerDelegate {
 public:
+    // Made by the route table from the opener's context.
+    static std::shared_ptr<MainController> withRoute(const RouteContext& context);
+
     ~MainController() override;
 
     // The login reply; set before the screen becomes the window's root.

@@ -1,5 +1,5 @@
 // The application-server client against a real server on 127.0.0.1.
-#include "shell/ZorvoAPIClient.h"
+#include "common/ZorvoAPIClient.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 
 #include <thread>
 
+#include "common/ServerConfig.h"
 #include "platform/Dates.h"
 #include "platform/Dispatch.h"
 #include "platform/RunLoop.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
-#include "shell/ServerConfig.h"
 #include "support/AppServerPeer.h"
 #include "support/PlatformFixture.h"
 

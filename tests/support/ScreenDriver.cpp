@@ -5,9 +5,11 @@
 #include "platform/RunLoop.h"
 #include "platform/services/Camera.h"
 #include "platform/services/ImagePicker.h"
+#include "platform/services/PhotoAlbum.h"
 #include "platform/services/PushClient.h"
 #include "platform/services/SoundPlayer.h"
 #include "platform/services/UsageAnalytics.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/Inspector.h"
 
 using namespace platform;
@@ -95,13 +97,12 @@ bool ScreenDriver::typeInto(TextView& view, const std::string& text) {
 }
 
 void ScreenDriver::pullToRefresh(ScrollView& sv) {
-    sv.drag({sv.contentOffset().x, -(PullRefreshHeader::kTriggerDistance + 15)});
+    Inspector::pullDown(sv);
     run();
 }
 
 void ScreenDriver::pullUp(ScrollView& sv) {
-    double end = std::max(sv.contentSize.height, sv.bounds().height()) - sv.bounds().height();
-    sv.drag({sv.contentOffset().x, end + LoadMoreFooter::kTriggerDistance + 15});
+    Inspector::pullUp(sv);
     run();
 }
 
@@ -185,6 +186,8 @@ void resetUiState() {
     SoundPlayer::shared().reset();
     Camera::shared().reset();
     ImagePickerController::resetDevice();
+    PhotoAlbum::shared().reset();
+    ImageCache::shared().clear();
 }
 
 void ScreenTest::SetUp() {

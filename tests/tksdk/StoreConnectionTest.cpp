@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <set>
 #include <thread>
@@ -118,6 +120,44 @@ TEST_F(StoreConnectionTest, ATruncatedStoreGivesFailuresNotCrashes) {
     EXPECT_FALSE(opened && listed && paged && total == 2000);
 }
 
+// Runs `body` in a child process that may not write files it does not own
+// (root drops to "nobody" there, since root may write any file) and returns
+// its result, or -1 when the child did not end normally.
+int RunUnprivileged(const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(StoreConnectionTest, AStoreThatCannotBeWrittenIsNotOpened) {
+    std::string path = MakeUserFolder(folder_, "me");
+    {
+        CStorage store;
+        ASSERT_TRUE(store.Open(folder_, "me"));
+        ASSERT_GT(store.SaveMessage("u", 1, std::string("TK:TxtMsg"), std::string("u"), std::string("a"), std::nullopt,
+                                    1, 0, 30, 0, 1),
+                  0);
+    }
+    // The folders may be entered by anyone; the file is read-only.
+    for (std::string dir = folder_ + "/me"; dir.size() >= home_.size(); dir = dir.substr(0, dir.rfind('/'))) {
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0) << dir;
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    int result = RunUnprivileged([&] {
+        CStorage store;
+        if (store.Open(folder_, "me")) return 1;
+        return store.IsOpen() ? 2 : 0;
+    });
+    EXPECT_EQ(result, 0) << "1: opened a store whose writes would all be dropped";
+    chmod(path.c_str(), 0644);
+}
+
 TEST_F(StoreConnectionTest, TablesWithoutVersionRowGetTheRowAndKeepTheirRows) {
     std::string path = MakeUserFolder(folder_, "me");
     {
@@ -188,6 +228,44 @@ TEST_F(StoreConnectionTest, TwoThreadsSavingAndReadingAtOnce) {
     int64_t time = 0;
     EXPECT_TRUE(store.GetSyncTime(&time));
     EXPECT_EQ(time, 200);
+}
+
+TEST_F(StoreConnectionTest, AnotherConnectionReadsTheStoreWhileItIsOpenAndAfter) {
+    std::string path = MakeUserFolder(folder_, "me");
+    auto store = std::make_unique<CStorage>();
+    ASSERT_TRUE(store->Open(folder_, "me"));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GT(store->SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"), "m" + std::to_string(i),
+                                     std::nullopt, 1, 0, 30, 0, i + 1),
+                  0);
+    }
+    auto read = [&] {
+        sqlite3* db = nullptr;
+        std::vector<std::string> rows;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT content FROM TKT_MESSAGE ORDER BY id", -1, &s, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(s) == SQLITE_ROW)
+                    rows.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            }
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return rows;
+    };
+    const std::vector<std::string> all{"m0", "m1", "m2"};
+    EXPECT_EQ(read(), all);
+    // A reader holding its snapshot does not stop the writer.
+    RawDb reader(path);
+    ASSERT_TRUE(reader.Exec("BEGIN"));
+    EXPECT_EQ(reader.Int("SELECT COUNT(*) FROM TKT_MESSAGE"), 3);
+    EXPECT_GT(store->SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"), std::string("m3"),
+                                 std::nullopt, 1, 0, 30, 0, 4),
+              0);
+    ASSERT_TRUE(reader.Exec("COMMIT"));
+    store.reset();
+    EXPECT_EQ(read(), (std::vector<std::string>{"m0", "m1", "m2", "m3"}));
+    EXPECT_EQ(reader.Text("PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(StoreConnectionTest, AKilledWriterLosesNoAcknowledgedMessage) {
