@@ -196,6 +196,11 @@ TEST_F(TransportTest, OversizedFrameResetsTheConnection) {
     // The connection is dropped and the channel reconnects after its pause.
     tick(2, 0.5);
     ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.connections() == 2; }));
+    // The reconnect is accepted (marker "1"): nothing more reaches `cb`.
+    ASSERT_TRUE(eventually([&] {
+        auto errs = cb.errors();
+        return std::find(errs.begin(), errs.end(), Answer{0, "1"}) != errs.end();
+    }));
 }
 
 TEST_F(TransportTest, PublishWhileNotReadyIsRefusedAtOnce) {
