@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs the fuzz targets briefly and then every test.
+# UndefinedBehaviorSanitizer, runs the fuzz targets briefly and then every
+# test, then the threaded test programs again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
@@ -10,5 +11,5 @@ cmake --build build/test
 bash scripts/fuzz.sh
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd build/test
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+(cd build/test && ctest --output-on-failure -j"$(nproc)" --timeout 600)
+bash scripts/tsan.sh

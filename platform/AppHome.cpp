@@ -159,6 +159,13 @@ std::string join(std::string_view a, std::string_view b) {
     return s;
 }
 
+bool isSafePathComponent(std::string_view name) {
+    if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
+    for (unsigned char c : name)
+        if (c == '/' || c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
 }  // namespace fs_util
 
 }  // namespace platform

@@ -45,6 +45,10 @@ std::optional<std::string> readFile(const std::string& path);
 bool writeFileAtomically(const std::string& path, std::string_view data, bool ownerOnly = false);
 bool copyFile(const std::string& from, const std::string& to);
 std::string join(std::string_view a, std::string_view b);
+// True when `name`, a value from the network, can be one folder or file
+// name inside a folder: not empty, not "." or "..", no "/" and no control
+// characters (NUL included), at most 255 bytes.
+bool isSafePathComponent(std::string_view name);
 }  // namespace fs_util
 
 }  // namespace platform

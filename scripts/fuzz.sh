@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (transport readers, store files, media frames) with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build/fuzz and runs each for FUZZ_SECONDS
-# (default 30) from its seed corpus. Fails on any crash, leak or report.
+# (default 30) from its seed corpus, FUZZ_JOBS (2) at a time. Fails on any
+# crash, leak or report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${FUZZ_SECONDS:-30}"
@@ -46,30 +47,57 @@ compile media_objs "${MEDIA_SRCS[@]}"
 store_objs=()
 compile store_objs --store "${STORE_SRCS[@]}"
 
-status=0
-for target in FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz MediaFrameFuzz RelayHeaderFuzz MultiHeaderFuzz; do
+TARGETS=(FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz MediaFrameFuzz RelayHeaderFuzz MultiHeaderFuzz)
+corpus_of() {
+  case "$1" in
+    FrameReaderFuzz) echo fuzz/corpus/frame ;;
+    XmlReaderFuzz) echo fuzz/corpus/xml ;;
+    HttpAnswerFuzz) echo fuzz/corpus/http ;;
+    StoreFileFuzz) echo fuzz/corpus/store ;;
+    MediaFrameFuzz) echo fuzz/corpus/mediaframe ;;
+    RelayHeaderFuzz) echo fuzz/corpus/relayheader ;;
+    MultiHeaderFuzz) echo fuzz/corpus/multiheader ;;
+  esac
+}
+for target in "${TARGETS[@]}"; do
   extra=()
   case "$target" in
-    FrameReaderFuzz) corpus=fuzz/corpus/frame ;;
-    XmlReaderFuzz) corpus=fuzz/corpus/xml ;;
-    HttpAnswerFuzz) corpus=fuzz/corpus/http ;;
-    StoreFileFuzz) corpus=fuzz/corpus/store; extra=("${STORE_FLAGS[@]}" "${store_objs[@]}" -lsqlite3) ;;
-    MediaFrameFuzz) corpus=fuzz/corpus/mediaframe; extra=("${media_objs[@]}") ;;
-    RelayHeaderFuzz) corpus=fuzz/corpus/relayheader; extra=("${media_objs[@]}") ;;
-    MultiHeaderFuzz) corpus=fuzz/corpus/multiheader; extra=("${media_objs[@]}") ;;
+    StoreFileFuzz) extra=("${STORE_FLAGS[@]}" "${store_objs[@]}" -lsqlite3) ;;
+    MediaFrameFuzz | RelayHeaderFuzz | MultiHeaderFuzz) extra=("${media_objs[@]}") ;;
   esac
   "$CXX" "${FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" "${extra[@]}" -lcrypto -lpthread -o "$OUT/$target"
-  work="$OUT/corpus-$target"
-  mkdir -p "$work"
-  echo "== $target: ${SECONDS_EACH}s"
-  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-      "$OUT/$target" -max_total_time="$SECONDS_EACH" -max_len=65536 -artifact_prefix="$OUT/$target-" \
-      "$work" "$corpus" > "$OUT/$target.log" 2>&1; then
-    echo "!! $target failed; see $OUT/$target.log"
-    tail -40 "$OUT/$target.log"
-    status=1
-  else
-    tail -2 "$OUT/$target.log"
-  fi
 done
+
+# FUZZ_JOBS targets run side by side (2 by default: CI has two cores).
+JOBS="${FUZZ_JOBS:-2}"
+run_one() {
+  local target="$1" work="$OUT/corpus-$1"
+  mkdir -p "$work"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$OUT/$target" -max_total_time="$SECONDS_EACH" -max_len=65536 -artifact_prefix="$OUT/$target-" \
+    "$work" "$(corpus_of "$target")" > "$OUT/$target.log" 2>&1
+}
+status=0
+declare -A pids=()
+report() {  # waits for the run of target $1 and reports it
+  if wait "${pids[$1]}"; then
+    echo "== $1: ${SECONDS_EACH}s"
+    tail -2 "$OUT/$1.log"
+  else
+    echo "!! $1 failed; see $OUT/$1.log"
+    tail -40 "$OUT/$1.log"
+    status=1
+  fi
+}
+running=()
+for target in "${TARGETS[@]}"; do
+  if [ "${#running[@]}" -ge "$JOBS" ]; then
+    report "${running[0]}"
+    running=("${running[@]:1}")
+  fi
+  run_one "$target" &
+  pids[$target]=$!
+  running+=("$target")
+done
+for target in "${running[@]}"; do report "$target"; done
 exit $status

@@ -20,11 +20,20 @@ backend_pid=$!
 trap 'kill "$backend_pid" 2>/dev/null || true; wait "$backend_pid" 2>/dev/null || true' EXIT
 
 # Wait until the back end listens (at most 30 s: a sanitizer build on a busy
-# machine can take a while).
+# machine can take a while), and make sure the process listening on the port
+# is the one just started, not a leftover.
+listening=""
 for _ in $(seq 1 300); do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
-  kill -0 "$backend_pid" 2>/dev/null || { echo "the sample back end did not start" >&2; exit 1; }
+  kill -0 "$backend_pid" 2>/dev/null || { echo "the sample back end did not start (is port $port in use?)" >&2; exit 1; }
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then listening=yes; break; fi
   sleep 0.1
 done
+[ -n "$listening" ] || { echo "the sample back end does not listen on port $port" >&2; exit 1; }
+if command -v ss >/dev/null 2>&1; then
+  if ! ss -ltnpH "sport = :$port" 2>/dev/null | grep -q "pid=$backend_pid,"; then
+    echo "port $port is held by another process, not the back end just started" >&2
+    exit 1
+  fi
+fi
 
 "$app" --server "http://127.0.0.1:$port/portalis/" "$@"

@@ -293,65 +293,80 @@ void SocketHandler::TakePending() {
 }
 
 int SocketHandler::Select(long seconds, long microseconds) {
-    int count = 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(mutex_);
-        TakePending();
+    int count = Poll(seconds, microseconds);
+    Dispatch();
+    return count;
+}
 
-        pollSet_.clear();
-        std::vector<TKSocket*> polled;
-        for (auto& [fd, s] : sockets_) {
-            short ev = 0;
-            if (s->IsConnectingNow()) {
-                ev = POLLOUT;
-            } else {
-                if (!s->ReadOff()) ev |= POLLIN;
-                if (s->WantsWrite()) ev |= POLLOUT;
-            }
-            pollSet_.push_back(pollfd{fd, ev, 0});
-            polled.push_back(s);
-        }
-        pollSet_.push_back(pollfd{wakeFd_, POLLIN, 0});
+int SocketHandler::Poll(long seconds, long microseconds) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    TakePending();
 
-        long ms = seconds * 1000 + microseconds / 1000;
-        // Under a manual clock, time moves only when a test says so: wait in
-        // short real slices so the caller re-reads the clock often.
-        if (platform::clockIsManual()) ms = std::min(ms, 5L);
-        int n = ::poll(pollSet_.data(), pollSet_.size(), static_cast<int>(ms));
-        if (n < 0) {
-            if (errno != EINTR) LogError(nullptr, "SocketHandler::Select", errno, strerror(errno));
-            TMTP_LOG("error on select(): %d %s", errno, strerror(errno));
-            count = -1;
+    pollSet_.clear();
+    polled_.clear();
+    for (auto& [fd, s] : sockets_) {
+        short ev = 0;
+        if (s->IsConnectingNow()) {
+            ev = POLLOUT;
         } else {
-            count = n;
-            if (pollSet_.back().revents & POLLIN) {
-                uint64_t v;
-                ssize_t r = ::read(wakeFd_, &v, sizeof v);
-                (void)r;
-                --count;
+            if (!s->ReadOff()) ev |= POLLIN;
+            if (s->WantsWrite()) ev |= POLLOUT;
+        }
+        pollSet_.push_back(pollfd{fd, ev, 0});
+        polled_.push_back(s);
+    }
+    pollSet_.push_back(pollfd{wakeFd_, POLLIN, 0});
+
+    long ms = seconds * 1000 + microseconds / 1000;
+    // Under a manual clock, time moves only when a test says so: wait in
+    // short real slices so the caller re-reads the clock often.
+    if (platform::clockIsManual()) ms = std::min(ms, 5L);
+    int n = ::poll(pollSet_.data(), pollSet_.size(), static_cast<int>(ms));
+    if (n < 0) {
+        if (errno != EINTR) LogError(nullptr, "SocketHandler::Select", errno, strerror(errno));
+        TMTP_LOG("error on select(): %d %s", errno, strerror(errno));
+        polledEvents_ = 0;
+        pollSet_.clear();
+        polled_.clear();
+        return -1;
+    }
+    int count = n;
+    if (pollSet_.back().revents & POLLIN) {
+        uint64_t v;
+        ssize_t r = ::read(wakeFd_, &v, sizeof v);
+        (void)r;
+        --count;
+    }
+    polledEvents_ = n;
+    return count;
+}
+
+void SocketHandler::Dispatch() {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    if (polledEvents_ > 0) {
+        for (std::size_t i = 0; i + 1 < pollSet_.size() && i < polled_.size(); ++i) {
+            short re = pollSet_[i].revents;
+            if (!re) continue;
+            TKSocket* s = polled_[i];
+            // A socket may have been replaced or closed by an earlier dispatch.
+            auto it = sockets_.find(pollSet_[i].fd);
+            if (it == sockets_.end() || it->second != s || s->GetSocket() != pollSet_[i].fd) continue;
+            if (re & POLLNVAL) {
+                LogError(s, "Select", pollSet_[i].fd, "Bad fd in fd_set (2)");
+                DropSocket(s);
+                continue;
             }
-            for (std::size_t i = 0; i + 1 < pollSet_.size(); ++i) {
-                short re = pollSet_[i].revents;
-                if (!re) continue;
-                TKSocket* s = polled[i];
-                // A socket may have been replaced or closed by an earlier dispatch.
-                auto it = sockets_.find(pollSet_[i].fd);
-                if (it == sockets_.end() || it->second != s || s->GetSocket() != pollSet_[i].fd) continue;
-                if (re & POLLNVAL) {
-                    LogError(s, "Select", pollSet_[i].fd, "Bad fd in fd_set (2)");
-                    DropSocket(s);
-                    continue;
-                }
-                if (s->IsConnectingNow()) {
-                    if (re & (POLLOUT | POLLERR | POLLHUP)) s->OnWrite();
-                    continue;
-                }
-                if (re & (POLLIN | POLLHUP | POLLERR)) s->OnRead();
-                if ((re & POLLOUT) && s->GetSocket() >= 0 && !s->IsLost()) s->OnWrite();
+            if (s->IsConnectingNow()) {
+                if (re & (POLLOUT | POLLERR | POLLHUP)) s->OnWrite();
+                continue;
             }
+            if (re & (POLLIN | POLLHUP | POLLERR)) s->OnRead();
+            if ((re & POLLOUT) && s->GetSocket() >= 0 && !s->IsLost()) s->OnWrite();
         }
     }
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    polledEvents_ = 0;
+    pollSet_.clear();
+    polled_.clear();
     if (checkCallOnConnect_) CheckCallOnConnect();
     if (checkTimeout_) {
         long whole = static_cast<long>(std::floor(platform::clock().now()));
@@ -368,7 +383,6 @@ int SocketHandler::Select(long seconds, long microseconds) {
         rejected_.pop_front();
         s->OnDelete();
     }
-    return count;
 }
 
 namespace {

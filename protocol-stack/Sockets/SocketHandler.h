@@ -130,7 +130,15 @@ public:
     void Remove(TKSocket* socket);
     // One pass: take additions, wait up to the limit for events, dispatch
     // them, run the checks. Returns the number of descriptors with events.
+    // Select() is Poll() then Dispatch(): a caller whose sockets call back
+    // into code that takes its own lock (the TMTP channel's) polls without
+    // that lock and dispatches holding it, so that lock always comes before
+    // this handler's.
     int Select(long seconds, long microseconds);
+    // Takes additions and waits up to the limit for events (no callbacks).
+    int Poll(long seconds, long microseconds);
+    // Dispatches the events of the last Poll() and runs the checks.
+    void Dispatch();
     bool HoldsSocket(TKSocket* socket);
     bool HoldsUniqueId(uint64_t id);
     std::size_t SocketCount();
@@ -160,6 +168,8 @@ private:
     std::list<TKSocket*> rejected_;
     std::vector<uint64_t> dropped_;
     std::vector<pollfd> pollSet_;
+    std::vector<TKSocket*> polled_;  // the socket of each pollSet_ entry
+    int polledEvents_ = 0;           // what the last poll() returned
     long lastTimeoutCheck_ = 0;
     std::atomic<bool> checkCallOnConnect_{false};
     std::atomic<bool> checkTimeout_{false};

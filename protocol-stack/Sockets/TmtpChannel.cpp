@@ -183,13 +183,22 @@ void TmtpThread(TmtpChannelPtr ch) {
             double lastPing = nowSeconds();
             TMTP_LOG(">>> Enter mainloop");
             ch->inMainLoop = true;
-            handler->Select(0, 0);
+            // Lock order: the channel lock, then the handler's. The wait runs
+            // without the channel lock (senders on other threads go on); the
+            // callbacks, which may send again, run holding it.
+            handler->Poll(0, 0);
+            {
+                std::lock_guard<std::recursive_mutex> g(ch->lock);
+                handler->Dispatch();
+            }
             while (handler->SocketCount() != 0) {
                 if (ch->destroying) {
                     TMTP_LOG("will be destroy, exit select thread");
                     break;
                 }
-                handler->Select(1, 0);
+                handler->Poll(1, 0);
+                std::lock_guard<std::recursive_mutex> g(ch->lock);
+                handler->Dispatch();
                 if (nowSeconds() - lastPing >= 181) {
                     socket->SendTmtpPing();
                     lastPing = nowSeconds();

@@ -7,7 +7,7 @@
 #include "protocol-stack/tksdk/WireCodec.h"
 
 CCommand::~CCommand() {
-    if (client_) client_->UntrackCommand(this);
+    if (tracked_) client_->UntrackCommand(this);
 }
 
 int CCommand::Callme(const char* data, uint32_t length) {
@@ -19,6 +19,16 @@ int CCommand::Callme(const char* data, uint32_t length) {
 }
 
 void CCommand::Error(int code, const char* text) {
+    // A command in the transport's hands is completed by whoever takes it
+    // off the client's list first: its answer here, or the reaper.
+    if (tracked_) {
+        if (!client_->UntrackCommand(this)) return;
+        tracked_ = false;  // a later step may hand it over again
+    }
+    Finish(code, text);
+}
+
+void CCommand::Finish(int code, const char* text) {
     status_ = code;
     if (text) {
         // The leading decimal digits, bounded so that no overflow can happen.
@@ -32,11 +42,19 @@ void CCommand::Error(int code, const char* text) {
 }
 
 void CCommand::SetClient(TokaloClient* client) {
-    if (!client) return;
-    if (!client_) client->TrackCommand(this);
+    if (!client || tracked_) return;
     client_ = client;
     channel_ = client->Channel();
     userId_ = client->CurrentUserId();
+}
+
+void CCommand::HandOver() {
+    // Last, under the client's lock: from here the watchdog may complete
+    // (and delete) the command, so every field is set before.
+    if (client_ && !tracked_) {
+        tracked_ = true;
+        client_->TrackCommand(this);
+    }
 }
 
 bool CCommand::DecodeAnswer(google::protobuf::MessageLite& answer) const {
@@ -61,6 +79,7 @@ void CCommand::Publish(std::string_view topic, const std::string& targetId, int 
     std::string bytes;
     if (!Prepare(body, bytes)) return;
     TmtpChannelPtr channel = channel_;  // the command may be gone when the call returns
+    HandOver();
     SendPublish(channel, std::string(topic), targetId, qos, flag, bytes.data(), static_cast<uint32_t>(bytes.size()),
                 this);
 }
@@ -70,6 +89,7 @@ void CCommand::Query(std::string_view topic, const std::string& targetId, int qo
     std::string bytes;
     if (!Prepare(body, bytes)) return;
     TmtpChannelPtr channel = channel_;
+    HandOver();
     SendQuery(channel, std::string(topic), targetId, qos, flag, bytes.data(), static_cast<uint32_t>(bytes.size()),
               this);
 }

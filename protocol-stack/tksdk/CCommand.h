@@ -13,7 +13,10 @@
 // Commands whose request can never be answered (the channel they went out on
 // was destroyed with the request still waiting, and its thread has ended)
 // are completed with 100 "channel was freed!" by the client's reaper, so no
-// command is lost or leaked.
+// command is lost or leaked. A command joins the client's list only when it
+// is handed to the transport (after every field is set, under the client's
+// lock), and the answer and the reaper each take it off the list first:
+// exactly one of them completes it.
 //
 // Thread contract: Encode runs on the creating thread; Callme, Error, Decode
 // and Complete run on the transport's thread, or at once on the Encode thread
@@ -48,6 +51,9 @@ public:
 
     // Takes the client's channel and current user id; null does nothing.
     virtual void SetClient(TokaloClient* client);
+    // Sets the status and server time, decodes, completes: Error without the
+    // hand-over check (the reaper, which has taken the command off the list).
+    void Finish(int code, const char* text);
     // Builds and sends the request.
     virtual void Encode() = 0;
     // Reads the answer payload; false when it cannot be used.
@@ -80,6 +86,9 @@ protected:
 
 private:
     bool Prepare(const google::protobuf::MessageLite& body, std::string& bytes);
+    // Puts the command on the client's list of commands in flight.
+    void HandOver();
+    bool tracked_ = false;  // on the client's list (set once, before the hand-over)
 
     std::vector<char> payload_;
     int32_t payloadLength_ = 0;

@@ -75,13 +75,11 @@ void CSendFileCommand::Encode() {
             break;
         }
         case 1:
-            // The transfer is not answered through the channel: while it runs
-            // the command must not be completed by the channel's reaper.
-            if (client_) client_->UntrackCommand(this);
+            // The transfer is not answered through the channel: the command is
+            // off the client's list (its token answer took it off) while it runs.
             UploadFile(token_, key_, data_.data(), data_.size(), mimeType_, this);
             break;
         default: {
-            if (client_) client_->TrackCommand(this);
             sdk::GetQNdownloadUrlInput body;
             body.set_type(static_cast<sdk::FileType>(fileType_));
             body.set_key(key_);
@@ -143,8 +141,7 @@ void CDownFileCommand::SetArgs(const std::string& targetId, int32_t categoryId, 
     localPath_ = localPath;
     fileName_ = CacheFileNameOfUrl(url_);
     cachePath_ = TransferCachePath(localPath_, userId_, categoryId_, targetId_, mediaType_, fileName_);
-    // Downloads never wait on the channel.
-    if (client_) client_->UntrackCommand(this);
+    // Downloads never wait on the channel, so they never join the client's list.
 }
 
 void CDownFileCommand::Encode() {

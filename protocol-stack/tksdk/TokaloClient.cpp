@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/AppHome.h"
 #include "platform/Clock.h"
 #include "protocol-stack/Sockets/TransportUtil.h"
 #include "protocol-stack/tksdk/CDatabase.h"
@@ -225,6 +226,12 @@ bool TokaloClient::SetUserId(const std::string& userId) {
         TkLog(2, "*** SetUserId refused: %zu bytes\n", userId.size());
         return false;
     }
+    // The id names the user's folders: one that could leave the database
+    // folder ("../x", "a/b") is refused, and no store opens.
+    if (!platform::fs_util::isSafePathComponent(userId)) {
+        TkLog(2, "*** SetUserId refused: not a folder name\n");
+        return false;
+    }
     std::string localPath, dbPath, appKey, token;
     {
         std::lock_guard<std::mutex> g(stateMutex_);
@@ -357,9 +364,9 @@ void TokaloClient::TrackCommand(CCommand* command) {
     commands_.insert(command);
 }
 
-void TokaloClient::UntrackCommand(CCommand* command) {
+bool TokaloClient::UntrackCommand(CCommand* command) {
     std::lock_guard<std::mutex> g(commandsMutex_);
-    commands_.erase(command);
+    return commands_.erase(command) > 0;
 }
 
 void TokaloClient::ReapOrphanCommands() {
@@ -372,7 +379,7 @@ void TokaloClient::ReapOrphanCommands() {
         }
         for (CCommand* c : orphans) commands_.erase(c);
     }
-    for (CCommand* c : orphans) c->Error(tk_code::kChannelFreed, "channel was freed!");
+    for (CCommand* c : orphans) c->Finish(tk_code::kChannelFreed, "channel was freed!");
 }
 
 // ---- Watchdog ------------------------------------------------------------------

@@ -196,7 +196,9 @@ public:
     // ---- commands in flight (see CCommand.h)
 
     void TrackCommand(CCommand* command);
-    void UntrackCommand(CCommand* command);
+    // Takes the command off the list; false when it was not on it (the
+    // reaper or the client's end has it).
+    bool UntrackCommand(CCommand* command);
     // Completes, with 100, the commands whose channel was destroyed and whose
     // channel thread has ended: they will never be answered.
     void ReapOrphanCommands();

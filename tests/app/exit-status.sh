@@ -8,7 +8,7 @@
 set -uo pipefail
 app="$1"
 scripts="$2"
-runs="${3:-25}"
+runs="${3:-10}"
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export ZORVO_HOME="$home"

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <set>
 
@@ -175,6 +176,11 @@ TEST_F(TransportTest, CorruptChecksumResetsTheConnectionAndReadsNothingAfterIt) 
     tick(2, 0.5);
     ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.connections() == 2; }));
     ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.framesOfType(1).size() == 2; }));
+    // The reconnect is accepted (marker "1"); the channel is quiet again.
+    ASSERT_TRUE(eventually([&] {
+        auto errs = cb.errors();
+        return std::find(errs.begin(), errs.end(), Answer{0, "1"}) != errs.end();
+    }));
     for (auto& e : pub.errors()) EXPECT_NE(e, (Answer{0, "3"})) << "the acknowledgement after the bad frame was read";
     for (auto& s : statuses()) EXPECT_NE(s.code, 1001) << "a DISCONNECT from a chat text ended the session";
     EXPECT_TRUE(tmtp_.framesOfType(4).empty()) << "the publish after the bad frame was read";
@@ -190,6 +196,11 @@ TEST_F(TransportTest, OversizedFrameResetsTheConnection) {
     // The connection is dropped and the channel reconnects after its pause.
     tick(2, 0.5);
     ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.connections() == 2; }));
+    // The reconnect is accepted (marker "1"): nothing more reaches `cb`.
+    ASSERT_TRUE(eventually([&] {
+        auto errs = cb.errors();
+        return std::find(errs.begin(), errs.end(), Answer{0, "1"}) != errs.end();
+    }));
 }
 
 TEST_F(TransportTest, PublishWhileNotReadyIsRefusedAtOnce) {

@@ -131,6 +131,12 @@ bool AppServerPeer::start(int port, const std::string& host) {
         }
         res.set_content(it->second.first, it->second.second.c_str());
     });
+    // SO_REUSEADDR only: a port another process listens on (a leftover back
+    // end) is refused, never shared (httplib's default adds SO_REUSEPORT).
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
+    });
     if (port == 0) {
         port_ = server_->bind_to_any_port(host.c_str());
     } else {

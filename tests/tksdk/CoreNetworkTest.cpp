@@ -4,6 +4,7 @@
 
 #include "CoreFixture.h"
 #include "StoreFixture.h"
+#include "platform/AppHome.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
 
 using namespace coretest;
@@ -49,6 +50,26 @@ TEST_F(CoreTest, ARefusedConnectReachesTheListenerAndLeavesTheClientOffline) {
     connect("tok-b");
     EXPECT_EQ(rec_.connectAcks(), (std::vector<std::pair<int, std::string>>{{2004, "username or password error"}}));
     EXPECT_FALSE(client_->IsConnected());
+}
+
+// The user id of the connect acknowledgement names the user's folders: an
+// id that would leave the database folder opens no store anywhere.
+TEST_F(CoreTest, AUserIdThatIsNotAFolderNameOpensNoStore) {
+    for (const std::string& id :
+         std::vector<std::string>{"../escaped", "a/b", "..", std::string("x\0y", 3), "tab\there"}) {
+        SCOPED_TRACE(id);
+        tmtp_.setUserForToken("tok-x", id);
+        Recorder r;
+        client_->Connect("tok-x", &r);
+        ASSERT_TRUE(eventually([&] { return r.connectAcks().size() == 1; }));
+        EXPECT_EQ(r.connectAcks()[0].first, tk_code::kStoreNotOpened);
+        EXPECT_NE(client_->Store().OwnUserId(), id);
+        client_->Disconnect(4);
+        ASSERT_TRUE(eventually([] { return tmtp_state::runningThreads() == 0; }));
+    }
+    // "<home>/db/key1/../escaped" and "<home>/local/../escaped".
+    EXPECT_FALSE(platform::fs_util::exists(db_ + "/escaped"));
+    EXPECT_FALSE(platform::fs_util::exists(home_ + "/escaped"));
 }
 
 TEST_F(CoreTest, ATextIsPublishedAcknowledgedAndStoredAsSent) {

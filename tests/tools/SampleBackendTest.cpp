@@ -71,6 +71,14 @@ protected:
     std::shared_ptr<ZorvoAPIClient> client = std::make_shared<ZorvoAPIClient>();
 };
 
+// A port in use is refused, never shared: a leftover back end would
+// otherwise answer half the requests.
+TEST_F(SampleBackendTest, APortInUseIsRefused) {
+    SampleBackend second;
+    ASSERT_TRUE(second.load(SampleBackend::defaultSamplePath()));
+    EXPECT_FALSE(second.start(backend.port()));
+}
+
 TEST_F(SampleBackendTest, SampleParentLogsInToASchoolWithTwoChildrenInDifferentClasses) {
     auto result = LogInResult::loginResultWithDict(login(backend.phone(), backend.password()));
     ASSERT_TRUE(result->result);

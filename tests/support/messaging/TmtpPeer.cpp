@@ -169,6 +169,9 @@ bool TmtpPeer::waitFor(const std::function<bool()>& cond, double realSeconds) {
 }
 
 void TmtpPeer::handle(int index, Frame& f) {
+    // A server that follows the protocol answers no frame whose checksum or
+    // signature is wrong (the frame is recorded all the same).
+    if ((!f.checksumOk || !f.signatureOk) && !answerCorruptFrames) return;
     if (serving_) {
         if (f.type == 1 && serveConnect(index, f)) return;
         if (f.type == 3 && servePublish(index, f)) return;
@@ -211,6 +214,7 @@ void TmtpPeer::serve(int fd, int index) {
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0) break;
         in.append(buf, static_cast<std::size_t>(n));
+        bool closing = false;  // a length field no frame can have: the stream is broken
         for (;;) {
             if (in.size() < 3) break;
             std::size_t pos = 2;
@@ -218,9 +222,14 @@ void TmtpPeer::serve(int fd, int index) {
             int shift = 0;
             bool done = false;
             std::string lenBytes;
+            bool broken = false;
             while (pos < in.size()) {
                 unsigned char b = static_cast<unsigned char>(in[pos++]);
                 lenBytes += static_cast<char>(b);
+                if (lenBytes.size() > 5) {  // no 32-bit length takes more bytes
+                    broken = true;
+                    break;
+                }
                 len |= uint64_t(b & 0x7F) << shift;
                 shift += 7;
                 if (!(b & 0x80)) {
@@ -228,7 +237,12 @@ void TmtpPeer::serve(int fd, int index) {
                     break;
                 }
             }
-            if (!done || in.size() < pos + len) break;
+            if (broken) {
+                in.clear();
+                closing = true;
+                break;
+            }
+            if (!done || in.size() - pos < len) break;
             Frame f;
             f.connection = index;
             unsigned char header = static_cast<unsigned char>(in[0]);
@@ -258,6 +272,7 @@ void TmtpPeer::serve(int fd, int index) {
             }
             handle(index, f);
         }
+        if (closing) break;
     }
     {
         std::lock_guard<std::mutex> w(writeMutex_);

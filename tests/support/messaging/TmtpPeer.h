@@ -66,6 +66,10 @@ public:
     std::atomic<int> queryAckQos{0};
     std::atomic<uint32_t> serverTime{1700000000};
     std::atomic<bool> splitWrites{false};  // every answer written one byte at a time
+    // Answers frames with a bad checksum or signature too (off: a server
+    // that follows the protocol ignores them). A length field longer than
+    // 5 bytes always closes the connection.
+    std::atomic<bool> answerCorruptFrames{false};
     void setUserId(const std::string& id);
     void setQueryPayload(const std::string& payload);  // empty: QUERYACK without payload
     // Benchmark mode, for connections made after it is set: the serving

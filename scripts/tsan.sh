@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the threaded layers and their test programs (ZORVO_TSAN_TEST_FOLDERS
+# in CMakeLists.txt) with ThreadSanitizer in build/tsan and runs their tests.
+# Any report fails the run. The suppressions (scripts/tsan.supp) name only
+# outside libraries that are not instrumented and that only the test peers
+# use.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVO_TSAN=ON -DZORVO_BENCHMARKS=OFF >/dev/null
+cmake --build build/tsan
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
+cd build/tsan
+ctest --output-on-failure -j"$(nproc)" --timeout 600
