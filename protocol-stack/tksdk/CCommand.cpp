@@ -19,6 +19,13 @@ int CCommand::Callme(const char* data, uint32_t length) {
 }
 
 void CCommand::Error(int code, const char* text) {
+    // Untracked already: the reaper owns the completion and has made it, or
+    // is making it now on its thread.
+    if (client_ && !client_->UntrackCommand(this)) return;
+    CompleteWith(code, text);
+}
+
+void CCommand::CompleteWith(int code, const char* text) {
     status_ = code;
     if (text) {
         // The leading decimal digits, bounded so that no overflow can happen.
@@ -33,7 +40,6 @@ void CCommand::Error(int code, const char* text) {
 
 void CCommand::SetClient(TokaloClient* client) {
     if (!client) return;
-    if (!client_) client->TrackCommand(this);
     client_ = client;
     channel_ = client->Channel();
     userId_ = client->CurrentUserId();
@@ -45,14 +51,17 @@ bool CCommand::DecodeAnswer(google::protobuf::MessageLite& answer) const {
 
 bool CCommand::Prepare(const google::protobuf::MessageLite& body, std::string& bytes) {
     if (!encodeBody(body, bytes)) {
-        Error(tk_code::kParameterError, tk_code::kParameterErrorText);
+        CompleteWith(tk_code::kParameterError, tk_code::kParameterErrorText);
         return false;
     }
     if (!channel_) {
         // Nothing can answer a request that has no channel to go out on.
-        Error(tk_code::kChannelFreed, "channel was freed!");
+        CompleteWith(tk_code::kChannelFreed, "channel was freed!");
         return false;
     }
+    // In the transport's hands from here on: it may answer on its thread
+    // before the send call returns.
+    if (client_) client_->TrackCommand(this);
     return true;
 }
 

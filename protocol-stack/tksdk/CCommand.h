@@ -10,14 +10,23 @@
 // An answer whose payload does not parse is a failure: Decode returns false
 // and Complete sees status 903 ("no payload"), never 0.
 //
-// Commands whose request can never be answered (the channel they went out on
-// was destroyed with the request still waiting, and its thread has ended)
-// are completed with 100 "channel was freed!" by the client's reaper, so no
-// command is lost or leaked.
+// A command is tracked by its client only while a request of it is in the
+// transport's hands: from just before Publish/Query pass it on until its
+// answer is claimed. Commands whose request can never be answered (the
+// channel it went out on was destroyed with the request still waiting, and
+// its thread has ended) are completed with 100 "channel was freed!" by the
+// client's reaper, so no command is lost or leaked. The transport's answer
+// (Error) and the reaper both claim the completion by untracking the command
+// under the client's lock: whichever comes second does nothing, so a command
+// is completed once even when the transport answers on another thread (the
+// sending thread, when the channel is already gone) while the reaper runs.
+// A command that is not yet sent, or that answers from the store, is never
+// tracked, so the reaper cannot take it from its creator.
 //
 // Thread contract: Encode runs on the creating thread; Callme, Error, Decode
-// and Complete run on the transport's thread, or at once on the Encode thread
-// when the send fails before reaching the transport (no channel).
+// and Complete run on the transport's thread, on the reaper's thread, or at
+// once on the Encode thread when the send fails before reaching the
+// transport (no channel).
 #pragma once
 
 #include <cstdint>
@@ -42,8 +51,9 @@ public:
     // Keeps a copy of the answer payload (plus a NUL byte) when there is one;
     // 1 when something was kept, else 0.
     int Callme(const char* data, uint32_t length) override;
-    // status := code; server time := leading decimal digits of text x 1000;
-    // Decode on 0 (a failed decode turns the status into 903); then Complete.
+    // The transport's answer to the request in its hands: claims the
+    // completion (nothing happens when the reaper has claimed it already),
+    // then completes as CompleteWith does.
     void Error(int code, const char* text) override;
 
     // Takes the client's channel and current user id; null does nothing.
@@ -68,6 +78,11 @@ protected:
     void Query(std::string_view topic, const std::string& targetId, int qos, int flag,
                const google::protobuf::MessageLite& body);
 
+    // status := code; server time := leading decimal digits of text x 1000;
+    // Decode on 0 (a failed decode turns the status into 903); then Complete.
+    // For results that do not come from the transport, and for the reaper.
+    void CompleteWith(int code, const char* text);
+
     // Parses the kept answer payload into `answer` (decodeBody, WireCodec.h).
     bool DecodeAnswer(google::protobuf::MessageLite& answer) const;
 
@@ -79,6 +94,8 @@ protected:
     std::string userId_;
 
 private:
+    friend class TokaloClient;  // the reaper completes what it claimed
+
     bool Prepare(const google::protobuf::MessageLite& body, std::string& bytes);
 
     std::vector<char> payload_;

@@ -75,13 +75,11 @@ void CSendFileCommand::Encode() {
             break;
         }
         case 1:
-            // The transfer is not answered through the channel: while it runs
-            // the command must not be completed by the channel's reaper.
-            if (client_) client_->UntrackCommand(this);
+            // The transfer is not answered through the channel, so the
+            // command is not tracked while it runs: the reaper leaves it alone.
             UploadFile(token_, key_, data_.data(), data_.size(), mimeType_, this);
             break;
         default: {
-            if (client_) client_->TrackCommand(this);
             sdk::GetQNdownloadUrlInput body;
             body.set_type(static_cast<sdk::FileType>(fileType_));
             body.set_key(key_);
@@ -128,7 +126,7 @@ void CSendFileCommand::OnProgress(int percent) {
 
 void CSendFileCommand::OnResult(int code, const char* text) {
     TkLog(71, "BizCallback:upload %d, %s \n\n", code, text ? text : "");
-    Error(code, nullptr);
+    CompleteWith(code, nullptr);
 }
 
 // ---- Download ----------------------------------------------------------------
@@ -143,15 +141,13 @@ void CDownFileCommand::SetArgs(const std::string& targetId, int32_t categoryId, 
     localPath_ = localPath;
     fileName_ = CacheFileNameOfUrl(url_);
     cachePath_ = TransferCachePath(localPath_, userId_, categoryId_, targetId_, mediaType_, fileName_);
-    // Downloads never wait on the channel.
-    if (client_) client_->UntrackCommand(this);
 }
 
 void CDownFileCommand::Encode() {
     alreadyCached_ = false;
     if (Start() != 0) {
         resultText_ = "thread failed";
-        Error(tk_code::kSendFail, nullptr);
+        CompleteWith(tk_code::kSendFail, nullptr);
     }
 }
 
@@ -170,7 +166,7 @@ void CDownFileCommand::Run() {
 }
 
 void CDownFileCommand::Finished() {
-    Error(resultCode_, nullptr);
+    CompleteWith(resultCode_, nullptr);
 }
 
 void CDownFileCommand::OnProgress(int percent) {

@@ -357,9 +357,9 @@ void TokaloClient::TrackCommand(CCommand* command) {
     commands_.insert(command);
 }
 
-void TokaloClient::UntrackCommand(CCommand* command) {
+bool TokaloClient::UntrackCommand(CCommand* command) {
     std::lock_guard<std::mutex> g(commandsMutex_);
-    commands_.erase(command);
+    return commands_.erase(command) != 0;
 }
 
 void TokaloClient::ReapOrphanCommands() {
@@ -372,7 +372,9 @@ void TokaloClient::ReapOrphanCommands() {
         }
         for (CCommand* c : orphans) commands_.erase(c);
     }
-    for (CCommand* c : orphans) c->Error(tk_code::kChannelFreed, "channel was freed!");
+    // Untracked above, so a late answer from the sending thread (a channel
+    // that was no longer current) finds them claimed and leaves them alone.
+    for (CCommand* c : orphans) c->CompleteWith(tk_code::kChannelFreed, "channel was freed!");
 }
 
 // ---- Watchdog ------------------------------------------------------------------

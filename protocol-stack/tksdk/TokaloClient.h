@@ -196,9 +196,11 @@ public:
     // ---- commands in flight (see CCommand.h)
 
     void TrackCommand(CCommand* command);
-    void UntrackCommand(CCommand* command);
-    // Completes, with 100, the commands whose channel was destroyed and whose
-    // channel thread has ended: they will never be answered.
+    // False when `command` was not tracked (any more): whoever untracks a
+    // command in flight owns its completion.
+    bool UntrackCommand(CCommand* command);
+    // Completes, with 100, the commands in flight whose channel was destroyed
+    // and whose channel thread has ended: they will never be answered.
     void ReapOrphanCommands();
 
     // Body of the watchdog thread.
