@@ -281,8 +281,11 @@ TEST_F(TransportTest, RedirectDeletesTheCacheAndDiscoversAgain) {
     ASSERT_TRUE(eventually([&] { return cb.errorCount() >= 1; }));
     EXPECT_EQ(cb.errors()[0], (Answer{2006, "request redirected"}));
     tmtp_.connackStatus = 0;
-    tick(2, 0.5);
-    ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.connections() == 2; }));
+    // The reconnect follows a 1 s pause on the clock.
+    ASSERT_TRUE(tickUntil([&] { return tmtp_.connections() == 2; }));
+    // Its acceptance reaches `cb` before the test lets `cb` go.
+    ASSERT_TRUE(eventually([&] { return cb.errorCount() >= 2; }));
+    EXPECT_EQ(cb.errors()[1], (Answer{0, "1"}));
     EXPECT_EQ(navi_.requestCount(), 2u);
     EXPECT_FALSE(ch->renavigate);  // served by that one fresh discovery
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -112,6 +113,21 @@ protected:
             clock_->advance(std::min(step, seconds - t));
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
+    }
+
+    // Moves the manual clock in small steps until `cond` holds; false when it
+    // still fails after `realSeconds`. For a wait on the clock that the
+    // channel's thread may start late on a loaded machine: a fixed tick
+    // could pass before it even began waiting. Slow enough (5x real time)
+    // that no time-out of work in progress (discovery, connect) is reached.
+    bool tickUntil(const std::function<bool()>& cond, double realSeconds = 10) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+        while (!cond()) {
+            if (std::chrono::steady_clock::now() > end) return cond();
+            clock_->advance(0.1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
     }
 
     std::string folder_;

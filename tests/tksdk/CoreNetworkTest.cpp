@@ -2,10 +2,14 @@
 // the messaging service on 127.0.0.1, on the manual clock.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <vector>
+
 #include "CoreFixture.h"
 #include "StoreFixture.h"
 #include "platform/AppHome.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
+#include "protocol-stack/tksdk/CCommand.h"
 
 using namespace coretest;
 
@@ -15,7 +19,74 @@ int64_t storedSync(TokaloClient& c) {
     c.Store().GetSyncTime(&s);
     return s;
 }
+
+// A query on "qnTkn" whose completions are counted, from any thread.
+class CountedCommand : public CCommand {
+public:
+    struct Record {
+        std::mutex m;
+        std::vector<int> statuses;
+        std::vector<int> seen() {
+            std::lock_guard<std::mutex> g(m);
+            return statuses;
+        }
+    };
+    explicit CountedCommand(Record& record) : record_(record) {}
+    void Encode() override {
+        sdk::GetQNupTokenInput body;
+        body.set_type(sdk::FILE_IMAGE);
+        Query("qnTkn", "", 0, 1, body);
+    }
+    bool Decode() override { return true; }
+    void Complete() override {
+        {
+            std::lock_guard<std::mutex> g(record_.m);
+            record_.statuses.push_back(Status());
+        }
+        delete this;
+    }
+
+private:
+    Record& record_;
+};
 }  // namespace
+
+// A command that took the channel but is not sent yet belongs to its creator:
+// the reaper leaves it, and the send that finds the channel gone completes it
+// once.
+TEST_F(CoreTest, TheReaperLeavesACommandThatIsNotSentYet) {
+    connect("tok-a");
+    CountedCommand::Record record;
+    auto* command = new CountedCommand(record);
+    command->SetClient(client_.get());
+    client_->Disconnect(4);
+    ASSERT_TRUE(eventually([] { return tmtp_state::runningThreads() == 0; }));
+    client_->ReapOrphanCommands();
+    EXPECT_TRUE(record.seen().empty());
+    command->Encode();
+    EXPECT_EQ(record.seen(), std::vector<int>{100});
+    client_->ReapOrphanCommands();
+    EXPECT_EQ(record.seen(), std::vector<int>{100});
+    EXPECT_EQ(framesOnTopic("qnTkn"), 0);
+}
+
+// A request still waiting when its channel was destroyed is never answered:
+// the reaper completes it with 100, once.
+TEST_F(CoreTest, ARequestLeftWaitingOnADestroyedChannelIsCompletedOnceWith100) {
+    connect("tok-a");
+    tmtp_.answerQuery = false;
+    CountedCommand::Record record;
+    auto* command = new CountedCommand(record);
+    command->SetClient(client_.get());
+    command->Encode();
+    ASSERT_TRUE(tmtp_.waitFor([&] { return framesOnTopic("qnTkn") == 1; }));
+    client_->Disconnect(4);
+    ASSERT_TRUE(eventually([] { return tmtp_state::runningThreads() == 0; }));
+    client_->ReapOrphanCommands();
+    EXPECT_EQ(record.seen(), std::vector<int>{100});
+    client_->ReapOrphanCommands();
+    EXPECT_EQ(record.seen(), std::vector<int>{100});
+}
 
 TEST_F(CoreTest, ConnectOpensTheUsersStoreAndTheWatchdogPullsWithinASecond) {
     connect("tok-b");
