@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/Json.h"
 #include "protocol-stack/tksdk/CStorage.h"
 #include "protocol-stack/tksdk/detail/JsonText.h"
 #include "protocol-stack/tksdk/detail/Statement.h"

@@ -10,6 +10,7 @@
 #include "app/TerminalFrontEnd.h"
 #include "common/ServerConfig.h"
 #include "common/ZorvoAPIClient.h"
+#include "platform/Json.h"
 #include "platform/RunLoop.h"
 #include "shell/AppDelegate.h"
 #include "support/ScreenDriver.h"
