@@ -5,6 +5,7 @@
 #include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
+#include "platform/Json.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 

@@ -6,6 +6,7 @@
 #include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
+#include "platform/Json.h"
 
 using namespace platform;
 

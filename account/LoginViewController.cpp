@@ -14,6 +14,7 @@
 #include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
+#include "platform/Json.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
 

@@ -28,6 +28,7 @@
 #include "common/ServerConfig.h"
 #include "platform/Dispatch.h"
 #include "platform/HttpClient.h"
+#include "platform/Json.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/Geometry.h"
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 class ClassFieldPostContent {
 public:

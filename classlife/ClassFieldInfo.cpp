@@ -1,6 +1,7 @@
 #include "classlife/ClassFieldInfo.h"
 
 #include "common/ModelDecoding.h"
+#include "platform/Json.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "classlife/EducationalLog.h"
 
 #include "common/ModelDecoding.h"
+#include "platform/Json.h"
 #include "platform/Screen.h"
 #include "platform/TextMetrics.h"
 

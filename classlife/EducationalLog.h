@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/Geometry.h"
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 class EducationalLog {
 public:

@@ -1,6 +1,7 @@
 #include "classlife/HomeWork.h"
 
 #include "common/ModelDecoding.h"
+#include "platform/Json.h"
 
 std::shared_ptr<HomeWorkInfo> HomeWorkInfo::homeWorkInfoWithDict(const platform::Json& dict) {
     auto info = std::make_shared<HomeWorkInfo>();

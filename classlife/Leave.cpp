@@ -1,6 +1,7 @@
 #include "classlife/Leave.h"
 
 #include "common/ModelDecoding.h"
+#include "platform/Json.h"
 
 using platform::jString;
 

@@ -1,4 +1,5 @@
 #include "classlife/TimeCardResult.h"
+#include "platform/Json.h"
 
 std::shared_ptr<TimeCardResult> TimeCardResult::timeCardResultWithDict(const platform::Json& dict) {
     auto r = std::make_shared<TimeCardResult>();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 class TimeCardResult {
 public:

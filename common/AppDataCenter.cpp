@@ -1,4 +1,5 @@
 #include "common/AppDataCenter.h"
+#include "platform/Json.h"
 
 AppDataCenter& AppDataCenter::sharedManager() {
     static AppDataCenter instance;

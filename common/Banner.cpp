@@ -1,6 +1,7 @@
 #include "common/Banner.h"
 
 #include "common/ModelDecoding.h"
+#include "platform/Json.h"
 
 using platform::jString;
 

@@ -1,4 +1,5 @@
 #include "common/ClassNotice.h"
+#include "platform/Json.h"
 
 using platform::jString;
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 class ClassNotice {
 public:

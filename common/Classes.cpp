@@ -1,4 +1,5 @@
 #include "common/Classes.h"
+#include "platform/Json.h"
 
 using platform::jString;
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 class Classes {
 public:

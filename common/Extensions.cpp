@@ -1,4 +1,5 @@
 #include "common/Extensions.h"
+#include "platform/Json.h"
 
 std::string fileAppend(const std::string& path, const std::string& suffix) {
     std::size_t slash = path.rfind('/');

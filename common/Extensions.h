@@ -18,7 +18,7 @@
 #include <typeindex>
 #include <typeinfo>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 // `path` with `suffix` inserted before its extension; a name without an
 // extension just gets the suffix appended.

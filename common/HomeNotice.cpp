@@ -1,6 +1,7 @@
 #include "common/HomeNotice.h"
 
 #include "common/ModelDecoding.h"
+#include "platform/Json.h"
 #include "platform/Screen.h"
 #include "platform/TextMetrics.h"
 

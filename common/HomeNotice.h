@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/Geometry.h"
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 class HomeNotice {
 public:

@@ -5,6 +5,7 @@
 #include "common/HomeNotice.h"
 #include "common/ModelDecoding.h"
 #include "common/Teacher.h"
+#include "platform/Json.h"
 
 using platform::jString;
 

@@ -1,13 +1,19 @@
 #include "common/Router.h"
 
+#include <charconv>
+
 #include "platform/ui/ViewController.h"
 
 std::string RouteContext::text(const std::string& key) const {
-    return platform::jString(parameters, key);
+    auto it = parameters.find(key);
+    return it == parameters.end() ? std::string() : it->second;
 }
 
 int RouteContext::number(const std::string& key) const {
-    return static_cast<int>(platform::jInt(parameters, key));
+    const std::string value = text(key);
+    int number = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    return ec == std::errc() && end == value.data() + value.size() ? number : 0;
 }
 
 Router& Router::shared() {

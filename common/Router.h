@@ -2,8 +2,8 @@
 //
 // A destination is the name of the screen's class ("ClassFieldController");
 // the table maps it to a factory that makes the screen from one context: the
-// child it is for, the parent, the login reply, a picture and named text or
-// number parameters. Features include only this header, never another
+// child it is for, the parent, the login reply, a picture and named text
+// parameters. Features include only this header, never another
 // feature's; the shell fills the table at start-up (shell/Routes.cpp), and a
 // test may fill it with its own factories.
 //
@@ -14,8 +14,6 @@
 #include <map>
 #include <memory>
 #include <string>
-
-#include "platform/Json.h"
 
 namespace platform {
 class Image;
@@ -30,11 +28,11 @@ struct RouteContext {
     std::shared_ptr<Parent> parent;
     std::shared_ptr<LogInResult> loginResult;
     std::shared_ptr<platform::Image> image;
-    platform::Json parameters = platform::Json::object();
+    std::map<std::string, std::string> parameters;
 
-    // The text parameter `key`; the empty text when it is missing or not a text.
+    // The text parameter `key`; the empty text when it is missing.
     std::string text(const std::string& key) const;
-    // The number parameter `key`; 0 when it is missing or not a number.
+    // The parameter `key` read as a whole number; 0 when it is missing or not one.
     int number(const std::string& key) const;
 };
 

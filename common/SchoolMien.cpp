@@ -1,4 +1,5 @@
 #include "common/SchoolMien.h"
+#include "platform/Json.h"
 
 using platform::jString;
 

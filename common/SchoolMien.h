@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 class SchoolMien {
 public:

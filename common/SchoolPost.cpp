@@ -1,4 +1,5 @@
 #include "common/SchoolPost.h"
+#include "platform/Json.h"
 
 using platform::jString;
 

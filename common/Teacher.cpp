@@ -1,4 +1,5 @@
 #include "common/Teacher.h"
+#include "platform/Json.h"
 
 using platform::jString;
 

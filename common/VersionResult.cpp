@@ -1,4 +1,5 @@
 #include "common/VersionResult.h"
+#include "platform/Json.h"
 
 std::shared_ptr<VersionResult> VersionResult::VersionResultWithDict(const platform::Json& dict) {
     auto r = std::make_shared<VersionResult>();

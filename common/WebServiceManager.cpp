@@ -4,6 +4,7 @@
 #include "common/ServerOperations.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
+#include "platform/Json.h"
 #include "platform/RunLoop.h"
 
 WebServiceManager& WebServiceManager::getInstance() {

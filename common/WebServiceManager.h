@@ -13,7 +13,7 @@
 
 #include "platform/HttpClient.h"
 #include "platform/Image.h"
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 class WebServiceManagerDelegate {
 public:

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/Dispatch.h"
+#include "platform/Json.h"
 #include "platform/RunLoop.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"

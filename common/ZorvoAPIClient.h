@@ -35,7 +35,7 @@
 
 #include "platform/HttpClient.h"
 #include "platform/Image.h"
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 // What a failure block receives. The only result that reaches failure
 // blocks is the not-connected one (status 0, response id 629145).

@@ -1,6 +1,7 @@
 #include "home/HomeController.h"
 
 #include <algorithm>
+#include <map>
 
 #include "common/Banner.h"
 #include "common/Classes.h"
@@ -21,6 +22,7 @@
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/DeviceInfo.h"
+#include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/SoundPlayer.h"
@@ -49,7 +51,7 @@ bool isKindergarten(const Student* child) {
 }
 
 // The context of a feature screen opened for `child`.
-RouteContext contextFor(const std::shared_ptr<Student>& child, Json parameters = Json::object()) {
+RouteContext contextFor(const std::shared_ptr<Student>& child, std::map<std::string, std::string> parameters = {}) {
     RouteContext context;
     context.child = child;
     context.parameters = std::move(parameters);
@@ -688,7 +690,7 @@ void HomeController::pressBtn(Control& sender) {
     std::string today = formatDate(platform::clock().now(), "yyyy-MM-dd");
     std::string classCode = child->classes ? child->classes->classCode : std::string();
     std::string destination;
-    Json parameters = Json::object();
+    std::map<std::string, std::string> parameters;
     switch (sender.tag) {
         case 1000:
             destination = "ClassFieldController";
@@ -732,11 +734,11 @@ void HomeController::pressBtn(Control& sender) {
             break;
         case 3000:
             destination = "TimeCardViewController";
-            parameters = {{"date", today}, {"parentCode", replyParentCode}, {"type", 0}};
+            parameters = {{"date", today}, {"parentCode", replyParentCode}, {"type", "0"}};
             break;
         case 3001:
             destination = "MyCalendarDemoViewController";
-            parameters = {{"parentCode", replyParentCode}, {"type", 2}};
+            parameters = {{"parentCode", replyParentCode}, {"type", "2"}};
             break;
         case 3002:
             open("QuestionnaireViewController", RouteContext{});

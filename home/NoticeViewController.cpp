@@ -9,6 +9,7 @@
 #include "home/SchoolSquareTableViewCell.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
+#include "platform/Json.h"
 #include "platform/UserDefaults.h"
 
 using namespace platform;

@@ -1,6 +1,7 @@
 #include "personal/ContactInfo.h"
 
 #include "common/ModelDecoding.h"
+#include "platform/Json.h"
 
 std::shared_ptr<ContactInfo> ContactInfo::ContactInfoWithDict(const platform::Json& dict) {
     auto c = std::make_shared<ContactInfo>();

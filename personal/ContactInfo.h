@@ -11,7 +11,7 @@
 
 #include "common/LogInResult.h"
 #include "common/Teacher.h"
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 class ContactInfo {
 public:

@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/AppHome.h"
+#include "platform/Json.h"
 
 namespace platform {
 

@@ -15,6 +15,7 @@
 #include "common/VersionResult.h"
 #include "common/ZorvoAPIClient.h"
 #include "messaging/kit/TKIM.h"
+#include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/RunLoop.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 #include "platform/services/PushClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ProgressHUD.h"

@@ -7,6 +7,7 @@
 
 #include "platform/Crypto.h"
 #include "platform/Image.h"
+#include "platform/Json.h"
 
 using platform::jObject;
 using platform::Json;

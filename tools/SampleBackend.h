@@ -20,7 +20,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 #include "support/AppServerPeer.h"
 #include "tools/SampleClassLife.h"
 

@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dates.h"
+#include "platform/Json.h"
 
 using platform::asInt;
 using platform::asString;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 #include "support/AppServerPeer.h"
 
 class SampleClassLife {

@@ -6,6 +6,7 @@
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
 #include "platform/Clock.h"
+#include "platform/Json.h"
 
 namespace account {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"

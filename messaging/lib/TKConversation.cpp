@@ -1,6 +1,7 @@
 #include "messaging/lib/TKConversation.h"
 
 #include "messaging/lib/detail/RecordJson.h"
+#include "platform/Json.h"
 
 std::shared_ptr<TKConversation> TKConversation::conversationWithProperties(const platform::Json* properties) {
     if (!properties) return nullptr;

@@ -7,6 +7,7 @@
 #include "messaging/lib/TKJSONConverter.h"
 #include "messaging/lib/detail/TKIMState.h"
 #include "platform/Clock.h"
+#include "platform/Json.h"
 #include "protocol-stack/tksdk/TkEntries.h"
 
 namespace {

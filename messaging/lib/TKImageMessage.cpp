@@ -4,6 +4,7 @@
 #include "messaging/lib/detail/Base64.h"
 #include "messaging/lib/detail/ContentJson.h"
 #include "platform/AppHome.h"
+#include "platform/Json.h"
 
 TK_CONTENT_CLASS_DEFINE(TKImageMessage, "TK:ImgMsg", TKPersistentStore | TKPersistentCount)
 

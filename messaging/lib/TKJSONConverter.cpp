@@ -1,4 +1,5 @@
 #include "messaging/lib/TKJSONConverter.h"
+#include "platform/Json.h"
 
 std::optional<std::string> TKJSONConverter::jsonStringWithDictionary(const platform::Json* dictionary) {
     if (!dictionary || !dictionary->is_object()) return std::nullopt;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 class TKJSONConverter {
 public:

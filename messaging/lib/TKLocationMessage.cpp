@@ -4,6 +4,7 @@
 
 #include "messaging/lib/TKUtilities.h"
 #include "messaging/lib/detail/ContentJson.h"
+#include "platform/Json.h"
 
 TK_CONTENT_CLASS_DEFINE(TKLocationMessage, "TK:LBSMsg", TKPersistentStore | TKPersistentCount)
 

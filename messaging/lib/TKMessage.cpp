@@ -3,6 +3,7 @@
 #include "messaging/lib/TKMessageMapper.h"
 #include "messaging/lib/detail/RecordJson.h"
 #include "platform/Clock.h"
+#include "platform/Json.h"
 
 TKMessage::TKMessage(std::uint64_t type, std::string target, std::uint64_t direction, std::int64_t id,
                      std::shared_ptr<TKMessageContent> messageContent)

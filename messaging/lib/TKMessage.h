@@ -14,7 +14,7 @@
 #include <string>
 
 #include "messaging/lib/TKMessageContent.h"
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 enum TKConversationType : std::uint64_t {
     TKConversationTypePrivate = 1,

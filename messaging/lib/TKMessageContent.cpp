@@ -1,6 +1,7 @@
 #include "messaging/lib/TKMessageContent.h"
 
 #include "messaging/lib/detail/ContentJson.h"
+#include "platform/Json.h"
 
 const TKContentClass& TKMessageContent::contentClass() {
     static const TKContentClass value{"TKMessageContent", getObjectName(), persistentFlag(), true,

@@ -1,4 +1,5 @@
 #include "messaging/lib/TKNotificationMessages.h"
+#include "platform/Json.h"
 
 namespace {
 constexpr std::uint32_t kStoredOnly = TKPersistentStore;

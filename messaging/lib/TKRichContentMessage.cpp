@@ -1,6 +1,7 @@
 #include "messaging/lib/TKRichContentMessage.h"
 
 #include "messaging/lib/detail/ContentJson.h"
+#include "platform/Json.h"
 
 TK_CONTENT_CLASS_DEFINE(TKRichContentMessage, "TK:ImgTextMsg", TKPersistentStore | TKPersistentCount)
 

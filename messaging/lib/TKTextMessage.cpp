@@ -1,6 +1,7 @@
 #include "messaging/lib/TKTextMessage.h"
 
 #include "messaging/lib/detail/ContentJson.h"
+#include "platform/Json.h"
 
 TK_CONTENT_CLASS_DEFINE(TKTextMessage, "TK:TxtMsg", TKPersistentStore | TKPersistentCount)
 

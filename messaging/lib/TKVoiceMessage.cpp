@@ -3,6 +3,7 @@
 #include "messaging/lib/AmrDataConverter.h"
 #include "messaging/lib/detail/Base64.h"
 #include "messaging/lib/detail/ContentJson.h"
+#include "platform/Json.h"
 
 TK_CONTENT_CLASS_DEFINE(TKVoiceMessage, "TK:VcMsg", TKPersistentStore | TKPersistentCount)
 

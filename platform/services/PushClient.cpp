@@ -1,4 +1,5 @@
 #include "platform/services/PushClient.h"
+#include "platform/Json.h"
 
 namespace platform {
 

@@ -1,6 +1,7 @@
 #include "platform/ui/PagedList.h"
 
 #include "platform/Clock.h"
+#include "platform/Json.h"
 
 namespace platform {
 

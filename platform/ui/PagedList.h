@@ -36,7 +36,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshViews.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
@@ -252,10 +253,19 @@ void Application::registerForRemoteNotifications(unsigned types) {
     ++registrations_;
 }
 
-bool Application::launch(std::shared_ptr<ApplicationDelegate> d, Json options) {
+const Json& Application::launchOptions() const {
+    static const Json empty = Json::object();
+    return launchOptions_ ? *launchOptions_ : empty;
+}
+
+bool Application::launch(std::shared_ptr<ApplicationDelegate> d) {
+    return launch(std::move(d), Json::object());
+}
+
+bool Application::launch(std::shared_ptr<ApplicationDelegate> d, const Json& options) {
     delegate = std::move(d);
-    launchOptions = std::move(options);
-    bool ok = delegate ? delegate->didFinishLaunching(*this, launchOptions) : true;
+    launchOptions_ = std::make_shared<Json>(options);
+    bool ok = delegate ? delegate->didFinishLaunching(*this, *launchOptions_) : true;
     state = ApplicationState::Active;
     if (delegate) delegate->didBecomeActive(*this);
     return ok;
@@ -308,7 +318,7 @@ void Application::reset() {
     statusBarStyle = StatusBarStyle::Default;
     statusBarHidden = false;
     idleTimerDisabled = false;
-    launchOptions = Json::object();
+    launchOptions_.reset();
     state = ApplicationState::Inactive;
     opened_.clear();
     schemes_.clear();

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -90,7 +90,8 @@ public:
     StatusBarStyle statusBarStyle = StatusBarStyle::Default;
     bool statusBarHidden = false;
     bool idleTimerDisabled = false;
-    Json launchOptions = Json::object();
+    // The options of the last launch (an empty object before any).
+    const Json& launchOptions() const;
     ApplicationState state = ApplicationState::Inactive;
 
     void setStatusBarStyle(StatusBarStyle style, bool animated) { statusBarStyle = style; }
@@ -112,7 +113,8 @@ public:
     Window* keyWindow() const { return key_; }
 
     // --- the system's events
-    bool launch(std::shared_ptr<ApplicationDelegate> appDelegate, Json options = Json::object());
+    bool launch(std::shared_ptr<ApplicationDelegate> appDelegate);
+    bool launch(std::shared_ptr<ApplicationDelegate> appDelegate, const Json& options);
     void deliverDeviceToken(const std::string& token);
     void deliverRegistrationFailure(const std::string& error);
     void deliverRemoteNotification(const Json& payload, std::function<void()> completion = {});
@@ -126,6 +128,7 @@ public:
     void reset();
 
 private:
+    std::shared_ptr<Json> launchOptions_;
     friend class Window;
     Application() = default;
     std::vector<Window*> windows_;

@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/Json.h"
 #include "protocol-stack/tksdk/CStorage.h"
 #include "protocol-stack/tksdk/detail/JsonText.h"
 #include "protocol-stack/tksdk/detail/Statement.h"

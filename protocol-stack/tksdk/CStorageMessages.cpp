@@ -2,6 +2,7 @@
 #include <climits>
 #include <mutex>
 
+#include "platform/Json.h"
 #include "protocol-stack/tksdk/CStorage.h"
 #include "protocol-stack/tksdk/detail/JsonText.h"
 #include "protocol-stack/tksdk/detail/Statement.h"

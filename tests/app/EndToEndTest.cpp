@@ -13,6 +13,7 @@
 #include "common/ZorvoAPIClient.h"
 #include "platform/AppHome.h"
 #include "platform/Image.h"
+#include "platform/Json.h"
 #include "platform/RunLoop.h"
 #include "shell/AppDelegate.h"
 #include "support/ScreenDriver.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "classlife/HcCustomKeyboard.h"
+#include "platform/Json.h"
 #include "platform/Screen.h"
 #include "support/ScreenDriver.h"
 

@@ -8,6 +8,7 @@
 #include "classlife/HomeWork.h"
 #include "classlife/TimeCardResult.h"
 #include "common/Classes.h"
+#include "platform/Json.h"
 #include "platform/Screen.h"
 
 using platform::Json;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/ClassNotice.h"
+#include "platform/Json.h"
 
 using platform::Json;
 

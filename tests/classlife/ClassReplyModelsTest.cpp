@@ -3,6 +3,7 @@
 
 #include "classlife/ClassFieldInfo.h"
 #include "classlife/Leave.h"
+#include "platform/Json.h"
 
 using platform::Json;
 

@@ -11,6 +11,7 @@
 #include "common/Extensions.h"
 #include "common/Util.h"
 #include "platform/Dates.h"
+#include "platform/Json.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
 #include "support/PlatformFixture.h"

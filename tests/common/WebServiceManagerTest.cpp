@@ -5,6 +5,7 @@
 
 #include "common/ServerConfig.h"
 #include "platform/Dates.h"
+#include "platform/Json.h"
 #include "support/AppServerPeer.h"
 #include "support/PlatformFixture.h"
 

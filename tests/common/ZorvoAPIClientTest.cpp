@@ -10,6 +10,7 @@
 #include "common/ServerConfig.h"
 #include "platform/Dates.h"
 #include "platform/Dispatch.h"
+#include "platform/Json.h"
 #include "platform/RunLoop.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"

@@ -17,6 +17,7 @@
 #include "common/SchoolMien.h"
 #include "common/SchoolPost.h"
 #include "platform/AppHome.h"
+#include "platform/Json.h"
 #include "support/PlatformFixture.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "home/NoticeView.h"
 #include "home/NoticeViewController.h"
 #include "platform/DeviceInfo.h"
+#include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/SoundPlayer.h"
 #include "tests/home/HomeTestSupport.h"

@@ -4,6 +4,7 @@
 
 #include "common/Banner.h"
 #include "common/HomeNotice.h"
+#include "platform/Json.h"
 #include "platform/Screen.h"
 
 using platform::Json;

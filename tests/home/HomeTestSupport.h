@@ -13,7 +13,7 @@
 #include "common/ZorvoAPIClient.h"
 #include "home/HomeController.h"
 #include "platform/Dates.h"
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/UI.h"
 #include "support/AppScreenTest.h"

@@ -9,6 +9,7 @@
 #include "home/NoticeViewController.h"
 #include "home/SchoolSquareTableViewCell.h"
 #include "platform/Clock.h"
+#include "platform/Json.h"
 #include "tests/home/HomeTestSupport.h"
 
 using namespace platform;

@@ -12,6 +12,7 @@
 #include "messaging/lib/TKTextMessage.h"
 #include "messaging/lib/TKUtilities.h"
 #include "messaging/lib/TKVoiceMessage.h"
+#include "platform/Json.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "messaging/lib/TKImageMessage.h"
 #include "messaging/lib/TKJSONConverter.h"
 #include "platform/AppHome.h"
+#include "platform/Json.h"
 
 using namespace imtest;
 

@@ -7,6 +7,7 @@
 #include "messaging/lib/TKMessageMapper.h"
 #include "messaging/lib/TKTextMessage.h"
 #include "messaging/lib/TKUserInfo.h"
+#include "platform/Json.h"
 #include "support/PlatformFixture.h"
 
 namespace {

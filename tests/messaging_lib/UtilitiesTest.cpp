@@ -10,6 +10,7 @@
 #include "platform/AppHome.h"
 #include "platform/Dates.h"
 #include "platform/DeviceInfo.h"
+#include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "support/PlatformFixture.h"
 

@@ -2,6 +2,7 @@
 
 #include "common/Teacher.h"
 #include "personal/ContactInfo.h"
+#include "platform/Json.h"
 
 using platform::Json;
 

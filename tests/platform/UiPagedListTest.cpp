@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "platform/Json.h"
 #include "platform/ui/PagedList.h"
 #include "support/ScreenDriver.h"
 

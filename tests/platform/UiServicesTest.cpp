@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/Json.h"
 #include "platform/services/PushClient.h"
 #include "platform/services/UsageAnalytics.h"
 

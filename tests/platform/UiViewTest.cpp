@@ -1,6 +1,7 @@
 // The view tree, controls, text entry, gestures and animations on the manual clock.
 #include <gtest/gtest.h>
 
+#include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "support/ScreenDriver.h"
 

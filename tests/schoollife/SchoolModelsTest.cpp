@@ -7,6 +7,7 @@
 
 #include "common/SchoolMien.h"
 #include "common/SchoolPost.h"
+#include "platform/Json.h"
 
 using platform::Json;
 

@@ -12,6 +12,7 @@
 #include "common/LogInResult.h"
 #include "common/VersionResult.h"
 #include "messaging/kit/TKIM.h"
+#include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"

@@ -13,6 +13,7 @@
 #include "common/Classes.h"
 #include "common/LogInResult.h"
 #include "common/SANavigationController.h"
+#include "platform/Json.h"
 
 using namespace platform;
 using namespace accounttest;

@@ -17,6 +17,7 @@
 #include "common/SignedInSession.h"
 #include "personal/SingleContactListController.h"
 #include "platform/Clock.h"
+#include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "shell/Routes.h"
 #include "shop/PaymentController.h"

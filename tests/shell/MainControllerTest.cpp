@@ -7,6 +7,7 @@
 #include "common/SignedInSession.h"
 #include "home/HomeController.h"
 #include "personal/MessageViewController.h"
+#include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/UsageAnalytics.h"
 #include "shell/AppDelegate.h"

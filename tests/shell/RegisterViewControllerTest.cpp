@@ -11,6 +11,7 @@
 #include "account/RegisterViewController.h"
 #include "common/SANavigationController.h"
 #include "common/SignedInSession.h"
+#include "platform/Json.h"
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainController.h"

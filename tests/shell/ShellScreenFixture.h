@@ -10,7 +10,7 @@
 #include "common/ServerConfig.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 #include "platform/URLLoading.h"
 #include "shell/AppDelegate.h"
 #include "shell/Routes.h"

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 
+#include "platform/Json.h"
 #include "platform/Text.h"
 
 namespace testsupport {

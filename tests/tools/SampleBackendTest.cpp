@@ -15,6 +15,7 @@
 #include "platform/Dates.h"
 #include "platform/HttpClient.h"
 #include "platform/Image.h"
+#include "platform/Json.h"
 #include "platform/RunLoop.h"
 #include "support/PlatformFixture.h"
 

@@ -1,6 +1,7 @@
 #include "messaging/lib/detail/RecordJson.h"
 
 #include "messaging/lib/TKMessageMapper.h"
+#include "platform/Json.h"
 
 namespace tkdetail {
 
