@@ -1,9 +1,11 @@
 // zorvo: the application, with its screens on the terminal.
 //
-//   zorvo [--server URL] [--script FILE]
+//   zorvo [--server URL] [--navi URL] [--script FILE]
 //
 // --server points the application at another server base address
-// ("http://127.0.0.1:8080/portalis/" by default). Without --script, commands
+// ("http://127.0.0.1:8080/portalis/" by default); --navi names the messaging
+// service's navigation address ("http://127.0.0.1:8081/navi.xml"), written
+// into the messaging transport's setting file before start-up. Without --script, commands
 // are read from the terminal ("help" lists them); with it, the file's
 // commands run in order and the exit code tells whether all succeeded.
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "app/TerminalFrontEnd.h"
+#include "platform/AppHome.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
@@ -26,12 +29,15 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::string script;
+    std::string navi;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--server" && i + 1 < argc) {
             std::string url = argv[++i];
             if (url.empty() || url.back() != '/') url += '/';
             setServerBaseURL(url);
+        } else if (a == "--navi" && i + 1 < argc) {
+            navi = argv[++i];
         } else if (a == "--script" && i + 1 < argc) {
             script = argv[++i];
         } else {
@@ -45,6 +51,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zorvo: cannot read %s\n", script.c_str());
             return 1;
         }
+    }
+
+    if (!navi.empty() && navi.find('\n') == std::string::npos) {
+        std::string documents = platform::AppHome::documents();
+        platform::fs_util::createDirectories(documents);
+        platform::fs_util::writeFileAtomically(documents + "/setting", "[url]\nnav=" + navi + "\n");
     }
 
     platform::RunLoop::main().adoptCurrentThread();

@@ -2,10 +2,10 @@
 // peers on 127.0.0.1.
 #include <algorithm>
 
-#include "IMClientFixture.h"
 #include "messaging/lib/TKImageMessage.h"
 #include "messaging/lib/TKJSONConverter.h"
 #include "platform/AppHome.h"
+#include "support/IMClientFixture.h"
 
 using namespace imtest;
 
