@@ -1,24 +1,64 @@
 #include "app/TerminalFrontEnd.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <istream>
+#include <map>
+#include <mutex>
 #include <ostream>
 #include <thread>
 
+#include "app/ScreenPicture.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "platform/Text.h"
 
 using namespace platform;
 
+const char* const TerminalFrontEnd::kHelp =
+    "commands (n is an item number as printed, [n]):\n"
+    "  tap <text|n>          tap the button, row or link showing <text>, or item n\n"
+    "  row <text|n>          tap the table row showing <text>, or item n\n"
+    "  type <text|n> <words> type into the field showing <text> (or answer a waiting item, such as a date)\n"
+    "  clear <text|n>        delete the text of that field\n"
+    "  return                press the return key of the field being edited\n"
+    "  alert <title|n>       press a button of the topmost alert or action sheet\n"
+    "  back                  the back (or left) button of the navigation bar; cancels a picker\n"
+    "  pull                  pull the list down to refresh it\n"
+    "  more                  pull the list up to load more\n"
+    "  answer <words>        answer what is waiting: a picture file for a picker or the camera, a date\n"
+    "  pick <file>           the same as answer\n"
+    "  cancel                cancel what is waiting (the photo picker)\n"
+    "  wait <seconds>        let time pass (Ctrl-C stops it)\n"
+    "  expect <text>         wait (up to 10 s) until the screen shows <text>\n"
+    "  show                  print the screen again\n"
+    "  shot [file.png]       draw the screen into a PNG picture\n"
+    "  tree                  print the view tree (for developers)\n"
+    "  help, quit\n"
+    "Texts with blanks go in double quotes; '#' starts a comment.\n";
+
 namespace {
 
-const char* kHelp =
-    "commands: tap <text|n>, row <text|n>, type <text|n> <words>, clear <text|n>, return,\n"
-    "          alert <title|n>, back, wait <seconds>, expect <text>, show, help, quit\n";
+std::atomic<bool>& interrupted() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+// Labels for pictures that controls show instead of a title.
+std::string imageLabel(const std::string& name) {
+    static const std::map<std::string, std::string> labels = {
+        {"mk_back.png", "‹ 返回"},         {"mk_phone", "打电话"},    {"mk_note", "发短信"},
+        {"user_feedback.png", "意见反馈"}, {"music.png", "背景音乐"}, {"music_stop.png", "背景音乐 (off)"},
+        {"addImg.png", "添加图片"},        {"close.png", "删除"},
+    };
+    auto it = labels.find(name);
+    return it == labels.end() ? std::string() : it->second;
+}
 
 // A positive item number, or 0 when `word` is not one.
-int number(const std::string& word) {
+int itemNumber(const std::string& word) {
     if (word.empty() || word.size() > 6) return 0;
     for (char c : word)
         if (c < '0' || c > '9') return 0;
@@ -31,24 +71,76 @@ std::string joinFrom(const std::vector<std::string>& words, std::size_t first) {
     return out;
 }
 
+bool actionable(const ScreenItem& i) {
+    return i.kind != ScreenItem::Kind::Label;
+}
+
+// The command words and how to call each.
+struct Usage {
+    const char* name;
+    std::size_t minArgs;
+    const char* usage;
+};
+const Usage kUsages[] = {
+    {"tap", 1, "tap <text|n>"},     {"row", 1, "row <text|n>"},      {"type", 2, "type <text|n> <words>"},
+    {"clear", 1, "clear <text|n>"}, {"alert", 1, "alert <title|n>"}, {"answer", 1, "answer <words>"},
+    {"pick", 1, "pick <file>"},     {"wait", 1, "wait <seconds>"},   {"expect", 1, "expect <text>"},
+};
+
 }  // namespace
 
-TerminalFrontEnd::TerminalFrontEnd(std::ostream& out) : out_(out) {}
+// One item of a screen as the front end numbered it.
+struct TerminalFrontEnd::Remembered {
+    ScreenItem::Kind kind;
+    std::weak_ptr<View> view;
+    std::weak_ptr<TableView> table;
+    IndexPath row;
+    std::string text, url;
+    Answerable* answerable = nullptr;
+    int number = 0;
+};
+
+struct TerminalFrontEnd::ScreenNumbers {
+    std::weak_ptr<ViewController> screen;
+    bool noScreen = false;
+    std::vector<Remembered> items;
+    int next = 1;
+};
+
+TerminalFrontEnd::TerminalFrontEnd(std::ostream& out) : out_(out) {
+    inspector_.imageLabel = imageLabel;
+}
+
+void TerminalFrontEnd::interrupt() {
+    interrupted().store(true);
+}
 
 std::vector<std::string> TerminalFrontEnd::split(const std::string& line) {
     std::vector<std::string> words;
     std::string cur;
     bool quoted = false, any = false;
-    for (char c : line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        auto c = static_cast<unsigned char>(line[i]);
+        if (c == 0x1b) {
+            // A terminal escape sequence (an arrow key): ESC [ params final.
+            if (i + 1 < line.size() && line[i + 1] == '[') {
+                i += 2;
+                while (i < line.size() && !(line[i] >= '@' && line[i] <= '~')) ++i;
+            }
+            continue;
+        }
+        if ((c < 0x20 && c != '\t') || c == 0x7f) continue;
         if (c == '"') {
             quoted = !quoted;
             any = true;
+        } else if (c == '#' && !quoted && !any) {
+            break;  // a comment to the end of the line
         } else if ((c == ' ' || c == '\t') && !quoted) {
             if (any) words.push_back(cur);
             cur.clear();
             any = false;
         } else {
-            cur += c;
+            cur += static_cast<char>(c);
             any = true;
         }
     }
@@ -56,9 +148,80 @@ std::vector<std::string> TerminalFrontEnd::split(const std::string& line) {
     return words;
 }
 
-std::string TerminalFrontEnd::screenText() const {
+// ---------------------------------------------------------------- numbering
+
+void TerminalFrontEnd::number(ScreenDescription& d) {
+    auto screen = inspector_.topScreen();
+    std::erase_if(screens_, [](const auto& s) { return !s->noScreen && s->screen.expired(); });
+    std::shared_ptr<ScreenNumbers> numbers;
+    for (auto& s : screens_)
+        if (screen ? s->screen.lock() == screen : s->noScreen) numbers = s;
+    if (!numbers) {
+        numbers = std::make_shared<ScreenNumbers>();
+        numbers->screen = screen;
+        numbers->noScreen = !screen;
+        screens_.push_back(numbers);
+    }
+    auto same = [](const Remembered& r, const ScreenItem& i) {
+        if (r.kind != i.kind) return false;
+        switch (i.kind) {
+            case ScreenItem::Kind::Row:
+                return r.table.lock() == i.table && r.row == i.row;
+            case ScreenItem::Kind::Link:
+                return r.view.lock() == i.view && r.url == i.url && r.text == i.text;
+            case ScreenItem::Kind::Prompt:
+                return r.answerable == i.answerable;
+            default:
+                return r.view.lock() == i.view;
+        }
+    };
+    std::vector<bool> used(numbers->items.size(), false);
+    std::vector<ScreenItem*> unmatched;
+    // The same item first, then an item rebuilt with the same text.
+    for (auto& item : d.items) {
+        if (!actionable(item)) continue;
+        item.number = 0;
+        for (std::size_t k = 0; k < numbers->items.size(); ++k)
+            if (!used[k] && same(numbers->items[k], item)) {
+                used[k] = true;
+                item.number = numbers->items[k].number;
+                break;
+            }
+        if (!item.number) unmatched.push_back(&item);
+    }
+    for (auto* item : unmatched) {
+        Remembered* slot = nullptr;
+        for (std::size_t k = 0; k < numbers->items.size() && !slot; ++k)
+            if (!used[k] && numbers->items[k].kind == item->kind && numbers->items[k].text == item->text) {
+                used[k] = true;
+                slot = &numbers->items[k];
+            }
+        if (!slot) {
+            numbers->items.push_back({});
+            used.push_back(true);
+            slot = &numbers->items.back();
+            slot->number = numbers->next++;
+        }
+        slot->kind = item->kind;
+        slot->view = item->view;
+        slot->table = item->table;
+        slot->row = item->row;
+        slot->text = item->text;
+        slot->url = item->url;
+        slot->answerable = item->answerable;
+        item->number = slot->number;
+    }
+}
+
+ScreenDescription TerminalFrontEnd::describe() {
+    auto d = inspector_.describeScreen();
+    number(d);
+    return d;
+}
+
+std::string TerminalFrontEnd::screenText() {
     if (!inspector_.window()) return "(no window)\n";
-    return inspector_.describeScreen().render();
+    return describe().render();
 }
 
 void TerminalFrontEnd::printScreen() {
@@ -73,78 +236,205 @@ bool TerminalFrontEnd::fail(const std::string& message) {
 
 void TerminalFrontEnd::settle() {
     RunLoop::main().runPending();
+    // A push, pop or presentation shows both screens until it ends.
+    for (int i = 0; i < 20 && Inspector::transitionRunning(); ++i) {
+        if (clockIsManual())
+            RunLoop::main().advance(ViewController::kTransitionDuration / 4);
+        else
+            RunLoop::main().runUntil([] { return !Inspector::transitionRunning(); }, 0.1);
+    }
+    RunLoop::main().runPending();
     if (auto* w = inspector_.window()) w->layoutTree();
 }
 
+// ---------------------------------------------------------------- commands
+
 bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly) {
-    if (what.empty()) return fail("tap what?");
-    if (int n = number(what)) {
-        auto d = inspector_.describeScreen();
+    auto d = describe();
+    auto act = [&](const ScreenItem& item) {
+        switch (item.kind) {
+            case ScreenItem::Kind::Row:
+                return Inspector::tapRow(*item.table, item.row) || fail("the row takes no tap");
+            case ScreenItem::Kind::Link:
+                if (rowsOnly) break;
+                if (auto web = std::dynamic_pointer_cast<WebView>(item.view)) web->simulateLinkTap(item.url);
+                return true;
+            case ScreenItem::Kind::Prompt:
+                return fail("[" + std::to_string(item.number) +
+                            "] waits for an answer: " + item.answerable->question());
+            default:
+                if (rowsOnly) break;
+                return Inspector::tap(item.view) || fail("\"" + item.text + "\" takes no tap");
+        }
+        return fail("\"" + item.text + "\" is not a row");
+    };
+    if (int n = itemNumber(what)) {
         const ScreenItem* item = d.item(n);
         if (!item) return fail("no item [" + what + "]");
-        if (item->kind == ScreenItem::Kind::Row)
-            return Inspector::tapRow(*item->table, item->row) || fail("row not tappable");
-        if (rowsOnly) return fail("[" + what + "] is not a row");
-        return Inspector::tap(item->view) || fail("[" + what + "] takes no tap");
+        return act(*item);
     }
+    // What the screen prints first, then a control or row showing the text.
+    for (auto& item : d.items)
+        if (actionable(item) && item.text == what && (!rowsOnly || item.kind == ScreenItem::Kind::Row))
+            return act(item);
     if (!rowsOnly) {
         if (auto v = inspector_.tapTarget(what); v && Inspector::tappable(v))
             return Inspector::tap(v) || fail("\"" + what + "\" takes no tap");
     }
     if (auto row = inspector_.rowShowing(what))
-        return Inspector::tapRow(*row->first, row->second) || fail("row not tappable");
+        return Inspector::tapRow(*row->first, row->second) || fail("the row takes no tap");
     return fail("nothing shows \"" + what + "\"");
 }
 
-std::shared_ptr<View> TerminalFrontEnd::fieldFor(const std::string& what) const {
-    auto d = inspector_.describeScreen();
-    if (int n = number(what)) {
-        const ScreenItem* item = d.item(n);
-        return item && item->kind == ScreenItem::Kind::Field ? item->view : nullptr;
+bool TerminalFrontEnd::typeInto(const std::string& what, const std::string& text) {
+    auto d = describe();
+    const ScreenItem* target = nullptr;
+    if (int n = itemNumber(what)) {
+        target = d.item(n);
+        if (!target) return fail("no item [" + what + "]");
+    } else {
+        for (auto& item : d.items)
+            if ((item.kind == ScreenItem::Kind::Field || item.kind == ScreenItem::Kind::Prompt) &&
+                (item.text == what || item.text == "(" + what + ")" || (item.view && item.view->visibleText() == what)))
+                target = &item;
     }
-    for (auto& item : d.items)
-        if (item.kind == ScreenItem::Kind::Field &&
-            (item.view->visibleText() == what || item.text == what || item.text == "(" + what + ")"))
-            return item.view;
-    return nullptr;
+    if (!target) return fail("no field \"" + what + "\"");
+    if (target->kind == ScreenItem::Kind::Prompt) {
+        std::string why = target->answerable->answer(text);
+        return why.empty() || fail(why);
+    }
+    if (target->kind != ScreenItem::Kind::Field) return fail("[" + std::to_string(target->number) + "] is not a field");
+    return Inspector::typeInto(target->view, text) || fail("the field takes no text");
+}
+
+bool TerminalFrontEnd::clearField(const std::string& what) {
+    auto d = describe();
+    std::shared_ptr<View> field;
+    if (int n = itemNumber(what)) {
+        if (auto* item = d.item(n); item && item->kind == ScreenItem::Kind::Field) field = item->view;
+    } else {
+        for (auto& item : d.items)
+            if (item.kind == ScreenItem::Kind::Field &&
+                (item.view->visibleText() == what || item.text == what || item.text == "(" + what + ")"))
+                field = item.view;
+    }
+    if (!field) return fail("no field \"" + what + "\"");
+    if (auto* f = dynamic_cast<TextField*>(field.get())) {
+        while (!f->text.empty())
+            if (!f->deleteBackward()) return fail("the field keeps its text");
+        return true;
+    }
+    auto* t = dynamic_cast<TextView*>(field.get());
+    return (t && t->replace({0, utf16Length(t->text)}, "")) || fail("the field keeps its text");
+}
+
+bool TerminalFrontEnd::pressReturn() {
+    for (auto& item : describe().items)
+        if (auto* f = dynamic_cast<TextField*>(item.view.get()); f && f->isFirstResponder()) return f->pressReturn();
+    return fail("no field is being edited");
 }
 
 bool TerminalFrontEnd::pressAlert(const std::string& what) {
     auto alert = AlertBase::topmost();
     if (!alert) return fail("no alert is showing");
-    if (int n = number(what); n && alert->pressButton(n - 1)) return true;
+    if (int n = itemNumber(what); n && alert->pressButton(n - 1)) return true;
     return alert->pressButton(what) || fail("the alert has no button \"" + what + "\"");
 }
 
 bool TerminalFrontEnd::goBack() {
+    // A picker over the whole screen has no bar: back leaves it as its cancel would.
+    if (auto* a = dynamic_cast<Answerable*>(inspector_.topScreen().get()); a && a->cancelAnswer()) return true;
     auto nav = inspector_.topNavigationController();
     if (!nav) return fail("no navigation bar");
     return Inspector::tapBack(*nav) || fail("the bar has no back button");
 }
 
-void TerminalFrontEnd::letTimePass(double seconds) {
+bool TerminalFrontEnd::pull(bool loadMore) {
+    auto list = inspector_.refreshableScrollView(loadMore);
+    if (!list) return fail(loadMore ? "no list here loads more" : "no list here refreshes");
+    if (loadMore)
+        Inspector::pullUp(*list);
+    else
+        Inspector::pullDown(*list);
+    return true;
+}
+
+bool TerminalFrontEnd::answer(const std::string& text) {
+    auto d = describe();
+    for (auto it = d.items.rbegin(); it != d.items.rend(); ++it)
+        if (it->kind == ScreenItem::Kind::Prompt) {
+            std::string why = it->answerable->answer(text);
+            return why.empty() || fail(why);
+        }
+    return fail("nothing is waiting for an answer");
+}
+
+bool TerminalFrontEnd::cancel() {
+    auto d = describe();
+    for (auto it = d.items.rbegin(); it != d.items.rend(); ++it)
+        if (it->kind == ScreenItem::Kind::Prompt && it->answerable->cancelAnswer()) return true;
+    return fail("nothing here can be cancelled");
+}
+
+bool TerminalFrontEnd::letTimePass(double seconds) {
+    interrupted().store(false);
+    // In slices, so that Ctrl-C (or a test's interrupt) stops it.
+    constexpr double kSlice = 0.1;
     if (clockIsManual()) {
         settle();
-        RunLoop::main().advance(seconds);
-        settle();
+        double left = seconds;
+        while (left > 0 && !interrupted().load()) {
+            double step = std::min(kSlice, left);
+            RunLoop::main().advance(step);
+            left -= step;
+        }
     } else {
-        RunLoop::main().runUntil([] { return false; }, seconds);
+        double end = platform::clock().now() + seconds;
+        while (!interrupted().load()) {
+            double left = end - platform::clock().now();
+            if (left <= 0) break;
+            RunLoop::main().runUntil([] { return interrupted().load(); }, std::min(kSlice, left));
+        }
     }
+    if (interrupted().exchange(false)) return fail("interrupted");
+    return true;
 }
 
 bool TerminalFrontEnd::expect(const std::string& text) {
+    interrupted().store(false);
     auto shows = [&] {
         settle();
         return screenText().find(text) != std::string::npos;
     };
-    if (RunLoop::main().runUntil(shows, expectTimeout)) return true;
+    if (clockIsManual()) {
+        // Clock time passes in small steps until the text shows.
+        for (double waited = 0; waited <= expectTimeout && !interrupted().load(); waited += 0.05) {
+            if (RunLoop::main().runUntil(shows, 0.05)) return true;
+            RunLoop::main().advance(0.05);
+        }
+    } else {
+        double end = platform::clock().now() + expectTimeout;
+        while (!interrupted().load() && platform::clock().now() < end)
+            if (RunLoop::main().runUntil(shows, 0.1)) return true;
+    }
+    if (interrupted().exchange(false)) return fail("interrupted");
     return fail("the screen does not show \"" + text + "\"");
+}
+
+bool TerminalFrontEnd::writePicture(const std::string& path) {
+    settle();
+    std::string why = ScreenPicture(inspector_).writePng(path);
+    if (!why.empty()) return fail(why);
+    out_ << "(picture) " << path << "\n";
+    return true;
 }
 
 bool TerminalFrontEnd::execute(const std::string& line) {
     auto words = split(line);
-    if (words.empty() || words[0][0] == '#') return true;
+    if (words.empty()) return true;
     const std::string& cmd = words[0];
+    for (auto& u : kUsages)
+        if (cmd == u.name && words.size() < u.minArgs + 1) return fail(std::string("usage: ") + u.usage);
     bool ok = false;
     if (cmd == "help") {
         out_ << kHelp;
@@ -154,96 +444,123 @@ bool TerminalFrontEnd::execute(const std::string& line) {
         return true;
     } else if (cmd == "show") {
         ok = true;
-    } else if ((cmd == "tap" || cmd == "row") && words.size() >= 2) {
+    } else if (cmd == "tree") {
+        out_ << inspector_.dump();
+        return true;
+    } else if (cmd == "tap" || cmd == "row") {
         ok = tapItem(joinFrom(words, 1), cmd == "row");
-    } else if ((cmd == "type" || cmd == "clear") && words.size() >= 2 && (cmd == "clear" || words.size() >= 3)) {
-        auto field = fieldFor(words[1]);
-        if (!field) return fail("no field \"" + words[1] + "\"");
-        if (cmd == "clear") {
-            auto* f = dynamic_cast<TextField*>(field.get());
-            ok = true;
-            while (f && !f->text.empty() && ok) ok = f->deleteBackward();
-            if (auto* t = dynamic_cast<TextView*>(field.get())) ok = t->replace({0, utf16Length(t->text)}, "");
-        } else {
-            ok = Inspector::typeInto(field, joinFrom(words, 2)) || fail("the field takes no text");
-        }
+    } else if (cmd == "type") {
+        ok = typeInto(words[1], joinFrom(words, 2));
+    } else if (cmd == "clear") {
+        ok = clearField(joinFrom(words, 1));
     } else if (cmd == "return") {
-        ok = false;
-        for (auto& item : inspector_.describeScreen().items)
-            if (auto* f = dynamic_cast<TextField*>(item.view.get()); f && f->isFirstResponder()) ok = f->pressReturn();
-        if (!ok) return fail("no field is being edited");
-    } else if (cmd == "alert" && words.size() >= 2) {
+        ok = pressReturn();
+    } else if (cmd == "alert") {
         ok = pressAlert(joinFrom(words, 1));
     } else if (cmd == "back") {
         ok = goBack();
-    } else if (cmd == "wait" && words.size() == 2) {
+    } else if (cmd == "pull" || cmd == "more") {
+        ok = pull(cmd == "more");
+    } else if (cmd == "answer" || cmd == "pick") {
+        ok = answer(joinFrom(words, 1));
+    } else if (cmd == "cancel") {
+        ok = cancel();
+    } else if (cmd == "wait") {
         char* end = nullptr;
         double s = std::strtod(words[1].c_str(), &end);
-        if (!end || *end || !(s >= 0) || s > 86400) return fail("wait takes seconds (0 to 86400)");
-        letTimePass(s);
-        ok = true;
-    } else if (cmd == "expect" && words.size() >= 2) {
+        if (words.size() > 2 || !end || *end || !(s >= 0) || s > 86400) return fail("wait takes seconds (0 to 86400)");
+        ok = letTimePass(s);
+    } else if (cmd == "expect") {
         ok = expect(joinFrom(words, 1));
+    } else if (cmd == "shot") {
+        ok = writePicture(words.size() > 1 ? joinFrom(words, 1) : defaultPicturePath);
     } else {
-        return fail("unknown command \"" + line + "\" (help lists them)");
+        return fail("unknown command \"" + cmd + "\" (help lists them)");
     }
     settle();
     return ok;
 }
 
 bool TerminalFrontEnd::runScript(std::istream& in) {
+    failedLine_ = 0;
     settle();
     printScreen();
     std::string line;
+    int lineNumber = 0;
     while (!quit_ && std::getline(in, line)) {
-        auto words = split(line);
-        if (words.empty() || words[0][0] == '#') continue;
+        ++lineNumber;
+        if (split(line).empty()) continue;
         out_ << "> " << line << "\n";
         bool ok = execute(line);
-        printScreen();
-        if (!ok) return false;
+        if (!quit_) printScreen();
+        if (!ok) {
+            failedLine_ = lineNumber;
+            out_ << "! line " << lineNumber << " failed: " << line << "\n" << std::flush;
+            return false;
+        }
     }
     return true;
 }
 
 void TerminalFrontEnd::run(std::istream& in) {
-    std::mutex mutex;
-    std::deque<std::string> lines;
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    // The reader hands each line to the main loop and wakes it.
-    std::thread reader([&in, &mutex, &lines, done] {
+    run([&in]() -> std::optional<std::string> {
         std::string line;
-        while (std::getline(in, line)) {
-            {
-                std::lock_guard<std::mutex> g(mutex);
-                lines.push_back(line);
+        if (!std::getline(in, line)) return std::nullopt;
+        return line;
+    });
+}
+
+void TerminalFrontEnd::run(std::function<std::optional<std::string>()> readLine) {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable carriedOut;
+        std::optional<std::string> line;  // read, not yet carried out
+        bool done = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    // The reader hands each line to the main loop and wakes it; it reads the
+    // next line only once the main loop carried this one out, so that the
+    // prompt shows after the screen it answers.
+    std::thread reader([shared, readLine = std::move(readLine)] {
+        for (;;) {
+            auto line = readLine();
+            std::unique_lock<std::mutex> g(shared->mutex);
+            if (!line) {
+                shared->done = true;
+                postToMain([] {});
+                return;
             }
+            shared->line = std::move(line);
             postToMain([] {});
+            shared->carriedOut.wait(g, [&] { return !shared->line || shared->done; });
+            if (shared->done) return;
         }
-        done->store(true);
-        postToMain([] {});
     });
     settle();
     printScreen();
     auto ready = [&] {
-        std::lock_guard<std::mutex> g(mutex);
-        return !lines.empty() || done->load();
+        std::lock_guard<std::mutex> g(shared->mutex);
+        return shared->line || shared->done;
     };
     while (!quit_) {
         if (!RunLoop::main().runUntil(ready, 0.25)) {
             // The loop went idle: show what changed meanwhile.
+            settle();
             if (screenText() != lastPrinted_) printScreen();
             continue;
         }
         std::string line;
         {
-            std::lock_guard<std::mutex> g(mutex);
-            if (lines.empty()) break;  // end of input
-            line = lines.front();
-            lines.pop_front();
+            std::lock_guard<std::mutex> g(shared->mutex);
+            if (!shared->line) break;  // end of input
+            line = *shared->line;
         }
         execute(line);
         if (!quit_) printScreen();
+        std::lock_guard<std::mutex> g(shared->mutex);
+        shared->line.reset();
+        if (quit_) shared->done = true;
+        shared->carriedOut.notify_all();
     }
     // The reader may still be blocked reading the terminal; the process ends with it.
     reader.detach();

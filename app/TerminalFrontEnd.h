@@ -1,36 +1,35 @@
 // The terminal front end of the headless application: prints the key
 // window's current screen as text (navigation title, labels, buttons,
-// fields, table rows, the overlay and the alerts) and carries out commands
-// a user types, one a line:
+// fields, table rows, web pages with their links, stand-ins waiting for an
+// answer, the overlay and the alerts) and carries out commands a user
+// types, one a line ("help" lists them; kHelp below).
 //
-//   tap <text | n>          taps the button or row showing <text>, or item [n]
-//   row <text | n>          taps the table row showing <text>, or item [n]
-//   type <text | n> <words> types <words> into the field showing <text>, or item [n]
-//   clear <text | n>        deletes the text of that field
-//   return                  presses the return key of the field being edited
-//   alert <title | n>       presses a button of the topmost alert (n from 1)
-//   back                    the back (or left) button of the top navigation bar
-//   wait <seconds>          lets time pass
-//   expect <text>           waits (up to 10 s) until the screen shows <text>
-//   show                    prints the screen
-//   help, quit
+// Numbering: the actionable items of a screen are numbered in reading order
+// the first time the screen shows; an item keeps its number while the
+// screen is shown and gets it back when the screen shows again (the same
+// view, the same row of the same table, or a rebuilt view showing the same
+// text); new items take the next free number. The screen is printed once a
+// running push, pop or presentation has ended.
 //
-// Texts with blanks are written in double quotes. A script is a file of the
-// same commands ('#' starts a comment); it stops at the first command that
-// fails.
+// Texts with blanks are written in double quotes; a word starting with '#'
+// begins a comment. A script is a file of the same commands; it stops at
+// the first command that fails and says which line it was.
 //
 // Time: with the real clock, "wait" runs the main loop for that long; with
 // the manual clock (tests), it advances the clock. Either way, replies that
-// background threads post are taken as they come while a command waits.
+// background threads post are taken as they come while a command waits, and
+// interrupt() (Ctrl-C) cuts a wait or an expectation short.
 //
-// Thread contract: main thread only; it drives the main loop itself between
-// commands (run() and runScript() return when done).
+// Thread contract: main thread only, except interrupt(), which may be
+// called from any thread or a signal handler. run() and runScript() drive
+// the main loop themselves and return when done.
 #pragma once
 
 #include <atomic>
-#include <deque>
+#include <functional>
 #include <iosfwd>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,43 +39,74 @@ class TerminalFrontEnd {
 public:
     explicit TerminalFrontEnd(std::ostream& out);
 
-    // The key window's screen as text.
-    std::string screenText() const;
+    // The key window's screen as text, numbered as the front end numbers it.
+    std::string screenText();
+    // The screen as described and numbered now.
+    platform::ScreenDescription describe();
 
     // Carries out one command line. False (with a message printed) when the
-    // command is unknown or finds nothing to act on, or an expectation fails.
+    // command is unknown, lacks arguments, finds nothing to act on, or an
+    // expectation fails.
     bool execute(const std::string& line);
     bool quitRequested() const { return quit_; }
 
     // Runs a script's commands in order, printing each command and the screen
-    // after it. True when every command succeeded.
+    // after it. True when every command succeeded; otherwise it stops at the
+    // failing command and prints "! line N failed: <command>".
     bool runScript(std::istream& in);
+    // The line number of the command that stopped the last script (0 when none).
+    int failedLine() const { return failedLine_; }
 
-    // Interactive: reads commands from `in` on a thread and carries them out
-    // on the main loop, printing the screen after each command and whenever
-    // it changed while the loop went idle. Returns at "quit" or end of input.
+    // Interactive: reads commands with `readLine` (nothing = end of input) on
+    // a thread and carries them out on the main loop, printing the screen
+    // after each command and whenever it changed while the loop went idle.
+    // Returns at "quit" or end of input.
+    void run(std::function<std::optional<std::string>()> readLine);
     void run(std::istream& in);
 
-    // Splits a command line into words ("double quotes" keep blanks).
+    // Cuts a running wait or expectation short (Ctrl-C).
+    static void interrupt();
+
+    // Splits a command line into words ("double quotes" keep blanks); a word
+    // starting with '#' outside quotes ends the line; control characters
+    // (and terminal escape sequences) are dropped.
     static std::vector<std::string> split(const std::string& line);
 
-    // How long "expect" waits (real seconds).
+    // How long "expect" waits (real seconds; on the manual clock, clock seconds).
     double expectTimeout = 10.0;
+    // Where "shot" writes when given no file.
+    std::string defaultPicturePath = "zorvo-screen.png";
+
+    // Writes the current screen as a PNG picture; false (with a message) on failure.
+    bool writePicture(const std::string& path);
+
+    static const char* const kHelp;
 
 private:
+    struct Remembered;
+    struct ScreenNumbers;
+
+    void number(platform::ScreenDescription& d);
     bool tapItem(const std::string& what, bool rowsOnly);
-    std::shared_ptr<platform::View> fieldFor(const std::string& what) const;
+    bool typeInto(const std::string& what, const std::string& text);
+    bool clearField(const std::string& what);
+    bool pressReturn();
     bool pressAlert(const std::string& what);
     bool goBack();
-    void letTimePass(double seconds);
+    bool pull(bool loadMore);
+    bool answer(const std::string& text);
+    bool cancel();
+    bool letTimePass(double seconds);
     bool expect(const std::string& text);
-    // Runs what is pending now.
+    // Runs what is pending now and lets a running transition end.
     void settle();
     void printScreen();
     bool fail(const std::string& message);
 
     std::ostream& out_;
     platform::Inspector inspector_;
+    std::vector<std::shared_ptr<ScreenNumbers>> screens_;
     std::string lastPrinted_;
     bool quit_ = false;
+    int failedLine_ = 0;
 };

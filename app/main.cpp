@@ -1,20 +1,36 @@
 // zorvo: the application, with its screens on the terminal.
 //
-//   zorvo [--server URL] [--navi URL] [--script FILE]
+//   zorvo [--server URL] [--navi URL] [--script FILE] [--png FILE]
 //
 // --server points the application at another server base address
 // ("http://127.0.0.1:8080/portalis/" by default); --navi names the messaging
-// service's navigation address ("http://127.0.0.1:8081/navi.xml"), written
-// into the messaging transport's setting file before start-up. Without --script, commands
-// are read from the terminal ("help" lists them); with it, the file's
-// commands run in order and the exit code tells whether all succeeded.
+// service's navigation address (such as "http://127.0.0.1:8081/navi.xml"),
+// written into the messaging transport's setting file before start-up.
+// Without --script, commands
+// are read from the terminal ("help" lists them), with line editing and
+// history when it is a terminal; with it, the file's commands run in order
+// and the exit code tells whether all succeeded: 0 when every command
+// succeeded, 1 when one failed (its line is named) or the file cannot be
+// read, 2 for wrong arguments. --png draws the screen at the end into a PNG
+// picture. Ctrl-C stops a running "wait" or "expect".
+//
+// libcurl is set up here, before any other thread starts, and the
+// background queue and the HTTP network thread are stopped and joined
+// before main returns, so nothing runs while the process is torn down.
+#include <editline/readline.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "app/TerminalFrontEnd.h"
 #include "platform/AppHome.h"
+#include "platform/Dispatch.h"
+#include "platform/HttpClient.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
@@ -22,14 +38,28 @@
 
 namespace {
 int usage() {
-    std::fprintf(stderr, "usage: zorvo [--server URL] [--script FILE]\n");
+    std::fprintf(stderr, "usage: zorvo [--server URL] [--navi URL] [--script FILE] [--png FILE]\n");
     return 2;
+}
+
+extern "C" void onInterrupt(int) {
+    TerminalFrontEnd::interrupt();
+}
+
+// A line typed at the terminal, with editing and history.
+std::optional<std::string> readEdited() {
+    char* raw = readline("> ");
+    if (!raw) return std::nullopt;
+    std::string line = raw;
+    std::free(raw);
+    if (!TerminalFrontEnd::split(line).empty()) add_history(line.c_str());
+    return line;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string script;
-    std::string navi;
+    platform::initHttp();
+    std::string script, picture, navi;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--server" && i + 1 < argc) {
@@ -40,6 +70,8 @@ int main(int argc, char** argv) {
             navi = argv[++i];
         } else if (a == "--script" && i + 1 < argc) {
             script = argv[++i];
+        } else if (a == "--png" && i + 1 < argc) {
+            picture = argv[++i];
         } else {
             return usage();
         }
@@ -52,6 +84,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
 
     if (!navi.empty() && navi.find('\n') == std::string::npos) {
         std::string documents = platform::AppHome::documents();
@@ -66,11 +103,18 @@ int main(int argc, char** argv) {
     int status = 0;
     if (!script.empty()) {
         status = frontEnd.runScript(scriptFile) ? 0 : 1;
+        if (status) std::fprintf(stderr, "zorvo: %s: line %d failed\n", script.c_str(), frontEnd.failedLine());
     } else {
         std::cout << "Type \"help\" for the commands.\n";
-        frontEnd.run(std::cin);
+        if (isatty(STDIN_FILENO))
+            frontEnd.run(readEdited);
+        else
+            frontEnd.run(std::cin);
     }
+    if (!picture.empty() && !frontEnd.writePicture(picture)) status = status ? status : 1;
     platform::Application::shared().terminate();
     platform::RunLoop::main().runPending();
+    platform::DispatchQueue::global().shutdown();
+    platform::shutdownHttp();
     return status;
 }

@@ -292,6 +292,9 @@ std::shared_ptr<View> HomeController::pageAtIndex(int index) {
     page->clipsToBounds = true;
     page->contentMode = ContentMode::ScaleAspectFill;
     page->image = Image::named(kBannerPlaceholder);
+    // The banner's title, for those who cannot see the picture.
+    if (index >= 0 && static_cast<std::size_t>(index) < _ads.size() && _ads[static_cast<std::size_t>(index)])
+        page->accessibilityLabel = _ads[static_cast<std::size_t>(index)]->title;
     return page;
 }
 

@@ -14,12 +14,18 @@ DispatchQueue::DispatchQueue(std::string label, unsigned threads) : label_(std::
 }
 
 DispatchQueue::~DispatchQueue() {
+    shutdown();
+}
+
+void DispatchQueue::shutdown() {
+    std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> g(mutex_);
         stopping_ = true;
+        threads.swap(threads_);
     }
     cv_.notify_all();
-    for (auto& t : threads_) t.join();
+    for (auto& t : threads) t.join();
 }
 
 DispatchQueue& DispatchQueue::global() {
@@ -31,18 +37,25 @@ DispatchQueue& DispatchQueue::global() {
 void DispatchQueue::async(Task task) {
     {
         std::lock_guard<std::mutex> g(mutex_);
+        if (stopping_) return;  // released outside the lock
         tasks_.push_back(std::move(task));
     }
     cv_.notify_one();
 }
 
 void DispatchQueue::sync(Task task) {
-    std::promise<void> done;
-    async([&] {
-        task();
-        done.set_value();
-    });
-    done.get_future().wait();
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (stopping_) return;
+        tasks_.push_back([&task, done] {
+            task();
+            done->set_value();
+        });
+    }
+    cv_.notify_one();
+    finished.wait();
 }
 
 void DispatchQueue::drain() {

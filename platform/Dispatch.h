@@ -2,7 +2,8 @@
 // queues, both on real threads. Work that must reach a screen posts back to
 // the main loop (postToMain).
 //
-// Thread contract: async() and sync() may be called from any thread.
+// Thread contract: async() and sync() may be called from any thread; after
+// shutdown() they drop their task (sync() returns at once).
 // sync() on a serial queue from that queue's own thread deadlocks, as it
 // would on the phone; don't.
 #pragma once
@@ -35,6 +36,12 @@ public:
     void sync(Task task);
     // Blocks until every task queued so far has finished (tests).
     void drain();
+    // Stops the queue for good: the tasks already queued still run, the
+    // workers are joined, and later tasks are dropped. The process entry
+    // calls it on the global queue before it returns, so no worker still
+    // runs while static objects and libraries are torn down. Not from a
+    // worker of this queue.
+    void shutdown();
 
     const std::string& label() const { return label_; }
     bool isCurrent() const;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform/Clock.h"
@@ -64,25 +65,68 @@ std::optional<std::string> HttpResponse::header(const std::string& name) const {
     return std::nullopt;
 }
 
+namespace {
+// libcurl's process-wide set-up (and OpenSSL's under it) is not thread-safe:
+// it runs once, before the network thread exists.
+void curlGlobalInit() {
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)done;
+}
+}  // namespace
+
 // The network thread: one curl multi handle carrying every transfer. It is
-// created on first use and lives as long as the process (requests may still
-// be handed over from background threads while the process exits).
+// created on first use; shutdownHttp() stops and joins its thread. The
+// object itself is never freed, so a request handed over late (from a
+// background thread while the process exits) finds it and is dropped.
 class HttpEngine {
 public:
     static HttpEngine& shared() {
-        static HttpEngine* engine = new HttpEngine();
-        return *engine;
+        std::lock_guard<std::mutex> g(instanceMutex_);
+        if (!instance_) instance_ = new HttpEngine();
+        return *instance_;
+    }
+    // The engine when it has been created, else nullptr.
+    static HttpEngine* existing() {
+        std::lock_guard<std::mutex> g(instanceMutex_);
+        return instance_;
     }
 
     void add(std::shared_ptr<HttpRequest> request) {
-        {
-            std::lock_guard<std::mutex> g(mutex_);
-            incoming_.push_back(std::move(request));
-        }
+        std::lock_guard<std::mutex> g(mutex_);
+        if (stopped_) return;
+        incoming_.push_back(std::move(request));
         curl_multi_wakeup(multi_);
     }
 
-    void wake() { curl_multi_wakeup(multi_); }
+    void wake() {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (!stopped_) curl_multi_wakeup(multi_);
+    }
+
+    // Ends the network thread and drops every transfer (no handler runs).
+    void stop() {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            if (stopped_) return;
+            stopped_ = true;
+            curl_multi_wakeup(multi_);
+        }
+        if (thread_.joinable()) thread_.join();
+        std::deque<std::shared_ptr<HttpRequest>> incoming;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            incoming.swap(incoming_);
+        }
+        for (auto& [easy, t] : active_) curl_multi_remove_handle(multi_, easy);
+        active_.clear();
+        curl_multi_cleanup(multi_);
+        curl_share_cleanup(share_);
+        multi_ = nullptr;
+        share_ = nullptr;
+    }
 
 private:
     struct Transfer {
@@ -107,11 +151,11 @@ private:
     };
 
     HttpEngine() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+        curlGlobalInit();
         multi_ = curl_multi_init();
         share_ = curl_share_init();
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-        std::thread([this] { loop(); }).detach();
+        thread_ = std::thread([this] { loop(); });
     }
 
     static size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -276,6 +320,7 @@ private:
             std::deque<std::shared_ptr<HttpRequest>> incoming;
             {
                 std::lock_guard<std::mutex> g(mutex_);
+                if (stopped_) return;
                 incoming.swap(incoming_);
             }
             for (auto& r : incoming) begin(std::move(r));
@@ -311,6 +356,11 @@ public:
     }
 
 private:
+    static inline std::mutex instanceMutex_;
+    static inline HttpEngine* instance_ = nullptr;
+
+    std::thread thread_;
+    bool stopped_ = false;  // guarded by mutex_
     std::mutex mutex_;
     std::condition_variable passed_;
     std::uint64_t passes_ = 0;
@@ -323,6 +373,14 @@ private:
 
 bool httpRequestsSent() {
     return HttpEngine::shared().requestsSent();
+}
+
+void initHttp() {
+    curlGlobalInit();
+}
+
+void shutdownHttp() {
+    if (HttpEngine* engine = HttpEngine::existing()) engine->stop();
 }
 
 std::shared_ptr<HttpRequest> HttpRequest::make(std::string url) {

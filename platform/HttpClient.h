@@ -153,4 +153,14 @@ private:
 // sent do not count as activity after the move.
 bool httpRequestsSent();
 
+// Process set-up and tear-down, both on the main thread. initHttp() sets up
+// libcurl (and the TLS library under it), which is not safe to do while
+// other threads run: the process entry calls it before any thread starts.
+// shutdownHttp() stops and joins the network thread and drops the transfers
+// still running (no handler runs); call it after the background queues have
+// stopped and before returning from main. Requests started after it are
+// dropped.
+void initHttp();
+void shutdownHttp();
+
 }  // namespace platform

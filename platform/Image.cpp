@@ -64,6 +64,11 @@ std::shared_ptr<Image> Image::decodeJpeg(std::string_view bytes) {
     return img;
 }
 
+std::shared_ptr<Image> Image::fromFile(const std::string& path) {
+    auto data = fs_util::readFile(path);
+    return data ? decodeJpeg(*data) : nullptr;
+}
+
 std::shared_ptr<Image> Image::named(const std::string& name) {
     if (name.empty()) return nullptr;
     if (endsWith(name, ".jpg") || endsWith(name, ".jpeg")) {

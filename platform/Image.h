@@ -27,6 +27,8 @@ public:
     static std::shared_ptr<Image> fromRgb(int width, int height, std::vector<std::uint8_t> rgb, double scale = 1.0);
     // Nothing when `bytes` is not a JPEG.
     static std::shared_ptr<Image> decodeJpeg(std::string_view bytes);
+    // The JPEG picture in the file at `path`; nothing when unreadable or not a JPEG.
+    static std::shared_ptr<Image> fromFile(const std::string& path);
     // The named resource image, or nothing when the name is empty.
     static std::shared_ptr<Image> named(const std::string& name);
 

@@ -46,6 +46,12 @@ double Font::lineHeight() const {
     return std::ceil(size * 1.2 - 1e-9);
 }
 
+std::vector<CharAdvance> charAdvances(std::string_view text, const Font& font) {
+    std::vector<CharAdvance> out;
+    for (const auto& g : glyphs(text, font)) out.push_back({text.substr(g.begin, g.end - g.begin), g.advance});
+    return out;
+}
+
 double textWidth(std::string_view text, const Font& font) {
     double w = 0;
     for (const auto& g : glyphs(text, font)) w += g.advance;

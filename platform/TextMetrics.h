@@ -52,6 +52,14 @@ enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail,
 // The width of one line of `text` (no wrapping), rounded up.
 double textWidth(std::string_view text, const Font& font);
 
+// Each character of `text` with its advance (not rounded), in order: what
+// a drawing places character by character.
+struct CharAdvance {
+    std::string_view text;  // the character's UTF-8 bytes
+    double advance;
+};
+std::vector<CharAdvance> charAdvances(std::string_view text, const Font& font);
+
 // The lines `text` breaks into within `maxWidth`.
 std::vector<std::string> layoutLines(std::string_view text, const Font& font, double maxWidth,
                                      LineBreakMode mode = LineBreakMode::WordWrap);

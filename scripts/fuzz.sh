@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the transport's fuzz targets with clang (libFuzzer, AddressSanitizer,
+# Builds the fuzz targets (transport readers, store files) with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build/fuzz and runs each for FUZZ_SECONDS
 # (default 30) from its seed corpus. Fails on any crash, leak or report.
 set -euo pipefail
@@ -14,24 +14,43 @@ FLAGS=(-std=c++20 -g -O1 -DZORVO_SOURCE_RESOURCES=\"$PWD/resources\" -fsanitize=
 # platform pieces they use.
 SRCS=(protocol-stack/Sockets/*.cpp protocol-stack/Sockets/detail/*.cpp
       platform/Clock.cpp platform/Crypto.cpp platform/AppHome.cpp)
+# The messaging store (for the store file target).
+STORE_SRCS=(protocol-stack/tksdk/CStorage*.cpp protocol-stack/tksdk/CDatabase.cpp
+            protocol-stack/tksdk/CoreUtils.cpp protocol-stack/tksdk/detail/Statement.cpp
+            protocol-stack/tksdk/detail/StoreSchema.cpp)
+# The store writes JSON with rapidjson, whose packaged headers compute an
+# offset from a null stack pointer before the first allocation (harmless,
+# mended in later rapidjson): that one check is off for the store's objects.
+STORE_FLAGS=(-fno-sanitize=pointer-overflow)
+compile() {  # compile SOURCES... into objects, appending them to the array named by $1
+  local -n into=$1
+  shift
+  local extra=()
+  [ "$1" = --store ] && { extra=("${STORE_FLAGS[@]}"); shift; }
+  for s in "$@"; do
+    o="$OUT/obj/$(echo "$s" | tr '/' '_').o"
+    mkdir -p "$OUT/obj"
+    if [ ! -f "$o" ] || [ "$s" -nt "$o" ]; then
+      "$CXX" "${FLAGS[@]/-fsanitize=fuzzer,address,undefined/-fsanitize=fuzzer-no-link,address,undefined}" "${extra[@]}" -c "$s" -o "$o"
+    fi
+    into+=("$o")
+  done
+}
 objs=()
-for s in "${SRCS[@]}"; do
-  o="$OUT/obj/$(echo "$s" | tr '/' '_').o"
-  mkdir -p "$OUT/obj"
-  if [ ! -f "$o" ] || [ "$s" -nt "$o" ]; then
-    "$CXX" "${FLAGS[@]/-fsanitize=fuzzer,address,undefined/-fsanitize=fuzzer-no-link,address,undefined}" -c "$s" -o "$o"
-  fi
-  objs+=("$o")
-done
+compile objs "${SRCS[@]}"
+store_objs=()
+compile store_objs --store "${STORE_SRCS[@]}"
 
 status=0
-for target in FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz; do
+for target in FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz; do
+  extra=()
   case "$target" in
     FrameReaderFuzz) corpus=fuzz/corpus/frame ;;
     XmlReaderFuzz) corpus=fuzz/corpus/xml ;;
     HttpAnswerFuzz) corpus=fuzz/corpus/http ;;
+    StoreFileFuzz) corpus=fuzz/corpus/store; extra=("${STORE_FLAGS[@]}" "${store_objs[@]}" -lsqlite3) ;;
   esac
-  "$CXX" "${FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" -lcrypto -lpthread -o "$OUT/$target"
+  "$CXX" "${FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" "${extra[@]}" -lcrypto -lpthread -o "$OUT/$target"
   work="$OUT/corpus-$target"
   mkdir -p "$work"
   echo "== $target: ${SECONDS_EACH}s"

@@ -12,6 +12,7 @@ PACKAGES=(
   libopencore-amrnb-dev libzbar-dev libqrencode-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  libgumbo-dev libcairo2-dev libpango1.0-dev fonts-noto-cjk libedit-dev
 )
 
 missing=()

@@ -6,7 +6,8 @@
 // phone and the MD5 of the password; password changes, resets and
 // registrations change what later logins accept; profile saves change what
 // later logins return and store the uploaded photo, which it then serves;
-// the SMS code is fixed by the sample file. Other request types answer the
+// the SMS code is fixed by the sample file. The class features answer from
+// the file's "classLife" (SampleClassLife). Other request types answer the
 // file's fixed replies, unknown ones a refusal. Web pages and pictures named
 // in the file are served on GET below "/portalis/".
 //
@@ -24,6 +25,7 @@
 
 #include "platform/Json.h"
 #include "support/AppServerPeer.h"
+#include "tools/SampleClassLife.h"
 #include "tools/SampleMessaging.h"
 
 class SampleBackend {
@@ -78,6 +80,7 @@ private:
     std::string storePhoto(const testsupport::PeerRequest& r, const std::string& owner);
 
     testsupport::AppServerPeer peer_;
+    SampleClassLife classLife_;
     SampleMessaging messaging_;
     mutable std::mutex mutex_;
     platform::Json sample_;

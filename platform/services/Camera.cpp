@@ -12,11 +12,13 @@ Camera& Camera::shared() {
 Camera::Capture Camera::startCapture(FrameBlock block) {
     Capture id = next_++;
     captures_.push_back({id, std::make_shared<FrameBlock>(std::move(block))});
+    setWaiting(true);
     return id;
 }
 
 void Camera::stopCapture(Capture capture) {
     std::erase_if(captures_, [&](const Entry& e) { return e.id == capture; });
+    setWaiting(!captures_.empty());
 }
 
 void Camera::deliverFrame(const std::shared_ptr<Image>& frame) {
@@ -30,8 +32,20 @@ void Camera::deliverFrame(const std::shared_ptr<Image>& frame) {
 
 void Camera::reset() {
     captures_.clear();
+    setWaiting(false);
     available_ = true;
     torchOn = false;
+}
+
+std::string Camera::question() const {
+    return "camera: answer with a picture file (JPEG) held before the lens";
+}
+
+std::string Camera::answer(const std::string& path) {
+    auto frame = Image::fromFile(path);
+    if (!frame) return "not a JPEG picture: " + path;
+    deliverFrame(frame);
+    return "";
 }
 
 }  // namespace platform

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "platform/Image.h"
+#include "platform/ui/Answerable.h"
 
 namespace platform {
 
-class Camera {
+// While a capture runs, the camera waits for an answer: the path of a JPEG
+// file, whose picture is handed to the captures as the next frame.
+class Camera : public Answerable {
 public:
     using FrameBlock = std::function<void(const std::shared_ptr<Image>&)>;
     using Capture = std::uint64_t;
@@ -39,6 +42,9 @@ public:
     void deliverFrame(const std::shared_ptr<Image>& frame);
 
     void reset();
+
+    std::string question() const override;
+    std::string answer(const std::string& path) override;
 
 private:
     struct Entry {

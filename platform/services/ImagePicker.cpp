@@ -69,6 +69,23 @@ std::shared_ptr<ImagePickerController> ImagePickerController::topmost() {
     return all.empty() ? nullptr : all.back();
 }
 
+std::string ImagePickerController::question() const {
+    return std::string(sourceType == ImagePickerSourceType::Camera ? "camera" : "photo library") +
+           ": answer with a picture file (JPEG), or cancel";
+}
+
+std::string ImagePickerController::answer(const std::string& path) {
+    auto picture = Image::fromFile(path);
+    if (!picture) return "not a JPEG picture: " + path;
+    simulatePick(picture);
+    return "";
+}
+
+bool ImagePickerController::cancelAnswer() {
+    simulateCancel();
+    return true;
+}
+
 void ImagePickerController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
     forget(this);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Image.h"
+#include "platform/ui/Answerable.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -40,7 +41,8 @@ public:
     virtual void imagePickerControllerDidCancel(ImagePickerController& picker);
 };
 
-class ImagePickerController : public ViewController {
+// Answered with the path of a JPEG file (the picture chosen or taken), or cancelled.
+class ImagePickerController : public ViewController, public Answerable {
 public:
     ImagePickerController();
     ~ImagePickerController() override;
@@ -65,6 +67,10 @@ public:
     void simulatePick(std::shared_ptr<Image> original, std::shared_ptr<Image> edited = nullptr);
     void simulatePick(const ImagePickerInfo& info);
     void simulateCancel();
+
+    std::string question() const override;
+    std::string answer(const std::string& path) override;
+    bool cancelAnswer() override;
 
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;

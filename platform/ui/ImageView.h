@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Image.h"
@@ -18,6 +19,8 @@ public:
 
     std::shared_ptr<Image> image;
     std::shared_ptr<Image> highlightedImage;
+    // The address the image cache was last asked to show here ("" for none).
+    std::string imageURL;
     bool highlighted = false;
     // Frame-by-frame animation (voice playing, spinners): the frames, the
     // time for one pass and whether it runs.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/HtmlText.h"
+
 namespace platform {
 
 namespace {
@@ -37,10 +39,35 @@ std::string joinedTexts(const std::shared_ptr<View>& v) {
     return out;
 }
 
-std::string imageText(const View& v) {
+// Whether a view clips what it holds (scroll views always do, as on the phone).
+bool clips(const View& v) {
+    return v.clipsToBounds || dynamic_cast<const ScrollView*>(&v);
+}
+
+// The picture a control or view shows: its own, else the first one inside.
+std::shared_ptr<Image> pictureOf(const View& v) {
+    if (auto* b = dynamic_cast<const Button*>(&v)) {
+        if (auto img = b->currentImage()) return img;
+        if (auto img = b->currentBackgroundImage()) return img;
+    }
+    if (auto* iv = dynamic_cast<const ImageView*>(&v))
+        if (auto img = iv->currentImage()) return img;
+    for (auto& s : v.subviews())
+        if (shows(*s))
+            if (auto img = pictureOf(*s)) return img;
+    return nullptr;
+}
+
+// A button that looks different when selected works as an on/off switch.
+std::string stateOf(const View& v) {
+    if (auto* sw = dynamic_cast<const Switch*>(&v)) return sw->isOn() ? "on" : "off";
+    // (A state without a value of its own answers with the normal one.)
     if (auto* b = dynamic_cast<const Button*>(&v))
-        if (auto img = b->currentImage()) return "(" + img->name() + ")";
-    return "(" + v.className() + ")";
+        if (b->titleForState(StateSelected) != b->titleForState(StateNormal) ||
+            b->imageForState(StateSelected) != b->imageForState(StateNormal) ||
+            b->backgroundImageForState(StateSelected) != b->backgroundImageForState(StateNormal))
+            return b->isSelected() ? "on" : "off";
+    return {};
 }
 
 }  // namespace
@@ -53,32 +80,38 @@ const ScreenItem* ScreenDescription::item(int n) const {
     return nullptr;
 }
 
+std::string ScreenDescription::renderItem(const ScreenItem& i) {
+    std::string num = "[" + std::to_string(i.number) + "] ";
+    switch (i.kind) {
+        case ScreenItem::Kind::Label:
+            return "    " + i.text;
+        case ScreenItem::Kind::Button:
+            return num + "<" + i.text + ">" + (i.state.empty() ? "" : " (" + i.state + ")") +
+                   (i.enabled ? "" : " (disabled)");
+        case ScreenItem::Kind::Field:
+            return num + "field: " + i.text + (i.enabled ? "" : " (disabled)");
+        case ScreenItem::Kind::Row:
+            return num + "row: " + i.text;
+        case ScreenItem::Kind::Link:
+            return num + "link: " + (i.text.empty() ? i.url : i.text);
+        case ScreenItem::Kind::Prompt:
+            return num + "(waiting) " + (i.answerable ? i.answerable->question() : std::string()) +
+                   (i.text.empty() ? "" : " [" + i.text + "]");
+    }
+    return {};
+}
+
 std::string ScreenDescription::render() const {
     std::string out;
     if (!title.empty()) out += "== " + title + " ==\n";
-    for (auto& i : items) {
-        std::string num = "[" + std::to_string(i.number) + "] ";
-        switch (i.kind) {
-            case ScreenItem::Kind::Label:
-                out += "    " + i.text + "\n";
-                break;
-            case ScreenItem::Kind::Button:
-                out += num + "<" + i.text + ">" + (i.enabled ? "" : " (disabled)") + "\n";
-                break;
-            case ScreenItem::Kind::Field:
-                out += num + "field: " + i.text + "\n";
-                break;
-            case ScreenItem::Kind::Row:
-                out += num + "row: " + i.text + "\n";
-                break;
-        }
-    }
+    for (auto& i : items) out += renderItem(i) + "\n";
     if (overlayShowing) out += "(overlay) " + (overlay.empty() ? std::string("…") : overlay) + "\n";
     for (auto& a : alerts) {
+        bool sheet = dynamic_cast<ActionSheet*>(a.get()) != nullptr;
         std::string head = a->title;
         if (auto* av = dynamic_cast<AlertView*>(a.get()); av && !av->message.empty())
             head += head.empty() ? av->message : " / " + av->message;
-        out += "(alert) " + head + "\n";
+        out += std::string(sheet ? "(action sheet)" : "(alert)") + (head.empty() ? "" : " " + head) + "\n";
         for (int b = 0; b < a->numberOfButtons(); ++b)
             out += "    alert " + std::to_string(b + 1) + ": " + a->buttonTitleAtIndex(b) + "\n";
     }
@@ -176,6 +209,42 @@ std::string Inspector::hudText() const {
     return h ? h->visibleText() : std::string();
 }
 
+std::string Inspector::readableLabel(const View& v) const {
+    if (!v.accessibilityLabel.empty()) return v.accessibilityLabel;
+    if (auto* pc = dynamic_cast<const PageControl*>(&v))
+        return "page " + std::to_string(pc->currentPage + 1) + " of " + std::to_string(pc->numberOfPages);
+    if (dynamic_cast<const Switch*>(&v)) return "switch";
+    // A label inside (a picture banner's title).
+    std::string inner;
+    walk(std::const_pointer_cast<View>(v.shared_from_this()), [&](const std::shared_ptr<View>& d) {
+        if (inner.empty() && d.get() != &v) inner = d->accessibilityLabel;
+    });
+    if (!inner.empty()) return inner;
+    if (auto img = pictureOf(v)) {
+        std::string label = imageLabel ? imageLabel(img->name()) : std::string();
+        if (!label.empty()) return label;
+        if (!img->name().empty()) return "(" + img->name() + ")";
+        return "(picture)";
+    }
+    return "(" + v.className() + ")";
+}
+
+std::shared_ptr<ViewController> Inspector::topScreen() const {
+    std::shared_ptr<ViewController> top;
+    if (auto nav = topNavigationController()) top = nav->topViewController();
+    Window* w = window();
+    if (!top && w) top = w->rootViewController();
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    return top;
+}
+
+bool Inspector::transitionRunning() {
+    for (auto& a : View::animations())
+        if (!a.finished && (a.name == "push" || a.name == "pop" || a.name == "present" || a.name == "dismiss"))
+            return true;
+    return false;
+}
+
 ScreenDescription Inspector::describeScreen() const {
     ScreenDescription d;
     d.alerts = AlertBase::showing();
@@ -192,8 +261,29 @@ ScreenDescription Inspector::describeScreen() const {
         d.items.push_back(std::move(item));
         return &d.items.back();
     };
-    std::function<void(const std::shared_ptr<View>&, bool)> visit = [&](const std::shared_ptr<View>& v, bool inCell) {
+    auto addPrompt = [&](Answerable* a, const std::shared_ptr<View>& v, std::string text) {
+        add(ScreenItem::Kind::Prompt, std::move(text), v)->answerable = a;
+    };
+    // `clip`: the part of the window not cut off by a clipping ancestor.
+    std::function<void(const std::shared_ptr<View>&, bool, Rect)> visit = [&](const std::shared_ptr<View>& v,
+                                                                              bool inCell, Rect clip) {
         if (!shows(*v)) return;
+        Rect r(v->convertPoint({v->bounds().x(), v->bounds().y()}, w), v->frame().size);
+        bool onScreen = r.width() <= 0 || r.height() <= 0
+                            ? r.x() >= clip.x() && r.x() <= clip.maxX() && r.y() >= clip.y() && r.y() <= clip.maxY()
+                            : r.x() < clip.maxX() && r.maxX() > clip.x() && r.y() < clip.maxY() && r.maxY() > clip.y();
+        Rect inner = clip;
+        if (clips(*v)) {
+            double x0 = std::max(clip.x(), r.x()), y0 = std::max(clip.y(), r.y());
+            double x1 = std::min(clip.maxX(), r.maxX()), y1 = std::min(clip.maxY(), r.maxY());
+            inner = Rect(x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
+            if (inner.width() <= 0 || inner.height() <= 0) return;  // nothing inside can show
+        }
+        auto children = [&](bool cell) {
+            for (auto& s : v->subviews()) visit(s, cell, inner);
+        };
+        if (auto* screen = v->viewController())
+            if (auto* a = dynamic_cast<Answerable*>(screen)) addPrompt(a, v, {});
         if (auto h = std::dynamic_pointer_cast<ProgressHUD>(v)) {
             if (h->isShowing()) {
                 d.overlayShowing = true;
@@ -204,7 +294,29 @@ ScreenDescription Inspector::describeScreen() const {
         if (auto* bar = dynamic_cast<NavigationBar*>(v.get())) {
             d.title = bar->title();
             for (auto& s : v->subviews())
-                if (!dynamic_cast<Label*>(s.get())) visit(s, inCell);
+                if (!dynamic_cast<Label*>(s.get())) visit(s, inCell, inner);
+            return;
+        }
+        if (auto web = std::dynamic_pointer_cast<WebView>(v)) {
+            auto page = htmlToText(web->pageHTML(), web->currentURL());
+            std::size_t link = 0;
+            for (std::size_t line = 0; line < page.lines.size(); ++line) {
+                add(ScreenItem::Kind::Label, page.lines[line], v);
+                // Each link right after the line it ends on.
+                for (; link < page.links.size() && page.links[link].line <= line; ++link)
+                    add(ScreenItem::Kind::Link, page.links[link].text, v)->url = page.links[link].url;
+            }
+            for (; link < page.links.size(); ++link)
+                add(ScreenItem::Kind::Link, page.links[link].text, v)->url = page.links[link].url;
+            if (web->isLoading()) add(ScreenItem::Kind::Label, "(loading " + web->currentURL() + ")", v);
+            return;
+        }
+        if (!onScreen && !dynamic_cast<TableViewCell*>(v.get())) {
+            children(inCell);
+            return;
+        }
+        if (auto* a = dynamic_cast<Answerable*>(v.get())) {
+            addPrompt(a, v, v->visibleText());
             return;
         }
         if (auto field = std::dynamic_pointer_cast<TextField>(v)) {
@@ -219,19 +331,22 @@ ScreenDescription Inspector::describeScreen() const {
         if (auto control = std::dynamic_pointer_cast<Control>(v)) {
             std::string text = control->visibleText();
             if (text.empty()) text = joinedTexts(v);
-            add(ScreenItem::Kind::Button, text.empty() ? imageText(*v) : text, v)->enabled = control->enabled;
+            auto* item = add(ScreenItem::Kind::Button, text.empty() ? readableLabel(*v) : text, v);
+            item->enabled = control->enabled;
+            item->state = stateOf(*v);
             return;
         }
         if (auto cell = std::dynamic_pointer_cast<TableViewCell>(v)) {
+            if (!onScreen) return;
             auto* table = dynamic_cast<TableView*>(cell->superview());
             auto ip = table ? table->indexPathForCell(*cell) : std::nullopt;
             if (ip) {
                 std::string text = joinedTexts(v);
-                auto* item = add(ScreenItem::Kind::Row, text.empty() ? "(" + v->className() + ")" : text, v);
+                auto* item = add(ScreenItem::Kind::Row, text.empty() ? readableLabel(*v) : text, v);
                 item->table = std::static_pointer_cast<TableView>(table->shared_from_this());
                 item->row = *ip;
             }
-            for (auto& s : v->subviews()) visit(s, true);
+            children(true);
             return;
         }
         if (auto table = std::dynamic_pointer_cast<TableView>(v)) {
@@ -244,19 +359,20 @@ ScreenDescription Inspector::describeScreen() const {
                 auto ib = cb ? table->indexPathForCell(*cb) : std::nullopt;
                 return ia && ib ? *ia < *ib : (!ia && ib);
             });
-            for (auto& s : subs) visit(s, inCell);
+            for (auto& s : subs) visit(s, inCell, inner);
             return;
         }
         if (hasTapGesture(*v) && !inCell) {
             std::string text = joinedTexts(v);
-            add(ScreenItem::Kind::Button, text.empty() ? "(" + v->className() + ")" : text, v);
+            add(ScreenItem::Kind::Button, text.empty() ? readableLabel(*v) : text, v);
             return;
         }
         std::string text = v->visibleText();
         if (!text.empty() && !inCell) add(ScreenItem::Kind::Label, text, v);
-        for (auto& s : v->subviews()) visit(s, inCell);
+        children(inCell);
     };
-    visit(w->shared_from_this(), false);
+    visit(w->shared_from_this(), false, w->bounds());
+    for (auto* a : Answerable::waiting()) addPrompt(a, nullptr, {});
     return d;
 }
 
@@ -319,6 +435,30 @@ bool Inspector::tapBack(NavigationController& nav) {
     auto item = nav.navigationBar()->backItem();
     if (!item) item = nav.navigationBar()->leftItem();
     return item && item->simulateTap();
+}
+
+void Inspector::pullDown(ScrollView& sv) {
+    sv.drag({sv.contentOffset().x, -(PullRefreshHeader::kTriggerDistance + 15)});
+}
+
+void Inspector::pullUp(ScrollView& sv) {
+    double end = std::max(sv.contentSize.height, sv.bounds().height()) - sv.bounds().height();
+    sv.drag({sv.contentOffset().x, end + LoadMoreFooter::kTriggerDistance + 15});
+}
+
+std::shared_ptr<ScrollView> Inspector::refreshableScrollView(bool loadMore) const {
+    std::shared_ptr<ScrollView> found;
+    for (auto& v : visibleViews()) {
+        bool match = loadMore ? dynamic_cast<LoadMoreFooter*>(v.get()) != nullptr
+                              : dynamic_cast<PullRefreshHeader*>(v.get()) != nullptr;
+        if (!match) continue;
+        for (View* p = v->superview(); p; p = p->superview())
+            if (auto* sv = dynamic_cast<ScrollView*>(p)) {
+                found = std::static_pointer_cast<ScrollView>(sv->shared_from_this());
+                break;
+            }
+    }
+    return found;
 }
 
 }  // namespace platform

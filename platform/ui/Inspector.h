@@ -10,6 +10,7 @@
 // Thread contract: main thread only, like every class of platform/ui.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,18 +22,27 @@ namespace platform {
 
 // One thing a user can read or act on, in the order a reader meets it.
 struct ScreenItem {
-    enum class Kind { Label, Button, Field, Row };
+    // Link: a link of a web page. Prompt: a stand-in waiting for the user's
+    // answer (a date picker, the photo library, a running camera).
+    enum class Kind { Label, Button, Field, Row, Link, Prompt };
     Kind kind = Kind::Label;
     // What it shows (for a field, its text or its placeholder; for a row,
-    // the texts of its cell joined with " | ").
+    // the texts of its cell joined with " | "; for a control that shows no
+    // text, its accessibility label or a label made from its image).
     std::string text;
     std::shared_ptr<View> view;
     // Rows: their table and place.
     std::shared_ptr<TableView> table;
     IndexPath row;
-    // Buttons and fields: 1-based number among the actionable items; 0 for labels.
+    // Actionable items: 1-based number in reading order; 0 for labels.
     int number = 0;
     bool enabled = true;
+    // Switches and buttons with a selected look: "on" or "off"; else "".
+    std::string state;
+    // Links: the address (absolute when the page has one).
+    std::string url;
+    // Prompts: the stand-in (alive while `view` or the stand-in's owner is).
+    Answerable* answerable = nullptr;
 };
 
 // The current screen as a reader sees it.
@@ -46,6 +56,8 @@ struct ScreenDescription {
     // The screen as lines of text: title, items (actionable ones numbered
     // "[n]"), the overlay and the alerts with their numbered buttons.
     std::string render() const;
+    // One item as render() prints it, without the line end.
+    static std::string renderItem(const ScreenItem& item);
     // The actionable item numbered `n`, or null.
     const ScreenItem* item(int n) const;
 };
@@ -56,6 +68,10 @@ public:
     explicit Inspector(Window* window = nullptr) : window_(window) {}
 
     Window* window() const;
+
+    // Names a picture a user would understand ("mk_back.png" -> "‹ 返回");
+    // "" when it has no name. Used for controls that show no text.
+    std::function<std::string(const std::string& imageName)> imageLabel;
 
     // --- looking
     std::vector<std::shared_ptr<View>> visibleViews() const;
@@ -75,7 +91,19 @@ public:
     std::string hudText() const;
 
     // --- reading
+    // What a user sees: views outside the window or cut off by a clipping
+    // ancestor (scroll views clip) are left out; web pages read as text
+    // with their links; stand-ins waiting for an answer are prompts.
     ScreenDescription describeScreen() const;
+    // What a control or tappable view that shows no text reads as: its
+    // accessibility label, "page 2 of 4" for a page control, a label made
+    // from its picture, else its class in brackets.
+    std::string readableLabel(const View& view) const;
+    // The screen shown on top: the top screen of the topmost navigation
+    // stack or presentation, else the window's root screen.
+    std::shared_ptr<ViewController> topScreen() const;
+    // Whether a navigation or presentation transition is running.
+    static bool transitionRunning();
     // The window's view tree (and the alerts showing), one view a line.
     std::string dump() const;
 
@@ -92,6 +120,13 @@ public:
     static bool typeInto(const std::shared_ptr<View>& view, const std::string& text);
     // The back button (or the left bar button) of `nav`'s bar.
     static bool tapBack(NavigationController& nav);
+    // A finger drags the content down past the refresh distance and lets go.
+    static void pullDown(ScrollView& scrollView);
+    // A finger drags the content up past its end and lets go (load more).
+    static void pullUp(ScrollView& scrollView);
+    // The visible scroll view that has a pull-to-refresh header (or a
+    // load-more footer), the topmost one when several show; null when none.
+    std::shared_ptr<ScrollView> refreshableScrollView(bool loadMore = false) const;
 
 private:
     Window* window_;

@@ -72,6 +72,19 @@ void ProgressHUD::hide(bool animated, double afterDelay) {
     });
 }
 
+void ProgressHUD::showText(const std::string& text, double seconds) {
+    mode = HUDMode::Text;
+    labelText = text;
+    show(true);
+    hide(true, seconds);
+}
+
+void ProgressHUD::showWaiting(const std::string& text) {
+    mode = HUDMode::Indeterminate;
+    labelText = text;
+    show(true);
+}
+
 std::string ProgressHUD::visibleText() const {
     if (detailsLabelText.empty()) return labelText;
     if (labelText.empty()) return detailsLabelText;

@@ -50,6 +50,10 @@ public:
     void show(bool animated);
     void hide(bool animated);
     void hide(bool animated, double afterDelay);
+    // A message: text mode with `text`, shown at once and hidden `seconds` later.
+    void showText(const std::string& text, double seconds);
+    // Waiting: the spinner with `text`, shown until hidden.
+    void showWaiting(const std::string& text);
     // Shown and not hidden since (what a user sees, if its view is on screen).
     bool isShowing() const { return showing_; }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Dates.h"
+
 namespace platform {
 
 bool Switch::simulateToggle() {
@@ -60,6 +62,39 @@ bool DatePicker::simulatePick(double d) {
     date = d;
     sendActions(ValueChanged);
     return true;
+}
+
+namespace {
+const char* datePattern(DatePickerMode mode) {
+    switch (mode) {
+        case DatePickerMode::Date:
+            return "yyyy-MM-dd";
+        case DatePickerMode::Time:
+            return "HH:mm";
+        default:
+            return "yyyy-MM-dd HH:mm";
+    }
+}
+}  // namespace
+
+std::string DatePicker::visibleText() const {
+    return formatDate(date, datePattern(datePickerMode));
+}
+
+std::string DatePicker::question() const {
+    return std::string("date picker: type a date as ") + datePattern(datePickerMode);
+}
+
+std::string DatePicker::answer(const std::string& text) {
+    std::optional<double> d;
+    if (datePickerMode == DatePickerMode::Time) {
+        if (auto t = parseDate(formatDate(date, "yyyy-MM-dd") + " " + text, "yyyy-MM-dd HH:mm")) d = t;
+    } else {
+        d = parseDate(text, datePattern(datePickerMode));
+        if (!d && datePickerMode != DatePickerMode::Date) d = parseDate(text, "yyyy-MM-dd");
+    }
+    if (!d) return std::string("not a date as ") + datePattern(datePickerMode) + ": \"" + text + "\"";
+    return simulatePick(*d) ? "" : "the date picker takes no touches";
 }
 
 bool PageControl::simulateTap(bool rightHalf) {

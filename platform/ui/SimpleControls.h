@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Answerable.h"
 #include "platform/ui/Control.h"
 
 namespace platform {
@@ -49,7 +50,9 @@ private:
 
 enum class DatePickerMode { Time, Date, DateAndTime, CountDownTimer };
 
-class DatePicker : public Control {
+// Answered with a date typed as the wheels show it: "yyyy-MM-dd" (date
+// mode), "HH:mm" (time mode, on the day shown) or "yyyy-MM-dd HH:mm".
+class DatePicker : public Control, public Answerable {
 public:
     explicit DatePicker(Rect frame = Rect(0, 0, 320, 216)) : Control(frame) {}
     DatePickerMode datePickerMode = DatePickerMode::DateAndTime;
@@ -57,6 +60,10 @@ public:
     std::optional<double> minimumDate, maximumDate;
     // What a finger does: picks `date` (kept within the limits) and sends ValueChanged.
     bool simulatePick(double date);
+    // The date as the wheels show it.
+    std::string visibleText() const override;
+    std::string question() const override;
+    std::string answer(const std::string& text) override;
 };
 
 class PageControl : public Control {

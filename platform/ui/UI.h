@@ -2,12 +2,16 @@
 #pragma once
 
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Answerable.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Gesture.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PagedList.h"
+#include "platform/ui/PhotoBrowser.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshViews.h"
 #include "platform/ui/ScrollView.h"

@@ -132,6 +132,9 @@ public:
     virtual std::string describe() const;
     // The text a user reads on this view, if any (labels, buttons, fields).
     virtual std::string visibleText() const { return {}; }
+    // What a screen reader says for a view that shows no text (a picture
+    // banner's title); "" when not set.
+    std::string accessibilityLabel;
 
 protected:
     // Scroll views move their bounds origin.

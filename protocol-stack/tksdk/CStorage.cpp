@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "protocol-stack/tksdk/CDatabase.h"
 #include "protocol-stack/tksdk/detail/Statement.h"
 #include "protocol-stack/tksdk/detail/StoreSchema.h"
 
@@ -34,6 +35,16 @@ void CStorage::CloseLocked() {
     pending_.clear();
 }
 
+namespace {
+
+// Versions that CDatabase brings up to date (the oldest form, tables without
+// a version table, is recognised by StoreState::oldest).
+bool IsOlderVersion(const std::string& version) {
+    return version == "1.0100" || version == "1.0200" || version == "1.0300";
+}
+
+}  // namespace
+
 bool CStorage::Open(const std::string& folder, const std::string& userId) {
     std::lock_guard<TkMutex> guard(mutex_);
     if (db_ && userId == ownUserId_) return true;
@@ -45,33 +56,47 @@ bool CStorage::Open(const std::string& folder, const std::string& userId) {
     TkLog(31, "SQLITE:db path:%s\n\n", path_.c_str());
     if (OpenFile() != SQLITE_OK) return false;
 
-    // A file that is not a database (or whose first page is damaged) is
-    // reported here instead of being mistaken for an empty store.
-    if (!ExecuteSql(db_, "SELECT count(*) FROM sqlite_master")) {
+    StoreState state = ReadStateLocked();
+    if (state.unreadable) {
+        // A file that is not a database (or whose first page is damaged) is
+        // reported here instead of being mistaken for an empty store.
         TkLog(32, "SQLITE:Can't read database: %s,error message:%s \n\n", path_.c_str(), sqlite3_errmsg(db_));
         CloseLocked();
         return false;
     }
-
-    bool hasVersionTable = false;
-    std::string version;
-    {
-        Statement exists(db_, "SELECT name FROM sqlite_master WHERE type='table' AND name = ?", mutex_, false);
-        exists.BindText(1, "TKT_VERSION");
-        hasVersionTable = exists.Ok() && exists.step() == SQLITE_ROW;
+    if (state.oldest || IsOlderVersion(state.version)) {
+        // An older store is brought up to date before it is used. A failed
+        // upgrade rolls back and the open fails with the file untouched, so
+        // the next opening tries the upgrade again; the current version row
+        // is never written over old tables.
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        bool upgraded = false;
+        {
+            CDatabase database;
+            database.SetPath(folder, userId);
+            upgraded = database.Open() == SQLITE_OK && database.UpgradeDatabase(tksdk::detail::kCurrentDatabaseVersion);
+        }
+        if (!upgraded) {
+            TkLog(39, "SQLITE:upgrade of %s failed: store not opened\n\n", path_.c_str());
+            CloseLocked();
+            return false;
+        }
+        if (OpenFile() != SQLITE_OK) return false;
+        state = ReadStateLocked();
+        if (state.unreadable || state.version != tksdk::detail::kCurrentDatabaseVersion) {
+            CloseLocked();
+            return false;
+        }
     }
-    if (hasVersionTable) {
-        Statement select(db_, "SELECT database_version FROM TKT_VERSION", mutex_, false);
-        if (select.Ok() && select.step() == SQLITE_ROW) version = select.ColumnText(0);
-    }
-    if (version.empty()) {
+    if (state.version.empty()) {
         if (!CreateSchemaLocked()) {
             CloseLocked();
             return false;
         }
-        version = tksdk::detail::kCurrentDatabaseVersion;
+        state.version = tksdk::detail::kCurrentDatabaseVersion;
     }
-    if (version == tksdk::detail::kCurrentDatabaseVersion && !tksdk::detail::EnsureStoreShape(db_)) {
+    if (state.version == tksdk::detail::kCurrentDatabaseVersion && !tksdk::detail::EnsureStoreShape(db_)) {
         TkLog(33, "SQLITE:store shape unchanged: %s\n\n", sqlite3_errmsg(db_));
     }
     TkLog(34, "SQLITE:latestVersion:%s\n\n", tksdk::detail::kCurrentDatabaseVersion);
@@ -85,6 +110,34 @@ bool CStorage::Open(const std::string& folder, const std::string& userId) {
     return true;
 }
 
+CStorage::StoreState CStorage::ReadStateLocked() {
+    StoreState state;
+    int tables = 0;
+    {
+        Statement count(db_,
+                        "SELECT count(*) FROM sqlite_master WHERE type='table' AND name LIKE 'TKT\\_%' ESCAPE '\\'",
+                        mutex_, false);
+        if (!count.Ok() || count.step() != SQLITE_ROW) {
+            state.unreadable = true;
+            return state;
+        }
+        tables = count.ColumnInt(0);
+    }
+    bool hasVersionTable = false;
+    {
+        Statement exists(db_, "SELECT name FROM sqlite_master WHERE type='table' AND name = ?", mutex_, false);
+        exists.BindText(1, "TKT_VERSION");
+        hasVersionTable = exists.Ok() && exists.step() == SQLITE_ROW;
+    }
+    state.oldest = tables > 0 && !hasVersionTable;
+    if (hasVersionTable) {
+        // The last row, as CDatabase reads it.
+        Statement select(db_, "SELECT database_version FROM TKT_VERSION", mutex_, false);
+        while (select.Ok() && select.step() == SQLITE_ROW) state.version = select.ColumnText(0);
+    }
+    return state;
+}
+
 int CStorage::OpenFile() {
     if (db_) CloseLocked();
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -95,19 +148,32 @@ int CStorage::OpenFile() {
         db_ = nullptr;
         return rc;
     }
+    // SQLite opens a file it may not write read-only without a word; every
+    // later write would then fail. Such a store is refused here.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        TkLog(35, "SQLITE:database is read-only: %s\n\n", path_.c_str());
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return SQLITE_READONLY;
+    }
     ExecuteSql(db_, "PRAGMA temp_store = MEMORY;PRAGMA cache_size = 2000;");
     return SQLITE_OK;
 }
 
 bool CStorage::CreateSchemaLocked() {
-    // A store that has tables but no version row keeps its tables: their
-    // creation fails and is skipped, and the version row is written.
+    // One transaction: the tables and the version row are written together,
+    // so a store is never left with tables but no version. A store whose
+    // version table lost its row keeps its tables: their creation fails and
+    // is skipped, and the version row is written.
+    if (!ExecuteSql(db_, "BEGIN IMMEDIATE")) return false;
     for (const auto& [table, text] : tksdk::detail::CreateStatementsFor("", true)) {
         if (!ExecuteSql(db_, text)) TkLog(36, "SQLITE:create %s failed\n", table.c_str());
     }
-    // Without a version row the store cannot be used: the next opening would
-    // try to create it again.
-    return ExecuteSql(db_, tksdk::detail::kCurrentVersionRow);
+    if (!ExecuteSql(db_, tksdk::detail::kCurrentVersionRow) || !ExecuteSql(db_, "COMMIT")) {
+        ExecuteSql(db_, "ROLLBACK");
+        return false;
+    }
+    return true;
 }
 
 bool CStorage::IsOpen() {

@@ -87,11 +87,13 @@ public:
 
     // Stores a message and creates its conversation; returns the new id, or
     // -1 when nothing was stored (a duplicate in the same conversation, or a
-    // failure). direction 0 = own message (sender becomes the own user id).
+    // failure; `failed`, when given, tells the two apart). direction 0 = own
+    // message (sender becomes the own user id). A message saved as sending
+    // (10) is awaiting its acknowledgement until SetSendResult.
     int64_t SaveMessage(const std::string& targetId, int32_t category, const std::optional<std::string>& objectName,
                         const std::optional<std::string>& senderId, const std::optional<std::string>& content,
                         const std::optional<std::string>& pushText, int32_t direction, int32_t unreadFlag,
-                        int32_t sendStatus, int64_t receiveTime, int64_t sendTime);
+                        int32_t sendStatus, int64_t receiveTime, int64_t sendTime, bool* failed = nullptr);
     // True when the conversation holds a message with the same direction,
     // content (null compares with NULL), send time and sender.
     bool MessageExists(const std::string& targetId, int32_t category, int32_t direction,
@@ -100,6 +102,9 @@ public:
     // Applies a send acknowledgement: a time other than 0 marks the message
     // sent (30) with that send time, 0 marks it failed (20).
     bool SetSendResult(int64_t messageId, int64_t serverTime);
+    // How many messages await an acknowledgement (saved as sending, neither
+    // acknowledged nor failed since).
+    std::size_t PendingSendCount();
     // Every message still sending becomes failed; the pending list empties.
     void FailSendingMessages();
     bool SetSendStatus(int64_t messageId, int32_t status);
@@ -171,7 +176,13 @@ public:
     bool SaveSession(const std::string& digest);
 
 private:
+    struct StoreState {
+        bool unreadable = false;  // the file is not a readable database
+        bool oldest = false;      // store tables without a version table
+        std::string version;      // last TKT_VERSION row; empty when none
+    };
     int OpenFile();
+    StoreState ReadStateLocked();
     void CloseLocked();
     bool CreateSchemaLocked();
     void FailSendingMessagesLocked();
@@ -189,5 +200,7 @@ private:
     std::string path_;
     std::string ownUserId_;
     TkMutex mutex_;
+    // Messages saved as sending in this session and not yet acknowledged: a
+    // stored "sending" outside this set is reported as failed.
     std::unordered_set<int64_t> pending_;
 };

@@ -27,7 +27,8 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
                               const std::optional<std::string>& objectName, const std::optional<std::string>& senderId,
                               const std::optional<std::string>& content, const std::optional<std::string>& pushText,
                               int32_t direction, int32_t unreadFlag, int32_t sendStatus, int64_t receiveTime,
-                              int64_t sendTime) {
+                              int64_t sendTime, bool* failed) {
+    if (failed) *failed = true;
     int64_t now = NowMs();
     if (sendTime == 0) sendTime = now;
     if (receiveTime == 0) receiveTime = now;
@@ -41,6 +42,7 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
     std::optional<std::string> sender = direction == 0 ? std::optional<std::string>(ownUserId_) : senderId;
     int32_t flag = (category == 4 || direction == 0) ? 1 : unreadFlag;
     if (MessageExists(targetId, category, direction, content, sendTime, sender.value_or(std::string()), false)) {
+        if (failed) *failed = false;
         return -1;
     }
     Statement insert(db_,
@@ -68,7 +70,9 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
         AddConversation(std::string(kGroupSummaryTarget), 3, false);
         SetConversationTitle(kGroupSummaryTarget, 3, std::string("我的群组"), false);
     }
-    pending_.insert(id);
+    // Only a message of our own still to be sent waits for an acknowledgement.
+    if (sendStatus == 10) pending_.insert(id);
+    if (failed) *failed = false;
     return id;
 }
 
@@ -108,6 +112,11 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
     return s.StepDone();
 }
 
+std::size_t CStorage::PendingSendCount() {
+    std::lock_guard<TkMutex> guard(mutex_);
+    return pending_.size();
+}
+
 void CStorage::FailSendingMessages() {
     std::lock_guard<TkMutex> guard(mutex_);
     FailSendingMessagesLocked();
@@ -132,6 +141,10 @@ bool UpdateOne(sqlite3* db, TkMutex& mutex, const char* sql, int64_t id, Bind bi
 }  // namespace
 
 bool CStorage::SetSendStatus(int64_t messageId, int32_t status) {
+    {
+        std::lock_guard<TkMutex> guard(mutex_);
+        if (status != 10) pending_.erase(messageId);
+    }
     return UpdateOne(db_, mutex_, "UPDATE TKT_MESSAGE SET send_status=? WHERE id = ?", messageId,
                      [&](Statement& s) { s.BindInt(1, status); });
 }

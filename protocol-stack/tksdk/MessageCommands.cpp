@@ -1,5 +1,8 @@
 #include "protocol-stack/tksdk/MessageCommands.h"
 
+#include <algorithm>
+#include <climits>
+#include <functional>
 #include <vector>
 
 #include "protocol-stack/tksdk/TokaloClient.h"
@@ -121,20 +124,25 @@ bool ReadPullAnswer(const char* data, int32_t length, sdk::DownStreamMessages& a
     return true;
 }
 
-// Stores the usable messages, then delivers the new ones with their count
-// still to come, 10 ms apart. `canceled` stops a chat-room pull.
+// Stores the usable messages, calls `stored` with the earliest send time of
+// the messages the store failed to keep (INT64_MAX when every message that
+// should be stored was), then delivers the new ones with their count still to
+// come, 10 ms apart. `canceled` stops a chat-room pull.
 void StoreAndDeliver(TokaloClient& client, const std::vector<const sdk::DownStreamMessage*>& messages,
-                     const CChatMessageCommand* chat) {
+                     const CChatMessageCommand* chat, const std::function<void(int64_t)>& stored) {
     std::vector<std::unique_ptr<CMessageInfo>> kept;
+    int64_t firstFailed = INT64_MAX;
     for (std::size_t i = 0; i < messages.size(); ++i) {
         if (chat && chat->Canceled()) break;
         if (chat)
             TkLog(52, "DownStreamMessages[%d] time:%lld\n", static_cast<int>(i),
                   static_cast<long long>(messages[i]->sendtime()));
         auto record = std::make_unique<CMessageInfo>();
-        client.StoreDownStreamMessage(*messages[i], record.get(), true);
+        if (!client.StoreDownStreamMessage(*messages[i], record.get(), true))
+            firstFailed = std::min(firstFailed, messages[i]->sendtime());
         if (record->messageId != -1) kept.push_back(std::move(record));
     }
+    if (stored) stored(firstFailed);
     int n = static_cast<int>(kept.size());
     for (int i = 0; i < n; ++i) {
         if (chat && chat->Canceled()) break;
@@ -152,12 +160,27 @@ bool CSyncMessageCommand::Decode() {
         TkLog(42, "pullMsg answer does not parse\n");
         return false;
     }
-    CStorage& store = client_->Store();
-    if (store.IsOpen()) store.SetSyncTime(answer.synctime());
     TkLog(43, "syncTime[%lld] DownStreamMessages size %d\n", static_cast<long long>(answer.synctime()),
           answer.list_size());
-    StoreAndDeliver(*client_, usable, nullptr);
+    bool allStored = true;
+    StoreAndDeliver(*client_, usable, nullptr, [&](int64_t firstFailed) {
+        // The sync time moves only past messages that were stored: when the
+        // store refused one, it stops just before the earliest of them, so
+        // the next pull asks for it again (the duplicate check keeps the
+        // others single).
+        int64_t syncTime = answer.synctime();
+        if (firstFailed != INT64_MAX) {
+            syncTime = std::min(syncTime, firstFailed - 1);
+            allStored = false;
+            TkLog(44, "pullMsg: messages from %lld on not stored; sync time kept at %lld\n",
+                  static_cast<long long>(firstFailed), static_cast<long long>(syncTime));
+        }
+        CStorage& store = client_->Store();
+        if (store.IsOpen()) store.SetSyncTime(syncTime);
+    });
     client_->SetSyncInProgress(false);
+    // A store failure ends the pull as a failure, not as a success.
+    if (!allStored) return false;
     return true;
 }
 
@@ -203,7 +226,7 @@ bool CChatMessageCommand::Decode() {
     std::vector<const sdk::DownStreamMessage*> usable;
     if (!ReadPullAnswer(PayloadData(), PayloadLength(), answer, usable)) return false;
     TkLog(54, "chrmPull DownStreamMessages result:%d\n", answer.list_size());
-    StoreAndDeliver(*client_, usable, this);
+    StoreAndDeliver(*client_, usable, this, nullptr);
     return true;
 }
 

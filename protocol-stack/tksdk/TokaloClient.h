@@ -153,8 +153,10 @@ public:
     void OnIncomingPublish(const char* topic, const char* senderId, int qos, int flag, const char* payload,
                            uint32_t length, ICallback* callback);
     // Stores a received message (when its type asks for it) and fills the
-    // record; record->messageId is -1 for a duplicate or a refused row.
-    void StoreDownStreamMessage(const com::tokalo::sdk::DownStreamMessage& message, CMessageInfo* record,
+    // record; record->messageId is -1 for a duplicate or a refused row. False
+    // when the message should have been stored and the store failed: the sync
+    // time has then not moved past it.
+    bool StoreDownStreamMessage(const com::tokalo::sdk::DownStreamMessage& message, CMessageInfo* record,
                                 bool fromPull);
     static std::string TargetIdOf(const com::tokalo::sdk::DownStreamMessage& message);
     void FillMessageInfo(const com::tokalo::sdk::DownStreamMessage& message, CMessageInfo* record, int64_t row);

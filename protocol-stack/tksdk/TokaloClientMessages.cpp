@@ -82,14 +82,10 @@ std::string TokaloClient::TargetIdOf(const sdk::DownStreamMessage& message) {
     }
 }
 
-void TokaloClient::StoreDownStreamMessage(const sdk::DownStreamMessage& message, CMessageInfo* record, bool fromPull) {
+bool TokaloClient::StoreDownStreamMessage(const sdk::DownStreamMessage& message, CMessageInfo* record, bool fromPull) {
     std::string target = TargetIdOf(message);
     int64_t flags = message.flags();
     CStorage& store = Store();
-    if ((flags & 1) && !fromPull) {
-        lastSyncTime_ = platform::clock().now();
-        if (store.IsOpen()) store.SetSyncTime(message.sendtime());
-    }
     bool persist, count;
     uint32_t bits = 0;
     if (MessageTypeBits(message.objectname(), &bits)) {
@@ -106,13 +102,25 @@ void TokaloClient::StoreDownStreamMessage(const sdk::DownStreamMessage& message,
         direction = 0;
     }
     int64_t row = 0;
+    bool failed = false;
     if (persist) {
         row = store.IsOpen() ? store.SaveMessage(target, message.type(), message.objectname(), message.fromuserid(),
                                                  message.content(), std::nullopt, direction, count ? 0 : 1, 30, 0,
-                                                 message.sendtime())
+                                                 message.sendtime(), &failed)
                              : -1;
+        failed = failed || !store.IsOpen();
+    }
+    if (failed) {
+        TkLog(66, "message from [%s] at %lld not stored: store failure\n", message.fromuserid().c_str(),
+              static_cast<long long>(message.sendtime()));
+    } else if ((flags & 1) && !fromPull) {
+        // The sync time moves past a live message only once it is stored:
+        // one the store refused is fetched again by the next pull.
+        lastSyncTime_ = platform::clock().now();
+        if (store.IsOpen()) store.SetSyncTime(message.sendtime());
     }
     FillMessageInfo(message, record, row);
+    return !failed;
 }
 
 void TokaloClient::FillMessageInfo(const sdk::DownStreamMessage& message, CMessageInfo* record, int64_t row) {

@@ -19,16 +19,11 @@ std::shared_ptr<platform::ProgressHUD> makeHUD(const std::shared_ptr<platform::V
 }
 
 void showText(platform::ProgressHUD& hud, const std::string& text, double seconds) {
-    hud.mode = platform::HUDMode::Text;
-    hud.labelText = text;
-    hud.show(true);
-    hud.hide(true, seconds);
+    hud.showText(text, seconds);
 }
 
 void showWaiting(platform::ProgressHUD& hud, const std::string& text) {
-    hud.mode = platform::HUDMode::Indeterminate;
-    hud.labelText = text;
-    hud.show(true);
+    hud.showWaiting(text);
 }
 
 platform::Color hex(const std::string& text) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "platform/Dispatch.h"
@@ -99,6 +100,23 @@ TEST_F(RunLoopTest, SerialQueueRunsInOrder) {
     q.drain();
     ASSERT_EQ(order.size(), 50u);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+}
+
+// What the process entry relies on before it returns: the queued work
+// finishes, the workers are gone, and late work is dropped, not run on a
+// dead queue or left waiting.
+TEST_F(RunLoopTest, ShutdownFinishesQueuedWorkJoinsAndDropsLaterWork) {
+    DispatchQueue q("test.shutdown", 3);
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 20; ++i) q.async([&] { ran++; });
+    q.shutdown();
+    EXPECT_EQ(ran.load(), 20);
+    auto held = std::make_shared<int>(0);
+    q.async([&ran, held] { ran++; });
+    q.sync([&] { ran++; });
+    EXPECT_EQ(ran.load(), 20);
+    EXPECT_EQ(held.use_count(), 1);  // the dropped task was released
+    q.shutdown();                    // a second time does nothing
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include "platform/services/Camera.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/services/LocalNotifications.h"
+#include "platform/services/PhotoAlbum.h"
 #include "platform/services/ProximitySensor.h"
 #include "platform/services/PushClient.h"
 #include "platform/services/SoundPlayer.h"
 #include "platform/services/SystemSound.h"
 #include "platform/services/UsageAnalytics.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/Inspector.h"
 
 using namespace platform;
@@ -99,13 +101,12 @@ bool ScreenDriver::typeInto(TextView& view, const std::string& text) {
 }
 
 void ScreenDriver::pullToRefresh(ScrollView& sv) {
-    sv.drag({sv.contentOffset().x, -(PullRefreshHeader::kTriggerDistance + 15)});
+    Inspector::pullDown(sv);
     run();
 }
 
 void ScreenDriver::pullUp(ScrollView& sv) {
-    double end = std::max(sv.contentSize.height, sv.bounds().height()) - sv.bounds().height();
-    sv.drag({sv.contentOffset().x, end + LoadMoreFooter::kTriggerDistance + 15});
+    Inspector::pullUp(sv);
     run();
 }
 
@@ -194,6 +195,8 @@ void resetUiState() {
     AudioPlayer::reset();
     Camera::shared().reset();
     ImagePickerController::resetDevice();
+    PhotoAlbum::shared().reset();
+    ImageCache::shared().clear();
 }
 
 void ScreenTest::SetUp() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "StoreFixture.h"
 #include "protocol-stack/tksdk/TkEntries.h"
 #include "protocol-stack/tksdk/Topics.h"
 #include "protocol-stack/tksdk/WireCodec.h"
@@ -128,6 +129,23 @@ TEST_F(ClientTest, LiveMessagesAreStoredAndDeliveredByTheirFlagsAndCategory) {
     EXPECT_EQ(got[2].messageId, 0);  // delivered, not stored
     EXPECT_EQ(rows("bob", "target_id||'|'||message_direction||'|'||extra_column1"),
               (std::vector<std::string>{"alice|1|0", "room1|0|1"}));
+}
+
+TEST_F(ClientTest, ALiveMessageTheStoreRefusesLeavesTheSyncTimeBeforeIt) {
+    ASSERT_TRUE(client_->SetUserId("bob"));
+    client_->SetConnected(true);
+    incoming("s_msg", textMessage("alice", "kept", 5000, 0x31));
+    {
+        storetest::RawDb raw(db_ + "/" + appKey_ + "/bob/storage");
+        ASSERT_TRUE(
+            raw.Exec("CREATE TRIGGER full_disk BEFORE INSERT ON TKT_MESSAGE BEGIN SELECT RAISE(ABORT, 'disk "
+                     "full'); END"));
+    }
+    incoming("s_msg", textMessage("alice", "lost", 6000, 0x31));
+    int64_t sync = 0;
+    client_->Store().GetSyncTime(&sync);
+    EXPECT_EQ(sync, 5000);
+    EXPECT_EQ(rec_.received().size(), 1u);
 }
 
 TEST_F(ClientTest, MessagesThatDoNotParseAreDroppedNotFiledAsPrivate) {

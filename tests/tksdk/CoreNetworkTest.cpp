@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "StoreFixture.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
 
 using namespace coretest;
@@ -178,6 +179,40 @@ TEST_F(CoreTest, APullKeepsTheUsableMessagesOfAnAnswerWithAnUnknownCategory) {
     ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == 1 && !client_->SyncInProgress(); }, 1));
     EXPECT_EQ(rows("bob", "target_id"), std::vector<std::string>{"alice"});
     EXPECT_EQ(storedSync(*client_), 7100);
+}
+
+TEST_F(CoreTest, APullMovesTheSyncTimeOnlyPastMessagesThatWereStored) {
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    int64_t before = storedSync(*client_);
+    // The disk is full for one message of three.
+    {
+        storetest::RawDb raw(db_ + "/" + appKey_ + "/bob/storage");
+        ASSERT_TRUE(
+            raw.Exec("CREATE TRIGGER full_disk BEFORE INSERT ON TKT_MESSAGE WHEN NEW.content LIKE '%two%' "
+                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    }
+    tmtp_.addMessage("bob", textMessage("alice", "one"));
+    int64_t second = tmtp_.addMessage("bob", textMessage("alice", "two"));
+    int64_t last = tmtp_.addMessage("bob", textMessage("carol", "three"));
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, last));
+    ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == 2 && !client_->SyncInProgress(); }, 1, 0.005));
+    EXPECT_EQ(rows("bob", "content"), (std::vector<std::string>{"{\"content\":\"one\"}", "{\"content\":\"three\"}"}));
+    EXPECT_GE(storedSync(*client_), before);
+    EXPECT_LT(storedSync(*client_), second);
+
+    // Room again: the next pull fetches the message that was not stored,
+    // and nothing twice.
+    {
+        storetest::RawDb raw(db_ + "/" + appKey_ + "/bob/storage");
+        ASSERT_TRUE(raw.Exec("DROP TRIGGER full_disk"));
+    }
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, last));
+    ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == 3 && !client_->SyncInProgress(); }, 1, 0.005));
+    EXPECT_EQ(rec_.received()[2].content, "{\"content\":\"two\"}");
+    EXPECT_EQ(rows("bob", "content"),
+              (std::vector<std::string>{"{\"content\":\"one\"}", "{\"content\":\"three\"}", "{\"content\":\"two\"}"}));
+    EXPECT_EQ(storedSync(*client_), last);
 }
 
 TEST_F(CoreTest, AReconnectResumesFromTheLastSyncTimeWithoutDuplicates) {

@@ -110,6 +110,40 @@ TEST_F(MessageStoreTest, SendStateFollowsAcknowledgementsAndRestarts) {
     EXPECT_NE(page.find(R"("send_status":20)"), std::string::npos) << page;
 }
 
+TEST_F(MessageStoreTest, OnlyMessagesAwaitingAnAcknowledgementArePending) {
+    for (int i = 0; i < 50; ++i) Receive("peer", 1, "peer", "in" + std::to_string(i), 1000 + i);
+    SendOwn("peer", 1, "failed at once", 20);
+    int64_t acknowledged = SendOwn("peer", 1, "acknowledged");
+    int64_t given_up = SendOwn("peer", 1, "given up");
+    int64_t waiting = SendOwn("peer", 1, "waiting");
+    EXPECT_EQ(store_->PendingSendCount(), 3u);
+    ASSERT_TRUE(store_->SetSendResult(acknowledged, 1700000123000));
+    ASSERT_TRUE(store_->SetSendStatus(given_up, 20));
+    EXPECT_EQ(store_->PendingSendCount(), 1u);
+    std::string page = Paged("peer", 1, waiting + 1, 1);
+    EXPECT_NE(page.find(R"("send_status":10)"), std::string::npos) << page;
+    store_->FailSendingMessages();
+    EXPECT_EQ(store_->PendingSendCount(), 0u);
+}
+
+TEST_F(MessageStoreTest, AStoreFailureIsToldApartFromADuplicate) {
+    RawDb raw(Path());
+    ASSERT_TRUE(
+        raw.Exec("CREATE TRIGGER full_disk BEFORE INSERT ON TKT_MESSAGE WHEN NEW.content = 'lost' BEGIN "
+                 "SELECT RAISE(ABORT, 'disk full'); END"));
+    struct Case {
+        const char* content;
+        bool stored, failed;
+    } cases[] = {{"kept", true, false}, {"kept", false, false}, {"lost", false, true}};
+    for (const auto& c : cases) {
+        bool failed = !c.failed;
+        int64_t id = store_->SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"),
+                                         std::string(c.content), std::nullopt, 1, 0, 30, 0, 5, &failed);
+        EXPECT_EQ(id > 0, c.stored) << c.content;
+        EXPECT_EQ(failed, c.failed) << c.content;
+    }
+}
+
 TEST_F(MessageStoreTest, IdsAreSixtyFourBitEndToEnd) {
     RawDb raw(Path());
     const int64_t big = 5000000000;  // beyond 32 bits

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <set>
 #include <thread>
@@ -116,6 +118,44 @@ TEST_F(StoreConnectionTest, ATruncatedStoreGivesFailuresNotCrashes) {
     int32_t total = opened ? store.GetTotalUnreadCount() : 0;
     // Something along the way must report the damage.
     EXPECT_FALSE(opened && listed && paged && total == 2000);
+}
+
+// Runs `body` in a child process that may not write files it does not own
+// (root drops to "nobody" there, since root may write any file) and returns
+// its result, or -1 when the child did not end normally.
+int RunUnprivileged(const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(StoreConnectionTest, AStoreThatCannotBeWrittenIsNotOpened) {
+    std::string path = MakeUserFolder(folder_, "me");
+    {
+        CStorage store;
+        ASSERT_TRUE(store.Open(folder_, "me"));
+        ASSERT_GT(store.SaveMessage("u", 1, std::string("TK:TxtMsg"), std::string("u"), std::string("a"), std::nullopt,
+                                    1, 0, 30, 0, 1),
+                  0);
+    }
+    // The folders may be entered by anyone; the file is read-only.
+    for (std::string dir = folder_ + "/me"; dir.size() >= home_.size(); dir = dir.substr(0, dir.rfind('/'))) {
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0) << dir;
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    int result = RunUnprivileged([&] {
+        CStorage store;
+        if (store.Open(folder_, "me")) return 1;
+        return store.IsOpen() ? 2 : 0;
+    });
+    EXPECT_EQ(result, 0) << "1: opened a store whose writes would all be dropped";
+    chmod(path.c_str(), 0644);
 }
 
 TEST_F(StoreConnectionTest, TablesWithoutVersionRowGetTheRowAndKeepTheirRows) {

@@ -209,11 +209,71 @@ TEST_F(StoreUpgradeTest, NewerAndCurrentStoresAreLeftAlone) {
     database.Close();
     EXPECT_EQ(Snapshot(path), before);
 
-    // CStorage opens an older store unchanged; upgrades are CDatabase's.
-    std::string older = Make("old", HistoricalStore("1.0300"));
+    // A newer store opens as it is.
+    CStorage store;
+    ASSERT_TRUE(store.Open(folder_, "u"));
+    EXPECT_EQ(store.GetDatabaseVersion(), "2.0000");
+}
+
+TEST_F(StoreUpgradeTest, OpeningAnOlderStoreUpgradesItFirst) {
+    Make("old", HistoricalStore("1.0300"));
     CStorage store;
     ASSERT_TRUE(store.Open(folder_, "old"));
-    EXPECT_EQ(store.GetDatabaseVersion(), "1.0300");
+    EXPECT_EQ(store.GetDatabaseVersion(), "1.1000");
+    EXPECT_GT(store.SaveMessage("alice", 1, std::string("TK:TxtMsg"), std::string("alice"), std::string("new"),
+                                std::nullopt, 1, 0, 30, 0, 500),
+              9);
+}
+
+TEST_F(StoreUpgradeTest, AFailedUpgradeFailsTheOpenWritesNothingAndIsTriedAgain) {
+    struct Case {
+        const char* name;
+        std::string sql;
+        std::string repair;
+    } cases[] = {
+        // The oldest form: the message copy cannot find the old column names.
+        {"oldest form",
+         [] {
+             std::string sql = kOldestTables;
+             ReplaceAll(sql, "object_name", "kind");
+             return sql + kOldestRows;
+         }(),
+         "ALTER TABLE TKT_MESSAGE RENAME COLUMN kind TO object_name"},
+        // "1.0200": a table the next step moves aside is missing.
+        {"1.0200",
+         [] {
+             std::string sql = HistoricalStore("1.0200");
+             return sql + "DROP TABLE TKT_USER;";
+         }(),
+         "CREATE TABLE TKT_USER (user_id VARCHAR (64) PRIMARY KEY NOT NULL,user_name VARCHAR (64),category_id "
+         "SMALLINT,portrait_url VARCHAR (1024),remark_name VARCHAR (64),update_time INTEGER)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = Make("u", c.sql);
+        std::string before = Snapshot(path);
+        // The start-up upgrade fails, then the store is opened.
+        CDatabase().UpgradeAll(folder_, "1.1000", "1200");
+        CStorage store;
+        EXPECT_FALSE(store.Open(folder_, "u"));
+        EXPECT_FALSE(store.IsOpen());
+        EXPECT_EQ(store.SaveMessage("alice", 1, std::string("TK:TxtMsg"), std::string("alice"), std::string("x"),
+                                    std::nullopt, 1, 0, 30, 0, 1),
+                  -1);
+        EXPECT_EQ(Snapshot(path), before);
+        // Once the cause is gone, the next start upgrades and opens it.
+        {
+            RawDb raw(path);
+            ASSERT_TRUE(raw.Exec(c.repair));
+        }
+        CDatabase().UpgradeAll(folder_, "1.1000", "1200");
+        ASSERT_TRUE(store.Open(folder_, "u"));
+        EXPECT_EQ(store.GetDatabaseVersion(), "1.1000");
+        RawDb raw(path);
+        EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE"), 3);
+        store.Open("", "other");
+        unlink(path.c_str());
+    }
 }
 
 TEST_F(StoreUpgradeTest, FindUserBySessionComparesTheDigestAsAValue) {

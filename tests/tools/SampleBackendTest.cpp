@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "classlife/Classes.h"
+#include "home/HomeNotice.h"
 #include "personal/Teacher.h"
+#include "platform/Clock.h"
 #include "platform/Crypto.h"
+#include "platform/Dates.h"
 #include "platform/HttpClient.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
@@ -84,6 +87,27 @@ TEST_F(SampleBackendTest, SampleParentLogsInToASchoolWithTwoChildrenInDifferentC
     EXPECT_NE(a.teacher->tchCode, b.teacher->tchCode);
     EXPECT_FALSE(a.homeNotices.empty());
     EXPECT_FALSE(a.ads.empty());
+}
+
+// A class reads as the grade followed by the class's own name; the Home
+// notice strip (the login's notices of a child) and the notice list
+// ("GETNOTICES") agree for every child of the school.
+TEST_F(SampleBackendTest, ClassNamesAndNoticeStripsAgreeWithTheNoticeList) {
+    auto result = LogInResult::loginResultWithDict(login(backend.phone(), backend.password()));
+    ASSERT_TRUE(result->result);
+    for (auto& child : result->result->students) {
+        ASSERT_TRUE(child->classes && child->school);
+        EXPECT_EQ(child->classes->nickname.find(child->classes->gradeName), std::string::npos)
+            << child->classes->gradeName << child->classes->nickname;
+        auto list = send({{"requestType", "GETNOTICES"},
+                          {"schoolCode", child->school->schCode},
+                          {"parentCode", result->result->parent->parentCode}});
+        std::vector<std::string> listed, strip;
+        for (auto& n : platform::jArray(list, "RESULT")) listed.push_back(platform::jString(n, "noticeCode"));
+        for (auto& n : child->homeNotices) strip.push_back(n->noticeCode);
+        EXPECT_FALSE(listed.empty()) << child->stuName;
+        EXPECT_EQ(strip, listed) << child->stuName;
+    }
 }
 
 TEST_F(SampleBackendTest, LoginRefusesAWrongPasswordOrAnUnknownPhone) {
@@ -207,7 +231,8 @@ TEST_F(SampleBackendTest, ChildSaveChangesTheChildOnly) {
     EXPECT_EQ(kids[0]->birthday, "2009-03-15");
 }
 
-// Every request the application sends gets a JSON envelope, never an HTML error page.
+// Every request the application sends gets a JSON envelope, never an HTML error page
+// (a leave request without dates or reason is refused like any bad request).
 TEST_F(SampleBackendTest, EveryRequestTypeAnswersAnEnvelope) {
     const struct {
         const char* type;
@@ -215,7 +240,7 @@ TEST_F(SampleBackendTest, EveryRequestTypeAnswersAnEnvelope) {
     } cases[] = {
         {"CHECKVERSION", "01"},      {"FINDMERCHANTBANNERS", "00"}, {"UPDATECLIENT", "00"},
         {"BEATLIVENESSP", "00"},     {"GETNOTICES", "00"},          {"GETTEACHERCONTACT", "00"},
-        {"FINDCLASSNOTICE", "00"},   {"EXAMRESULES", "01"},         {"ADDLEAVE", "00"},
+        {"FINDCLASSNOTICE", "00"},   {"EXAMRESULES", "01"},         {"ADDLEAVE", "01"},
         {"GETTEACHPLAN", "01"},      {"FINDQUESTIONNAIRES", "00"},  {"FINDPAYPROJECTDETAILS", "01"},
         {"FINDPAYPRJSTUCODE", "01"}, {"NOSUCHREQUEST", "99"},
     };
@@ -239,6 +264,128 @@ TEST(SampleBackendLoad, RefusesAMissingOrMalformedSample) {
     }
     SampleBackend backend;
     EXPECT_FALSE(backend.load("/nonexistent/school.json"));
+}
+
+}  // namespace
+
+namespace {
+
+// The class features answer from the sample and remember what the parent did.
+TEST_F(SampleBackendTest, ClassCirclePagesAndChangesAreWhatTheNextPageShows) {
+    auto posts = [&](const Json& pageNumber) {
+        Json reply = send({{"requestType", "FINDCLASSPOST"},
+                           {"classCode", "C0301"},
+                           {"parentCode", "P0001"},
+                           {"lastTime", "1970-01-01 00:00:00"},
+                           {"pageNumber", pageNumber}});
+        EXPECT_EQ(platform::jString(reply, "RETURN_MSG"), "操作成功");
+        return platform::jArray(platform::jObject(reply, "RESULT"), "classPost");
+    };
+    Json first = posts("1");
+    ASSERT_EQ(first.size(), 10u);
+    EXPECT_EQ(posts(2).size(), 2u);
+    EXPECT_EQ(posts(3).size(), 0u);
+    const std::string postCode = platform::jString(first[0], "classPostCode");
+    const std::int64_t zan = platform::jInt(first[0], "zan");
+
+    EXPECT_EQ(code(send({{"requestType", "ADDPRAISE"},
+                         {"classPostCode", postCode},
+                         {"praiseType", "P"},
+                         {"praiserCode", "P0001"},
+                         {"parentCode", "P0001"}})),
+              "00");
+    EXPECT_EQ(platform::jString(send({{"requestType", "POSTCOMMENT"},
+                                      {"versionCode", "5"},
+                                      {"postCode", postCode},
+                                      {"postType", "C"},
+                                      {"authorCode", "P0001"},
+                                      {"authorType", "P"},
+                                      {"content", "谢谢老师"},
+                                      {"isanon", "N"},
+                                      {"parentCode", "P0001"}}),
+                                "RETURN_MSG"),
+              "操作成功");
+    Json again = posts("1")[0];
+    EXPECT_EQ(platform::jInt(again, "zan"), zan + 1);
+    EXPECT_EQ(platform::jString(again, "postComment").rfind("P0001-+-李建国-+--+-谢谢老师-+-", 0), 0u);
+
+    // A new post comes first; only its author may delete it.
+    Json published = send({{"requestType", "PUBLISHCLASSPOST"},
+                           {"classCode", "C0301"},
+                           {"versionCode", "5"},
+                           {"authorCode", "P0001"},
+                           {"authorType", "P"},
+                           {"content", "新动态"},
+                           {"parentCode", "P0001"}});
+    const std::string mine = platform::jString(published, "postCode");
+    ASSERT_FALSE(mine.empty());
+    EXPECT_EQ(platform::jString(posts("1")[0], "content"), "新动态");
+    EXPECT_EQ(code(send({{"requestType", "DELETECLASSPOST"},
+                         {"postCode", postCode},
+                         {"authorCode", "P0001"},
+                         {"authorType", "P"},
+                         {"parentCode", "P0001"}})),
+              "01");
+    EXPECT_EQ(code(send({{"requestType", "DELETECLASSPOST"},
+                         {"postCode", mine},
+                         {"authorCode", "P0001"},
+                         {"authorType", "P"},
+                         {"parentCode", "P0001"}})),
+              "00");
+    EXPECT_EQ(platform::jString(posts("1")[0], "classPostCode"), postCode);
+}
+
+TEST_F(SampleBackendTest, HomeworkLeaveAndPunchesAnswerForTheChild) {
+    Json hw = send({{"requestType", "HOMEWORKDAYO"},
+                    {"schoolCode", "SCH01"},
+                    {"classCode", "C0301"},
+                    {"date", "2026-12-12"},
+                    {"parentCode", "P0001"}});
+    EXPECT_NE(platform::jString(platform::jObject(hw, "RESULT"), "content").find("=+="), std::string::npos);
+    EXPECT_EQ(code(send({{"requestType", "HOMEWORKDAYO"}, {"schoolCode", "SCH01"}, {"classCode", "C9999"}})), "40");
+
+    const std::string today = platform::formatDate(platform::clock().now(), "yyyy-MM-dd");
+    auto leaves = [&](const std::string& from, const std::string& to) {
+        return platform::jArray(platform::jObject(send({{"requestType", "FINDLEAVELISTBYSTUDENT"},
+                                                        {"stuCode", "S0001"},
+                                                        {"startDate", from},
+                                                        {"endDate", to},
+                                                        {"pageNumber", "1"}}),
+                                                  "RESULT"),
+                                "list");
+    };
+    const std::string monthAgo = platform::formatDate(platform::clock().now() - 31 * 86400.0, "yyyy-MM-dd");
+    std::size_t before = leaves(monthAgo, today).size();
+    EXPECT_GE(before, 3u);
+    Json refused = send({{"requestType", "ADDLEAVE"},
+                         {"stuCode", "S0001"},
+                         {"startDate", today},
+                         {"endDate", "2000-01-01"},
+                         {"parentCode", "P0001"},
+                         {"classCode", "C0301"},
+                         {"schCode", "SCH01"},
+                         {"note", "x"}});
+    EXPECT_EQ(code(refused), "01");
+    EXPECT_EQ(code(send({{"requestType", "ADDLEAVE"},
+                         {"stuCode", "S0001"},
+                         {"startDate", today},
+                         {"endDate", today},
+                         {"parentCode", "P0001"},
+                         {"classCode", "C0301"},
+                         {"schCode", "SCH01"},
+                         {"note", "家中有事"}})),
+              "00");
+    Json now = leaves(today, today);
+    ASSERT_FALSE(now.empty());
+    EXPECT_EQ(platform::jString(now[0], "state"), "I");
+    Json detail = send({{"requestType", "FINDLEAVEDETAIL"}, {"leaveCode", platform::jString(now[0], "leaveCode")}});
+    EXPECT_EQ(platform::jString(platform::jObject(detail, "RESULT"), "note"), "家中有事");
+    EXPECT_EQ(platform::jString(platform::jObject(detail, "RESULT"), "tchName"), "王芳");
+
+    Json punches = send({{"requestType", "FINDDAYMJK"}, {"stuCode", "S0001"}, {"date", today}});
+    Json times = platform::jArray(platform::jObject(punches, "RESULT"), "dateTime");
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(platform::asString(times[0]), today + " 07:42:18");
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// A web page as text: the readable lines of an HTML document and its links,
+// parsed with gumbo (the HTML5 parsing algorithm, so broken markup reads as
+// a browser would read it).
+//
+// Block elements (paragraphs, headings, list items, table rows, line breaks)
+// start new lines; runs of blanks collapse to one; scripts, styles and the
+// head are left out; a picture shows its alternative text in brackets. Each
+// link keeps its text and its address, made absolute against the page's
+// address when it is relative.
+//
+// Thread-safe: a pure function.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct HtmlText {
+    struct Link {
+        std::string text;  // what the link shows ("" when nothing)
+        std::string url;   // absolute when the page has an address
+        std::size_t line;  // the line it is on
+    };
+    std::vector<std::string> lines;
+    std::vector<Link> links;
+};
+
+HtmlText htmlToText(std::string_view html, const std::string& pageURL = "");
+
+// `href` made absolute against `base` ("http://host/a/b.html" + "c.html" ->
+// "http://host/a/c.html"); `href` unchanged when it has a scheme or `base`
+// has none.
+std::string resolveURL(const std::string& base, const std::string& href);
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The process entry's exit status: a script of only "quit", run many times
+# right after start-up (while the first requests are still on their way),
+# always exits 0; a script whose command fails exits 1; an unreadable script
+# exits 1 and wrong arguments exit 2. A crash while the process is torn down
+# (139, 134) or a hang fails the test.
+# Usage: tests/app/exit-status.sh <zorvo> <scripts folder> [runs]
+set -uo pipefail
+app="$1"
+scripts="$2"
+runs="${3:-25}"
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+export ZORVO_HOME="$home"
+# Nothing listens on port 1: the start-up requests fail fast.
+server=http://127.0.0.1:1/portalis/
+failed=0
+
+check() {
+  local want="$1"
+  shift
+  timeout 60 "$app" "$@" >"$home/out.txt" 2>&1
+  local got=$?
+  if [ "$got" != "$want" ]; then
+    echo "zorvo $* exited $got, expected $want:"
+    tail -30 "$home/out.txt"
+    failed=1
+  fi
+}
+
+for _ in $(seq 1 "$runs"); do
+  check 0 --server "$server" --script "$scripts/quit.script"
+done
+check 1 --server "$server" --script "$scripts/failing.script"
+check 1 --server "$server" --script "$home/no-such-file"
+check 2 --no-such-option
+exit $failed
