@@ -71,6 +71,10 @@ void TKChatViewController::viewDidLoad() {
                     return;
                 self->addMessage(m);
                 if (self->table_) self->table_->reloadData();
+                // The user is looking at it: it is read.
+                if (self->isAppearing())
+                    TKIMClient::sharedTKIMClient().clearMessagesUnreadStatus(self->conversationType,
+                                                                             self->currentTarget);
             });
         },
         this);
@@ -81,6 +85,7 @@ void TKChatViewController::viewDidLoad() {
 void TKChatViewController::viewWillAppear(bool animated) {
     TKBasicViewController::viewWillAppear(animated);
     TKSoundPlayer::defaultPlayer().setConversation(static_cast<std::int64_t>(conversationType), currentTarget);
+    TKIMClient::sharedTKIMClient().clearMessagesUnreadStatus(conversationType, currentTarget);
 }
 
 void TKChatViewController::viewWillDisappear(bool animated) {

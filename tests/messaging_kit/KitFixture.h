@@ -15,6 +15,8 @@
 
 #include "messaging/kit/TKIM.h"
 #include "messaging/kit/TKKitDataCenter.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "support/IMClientFixture.h"
 #include "support/ScreenDriver.h"
 
@@ -70,11 +72,24 @@ protected:
         TKIM::initWithAppKey("key1", std::string("\x01\xab", 2));
     }
     void TearDown() override {
+        window_.reset();
         TKIM::resetForTesting();
         TKKitDataCenter::resetForTesting();
         testsupport::resetUiState();
         IMClientTest::TearDown();
     }
+    // A shown key window whose root is `screen` inside a navigation stack.
+    std::shared_ptr<platform::NavigationController> show(std::shared_ptr<platform::ViewController> screen) {
+        window_ = std::make_shared<platform::Window>();
+        window_->makeKeyAndVisible();
+        auto nav = std::make_shared<platform::NavigationController>(std::move(screen));
+        window_->setRootViewController(nav);
+        ui.settle();
+        return nav;
+    }
+
+    testsupport::ScreenDriver ui;
+    std::shared_ptr<platform::Window> window_;
 };
 
 }  // namespace kittest
