@@ -22,6 +22,10 @@ void MainController::viewDidLoad() {
     DockController::viewDidLoad();
     NotificationCenter::defaultCenter().addObserver(
         "NotificationDiscover", [this](const Notification&) { receiveNotification(); }, this);
+    // Contacts that could not be had are asked again when the application
+    // comes back to the foreground.
+    NotificationCenter::defaultCenter().addObserver(
+        kApplicationWillEnterForegroundNotification, [this](const Notification&) { askMissingContactsAgain(); }, this);
     allTeachers.clear();
     allParents.clear();
     tags.clear();
@@ -34,6 +38,18 @@ void MainController::viewDidLoad() {
     }
     addSubView();
     addDockItems();
+    {
+        std::lock_guard lock(providerMutex_);
+        groups_ = classGroups();
+        friends_ = AppDelegate::shared()->allFriends;
+    }
+    connectTokalo();
+    if (!students.empty()) {
+        contactsQueue_.clear();
+        for (std::size_t i = 0; i < students.size(); ++i) contactsQueue_.push_back(i);
+        getAllContacts();
+        setPushAliasAndTags();
+    }
 
     auto app = AppDelegate::shared();
     if (app->isLaunchedByNotification && app->notificationRequestType == "NEWPARENTING") {

@@ -81,7 +81,8 @@ void TKChatListViewController::viewWillAppear(bool animated) {
 }
 
 void TKChatListViewController::refreshMessageList() {
-    if (!isViewLoaded()) return;
+    // A view given from outside has no table to fill.
+    if (!isViewLoaded() || !conversationListView) return;
     getAllMessageFromServer();
     conversationListView->reloadData();
 }

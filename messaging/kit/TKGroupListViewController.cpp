@@ -74,7 +74,7 @@ void TKGroupListViewController::viewDidDisappear(bool animated) {
 
 void TKGroupListViewController::refreshGroupList() {
     fetchGroupListData(TKIM::sharedTKIM()->getConversationList({1, 2, 3, 6}));
-    if (!isViewLoaded()) return;
+    if (!isViewLoaded() || !conversationListView) return;
     // New rows are never hidden behind the empty-list picture.
     if (!groupStore.empty()) dismissConversationStoreEmptyView();
     conversationListView->reloadData();

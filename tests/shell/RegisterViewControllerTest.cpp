@@ -276,7 +276,9 @@ TEST_F(FinishRegisterViewControllerTest, RegisteringLogsInSavesTheLoginAndShowsT
                              md5 + R"(","clientType":"IOS"})");
     EXPECT_EQ(packet(1), R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000","loginPwd":")" + md5 +
                              R"(","clientType":"IOS","versionCode":"23"})");
-    EXPECT_EQ(packet(2), R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"REG-5"})");
+    // (The main screen then asks for the class contacts.)
+    EXPECT_EQ(packets("UPDATECLIENT"),
+              std::vector<std::string>{R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"REG-5"})"});
 
     auto& defaults = UserDefaults::standard();
     EXPECT_EQ(defaults.stringForKey("qdm_p_autouserPhone"), kPhone);
@@ -297,7 +299,8 @@ TEST_F(FinishRegisterViewControllerTest, WithoutAPushIdTheClientUpdateStillCarri
     peer_.queueReply("PARENTLOGIN", PeerReply::json(loginReply()));
     ui.tap("完成");
     waitForReplies(3, "UPDATECLIENT");
-    EXPECT_EQ(packet(2), R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":""})");
+    EXPECT_EQ(packets("UPDATECLIENT"),
+              std::vector<std::string>{R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":""})"});
 }
 
 TEST_F(FinishRegisterViewControllerTest, RefusalsAndFailuresLeaveTheScreenAsItWas) {

@@ -252,6 +252,7 @@ void TKConversationListScreen::removeNetAlert() {
 // ---------------------------------------------------------------- empty state
 
 void TKConversationListScreen::showConversationStoreEmptyView() {
+    if (!conversationListView) return;
     dismissConversationStoreEmptyView();
     conversationListView->hidden = true;
     if (showCustomEmptyBackView()) return;
