@@ -28,13 +28,13 @@
 #include <string>
 
 #include "app/TerminalFrontEnd.h"
+#include "common/ServerConfig.h"
 #include "platform/AppHome.h"
 #include "platform/Dispatch.h"
 #include "platform/HttpClient.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
-#include "shell/ServerConfig.h"
 
 namespace {
 int usage() {

@@ -1,8 +1,8 @@
 #include "classlife/ClassField.h"
 
+#include "common/ModelDecoding.h"
 #include "platform/Screen.h"
 #include "platform/TextMetrics.h"
-#include "shell/ModelDecoding.h"
 
 using platform::jString;
 

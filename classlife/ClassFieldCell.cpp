@@ -5,8 +5,8 @@
 #include "platform/Screen.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/ImageCache.h"
-#include "shell/AppPublic.h"
-#include "shell/CustomMethod.h"
+#include "common/AppPublic.h"
+#include "common/CustomMethod.h"
 
 using namespace platform;
 

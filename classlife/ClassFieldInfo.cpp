@@ -1,6 +1,6 @@
 #include "classlife/ClassFieldInfo.h"
 
-#include "shell/ModelDecoding.h"
+#include "common/ModelDecoding.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "classlife/HomeWork.h"
 
-#include "shell/ModelDecoding.h"
+#include "common/ModelDecoding.h"
 
 std::shared_ptr<HomeWorkInfo> HomeWorkInfo::homeWorkInfoWithDict(const platform::Json& dict) {
     auto info = std::make_shared<HomeWorkInfo>();

@@ -1,17 +1,21 @@
 // The homework of one day for one child.
-// Created with its default constructor; the opener sets the members below
-// and pushes it. Main thread only.
+// Opened through the route table (withRoute) or created with its default
+// constructor with the members below set by the opener. Main thread only.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "shell/RootViewController.h"
+#include "common/RootViewController.h"
+#include "common/Router.h"
 
 class Student;
 
 class HomeworkViewController : public RootViewController {
 public:
+    // Made by the route table from the opener's context.
+    static std::shared_ptr<HomeworkViewController> withRoute(const RouteContext& context);
+
     std::string date;
     std::shared_ptr<Student> student;
     std::string parentCode;

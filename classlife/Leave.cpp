@@ -1,6 +1,6 @@
 #include "classlife/Leave.h"
 
-#include "shell/ModelDecoding.h"
+#include "common/ModelDecoding.h"
 
 using platform::jString;
 

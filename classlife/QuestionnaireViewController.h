@@ -1,10 +1,15 @@
 // The questionnaire list of the current child (read from the signed-in state).
-// Created with its default constructor; the opener sets the members below
-// and pushes it. Main thread only.
+// Opened through the route table (withRoute) or created with its default
+// constructor with the members below set by the opener. Main thread only.
 #pragma once
 
-#include "shell/RootViewController.h"
+#include <memory>
+
+#include "common/RootViewController.h"
+#include "common/Router.h"
 
 class QuestionnaireViewController : public RootViewController {
 public:
+    // Made by the route table from the opener's context.
+    static std::shared_ptr<QuestionnaireViewController> withRoute(const RouteContext& context);
 };

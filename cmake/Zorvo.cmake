@@ -18,7 +18,8 @@ function(zorvo_library target)
   if(NOT sources)
     # A folder whose classes are not written yet still makes a library.
     set(empty ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
-    file(WRITE ${empty} "// no sources yet\n")
+    # Written only when missing, so that a new configure rebuilds nothing.
+    file(CONFIGURE OUTPUT ${empty} CONTENT "// no sources yet\n")
     set(sources ${empty})
   endif()
   add_library(${target} STATIC ${sources})

@@ -2,30 +2,21 @@
 
 #include <algorithm>
 
-#include "classlife/ClassFieldController.h"
-#include "classlife/Classes.h"
-#include "classlife/CourseTableViewController.h"
-#include "classlife/EducationalLogController.h"
-#include "classlife/HomeworkViewController.h"
-#include "classlife/LeaveContentController.h"
-#include "classlife/MyCalendarDemoViewController.h"
-#include "classlife/QuestionnaireViewController.h"
-#include "classlife/TestScoresViewController.h"
-#include "classlife/TimeCardViewController.h"
-#include "classlife/WeekPlanViewController.h"
-#include "home/Banner.h"
-#include "home/FloatView.h"
-#include "home/HomeBtn.h"
-#include "home/HomeNotice.h"
-#include "home/NameButton.h"
+#include "common/Banner.h"
+#include "common/Classes.h"
+#include "common/CustomMethod.h"
+#include "common/HomeNotice.h"
+#include "common/LogInResult.h"
+#include "common/ParentLogin.h"
+#include "common/Router.h"
+#include "common/SignedInSession.h"
+#include "common/Teacher.h"
+#include "common/ZorvoAPIClient.h"
+#include "home/AdViewController.h"
 #include "home/NoticeView.h"
 #include "home/NoticeViewController.h"
-#include "home/StuInfoCell.h"
 #include "home/detail/HomeMarks.h"
 #include "home/detail/PhoneNumber.h"
-#include "personal/SingleContactListController.h"
-#include "personal/Teacher.h"
-#include "personal/UserFeedbackController.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/DeviceInfo.h"
@@ -33,18 +24,11 @@
 #include "platform/UserDefaults.h"
 #include "platform/services/SoundPlayer.h"
 #include "platform/ui/UI.h"
-#include "schoollife/Home_sch_InactiveController.h"
-#include "schoollife/SchoolMienViewController.h"
-#include "shell/AdViewController.h"
-#include "shell/AppDelegate.h"
-#include "shell/ChangeStuInfoViewController.h"
-#include "shell/CustomMethod.h"
-#include "shell/LogInResult.h"
-#include "shell/ParentLogin.h"
-#include "shell/SADock.h"
-#include "shell/ZorvoAPIClient.h"
-#include "shop/PaymentController.h"
-#include "shop/PaymentDetailViewController.h"
+#include "widgets/FloatView.h"
+#include "widgets/HomeBtn.h"
+#include "widgets/NameButton.h"
+#include "widgets/SADock.h"
+#include "widgets/StuInfoCell.h"
 
 using namespace platform;
 using homedetail::MarkPair;
@@ -63,12 +47,12 @@ bool isKindergarten(const Student* child) {
     return child && child->school && child->school->schType == "K";
 }
 
-// A feature screen given the child.
-template <class Screen>
-std::shared_ptr<Screen> screenFor(const std::shared_ptr<Student>& child) {
-    auto screen = std::make_shared<Screen>();
-    screen->student = child;
-    return screen;
+// The context of a feature screen opened for `child`.
+RouteContext contextFor(const std::shared_ptr<Student>& child, Json parameters = Json::object()) {
+    RouteContext context;
+    context.child = child;
+    context.parameters = std::move(parameters);
+    return context;
 }
 
 std::shared_ptr<Image> photoFor(const Student* child) {
@@ -84,7 +68,7 @@ HomeController::PrivateChatMaker& HomeController::privateChatMaker() {
 }
 
 HomeController::HomeController() {
-    app = AppDelegate::shared();
+    app = SignedInSession::shared();
     nameList = {"班级圈", "校园缴费", "课程表", "家庭作业", "成绩册", "校园风采", "打卡考勤", "请假", "问卷调查"};
     imgList = {"mk_banjiquan", "mk_payment", "mk_kechengbiao", "mk_homework", "mk_test",
                "mk_xyfc",      "mk_card",    "mk_leave",       "mk_wen"};
@@ -547,22 +531,22 @@ void HomeController::showMessage(const std::string& text, double seconds) {
     HUD->hide(true, seconds);
 }
 
+void HomeController::open(const std::string& destination, const RouteContext& context) {
+    if (auto screen = Router::shared().screenFor(destination, context)) push(screen);
+}
+
 void HomeController::leftBarButtonItem1Pressed() {
-    auto screen = std::make_shared<UserFeedbackController>();
-    screen->userCode = parent ? parent->parentCode : std::string();
-    push(screen);
+    open("UserFeedbackController", contextFor(nullptr, {{"userCode", parent ? parent->parentCode : std::string()}}));
 }
 
 void HomeController::stuInfo() {
     auto child = currentStudent();
     if (!child) return;
-    auto screen = std::make_shared<ChangeStuInfoViewController>();
-    screen->student = child;
-    screen->parentCode = loginResult && loginResult->result && loginResult->result->parent
-                             ? loginResult->result->parent->parentCode
-                             : std::string();
-    screen->image = userView->image;
-    push(screen);
+    auto context = contextFor(child, {{"parentCode", loginResult && loginResult->result && loginResult->result->parent
+                                                         ? loginResult->result->parent->parentCode
+                                                         : std::string()}});
+    context.image = userView->image;
+    open("ChangeStuInfoViewController", context);
 }
 
 void HomeController::Notice() {
@@ -581,10 +565,9 @@ void HomeController::phone() {
     auto child = currentStudent();
     if (!child) return showNoChildAlert();
     if (isKindergarten(child.get())) {
-        auto screen = std::make_shared<SingleContactListController>();
-        screen->loginResult = loginResult;
-        screen->currentStudent = child;
-        return push(screen);
+        auto context = contextFor(child);
+        context.loginResult = loginResult;
+        return open("SingleContactListController", context);
     }
     if (DeviceInfo::hardwareMachine().find("iPhone") == std::string::npos) {
         auto alert =
@@ -603,10 +586,9 @@ void HomeController::sendNote() {
     auto child = currentStudent();
     if (!child) return showNoChildAlert();
     if (isKindergarten(child.get())) {
-        auto screen = std::make_shared<SingleContactListController>();
-        screen->loginResult = loginResult;
-        screen->currentStudent = child;
-        return push(screen);
+        auto context = contextFor(child);
+        context.loginResult = loginResult;
+        return open("SingleContactListController", context);
     }
     auto& maker = privateChatMaker();
     if (!maker) return;
@@ -704,84 +686,66 @@ void HomeController::pressBtn(Control& sender) {
                                       : std::string();
     std::string today = formatDate(platform::clock().now(), "yyyy-MM-dd");
     std::string classCode = child->classes ? child->classes->classCode : std::string();
-    std::shared_ptr<ViewController> screen;
+    std::string destination;
+    Json parameters = Json::object();
     switch (sender.tag) {
-        case 1000: {
-            auto s = screenFor<ClassFieldController>(child);
-            s->classCode = classCode;
-            s->parentCode = parent ? parent->parentCode : std::string();
-            s->parent = parent;
-            screen = s;
+        case 1000:
+            destination = "ClassFieldController";
+            parameters = {{"classCode", classCode}, {"parentCode", parent ? parent->parentCode : std::string()}};
             break;
-        }
-        case 1001: {
-            auto s = std::make_shared<PaymentController>();
-            s->stuCode = child->stuCode;
-            s->parent = parent;
-            screen = s;
+        case 1001:
+            destination = "PaymentController";
+            parameters = {{"stuCode", child->stuCode}};
             break;
-        }
         case 1002:
             if (kinder) {
-                screen = screenFor<WeekPlanViewController>(child);
+                destination = "WeekPlanViewController";
             } else {
-                auto s = screenFor<CourseTableViewController>(child);
-                s->classCode = classCode;
-                s->className = child->classes ? child->classes->nickname : std::string();
-                s->schoolName = child->school ? child->school->schoolName : std::string();
-                s->gradeName = child->classes ? child->classes->gradeName : std::string();
-                s->parentCode = replyParentCode;
-                screen = s;
+                destination = "CourseTableViewController";
+                parameters = {{"classCode", classCode},
+                              {"className", child->classes ? child->classes->nickname : std::string()},
+                              {"schoolName", child->school ? child->school->schoolName : std::string()},
+                              {"gradeName", child->classes ? child->classes->gradeName : std::string()},
+                              {"parentCode", replyParentCode}};
             }
             break;
         case 2000:
             if (kinder) {
-                screen = screenFor<Home_sch_InactiveController>(child);
+                destination = "Home_sch_InactiveController";
             } else {
-                auto s = screenFor<HomeworkViewController>(child);
-                s->date = today;
-                s->parentCode = replyParentCode;
-                screen = s;
+                destination = "HomeworkViewController";
+                parameters = {{"date", today}, {"parentCode", replyParentCode}};
             }
             break;
         case 2001:
             if (kinder) {
-                screen = screenFor<EducationalLogController>(child);
+                destination = "EducationalLogController";
             } else {
-                auto s = screenFor<TestScoresViewController>(child);
-                s->stuCode = child->stuCode;
-                s->parentCode = replyParentCode;
-                screen = s;
+                destination = "TestScoresViewController";
+                parameters = {{"stuCode", child->stuCode}, {"parentCode", replyParentCode}};
             }
             break;
-        case 2002: {
-            auto s = screenFor<SchoolMienViewController>(child);
-            s->parentCode = replyParentCode;
-            screen = s;
+        case 2002:
+            destination = "SchoolMienViewController";
+            parameters = {{"parentCode", replyParentCode}};
             break;
-        }
-        case 3000: {
-            auto s = screenFor<TimeCardViewController>(child);
-            s->date = today;
-            s->parentCode = replyParentCode;
-            s->type = 0;
-            screen = s;
+        case 3000:
+            destination = "TimeCardViewController";
+            parameters = {{"date", today}, {"parentCode", replyParentCode}, {"type", 0}};
             break;
-        }
-        case 3001: {
-            auto s = screenFor<MyCalendarDemoViewController>(child);
-            s->parentCode = replyParentCode;
-            s->type = 2;
-            screen = s;
+        case 3001:
+            destination = "MyCalendarDemoViewController";
+            parameters = {{"parentCode", replyParentCode}, {"type", 2}};
             break;
-        }
         case 3002:
-            screen = std::make_shared<QuestionnaireViewController>();
-            break;
+            open("QuestionnaireViewController", RouteContext{});
+            return;
         default:
             return;
     }
-    push(screen);
+    auto context = contextFor(child, std::move(parameters));
+    context.parent = parent;
+    open(destination, context);
 }
 
 void HomeController::hideOrDisplayMarkViewIndex(std::size_t index) {
@@ -827,11 +791,10 @@ void HomeController::dealWithNotificationInfo() {
     const std::string type = app->notificationRequestType;
     const Json& param = app->notificationParameter;
     if (type == "FINDMYCLASSPOST") {
-        auto screen = std::make_shared<ClassFieldController>();
-        screen->classCode = jString(param, "classCode");
-        screen->parentCode = parent ? parent->parentCode : std::string();
-        screen->parent = parent;
-        push(screen);
+        auto context = contextFor(nullptr, {{"classCode", jString(param, "classCode")},
+                                            {"parentCode", parent ? parent->parentCode : std::string()}});
+        context.parent = parent;
+        open("ClassFieldController", context);
     } else if (type == "FINDPAYPROJECTDETAILS") {
         std::string proCode = jString(param, "proCode");
         if (students.size() == 1) {
@@ -861,20 +824,15 @@ void HomeController::dealWithNotificationInfo() {
         std::shared_ptr<Student> match;
         for (auto& s : students)
             if (s && s->stuCode == stuCode) match = s;
-        auto screen = std::make_shared<LeaveContentController>();
-        screen->student = match;
-        screen->leaveCode = jString(param, "leaveCode");
-        push(screen);
+        open("LeaveContentController", contextFor(match, {{"leaveCode", jString(param, "leaveCode")}}));
     }
     app->isLaunchedByNotification = false;
 }
 
 void HomeController::openPaymentDetail(const std::string& stuCode, const std::string& proCode) {
-    auto screen = std::make_shared<PaymentDetailViewController>();
-    screen->stuCode = stuCode;
-    screen->proCode = proCode;
-    screen->parent = parent;
-    push(screen);
+    auto context = contextFor(nullptr, {{"stuCode", stuCode}, {"proCode", proCode}});
+    context.parent = parent;
+    open("PaymentDetailViewController", context);
 }
 
 // ---------------------------------------------------------------- beat and re-login

@@ -19,21 +19,22 @@
 #include <string>
 #include <vector>
 
-#include "home/TS_CycleScrollView.h"
+#include "common/RootViewController.h"
 #include "platform/Timer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshViews.h"
 #include "platform/ui/TableView.h"
-#include "shell/RootViewController.h"
+#include "widgets/TS_CycleScrollView.h"
 
 class LogInResult;
 class SADock;
 class SADockItem;
 class Student;
 class Parent;
-class AppDelegate;
+class SignedInSession;
+struct RouteContext;
 class Advertising;
 class HomeBtn;
 class NameButton;
@@ -81,7 +82,7 @@ public:
     // there are children.
     std::size_t btnIndex = 0;
     std::shared_ptr<Parent> parent;
-    std::shared_ptr<AppDelegate> app;
+    std::shared_ptr<SignedInSession> app;
     std::vector<std::shared_ptr<Advertising>> _ads;
     std::string lastSchCode;
     bool isTableViewOpen = false;
@@ -174,6 +175,8 @@ private:
     void showNoChildAlert();
     void showMessage(const std::string& text, double seconds);
     void push(const std::shared_ptr<platform::ViewController>& screen);
+    // Pushes the route table's screen for `destination`, if it has one.
+    void open(const std::string& destination, const RouteContext& context);
     // Writes the child's codes into the signed-in state.
     void writeSignedInState(const Student* child);
     // The current child becomes `index`, as a row choice of the switcher.

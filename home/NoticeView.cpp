@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "home/HomeNotice.h"
-#include "shell/CustomMethod.h"
+#include "common/CustomMethod.h"
+#include "common/HomeNotice.h"
 
 using namespace platform;
 

@@ -1,14 +1,14 @@
 #include "home/NoticeViewController.h"
 
-#include "classlife/Classes.h"
-#include "home/HomeNotice.h"
+#include "common/Classes.h"
+#include "common/CustomMethod.h"
+#include "common/HomeNotice.h"
+#include "common/LogInResult.h"
+#include "common/ZorvoAPIClient.h"
 #include "home/SchoolSquareTableViewCell.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/UserDefaults.h"
-#include "shell/CustomMethod.h"
-#include "shell/LogInResult.h"
-#include "shell/ZorvoAPIClient.h"
 
 using namespace platform;
 

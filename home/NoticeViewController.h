@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "common/RootViewController.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshViews.h"
 #include "platform/ui/TableView.h"
-#include "shell/RootViewController.h"
 
 class Student;
 class HomeNotice;

@@ -1,8 +1,8 @@
 #include "home/SchoolSquareTableViewCell.h"
 
-#include "home/HomeNotice.h"
+#include "common/CustomMethod.h"
+#include "common/HomeNotice.h"
 #include "platform/Screen.h"
-#include "shell/CustomMethod.h"
 
 using namespace platform;
 

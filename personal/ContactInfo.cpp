@@ -1,6 +1,6 @@
 #include "personal/ContactInfo.h"
 
-#include "shell/ModelDecoding.h"
+#include "common/ModelDecoding.h"
 
 std::shared_ptr<ContactInfo> ContactInfo::ContactInfoWithDict(const platform::Json& dict) {
     auto c = std::make_shared<ContactInfo>();

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "personal/Teacher.h"
+#include "common/LogInResult.h"
+#include "common/Teacher.h"
 #include "platform/Json.h"
-#include "shell/LogInResult.h"
 
 class ContactInfo {
 public:

@@ -2,6 +2,6 @@
 // makes it the root of the Discover stack. Main thread only.
 #pragma once
 
-#include "shell/RootViewController.h"
+#include "common/RootViewController.h"
 
 class DiscoverViewController : public RootViewController {};

@@ -1,10 +1,10 @@
 #include "personal/MessageViewController.h"
 
+#include "common/LogInResult.h"
 #include "messaging/kit/TKIM.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Label.h"
-#include "shell/LogInResult.h"
-#include "shell/SADock.h"
+#include "widgets/SADock.h"
 
 using namespace platform;
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "shell/RootViewController.h"
+#include "common/RootViewController.h"
 
 class LogInResult;
 

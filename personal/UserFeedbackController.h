@@ -1,13 +1,19 @@
 // The feedback list of the signed-in parent.
-// Created with its default constructor; the opener sets the members below
-// and pushes it. Main thread only.
+// Opened through the route table (withRoute) or created with its default
+// constructor with the members below set by the opener. Main thread only.
 #pragma once
+
+#include <memory>
 
 #include <string>
 
-#include "shell/RootViewController.h"
+#include "common/RootViewController.h"
+#include "common/Router.h"
 
 class UserFeedbackController : public RootViewController {
 public:
+    // Made by the route table from the opener's context.
+    static std::shared_ptr<UserFeedbackController> withRoute(const RouteContext& context);
+
     std::string userCode;
 };

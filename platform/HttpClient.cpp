@@ -141,6 +141,7 @@ private:
         curl_off_t uploaded = 0;
         bool hasBody = false;
         bool bodySent = false;  // the whole request body has gone out
+        bool tooLarge = false;  // the reply body passed the request's cap
         char error[CURL_ERROR_SIZE] = {};
 
         ~Transfer() {
@@ -160,6 +161,10 @@ private:
 
     static size_t onBody(char* data, size_t size, size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
+        if (size * count > t->request->maxBodySize() - t->response.body.size()) {
+            t->tooLarge = true;
+            return 0;  // ends the transfer with a write error
+        }
         t->response.body.append(data, size * count);
         t->lastActivity = clock().now();
         return size * count;
@@ -214,6 +219,8 @@ private:
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+        // An announced length over the cap fails before any byte is taken.
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxBodySize()));
         if (r.useCookies()) {
             curl_easy_setopt(e, CURLOPT_SHARE, share_);
             curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
@@ -279,6 +286,10 @@ private:
         active_.erase(it);
         curl_multi_remove_handle(multi_, easy);
         if (t->request->isCancelled()) return;
+        if (t->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            fail(*t, HttpError{HttpError::Kind::ConnectionFailed, static_cast<int>(result), "reply body too large"});
+            return;
+        }
         if (result != CURLE_OK) {
             std::string message = t->error[0] ? std::string(t->error) : std::string(curl_easy_strerror(result));
             fail(*t, HttpError{HttpError::Kind::ConnectionFailed, static_cast<int>(result), message});

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +74,9 @@ public:
     using FailureHandler = std::function<void(const HttpError&)>;
 
     static constexpr double kDefaultTimeout = 5.0;
+    // The largest reply body a request takes by default (replies, pages and
+    // pictures are far smaller); a longer one fails the exchange.
+    static constexpr std::size_t kDefaultMaxBodySize = 32u * 1024u * 1024u;
 
     static std::shared_ptr<HttpRequest> make(std::string url);
     explicit HttpRequest(std::string url);
@@ -93,6 +97,10 @@ public:
     // Seconds without network activity before the exchange fails.
     void setTimeout(double seconds) { timeout_ = seconds; }
     double timeout() const { return timeout_; }
+    // The largest reply body taken; a longer one (announced or received)
+    // fails the exchange with ConnectionFailed "reply body too large".
+    void setMaxBodySize(std::size_t bytes) { maxBodySize_ = bytes; }
+    std::size_t maxBodySize() const { return maxBodySize_; }
     // Keeps cookies the server sets and sends them back (shared by every
     // request of the process). On by default.
     void setUseCookies(bool use) { useCookies_ = use; }
@@ -136,6 +144,7 @@ private:
     std::vector<HttpFilePart> files_;
     bool multipart_ = false;
     double timeout_ = kDefaultTimeout;
+    std::size_t maxBodySize_ = kDefaultMaxBodySize;
     bool useCookies_ = true;
 
     std::mutex handlerMutex_;

@@ -23,7 +23,35 @@ const Json* member(const Json& obj, std::string_view key) {
 }
 }  // namespace
 
+namespace {
+// True when no array or object in `text` nests deeper than kMaxJsonDepth.
+// Copying, comparing and writing out a value recurse once per level, so a
+// value past the cap is refused before it is built. Brackets inside strings
+// do not count.
+bool withinDepth(std::string_view text) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 std::optional<Json> parseJson(std::string_view text) {
+    if (!withinDepth(text)) return std::nullopt;
     Json v = Json::parse(text.begin(), text.end(), nullptr, false);
     if (v.is_discarded()) return std::nullopt;
     return v;

@@ -9,6 +9,7 @@
 // as a number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,7 +21,12 @@ namespace platform {
 
 using Json = nlohmann::ordered_json;
 
-// Parses `text`; nothing when it is not one complete JSON value.
+// The deepest nesting of arrays and objects parseJson() accepts. Replies
+// and stored values nest a few levels; far deeper text is hostile.
+inline constexpr std::size_t kMaxJsonDepth = 256;
+
+// Parses `text`; nothing when it is not one complete JSON value or nests
+// deeper than kMaxJsonDepth.
 std::optional<Json> parseJson(std::string_view text);
 // Compact JSON text (UTF-8 kept as is).
 std::string toJsonText(const Json& value);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (transport readers, store files) with clang (libFuzzer, AddressSanitizer,
+# Builds the fuzz targets (transport readers, store files, media frames) with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build/fuzz and runs each for FUZZ_SECONDS
 # (default 30) from its seed corpus. Fails on any crash, leak or report.
 set -euo pipefail
@@ -38,17 +38,24 @@ compile() {  # compile SOURCES... into objects, appending them to the array name
 }
 objs=()
 compile objs "${SRCS[@]}"
+# The media layer's frame readers and the voice engine's RTP/RTCP readers.
+MEDIA_SRCS=(velk4ios/MediaFrame.cpp velk4ios/engine/Rtp.cpp)
+media_objs=()
+compile media_objs "${MEDIA_SRCS[@]}"
 store_objs=()
 compile store_objs --store "${STORE_SRCS[@]}"
 
 status=0
-for target in FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz; do
+for target in FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz MediaFrameFuzz RelayHeaderFuzz MultiHeaderFuzz; do
   extra=()
   case "$target" in
     FrameReaderFuzz) corpus=fuzz/corpus/frame ;;
     XmlReaderFuzz) corpus=fuzz/corpus/xml ;;
     HttpAnswerFuzz) corpus=fuzz/corpus/http ;;
     StoreFileFuzz) corpus=fuzz/corpus/store; extra=("${STORE_FLAGS[@]}" "${store_objs[@]}" -lsqlite3) ;;
+    MediaFrameFuzz) corpus=fuzz/corpus/mediaframe; extra=("${media_objs[@]}") ;;
+    RelayHeaderFuzz) corpus=fuzz/corpus/relayheader; extra=("${media_objs[@]}") ;;
+    MultiHeaderFuzz) corpus=fuzz/corpus/multiheader; extra=("${media_objs[@]}") ;;
   esac
   "$CXX" "${FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" "${extra[@]}" -lcrypto -lpthread -o "$OUT/$target"
   work="$OUT/corpus-$target"

@@ -11,6 +11,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libturbojpeg0-dev
   libopencore-amrnb-dev libzbar-dev libqrencode-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libopus-dev libwebrtc-audio-processing-dev libspeexdsp-dev
   clang libclang-rt-14-dev
   libgumbo-dev libcairo2-dev libpango1.0-dev fonts-noto-cjk libedit-dev
 )

@@ -3,7 +3,16 @@
 #include <iostream>
 #include <mutex>
 
-#include "home/Banner.h"
+#include "account/LoginViewController.h"
+#include "common/AppConstants.h"
+#include "common/Banner.h"
+#include "common/CustomMethod.h"
+#include "common/LogInResult.h"
+#include "common/ParentLogin.h"
+#include "common/Router.h"
+#include "common/SignedInSession.h"
+#include "common/VersionResult.h"
+#include "common/ZorvoAPIClient.h"
 #include "messaging/kit/TKIM.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
@@ -12,19 +21,16 @@
 #include "platform/UserDefaults.h"
 #include "platform/services/UsageAnalytics.h"
 #include "platform/ui/ViewController.h"
-#include "shell/AppConstants.h"
-#include "shell/CustomMethod.h"
-#include "shell/LogInResult.h"
-#include "shell/LoginViewController.h"
 #include "shell/MainController.h"
-#include "shell/ParentLogin.h"
-#include "shell/VersionResult.h"
-#include "shell/ZorvoAPIClient.h"
+#include "shell/Routes.h"
 
 using namespace platform;
 
 namespace {
 std::mutex g_mutex;
+std::shared_ptr<SignedInSession> session() {
+    return SignedInSession::shared();
+}
 std::shared_ptr<AppDelegate>& instance() {
     static std::shared_ptr<AppDelegate> app;
     return app;
@@ -45,12 +51,14 @@ void AppDelegate::resetShared() {
         old = std::move(instance());
         instance() = std::make_shared<AppDelegate>();
     }
+    SignedInSession::resetShared();
 }
 
 bool AppDelegate::didFinishLaunching(Application& app, const Json& launchOptions) {
-    window = std::make_shared<Window>(Screen::bounds());
-    window->setRootViewController(std::make_shared<ViewController>());
-    allFriends.clear();
+    addRoutes(Router::shared());
+    session()->window = std::make_shared<Window>(Screen::bounds());
+    session()->window->setRootViewController(std::make_shared<ViewController>());
+    session()->allFriends.clear();
 
     onCheckVersion();
     getBannerInfo();
@@ -61,12 +69,12 @@ bool AppDelegate::didFinishLaunching(Application& app, const Json& launchOptions
     TKIM::initWithAppKey(appconst::kMessagingAppKey, std::nullopt);
     registerRemoteNotification();
 
-    window->backgroundColor = Color::whiteColor();
+    session()->window->backgroundColor = Color::whiteColor();
 
     if (ZorvoAPIClient::checkUserLogin()) {
-        HUD = std::make_shared<ProgressHUD>(window);
-        HUD->setCenter(window->center());
-        window->addSubview(HUD);
+        HUD = std::make_shared<ProgressHUD>(session()->window);
+        HUD->setCenter(session()->window->center());
+        session()->window->addSubview(HUD);
         HUD->show(true);
         login();
     } else {
@@ -78,7 +86,7 @@ bool AppDelegate::didFinishLaunching(Application& app, const Json& launchOptions
         dealWithNotification(launchOptions[kLaunchOptionsRemoteNotificationKey]);
     }
 
-    window->makeKeyAndVisible();
+    session()->window->makeKeyAndVisible();
     return true;
 }
 
@@ -111,7 +119,7 @@ void AppDelegate::getBannerInfo() {
             auto self = weak.lock();
             if (!self) return;
             auto result = BannerResult::bannerResultWithDict(reply);
-            self->all_Banners = result->banners.value_or(std::vector<std::shared_ptr<Banner>>{});
+            session()->all_Banners = result->banners.value_or(std::vector<std::shared_ptr<Banner>>{});
         },
         [](const std::shared_ptr<ZorvoAPIResult>&) {}, "FINDMERCHANTBANNERS", request.dump());
 }
@@ -130,11 +138,11 @@ void AppDelegate::login() {
             // Only a reply that decodes to a login result signs the parent in:
             // the main screen needs the parent and the children.
             if (result->returnCode == "00" && result->result) {
-                self->passWord = digest;
-                self->tel = phone;
+                session()->passWord = digest;
+                session()->tel = phone;
                 auto main = std::make_shared<MainController>();
                 main->setLoginResult(result);
-                self->window->setRootViewController(main);
+                session()->window->setRootViewController(main);
             } else {
                 std::make_shared<AlertView>("", result->returnMsg, std::weak_ptr<AlertViewDelegate>{}, "知道了")
                     ->show();
@@ -152,7 +160,7 @@ void AppDelegate::login() {
 }
 
 void AppDelegate::showLoginScreen() {
-    window->setRootViewController(std::make_shared<LoginViewController>());
+    session()->window->setRootViewController(std::make_shared<LoginViewController>());
 }
 
 void AppDelegate::showUpdateAlert(bool allowLater, int tag) {
@@ -171,19 +179,19 @@ void AppDelegate::alertViewDidDismiss(AlertView& alert, int index) {
 void AppDelegate::dealWithNotification(const Json& payload) {
     std::string type = jString(payload, "requestType");
     if (type.empty()) return;
-    isLaunchedByNotification = true;
-    notificationRequestType = type;
+    session()->isLaunchedByNotification = true;
+    session()->notificationRequestType = type;
     // A parameter the payload lacks is recorded as the empty text.
     if (type == "FINDMYCLASSPOST") {
-        notificationParameter = Json::object();
-        notificationParameter["classCode"] = jString(payload, "classCode");
+        session()->notificationParameter = Json::object();
+        session()->notificationParameter["classCode"] = jString(payload, "classCode");
     } else if (type == "FINDPAYPROJECTDETAILS") {
-        notificationParameter = Json::object();
-        notificationParameter["proCode"] = jString(payload, "proCode");
+        session()->notificationParameter = Json::object();
+        session()->notificationParameter["proCode"] = jString(payload, "proCode");
     } else if (type == "FINDLEAVEDETAIL") {
-        notificationParameter = Json::object();
-        notificationParameter["stuCode"] = jString(payload, "stuCode");
-        notificationParameter["leaveCode"] = jString(payload, "leaveCode");
+        session()->notificationParameter = Json::object();
+        session()->notificationParameter["stuCode"] = jString(payload, "stuCode");
+        session()->notificationParameter["leaveCode"] = jString(payload, "leaveCode");
     }
 }
 
@@ -199,8 +207,8 @@ void AppDelegate::didReceiveRemoteNotification(Application& app, const Json& pay
     app.applicationIconBadgeNumber = 0;
     PushClient::shared().reportOpened(jString(payload, "_id_"));
     dealWithNotification(payload);
-    NotificationCenter::defaultCenter().post(notificationRequestType == "NEWPARENTING" ? "NotificationDiscover"
-                                                                                       : "NotificationHome");
+    NotificationCenter::defaultCenter().post(
+        session()->notificationRequestType == "NEWPARENTING" ? "NotificationDiscover" : "NotificationHome");
     if (completion) completion();
 }
 
@@ -252,7 +260,7 @@ void AppDelegate::pushRequestSucceeded(const std::string&, const Json& data) {
     // The push client answers on its own thread; the signed-in state belongs to the main thread.
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     postToMain([weak, id] {
-        if (auto self = weak.lock()) self->regid = id;
+        if (auto self = weak.lock()) session()->regid = id;
     });
 }
 

@@ -1,8 +1,6 @@
 // The application delegate: the one object that answers the system's
-// application events and holds the signed-in state every screen reads
-// (who is signed in, the current child's codes, the push registration id,
-// the messaging users, the banners, a pushed notification waiting to be
-// handled). The state lives in memory for the whole process.
+// application events. The signed-in state every screen reads lives in
+// SignedInSession (common/); the delegate fills it.
 //
 // Start-up (didFinishLaunching), in order: the window with a placeholder
 // root screen, an empty list of messaging users, the version check and the
@@ -31,10 +29,6 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 
-class Parent;
-class Banner;
-class TKUserInfo;
-class FloatView;
 class VersionResult;
 
 class AppDelegate : public platform::ApplicationDelegate,
@@ -50,27 +44,8 @@ public:
 
     // The one delegate, created on first use.
     static std::shared_ptr<AppDelegate> shared();
-    // Replaces the one delegate with a fresh one (tests start from an empty state).
+    // Replaces the one delegate with a fresh one and the signed-in session (tests start from an empty state).
     static void resetShared();
-
-    // The signed-in state.
-    std::shared_ptr<platform::Window> window;
-    std::string app_parentCode;
-    std::shared_ptr<Parent> parent;
-    std::string userType;
-    std::string stuCode;
-    std::string schCode;
-    std::string classCode;
-    std::string passWord;  // MD5 (upper-case hexadecimal) of the signed-in password
-    std::string tel;
-    std::string regid;
-    bool isTokaloConnect = false;
-    std::vector<std::shared_ptr<TKUserInfo>> allFriends;
-    std::vector<std::shared_ptr<Banner>> all_Banners;
-    std::shared_ptr<FloatView> floatView;
-    bool isLaunchedByNotification = false;
-    std::string notificationRequestType;
-    platform::Json notificationParameter = platform::Json::object();
 
     // Start-up state.
     std::shared_ptr<platform::ProgressHUD> HUD;    // over the window while the automatic login runs

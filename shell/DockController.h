@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/ui/ViewController.h"
-#include "shell/SADock.h"
+#include "widgets/SADock.h"
 
 class DockController : public platform::ViewController, public SADockDelegate {
 public:

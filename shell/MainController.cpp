@@ -1,5 +1,8 @@
 #include "shell/MainController.h"
+#include "common/SignedInSession.h"
 
+#include "common/LogInResult.h"
+#include "common/SANavigationController.h"
 #include "home/HomeController.h"
 #include "personal/DiscoverViewController.h"
 #include "personal/MessageViewController.h"
@@ -7,10 +10,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
 #include "platform/ui/ScrollView.h"
-#include "shell/AppDelegate.h"
-#include "shell/LogInResult.h"
-#include "shell/SANavigationController.h"
-#include "shell/UIBarButtonItemSA.h"
+#include "platform/ui/Window.h"
+#include "widgets/UIBarButtonItemSA.h"
 
 using namespace platform;
 
@@ -25,7 +26,8 @@ void MainController::viewDidLoad() {
     // Contacts that could not be had are asked again when the application
     // comes back to the foreground.
     NotificationCenter::defaultCenter().addObserver(
-        kApplicationWillEnterForegroundNotification, [this](const Notification&) { askMissingContactsAgain(); }, this);
+        platform::kApplicationWillEnterForegroundNotification,
+        [this](const Notification&) { askMissingContactsAgain(); }, this);
     allTeachers.clear();
     allParents.clear();
     tags.clear();
@@ -41,7 +43,7 @@ void MainController::viewDidLoad() {
     {
         std::lock_guard lock(providerMutex_);
         groups_ = classGroups();
-        friends_ = AppDelegate::shared()->allFriends;
+        friends_ = SignedInSession::shared()->allFriends;
     }
     connectTokalo();
     if (!students.empty()) {
@@ -51,7 +53,7 @@ void MainController::viewDidLoad() {
         setPushAliasAndTags();
     }
 
-    auto app = AppDelegate::shared();
+    auto app = SignedInSession::shared();
     if (app->isLaunchedByNotification && app->notificationRequestType == "NEWPARENTING") {
         selectTab(2);
         app->isLaunchedByNotification = false;
@@ -91,7 +93,7 @@ void MainController::selectTab(std::size_t index) {
 
 void MainController::receiveNotification() {
     selectTab(2);
-    AppDelegate::shared()->isLaunchedByNotification = false;
+    SignedInSession::shared()->isLaunchedByNotification = false;
 }
 
 void MainController::back() {
@@ -133,4 +135,10 @@ void MainController::navigationControllerDidShow(NavigationController& nav,
     Rect f = navView->frame();
     navView->setFrame(Rect(f.x(), f.y(), f.width(),
                            nav.navigationBar()->frame().y() + Screen::applicationFrame().height() - SADock::kHeight));
+}
+
+std::shared_ptr<MainController> MainController::withRoute(const RouteContext& context) {
+    auto screen = std::make_shared<MainController>();
+    screen->setLoginResult(context.loginResult);
+    return screen;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Router.h"
 #include "messaging/kit/TKKitDataCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/DockController.h"
@@ -35,6 +36,8 @@ class MainController : public DockController,
                        public TKIMFriendsFetcherDelegate,
                        public TKIMReceiveMessageDelegate {
 public:
+    // Made by the route table from the opener's context.
+    static std::shared_ptr<MainController> withRoute(const RouteContext& context);
     // The user-defaults key of the push tags last subscribed.
     static constexpr const char* kSavedPushTagsKey = "qdm_p_pushTags";
 

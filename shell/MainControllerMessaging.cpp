@@ -2,18 +2,19 @@
 #include <algorithm>
 #include <iostream>
 
-#include "classlife/Classes.h"
+#include "common/Classes.h"
+#include "common/CustomMethod.h"
+#include "common/LogInResult.h"
+#include "common/SignedInSession.h"
+#include "common/ZorvoAPIClient.h"
 #include "messaging/kit/TKIM.h"
 #include "personal/ContactInfo.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
-#include "shell/CustomMethod.h"
-#include "shell/LogInResult.h"
 #include "shell/MainController.h"
-#include "shell/SADock.h"
-#include "shell/ZorvoAPIClient.h"
+#include "widgets/SADock.h"
 
 using namespace platform;
 
@@ -31,7 +32,7 @@ void MainController::connectTokalo() {
         [weak](const std::string& userId) {
             auto self = weak.lock();
             if (!self) return;
-            AppDelegate::shared()->isTokaloConnect = true;
+            SignedInSession::shared()->isTokaloConnect = true;
             TKIM::setUserInfoFetcherWithDelegate(self, true);
             TKIM::setFriendsFetcherWithDelegate(self);
             TKIM::setGroupInfoFetcherWithDelegate(self);
@@ -72,20 +73,21 @@ void MainController::getAllContacts() {
     if (parentCode.empty()) return;
     if (contactsQueue_.empty()) {
         contactsRunning_ = false;
-        auto app = AppDelegate::shared();
+        auto session = SignedInSession::shared();
         for (; teachersAdded_ < allTeachers.size(); ++teachersAdded_) {
             const auto& t = allTeachers[teachersAdded_];
             if (t && !t->tchCode.empty())
-                app->allFriends.push_back(TKUserInfo::initWithUserId(t->tchCode, t->tchName, serverPath(t->headPhoto)));
+                session->allFriends.push_back(
+                    TKUserInfo::initWithUserId(t->tchCode, t->tchName, serverPath(t->headPhoto)));
         }
         for (; parentsAdded_ < allParents.size(); ++parentsAdded_) {
             const auto& p = allParents[parentsAdded_];
             if (p && !p->parentCode.empty())
-                app->allFriends.push_back(
+                session->allFriends.push_back(
                     TKUserInfo::initWithUserId(p->parentCode, p->parentName, serverPath(p->headPhoto)));
         }
         std::lock_guard lock(providerMutex_);
-        friends_ = app->allFriends;
+        friends_ = session->allFriends;
         return;
     }
     contactsRunning_ = true;

@@ -1,41 +1,45 @@
-// The messaging store against plain prepared SQLite statements on the same
-// schema and settings: saving received messages one by one, paging back
-// through one conversation, and listing 1,000 conversations with unread
-// counts. The store files live in a RAM-backed folder where there is one, so
-// the figures show the store's own cost rather than the disk's flush time.
-#include <benchmark/benchmark.h>
+// The messaging store against plain prepared SQLite doing the same work on
+// the same schema, indexes and connection settings (statements prepared once,
+// columns written straight into the JSON): saving received messages one by
+// one, paging back through one conversation, and listing 1,000 conversations
+// with unread counts. The save is also measured in plain SQLite under both
+// journal modes (rollback journal with full sync, write-ahead log with normal
+// sync). The resident size after storing and paging through 25,000 to
+// 100,000 messages shows whether memory stays flat as the store grows.
+//
+// Databases live in benchsupport::benchFolder() (memory-backed unless
+// ZORVO_BENCH_DIR names a disk folder). Run pinned, with repetitions:
+//   taskset -c 2 build/bench/bench/bench_store --benchmark_repetitions=5
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <sqlite3.h>
-#include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "protocol-stack/tksdk/CStorage.h"
 #include "protocol-stack/tksdk/CoreUtils.h"
+#include "protocol-stack/tksdk/detail/StoreSchema.h"
 
 namespace {
 
-constexpr int kSaved = 100000;
+constexpr int kSaved = 20000;
 constexpr int kHistory = 20000;
 constexpr int kConversations = 1000;
 
-std::string TempFolder() {
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = base + "/store-bench-XXXXXX";
-    char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : base;
-}
+const char* const kRollbackFull = "PRAGMA journal_mode = DELETE;PRAGMA synchronous = FULL;";
+const char* const kWalNormal = "PRAGMA journal_mode = WAL;PRAGMA synchronous = NORMAL;";
 
 // A fresh store folder with the user "me" created through CStorage, so both
-// sides run on the same schema, indexes and pragmas.
+// sides run on the same schema and indexes.
 struct Folder {
-    std::string folder = TempFolder();
+    std::string folder = benchsupport::benchFolder("store-bench");
     std::string path;
     Folder() {
         MakeDirs(folder + "/me/", 0777);
@@ -46,11 +50,26 @@ struct Folder {
     ~Folder() { std::filesystem::remove_all(folder); }
 };
 
-sqlite3* OpenRaw(const std::string& path) {
+// A plain connection with the store's own settings (and `journal` after them
+// when given).
+sqlite3* OpenRaw(const std::string& path, const char* journal = nullptr) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "PRAGMA temp_store = MEMORY;PRAGMA cache_size = 2000;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, tksdk::detail::kConnectionSettings, nullptr, nullptr, nullptr);
+    if (journal) sqlite3_exec(db, journal, nullptr, nullptr, nullptr);
     return db;
+}
+
+sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    return stmt;
+}
+
+bool Run(sqlite3_stmt* stmt) {
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
 std::string Target(int i) {
@@ -60,8 +79,8 @@ std::string Body(int i) {
     return "{\"content\":\"message number " + std::to_string(i) + "\"}";
 }
 
-void Fill(CStorage& store, int messages, int conversations) {
-    for (int i = 0; i < messages; ++i) {
+void Fill(CStorage& store, int messages, int conversations, int first = 0) {
+    for (int i = first; i < first + messages; ++i) {
         std::string target = Target(i % conversations);
         store.SaveMessage(target, 1, std::string("TK:TxtMsg"), target, Body(i), std::nullopt, 1, 0, 30, 0,
                           1700000000000 + i);
@@ -86,30 +105,34 @@ void BM_SaveReceived_Store(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSaved);
 }
 
-void BM_SaveReceived_PlainSqlite(benchmark::State& state) {
+// The store's save in plain SQLite: one transaction with the duplicate check,
+// the insert and the conversation upsert. `journal` null keeps the store's
+// own settings.
+void SavePlain(benchmark::State& state, const char* journal) {
     for (auto _ : state) {
         state.PauseTiming();
         Folder f;
-        sqlite3* db = OpenRaw(f.path);
-        sqlite3_stmt *exists, *insert, *convExists, *convInsert;
-        sqlite3_prepare_v2(db,
-                           "SELECT id FROM TKT_MESSAGE WHERE target_id = ? AND category_id = ? AND send_time = ? AND "
-                           "content IS ? AND sender_id IS ? AND message_direction = ? LIMIT 1",
-                           -1, &exists, nullptr);
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,message_"
-                           "direction,read_status,send_status,receive_time,send_time,extra_column1,extra_column4) "
-                           "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)",
-                           -1, &insert, nullptr);
-        sqlite3_prepare_v2(db, "SELECT 1 FROM TKT_CONVERSATION WHERE target_id = ? AND category_id = ?", -1,
-                           &convExists, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO TKT_CONVERSATION(target_id,category_id,last_time) VALUES(?,?,?)", -1,
-                           &convInsert, nullptr);
+        sqlite3* db = OpenRaw(f.path, journal);
+        sqlite3_stmt* begin = Prepare(db, "BEGIN IMMEDIATE");
+        sqlite3_stmt* commit = Prepare(db, "COMMIT");
+        sqlite3_stmt* exists = Prepare(db,
+                                       "SELECT id FROM TKT_MESSAGE WHERE target_id = ? AND category_id = ? AND "
+                                       "send_time = ? AND content IS ? AND sender_id IS ? AND message_direction = ? "
+                                       "LIMIT 1");
+        sqlite3_stmt* insert = Prepare(db,
+                                       "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,"
+                                       "message_direction,read_status,send_status,receive_time,send_time,extra_"
+                                       "column1,extra_column4) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
+        sqlite3_stmt* conversation = Prepare(db,
+                                             "INSERT INTO TKT_CONVERSATION(target_id,category_id,conversation_title,"
+                                             "last_time) VALUES(?,?,?,?) ON CONFLICT(target_id,category_id) DO "
+                                             "NOTHING");
         state.ResumeTiming();
         for (int i = 0; i < kSaved; ++i) {
             std::string target = Target(i % 100);
             std::string body = Body(i);
             int64_t time = 1700000000000 + i;
+            Run(begin);
             sqlite3_bind_text(exists, 1, target.c_str(), -1, SQLITE_STATIC);
             sqlite3_bind_int(exists, 2, 1);
             sqlite3_bind_int64(exists, 3, time);
@@ -118,40 +141,44 @@ void BM_SaveReceived_PlainSqlite(benchmark::State& state) {
             sqlite3_bind_int(exists, 6, 1);
             bool duplicate = sqlite3_step(exists) == SQLITE_ROW;
             sqlite3_reset(exists);
-            if (duplicate) continue;
-            sqlite3_bind_text(insert, 1, target.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_int(insert, 2, 1);
-            sqlite3_bind_text(insert, 3, "TK:TxtMsg", -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 4, target.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 5, body.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_int(insert, 6, 1);
-            sqlite3_bind_int(insert, 7, 0);
-            sqlite3_bind_int(insert, 8, 30);
-            sqlite3_bind_int64(insert, 9, time);
-            sqlite3_bind_int64(insert, 10, time);
-            sqlite3_bind_int(insert, 11, 0);
-            sqlite3_bind_null(insert, 12);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-            benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db));
-            sqlite3_bind_text(convExists, 1, target.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_int(convExists, 2, 1);
-            bool exists = sqlite3_step(convExists) == SQLITE_ROW;
-            sqlite3_reset(convExists);
-            if (!exists) {
-                sqlite3_bind_text(convInsert, 1, target.c_str(), -1, SQLITE_STATIC);
-                sqlite3_bind_int(convInsert, 2, 1);
-                sqlite3_bind_int64(convInsert, 3, time);
-                sqlite3_step(convInsert);
-                sqlite3_reset(convInsert);
+            if (!duplicate) {
+                sqlite3_bind_text(insert, 1, target.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_int(insert, 2, 1);
+                sqlite3_bind_text(insert, 3, "TK:TxtMsg", -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 4, target.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 5, body.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_int(insert, 6, 1);
+                sqlite3_bind_int(insert, 7, 0);
+                sqlite3_bind_int(insert, 8, 30);
+                sqlite3_bind_int64(insert, 9, time);
+                sqlite3_bind_int64(insert, 10, time);
+                sqlite3_bind_int(insert, 11, 0);
+                sqlite3_bind_null(insert, 12);
+                Run(insert);
+                benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db));
+                sqlite3_bind_text(conversation, 1, target.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_int(conversation, 2, 1);
+                sqlite3_bind_int64(conversation, 4, time);
+                Run(conversation);
             }
+            Run(commit);
         }
         state.PauseTiming();
-        for (sqlite3_stmt* s : {exists, insert, convExists, convInsert}) sqlite3_finalize(s);
+        for (sqlite3_stmt* s : {begin, commit, exists, insert, conversation}) sqlite3_finalize(s);
         sqlite3_close(db);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSaved);
+}
+
+void BM_SaveReceived_PlainSqlite(benchmark::State& state) {
+    SavePlain(state, nullptr);
+}
+void BM_SaveReceived_PlainSqlite_RollbackFullSync(benchmark::State& state) {
+    SavePlain(state, kRollbackFull);
+}
+void BM_SaveReceived_PlainSqlite_WalNormalSync(benchmark::State& state) {
+    SavePlain(state, kWalNormal);
 }
 
 // ---- Paging back through one conversation ---------------------------------
@@ -172,10 +199,10 @@ void BM_PageHistory_Store(benchmark::State& state) {
         while (true) {
             store.GetPagedMessage("user0", 1, begin, 20, out);
             ++pages;
-            std::string text = out.Text();
+            std::string_view text(out.Data(), static_cast<size_t>(out.Length()));
             size_t last = text.rfind("{\"id\":");
-            if (last == std::string::npos) break;
-            begin = std::stoll(text.substr(last + 6));
+            if (last == std::string_view::npos) break;
+            begin = std::strtoll(out.Data() + last + 6, nullptr, 10);
         }
     }
     state.counters["pages"] = pages;
@@ -189,15 +216,20 @@ void BM_PageHistory_PlainSqlite(benchmark::State& state) {
         Fill(filler, kHistory, 2);
     }
     sqlite3* db = OpenRaw(f.path);
-    sqlite3_stmt* page;
-    sqlite3_prepare_v2(db,
-                       "SELECT id,content,target_id,message_direction,read_status,receive_time,send_time,clazz_name,"
-                       "send_status,sender_id,category_id,ifnull(extra_content,''),ifnull(extra_column4,'') FROM "
-                       "TKT_MESSAGE WHERE target_id=? AND category_id=? AND id < ? ORDER BY id DESC  Limit ?;",
-                       -1, &page, nullptr);
-    auto text = [&](int col) {
+    sqlite3_stmt* page =
+        Prepare(db,
+                "SELECT id,content,target_id,message_direction,read_status,receive_time,send_time,clazz_name,"
+                "send_status,sender_id,category_id,ifnull(extra_content,''),ifnull(extra_column4,'') FROM "
+                "TKT_MESSAGE WHERE target_id=? AND category_id=? AND id < ? ORDER BY id DESC  Limit ?;");
+    sqlite3_stmt* markRead = Prepare(
+        db,
+        "UPDATE TKT_MESSAGE SET extra_column1 = CASE WHEN extra_column1 < 1 THEN 1 ELSE extra_column1 END, "
+        "read_status = CASE WHEN read_status < 1 THEN 1 ELSE read_status END WHERE target_id = ? AND category_id = ? "
+        "AND (extra_column1 < 1 OR read_status < 1)");
+    auto text = [&](rapidjson::Writer<rapidjson::StringBuffer>& w, int col) {
         const unsigned char* t = sqlite3_column_text(page, col);
-        return t ? reinterpret_cast<const char*>(t) : "";
+        w.String(t ? reinterpret_cast<const char*>(t) : "",
+                 static_cast<rapidjson::SizeType>(sqlite3_column_bytes(page, col)));
     };
     int pages = 0;
     for (auto _ : state) {
@@ -219,31 +251,32 @@ void BM_PageHistory_PlainSqlite(benchmark::State& state) {
                 begin = sqlite3_column_int64(page, 0);
                 w.StartObject();
                 w.Key("id"), w.Int64(begin);
-                w.Key("content"), w.String(text(1));
-                w.Key("push"), w.String(text(12));
+                w.Key("content"), text(w, 1);
+                w.Key("push"), text(w, 12);
                 w.Key("target_id"), w.String("user0");
                 w.Key("message_direction"), w.Bool(sqlite3_column_int(page, 3) != 0);
                 w.Key("read_status"), w.Int(sqlite3_column_int(page, 4));
                 w.Key("receive_time"), w.Int64(sqlite3_column_int64(page, 5));
                 w.Key("send_time"), w.Int64(sqlite3_column_int64(page, 6));
-                w.Key("object_name"), w.String(text(7));
+                w.Key("object_name"), text(w, 7);
                 w.Key("send_status"), w.Int(sqlite3_column_int(page, 8));
-                w.Key("sender_user_id"), w.String(text(9));
+                w.Key("sender_user_id"), text(w, 9);
                 w.Key("conversation_category"), w.Int(sqlite3_column_int(page, 10));
-                w.Key("extra"), w.String(text(11));
+                w.Key("extra"), text(w, 11);
                 w.EndObject();
             }
             sqlite3_reset(page);
             w.EndArray();
             w.EndObject();
-            benchmark::DoNotOptimize(buffer.GetString());
+            // The store hands its text over in a buffer of its own.
+            CTextBuffer out;
+            out.Set(buffer.GetString(), static_cast<int32_t>(buffer.GetSize()));
+            benchmark::DoNotOptimize(out.Data());
             ++pages;
             if (first) {
-                sqlite3_exec(db,
-                             "UPDATE TKT_MESSAGE SET extra_column1 = 1 WHERE target_id='user0' AND category_id=1 AND "
-                             "extra_column1 < 1;UPDATE TKT_MESSAGE SET read_status = 1 WHERE target_id='user0' AND "
-                             "category_id=1 AND read_status < 1",
-                             nullptr, nullptr, nullptr);
+                sqlite3_bind_text(markRead, 1, "user0", -1, SQLITE_STATIC);
+                sqlite3_bind_int(markRead, 2, 1);
+                Run(markRead);
                 first = false;
             }
             if (rows == 0) break;
@@ -251,6 +284,7 @@ void BM_PageHistory_PlainSqlite(benchmark::State& state) {
     }
     state.counters["pages"] = pages;
     sqlite3_finalize(page);
+    sqlite3_finalize(markRead);
     sqlite3_close(db);
 }
 
@@ -278,8 +312,7 @@ void BM_ListConversations_PlainSqlite(benchmark::State& state) {
     Folder f;
     MakeConversations(f.folder);
     sqlite3* db = OpenRaw(f.path);
-    sqlite3_stmt* list;
-    sqlite3_prepare_v2(
+    sqlite3_stmt* list = Prepare(
         db,
         "SELECT c.target_id,c.category_id,IFNULL(c.conversation_title,''),IFNULL(c.draft_message,''),IFNULL(c.is_"
         "top,0),IFNULL(c.last_time,0),IFNULL(c.extra_column1,0),IFNULL(m.id,-1),IFNULL(m.content,''),IFNULL(m.extra_"
@@ -295,89 +328,138 @@ void BM_ListConversations_PlainSqlite(benchmark::State& state) {
         "LEFT JOIN TKT_USER b ON c.category_id=1 AND b.user_id=c.target_id "
         "LEFT JOIN TKT_GROUP g ON c.category_id IN (2,3) AND g.group_id=c.target_id AND g.category_id=c.category_id "
         "WHERE c.category_id IN (1,2,3) AND NOT (c.target_id='2764D3FE-5E9F-43D1-A81E-8751EF3F352C' AND "
-        "c.category_id=3)",
-        -1, &list, nullptr);
-    struct Row {
-        std::string target, title, draft, content, push, object, sender, name, portrait;
-        int category, top, group, read, status, block, unread;
-        int64_t last, id, receive, send;
-    };
-    auto text = [&](int col) {
-        const unsigned char* t = sqlite3_column_text(list, col);
-        return std::string(t ? reinterpret_cast<const char*>(t) : "");
-    };
+        "c.category_id=3) ORDER BY IFNULL(c.is_top,0) DESC,CASE WHEN m.id IS NULL THEN IFNULL(c.last_time,0) ELSE "
+        "IFNULL(m.send_time,0) END DESC,c.target_id,c.category_id");
     for (auto _ : state) {
-        std::vector<Row> rows;
-        while (sqlite3_step(list) == SQLITE_ROW) {
-            rows.push_back({text(0),
-                            text(2),
-                            text(3),
-                            text(8),
-                            text(9),
-                            text(13),
-                            text(15),
-                            text(16),
-                            text(17),
-                            sqlite3_column_int(list, 1),
-                            sqlite3_column_int(list, 4),
-                            sqlite3_column_int(list, 6),
-                            sqlite3_column_int(list, 10),
-                            sqlite3_column_int(list, 14),
-                            sqlite3_column_int(list, 18),
-                            sqlite3_column_int(list, 19),
-                            sqlite3_column_int64(list, 5),
-                            sqlite3_column_int64(list, 7),
-                            sqlite3_column_int64(list, 11),
-                            sqlite3_column_int64(list, 12)});
-        }
-        sqlite3_reset(list);
-        std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-            if (a.top != b.top) return a.top > b.top;
-            return (a.id != -1 ? a.send : a.last) > (b.id != -1 ? b.send : b.last);
-        });
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+        auto text = [&](int col) {
+            const unsigned char* t = sqlite3_column_text(list, col);
+            w.String(t ? reinterpret_cast<const char*>(t) : "",
+                     static_cast<rapidjson::SizeType>(sqlite3_column_bytes(list, col)));
+        };
         w.StartObject();
         w.Key("result");
         w.StartArray();
-        for (const Row& r : rows) {
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            int64_t id = sqlite3_column_int64(list, 7);
+            int block = sqlite3_column_int(list, 18);
             w.StartObject();
-            w.Key("target_id"), w.String(r.target.c_str());
-            w.Key("last_message_id"), w.Int64(r.id);
-            w.Key("conversation_title"), w.String(r.title.c_str());
-            w.Key("unread_count"), w.Int(r.unread);
-            w.Key("conversation_category"), w.Int(r.category);
-            w.Key("is_top"), w.Int(r.top);
-            w.Key("content"), w.String(r.content.c_str());
-            w.Key("push"), w.String(r.push.c_str());
-            w.Key("read_status"), w.Int(r.read);
-            w.Key("receive_time"), w.Int64(r.receive);
-            w.Key("send_time"), w.Int64(r.id != -1 ? r.send : r.last);
-            w.Key("object_name"), w.String(r.object.c_str());
-            w.Key("send_status"), w.Int(r.status);
-            w.Key("sender_user_id"), w.String(r.sender.c_str());
-            w.Key("sender_user_name"), w.String(r.name.c_str());
-            w.Key("draft_message"), w.String(r.draft.c_str());
-            w.Key("sender_user_portrait"), w.String(r.portrait.c_str());
-            w.Key("block_push"), w.Int(r.block == 1 ? 0 : r.block);
-            w.Key("group_status"), w.Int(r.group);
+            w.Key("target_id"), text(0);
+            w.Key("last_message_id"), w.Int64(id);
+            w.Key("conversation_title"), text(2);
+            w.Key("unread_count"), w.Int(sqlite3_column_int(list, 19));
+            w.Key("conversation_category"), w.Int(sqlite3_column_int(list, 1));
+            w.Key("is_top"), w.Int(sqlite3_column_int(list, 4));
+            w.Key("content"), text(8);
+            w.Key("push"), text(9);
+            w.Key("read_status"), w.Int(sqlite3_column_int(list, 10));
+            w.Key("receive_time"), w.Int64(sqlite3_column_int64(list, 11));
+            w.Key("send_time"), w.Int64(id != -1 ? sqlite3_column_int64(list, 12) : sqlite3_column_int64(list, 5));
+            w.Key("object_name"), text(13);
+            w.Key("send_status"), w.Int(sqlite3_column_int(list, 14));
+            w.Key("sender_user_id"), text(15);
+            w.Key("sender_user_name"), text(16);
+            w.Key("draft_message"), text(3);
+            w.Key("sender_user_portrait"), text(17);
+            w.Key("block_push"), w.Int(block == 1 ? 0 : block);
+            w.Key("group_status"), w.Int(sqlite3_column_int(list, 6));
             w.EndObject();
         }
+        sqlite3_reset(list);
         w.EndArray();
         w.EndObject();
-        benchmark::DoNotOptimize(buffer.GetString());
+        CTextBuffer out;
+        out.Set(buffer.GetString(), static_cast<int32_t>(buffer.GetSize()));
+        benchmark::DoNotOptimize(out.Data());
     }
     sqlite3_finalize(list);
     sqlite3_close(db);
+}
+
+// ---- Resident size after storing and paging -------------------------------
+
+long StatusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+    }
+    return -1;
+}
+
+// In a child process (a fresh heap): stores N messages in 100 conversations,
+// pages through every conversation, and reports the resident size.
+void BM_StoreResidentMemory(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("pipe");
+            return;
+        }
+        pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            long figures[3] = {StatusKb("VmRSS:"), 0, 0};
+            {
+                Folder f;
+                CStorage store;
+                store.Open(f.folder, "me");
+                Fill(store, count, 100);
+                CTextBuffer out;
+                for (int c = 0; c < 100; ++c) {
+                    int64_t begin = -1;
+                    for (;;) {
+                        store.GetPagedMessage(Target(c), 1, begin, 20, out);
+                        std::string_view text(out.Data(), static_cast<size_t>(out.Length()));
+                        size_t last = text.rfind("{\"id\":");
+                        if (last == std::string_view::npos) break;
+                        begin = std::strtoll(out.Data() + last + 6, nullptr, 10);
+                    }
+                }
+                figures[1] = StatusKb("VmRSS:");
+                figures[2] = StatusKb("VmHWM:");
+            }
+            ssize_t written = write(fds[1], figures, sizeof figures);
+            _exit(written == sizeof figures ? 0 : 1);
+        }
+        close(fds[1]);
+        long figures[3] = {0, 0, 0};
+        ssize_t got = read(fds[0], figures, sizeof figures);
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (got != sizeof figures) {
+            state.SkipWithError("child failed");
+            return;
+        }
+        state.counters["rss_kb"] = static_cast<double>(figures[1]);
+        state.counters["rss_growth_kb"] = static_cast<double>(figures[1] - figures[0]);
+        state.counters["peak_kb"] = static_cast<double>(figures[2]);
+    }
 }
 
 }  // namespace
 
 BENCHMARK(BM_SaveReceived_Store)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveReceived_PlainSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveReceived_PlainSqlite_RollbackFullSync)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveReceived_PlainSqlite_WalNormalSync)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageHistory_Store)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageHistory_PlainSqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListConversations_Store)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListConversations_PlainSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreResidentMemory)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return benchsupport::runBenchmarks(
+        argc, argv,
+        {{"store save / plain SQLite, same settings", "BM_SaveReceived_Store", "BM_SaveReceived_PlainSqlite", "<= 1.1"},
+         {"store paging / plain SQLite", "BM_PageHistory_Store", "BM_PageHistory_PlainSqlite", "<= 1.2"},
+         {"store listing / plain SQLite", "BM_ListConversations_Store", "BM_ListConversations_PlainSqlite", "<= 1.2"},
+         {"save, WAL + normal sync / rollback journal + full sync", "BM_SaveReceived_PlainSqlite_WalNormalSync",
+          "BM_SaveReceived_PlainSqlite_RollbackFullSync", "measured"},
+         {"resident size, 100,000 / 25,000 messages", "BM_StoreResidentMemory/100000", "BM_StoreResidentMemory/25000",
+          "flat", "rss_kb"}});
+}

@@ -1,16 +1,31 @@
 // Transport throughput: frame encode and decode, and publish-acknowledge
-// round trips through the real channel against the local TMTP peer, beside a
-// raw TCP echo round trip on the same loopback as the baseline.
+// round trips through the real channel against the TMTP peer in its
+// benchmark mode (blocking read, nothing recorded). Beside it, in the same
+// run: a raw client speaking the same frames to the same peer with the same
+// thread structure (the caller hands the frame to an I/O thread that polls
+// the socket and a wake-up descriptor, and waits for the acknowledgement),
+// and a plain TCP echo between two threads as the physical floor. The
+// end-to-end figure (save, publish, acknowledge, mark sent) lives in
+// CoreBench.cpp of this program.
+//
+// Run pinned, with repetitions:
+//   taskset -c 2,3 build/bench/bench/bench_transport --benchmark_repetitions=5
 #include <arpa/inet.h>
-#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+#include "bench/BenchSupport.h"
 
 #include "platform/AppHome.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
@@ -76,6 +91,7 @@ void BM_PublishAckRoundTrip(benchmark::State& state) {
     std::string dir = testsupport::makeTempDir("bench-tmtp");
     testsupport::TmtpPeer tmtp;
     testsupport::NaviPeer navi;
+    tmtp.setBenchmarkMode(true);
     tmtp.start();
     navi.start();
     navi.setServers("127.0.0.1:" + std::to_string(tmtp.port()), "127.0.0.1:1");
@@ -98,6 +114,124 @@ void BM_PublishAckRoundTrip(benchmark::State& state) {
     platform::fs_util::removeAll(dir);
 }
 BENCHMARK(BM_PublishAckRoundTrip)->UseRealTime();
+
+// The channel's work without the channel: the caller encodes the PUBLISH,
+// queues it and wakes the I/O thread through an eventfd; the I/O thread polls
+// the socket and the eventfd, writes, reads, cuts the PUBACK with the
+// transport's frame reader and wakes the caller.
+class RawTmtpClient {
+public:
+    explicit RawTmtpClient(uint16_t port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sa.sin_port = htons(port);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+        wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        io_ = std::thread([this] { Run(); });
+    }
+    ~RawTmtpClient() {
+        stop_ = true;
+        Wake();
+        io_.join();
+        ::close(fd_);
+        ::close(wake_);
+    }
+    bool connected() const { return connected_; }
+    // Publishes and waits for the acknowledgement; its status.
+    int Publish(const std::string& payload) {
+        auto packet =
+            std::make_unique<CTmtpPublish>(++id_, payload.data(), payload.size(), "p_msg", "peer", 1, 0, nullptr);
+        {
+            std::lock_guard<std::mutex> g(m_);
+            out_.push_back(std::move(packet));
+            done_ = false;
+        }
+        Wake();
+        std::unique_lock<std::mutex> lk(m_);
+        cv_.wait(lk, [&] { return done_; });
+        return status_;
+    }
+
+private:
+    void Wake() {
+        uint64_t one = 1;
+        ssize_t r = ::write(wake_, &one, sizeof one);
+        (void)r;
+    }
+    void Run() {
+        CircularBuffer ring;
+        std::unique_ptr<TmtpInPacket> pending, in;
+        std::string unsent;
+        char buf[8192];
+        while (!stop_) {
+            pollfd p[2] = {{fd_, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0}, {wake_, POLLIN, 0}};
+            if (::poll(p, 2, 1000) <= 0) continue;
+            if (p[1].revents & POLLIN) {
+                uint64_t v;
+                ssize_t r = ::read(wake_, &v, sizeof v);
+                (void)r;
+                std::lock_guard<std::mutex> g(m_);
+                for (auto& packet : out_)
+                    unsent.append(reinterpret_cast<const char*>(packet->GetData()), packet->GetSize());
+                out_.clear();
+            }
+            if (!unsent.empty()) {
+                ssize_t n = ::send(fd_, unsent.data(), unsent.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0) unsent.erase(0, static_cast<std::size_t>(n));
+            }
+            if (p[0].revents & POLLIN) {
+                ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+                if (n <= 0) continue;
+                ring.Write(buf, static_cast<std::size_t>(n));
+                uint16_t partial = 0;
+                while (ReadTmtpPackage(ring, pending, in, partial) == TMTP_READ_PACKET) {
+                    UnscrambleTmtpPackage(*in);
+                    TmtpReader r(*in);
+                    uint16_t id = 0, status = 0;
+                    uint32_t time = 0;
+                    if (in->type == 4 && r.ReadU16(id) && r.ReadU32(time) && r.ReadU16(status)) {
+                        std::lock_guard<std::mutex> g(m_);
+                        status_ = status;
+                        done_ = true;
+                        cv_.notify_one();
+                    }
+                }
+            }
+        }
+    }
+
+    int fd_ = -1, wake_ = -1;
+    bool connected_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread io_;
+    uint16_t id_ = 0;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::unique_ptr<CTmtpPublish>> out_;
+    bool done_ = false;
+    int status_ = -1;
+};
+
+void BM_PublishAckRawClient(benchmark::State& state) {
+    testsupport::TmtpPeer tmtp;
+    tmtp.setBenchmarkMode(true);
+    tmtp.start();
+    {
+        RawTmtpClient client(tmtp.port());
+        if (!client.connected()) state.SkipWithError("connect failed");
+        std::string payload(100, 'm');
+        for (auto _ : state) {
+            if (client.Publish(payload) != 0) state.SkipWithError("publish failed");
+        }
+        state.SetItemsProcessed(state.iterations());
+    }
+    tmtp.stop();
+}
+BENCHMARK(BM_PublishAckRawClient)->UseRealTime();
 
 void BM_RawTcpEchoRoundTrip(benchmark::State& state) {
     uint16_t port = 0;
@@ -140,4 +274,12 @@ BENCHMARK(BM_RawTcpEchoRoundTrip)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return benchsupport::runBenchmarks(
+        argc, argv,
+        {{"channel publish-ack / raw client, same threads and peer", "BM_PublishAckRoundTrip", "BM_PublishAckRawClient",
+          "<= 1.2"},
+         {"raw client publish-ack / plain TCP echo", "BM_PublishAckRawClient", "BM_RawTcpEchoRoundTrip", "floor"},
+         {"end to end (save, publish, ack, mark sent) / channel", "BM_CoreSendAckStore", "BM_PublishAckRoundTrip",
+          "<= 2.0"}});
+}

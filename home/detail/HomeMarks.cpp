@@ -1,9 +1,9 @@
 #include "home/detail/HomeMarks.h"
 
-#include "classlife/Classes.h"
+#include "common/Classes.h"
+#include "common/CustomMethod.h"
+#include "common/LogInResult.h"
 #include "platform/UserDefaults.h"
-#include "shell/CustomMethod.h"
-#include "shell/LogInResult.h"
 
 namespace homedetail {
 

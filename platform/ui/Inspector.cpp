@@ -226,12 +226,26 @@ std::string Inspector::readableLabel(const View& v) const {
         if (!img->name().empty()) return "(" + img->name() + ")";
         return "(picture)";
     }
+    // A see-through control laid over texts (a header that opens details)
+    // reads as the texts it covers.
+    if (View* parent = v.superview()) {
+        std::string covered;
+        for (auto& s : parent->subviews()) {
+            if (s.get() == &v || !shows(*s) || !v.frame().contains(s->frame().center())) continue;
+            std::string t = s->visibleText();
+            if (!t.empty()) covered += (covered.empty() ? "" : " | ") + t;
+        }
+        if (!covered.empty()) return covered;
+    }
     return "(" + v.className() + ")";
 }
 
 std::shared_ptr<ViewController> Inspector::topScreen() const {
+    // The screen of the last view drawn that belongs to one (a presented
+    // screen covers the window; a stack shows its top screen).
     std::shared_ptr<ViewController> top;
-    if (auto nav = topNavigationController()) top = nav->topViewController();
+    for (auto& v : visibleViews())
+        if (auto* c = v->viewController(); c && !dynamic_cast<NavigationController*>(c)) top = c->shared_from_this();
     Window* w = window();
     if (!top && w) top = w->rootViewController();
     while (top && top->presentedViewController()) top = top->presentedViewController();

@@ -99,8 +99,8 @@ public:
     // accessibility label, "page 2 of 4" for a page control, a label made
     // from its picture, else its class in brackets.
     std::string readableLabel(const View& view) const;
-    // The screen shown on top: the top screen of the topmost navigation
-    // stack or presentation, else the window's root screen.
+    // The screen shown on top: the screen of the last view drawn that
+    // belongs to one (not a navigation stack), else the window's root screen.
     std::shared_ptr<ViewController> topScreen() const;
     // Whether a navigation or presentation transition is running.
     static bool transitionRunning();

@@ -86,13 +86,18 @@ std::string DatePicker::question() const {
 }
 
 std::string DatePicker::answer(const std::string& text) {
+    // A date the wheels can show: it reads back as it was typed (no 13th month).
+    auto exactly = [](const std::string& t, const char* pattern) -> std::optional<double> {
+        auto d = parseDate(t, pattern);
+        if (d && formatDate(*d, pattern) == t) return d;
+        return std::nullopt;
+    };
     std::optional<double> d;
-    if (datePickerMode == DatePickerMode::Time) {
-        if (auto t = parseDate(formatDate(date, "yyyy-MM-dd") + " " + text, "yyyy-MM-dd HH:mm")) d = t;
-    } else {
-        d = parseDate(text, datePattern(datePickerMode));
-        if (!d && datePickerMode != DatePickerMode::Date) d = parseDate(text, "yyyy-MM-dd");
-    }
+    if (datePickerMode == DatePickerMode::Time)
+        d = exactly(formatDate(date, "yyyy-MM-dd") + " " + text, "yyyy-MM-dd HH:mm");
+    else
+        d = exactly(text, datePattern(datePickerMode));
+    if (!d && datePickerMode == DatePickerMode::DateAndTime) d = exactly(text, "yyyy-MM-dd");
     if (!d) return std::string("not a date as ") + datePattern(datePickerMode) + ": \"" + text + "\"";
     return simulatePick(*d) ? "" : "the date picker takes no touches";
 }

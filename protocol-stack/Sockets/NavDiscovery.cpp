@@ -39,14 +39,18 @@ long cacheTimeNow() {
     return static_cast<long>(platform::clock().now());
 }
 
-void splitHostPort(const std::string& text, std::string& host, int& port) {
+// "host[:port]"; false (nothing changed) when the port text is not a port.
+bool splitHostPort(const std::string& text, std::string& host, int& port) {
     auto colon = text.find(':');
     if (colon == std::string::npos) {
         host = text;
-        return;
+        return true;
     }
+    auto parsed = ParsePort(std::string_view(text).substr(colon + 1));
+    if (!parsed) return false;
     host = text.substr(0, colon);
-    port = std::atoi(text.c_str() + colon + 1);
+    port = *parsed;
+    return true;
 }
 
 bool fail(TmtpChannel& ch, int code) {
@@ -122,7 +126,7 @@ NavUrl SplitNavUrl(const std::string& urlIn) {
     auto slash = url.find('/');
     std::string hostPort = url.substr(0, slash);
     if (slash != std::string::npos) out.path = url.substr(slash + 1);
-    splitHostPort(hostPort, out.host, out.port);
+    if (!splitHostPort(hostPort, out.host, out.port)) out.host.clear();  // no such address
     if (hostPort.find(':') == std::string::npos) out.port = 80;
     return out;
 }
@@ -235,14 +239,12 @@ int _ParseNavData(const std::string& xml, std::string& host, int& port) {
     if (!navi) return 3003;
     int result = 3003;
     if (const XmlNode* server = navi->FindChild("server"); server && server->text && !server->text->empty()) {
-        splitHostPort(*server->text, host, port);
-        result = 0;
+        if (splitHostPort(*server->text, host, port)) result = 0;
     }
     if (const XmlNode* up = navi->FindChild("uploadServer"); up && up->text && !up->text->empty()) {
         std::string h;
         int p = tmtp_state::uploadPort();
-        splitHostPort(*up->text, h, p);
-        tmtp_state::setUploadServer(h, p);
+        if (splitHostPort(*up->text, h, p)) tmtp_state::setUploadServer(h, p);
     }
     return result;
 }

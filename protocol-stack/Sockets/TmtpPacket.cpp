@@ -231,12 +231,12 @@ int ReadTmtpPackage(CircularBuffer& in, std::unique_ptr<TmtpInPacket>& pending, 
         if (!tooLong && length <= 0xFFFFFFFFull)
             for (unsigned char e : EncodeTmtpLength(static_cast<uint32_t>(length))) calc ^= e;
         if (tooLong || length > 0xFFFFFFFFull || calc != checksum) {
+            // The stream carries no frame boundary to find again: the bytes
+            // that follow may be payload (a text anyone can send) laid out
+            // like a frame. The stream is broken; the caller resets it.
             TMTP_LOG("invalid package,parse_checksum:%x,calc_chechsum:%x", checksum, calc);
-            // Resynchronise: drop the bad header byte only, keep what follows.
             in.Restore(mark);
-            std::size_t one = 1;
-            in.Read(nullptr, one);
-            continue;
+            return TMTP_READ_REFUSED;
         }
         if (length > kTmtpMaxBodyLength) {
             TMTP_LOG("package length %llu over the limit", static_cast<unsigned long long>(length));

@@ -180,14 +180,14 @@ std::string TmtpSignature(const unsigned char* body, std::size_t length);
 
 // Result of ReadTmtpPackage.
 enum TmtpReadResult {
-    TMTP_READ_REFUSED = -1,  // a frame longer than kTmtpMaxBodyLength: reset the connection
+    TMTP_READ_REFUSED = -1,  // a bad checksum or a frame longer than kTmtpMaxBodyLength: reset the connection
     TMTP_READ_NONE = 0,      // more bytes are needed
     TMTP_READ_PACKET = 1,    // `out` holds one complete packet
 };
 
 // Cuts one packet from the input ring. `pending` is the packet still being
-// assembled (state that lives beside the ring). A checksum mismatch skips the
-// bad header byte and looks for the next frame in the bytes that follow.
+// assembled (state that lives beside the ring). A checksum mismatch breaks
+// the stream (TMTP_READ_REFUSED): after it no frame boundary can be trusted.
 // When an acknowledgement is still arriving, `partialId` receives its message
 // id (otherwise it is left alone).
 int ReadTmtpPackage(CircularBuffer& in, std::unique_ptr<TmtpInPacket>& pending, std::unique_ptr<TmtpInPacket>& out,

@@ -154,6 +154,17 @@ bool u2ip(const std::string& host, uint32_t& addr) {
     return true;
 }
 
+std::optional<int> ParsePort(std::string_view text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    int port = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        port = port * 10 + (c - '0');
+    }
+    if (port < 1 || port > 65535) return std::nullopt;
+    return port;
+}
+
 std::string ip2string(uint32_t addr) {
     const auto* b = reinterpret_cast<const unsigned char*>(&addr);
     char buf[16];

@@ -104,6 +104,9 @@ private:
 bool u2ip(const std::string& host, uint32_t& addr);
 // The dotted text of an IPv4 address in network order.
 std::string ip2string(uint32_t addr);
+// A port text from the network: 1 to 5 decimal digits naming 1..65535;
+// nothing for anything else (signs, blanks, letters, 0, 65536 and up).
+std::optional<int> ParsePort(std::string_view text);
 
 // The lookup that u2ip and every other host lookup of the transport use. The
 // default asks the system (first IPv4 address). Tests install their own.

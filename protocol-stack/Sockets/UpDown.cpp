@@ -1,10 +1,17 @@
 #include "protocol-stack/Sockets/UpDown.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/AppHome.h"
@@ -188,6 +195,20 @@ void SaveDataToFile(const std::string& url, std::string_view data) {
 
 namespace Tokalo {
 
+bool CHttpResponse::Take(const char* data, std::size_t n) {
+    if (n == 0) return true;
+    if (sink_) {
+        if (!sink_->Write(data, n)) {
+            writeFailed = true;
+            return false;
+        }
+    } else {
+        body.insert(body.end(), data, data + n);
+    }
+    received += static_cast<int64_t>(n);
+    return true;
+}
+
 bool CHttpResponse::AddBytes(const char* data, std::size_t n) {
     if (!headerRead) {
         if (head.size() + n > kMaxHead) {
@@ -199,13 +220,12 @@ bool CHttpResponse::AddBytes(const char* data, std::size_t n) {
         }
         head.append(data, n);
         Parse();
-        return true;
+        return !writeFailed;
     }
-    if (body.empty()) return true;
+    if (total < 1 || tooLarge) return true;
     int64_t room = total - received;
-    int64_t take = std::min<int64_t>(room, static_cast<int64_t>(n));
-    if (take > 0) std::memcpy(body.data() + received, data, static_cast<std::size_t>(take));
-    received += static_cast<int64_t>(n) > room ? room : static_cast<int64_t>(n);
+    if (room > 0 && !Take(data, static_cast<std::size_t>(std::min<int64_t>(room, static_cast<int64_t>(n)))))
+        return false;
     complete = received >= total;
     return true;
 }
@@ -251,20 +271,26 @@ void CHttpResponse::Parse() {
         tooLarge = true;
         return;
     }
-    body.assign(static_cast<std::size_t>(total) + 1, 0);
     // A 200 answer carries the whole content: the kept prefix must not be
     // spliced in front of it.
-    if (!kept_.empty() && status == 200) {
+    if (keptLength_ > 0 && status == 200) {
         restarted = true;
+        keptLength_ = 0;
         kept_.clear();
+        if (sink_ && !sink_->Restart()) {
+            writeFailed = true;
+            return;
+        }
     }
-    std::size_t keep = std::min<std::size_t>(kept_.size(), static_cast<std::size_t>(total));
-    std::memcpy(body.data(), kept_.data(), keep);
-    received = static_cast<int64_t>(keep);
+    int64_t keep = std::min<int64_t>(keptLength_, total);
+    if (sink_) {
+        received = keep;
+    } else {
+        Take(kept_.data(), static_cast<std::size_t>(keep));
+    }
     std::string rest = head.substr(end + 4);
     std::size_t take = std::min<std::size_t>(rest.size(), static_cast<std::size_t>(total - received));
-    std::memcpy(body.data() + received, rest.data(), take);
-    received += static_cast<int64_t>(take);
+    if (!Take(rest.data(), take)) return;
     complete = received >= total;
 }
 
@@ -278,14 +304,22 @@ struct UrlParts {
     int port = 80;
 };
 
-UrlParts SplitDownloadUrl(const std::string& url) {
+// "http://host[:port][/path]"; nothing for a URL that cannot go into a
+// request line (blanks, control characters) or whose port is not a port.
+std::optional<UrlParts> SplitDownloadUrl(const std::string& url) {
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7F) return std::nullopt;
     UrlParts u;
     std::string rest = url.size() > 7 ? url.substr(7) : std::string();
     auto end = rest.find_first_of(":/");
     u.host = rest.substr(0, end);
+    if (u.host.empty()) return std::nullopt;
     if (end != std::string::npos && rest[end] == ':') {
-        u.port = std::atoi(rest.c_str() + end + 1);
         auto slash = rest.find('/', end);
+        auto port = ParsePort(
+            std::string_view(rest).substr(end + 1, slash == std::string::npos ? std::string::npos : slash - end - 1));
+        if (!port) return std::nullopt;
+        u.port = *port;
         u.path.assign(slash == std::string::npos ? std::string_view("/") : std::string_view(rest).substr(slash));
     } else if (end != std::string::npos) {
         u.path.assign(std::string_view(rest).substr(end));
@@ -295,9 +329,55 @@ UrlParts SplitDownloadUrl(const std::string& url) {
     return u;
 }
 
+// The download's ".tmp" file, appended to as the body arrives.
+class FileSink : public Tokalo::CHttpResponse::Sink {
+public:
+    explicit FileSink(std::string path) : path_(std::move(path)) {
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        struct stat st {};
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0) kept_ = st.st_size;
+    }
+    ~FileSink() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    int64_t kept() const { return kept_; }
+    const std::string& path() const { return path_; }
+    bool Write(const char* data, std::size_t n) override {
+        while (n > 0) {
+            ssize_t w = ::write(fd_, data, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            data += w;
+            n -= static_cast<std::size_t>(w);
+        }
+        return true;
+    }
+    bool Restart() override { return ::ftruncate(fd_, 0) == 0; }
+    // Hands the first `length` bytes of the file to `cb` (mapped, not read
+    // into memory).
+    bool Deliver(int64_t length, IUpdownCallback* cb) {
+        void* map = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, fd_, 0);
+        if (map == MAP_FAILED) return false;
+        cb->OnData(length, static_cast<const char*>(map));
+        ::munmap(map, static_cast<std::size_t>(length));
+        return true;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    int64_t kept_ = 0;
+};
+
 void DownloadThread2(std::string url, IUpdownCallback* cb) {
     TMTP_LOG("Download: %s", url.c_str());
-    UrlParts u = SplitDownloadUrl(url);
+    std::optional<UrlParts> parts = SplitDownloadUrl(url);
+    if (!parts) {
+        cb->OnResult(3001, "invalid url");
+        return;
+    }
+    UrlParts& u = *parts;
     uint32_t addr = 0;
     if (u2ip(u.host, addr) && addr != 0) {
         std::lock_guard<std::mutex> g(g_cacheMutex);
@@ -326,7 +406,17 @@ void DownloadThread2(std::string url, IUpdownCallback* cb) {
         return;
     }
     TMTP_LOG("down socket connect ok ");
-    std::string kept = GetCacheDataAndDeleteFile(url);
+    // The body goes to the resume file as it arrives; without a transport
+    // folder it is held in memory as it arrives.
+    std::optional<FileSink> file;
+    if (std::string path = TempFilePathForUrl(url); !path.empty()) {
+        file.emplace(path);
+        if (!file->ok()) {
+            cb->OnResult(3001, "cannot write the download file");
+            return;
+        }
+    }
+    int64_t kept = file ? file->kept() : 0;
     cb->OnProgress(1);
     std::string req = "GET " + u.path + " HTTP/1.1\r\nHost: " + u.host +
                       "\r\nConnection: keep-alive\r\n"
@@ -336,7 +426,7 @@ void DownloadThread2(std::string url, IUpdownCallback* cb) {
                       // Bodies are stored as received: ask for them unencoded.
                       "Accept-Encoding: identity\r\n"
                       "Accept-Language: zh-CN,zh;q=0.8\r\n";
-    if (!kept.empty()) req += "Range: bytes=" + std::to_string(kept.size()) + "-\r\n";
+    if (kept > 0) req += "Range: bytes=" + std::to_string(kept) + "-\r\n";
     req += "\r\n";
     TMTP_LOG("%s", req.c_str());
     cb->OnProgress(2);
@@ -346,7 +436,7 @@ void DownloadThread2(std::string url, IUpdownCallback* cb) {
         cb->OnResult(3001, err.c_str());
         return;
     }
-    Tokalo::CHttpResponse resp(kept);
+    Tokalo::CHttpResponse resp = file ? Tokalo::CHttpResponse(kept, &*file) : Tokalo::CHttpResponse();
     char buf[4096];
     bool done = false;
     int code = 0;
@@ -361,7 +451,7 @@ void DownloadThread2(std::string url, IUpdownCallback* cb) {
         }
         if (!resp.AddBytes(buf, static_cast<std::size_t>(n))) {
             code = 3001;
-            text = "response header too large";
+            text = resp.writeFailed ? "cannot write the download file" : "response header too large";
             break;
         }
         if (!resp.headerRead) continue;
@@ -388,17 +478,29 @@ void DownloadThread2(std::string url, IUpdownCallback* cb) {
         if (resp.complete) {
             TMTP_LOG("download success, notify biz");
             cb->OnProgress(100);
-            cb->OnData(resp.total, resp.body.data());
+            if (file) {
+                if (!file->Deliver(resp.total, cb)) {
+                    code = 3001;
+                    text = "cannot read the download file";
+                    break;
+                }
+            } else {
+                cb->OnData(resp.total, resp.body.data());
+            }
             done = true;
             break;
         }
     }
-    // The kept bytes are on disk before the result is reported, so a caller
-    // that retries at once resumes.
-    if (!done && (resp.status == 200 || resp.status == 206) && resp.total > 0 && !resp.body.empty()) {
-        auto ranges = resp.headers.GetHeader("Accept-Ranges");
-        if (ranges && *ranges == "bytes")
-            SaveDataToFile(url, std::string_view(resp.body.data(), static_cast<std::size_t>(resp.received)));
+    // A broken transfer keeps its bytes on disk (before the result is
+    // reported, so a caller that retries at once resumes) when the server
+    // can resume it; anything else leaves no file.
+    if (file) {
+        bool keep = false;
+        if (!done && (resp.status == 200 || resp.status == 206) && resp.total > 0 && resp.received > 0) {
+            auto ranges = resp.headers.GetHeader("Accept-Ranges");
+            keep = ranges && *ranges == "bytes";
+        }
+        if (!keep) std::remove(file->path().c_str());
     }
     if (done)
         cb->OnResult(0, "ok");

@@ -1,7 +1,12 @@
 // Media file transfers to and from the cloud storage over plain HTTP/1.1:
 // UploadFile posts one file as a multipart form to the upload server (from
-// discovery); DownloadFile fetches one URL with a resumable GET whose partial
-// data is kept in a ".tmp" file of the transport folder.
+// discovery); DownloadFile fetches one "http://host[:port]/path" URL with a
+// resumable GET. The body is written to a ".tmp" file of the transport
+// folder as it arrives (memory holds one read buffer whatever the announced
+// size); OnData then hands the file's content mapped read-only, and a broken
+// transfer leaves the file for the next try. A URL with blanks or control
+// characters (CR, LF: header injection) or a port outside 1..65535 is
+// refused with 3001 "invalid url" before anything is sent.
 //
 // Thread contract: each call returns at once and runs the transfer on its own
 // detached thread; every IUpdownCallback call happens on that thread, and
@@ -45,23 +50,37 @@ std::string BuildUploadRequest(const std::string& host, int port, const std::str
                                const std::string& contentType, const void* data, uint64_t length);
 
 namespace Tokalo {
-// The download's answer reader.
+// The download's answer reader. The body goes to a sink as it arrives (the
+// download's ".tmp" file), or, without one, into `body`, which grows only by
+// the bytes received: an announced length never allocates anything.
 class CHttpResponse {
 public:
-    // Content larger than this is refused instead of allocated.
+    // Content larger than this is refused.
     static constexpr int64_t kMaxTotal = 256ll * 1024 * 1024;
     static constexpr std::size_t kMaxHead = 4096;
 
-    CHttpResponse(std::string kept = {}) : kept_(std::move(kept)) {}
+    // Where body bytes go. Write appends (false: it could not); Restart
+    // drops what was kept before.
+    class Sink {
+    public:
+        virtual ~Sink() = default;
+        virtual bool Write(const char* data, std::size_t n) = 0;
+        virtual bool Restart() = 0;
+    };
+
+    // In memory, after the kept bytes of an earlier try.
+    CHttpResponse(std::string kept = {}) : kept_(std::move(kept)), keptLength_(static_cast<int64_t>(kept_.size())) {}
+    // Into `sink`, which already holds `keptLength` bytes of an earlier try.
+    CHttpResponse(int64_t keptLength, Sink* sink) : keptLength_(keptLength), sink_(sink) {}
     virtual ~CHttpResponse() = default;
 
-    // Adds received bytes. False when the answer cannot be read: a head
-    // over 4096 bytes.
+    // Adds received bytes. False when the answer cannot be read (a head over
+    // 4096 bytes) or the sink refused the bytes (writeFailed).
     bool AddBytes(const char* data, std::size_t n);
     void Parse();
 
     int status = 0;
-    std::vector<char> body;
+    std::vector<char> body;  // without a sink: the content so far
     std::string head;
     int64_t received = 0;
     CHeaderList headers;
@@ -72,8 +91,12 @@ public:
     // request and sends the whole content again.
     bool restarted = false;
     bool tooLarge = false;
+    bool writeFailed = false;
 
 private:
+    bool Take(const char* data, std::size_t n);
     std::string kept_;
+    int64_t keptLength_ = 0;
+    Sink* sink_ = nullptr;
 };
 }  // namespace Tokalo

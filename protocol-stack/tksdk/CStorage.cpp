@@ -16,11 +16,14 @@ CStorage& CStorage::GetInstance() {
     return instance;
 }
 
+CStorage::CStorage() : cache_(std::make_unique<tksdk::detail::StatementCache>()) {}
+
 CStorage::~CStorage() {
     CloseLocked();
 }
 
 void CStorage::CloseLocked() {
+    cache_->Clear();
     if (db_) {
         // close_v2 releases the connection even while something still refers
         // to it; no statement outlives its operation, so this closes at once.
@@ -69,6 +72,7 @@ bool CStorage::Open(const std::string& folder, const std::string& userId) {
         // upgrade rolls back and the open fails with the file untouched, so
         // the next opening tries the upgrade again; the current version row
         // is never written over old tables.
+        cache_->Clear();
         sqlite3_close_v2(db_);
         db_ = nullptr;
         bool upgraded = false;
@@ -156,7 +160,7 @@ int CStorage::OpenFile() {
         db_ = nullptr;
         return SQLITE_READONLY;
     }
-    ExecuteSql(db_, "PRAGMA temp_store = MEMORY;PRAGMA cache_size = 2000;");
+    ExecuteSql(db_, tksdk::detail::kConnectionSettings);
     return SQLITE_OK;
 }
 
@@ -174,6 +178,11 @@ bool CStorage::CreateSchemaLocked() {
         return false;
     }
     return true;
+}
+
+bool CStorage::ExecuteCached(const char* sql) {
+    Statement s(db_, *cache_, sql, mutex_, false);
+    return s.Ok() && s.StepDone();
 }
 
 bool CStorage::IsOpen() {

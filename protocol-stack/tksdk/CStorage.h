@@ -27,6 +27,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -34,6 +35,10 @@
 
 #include "protocol-stack/tksdk/CoreUtils.h"
 #include "protocol-stack/tksdk/TargetEntry.h"
+
+namespace tksdk::detail {
+class StatementCache;
+}
 
 // The user record exchanged with the user-info command.
 struct CUserRecord {
@@ -63,7 +68,7 @@ public:
     // The process-wide store, created on first use.
     static CStorage& GetInstance();
 
-    CStorage() = default;
+    CStorage();
     ~CStorage();
     CStorage(const CStorage&) = delete;
     CStorage& operator=(const CStorage&) = delete;
@@ -182,6 +187,9 @@ private:
         std::string version;      // last TKT_VERSION row; empty when none
     };
     int OpenFile();
+    // Runs one fixed statement without parameters through the statement
+    // cache (transaction control on the hot paths). Caller holds the mutex.
+    bool ExecuteCached(const char* sql);
     StoreState ReadStateLocked();
     void CloseLocked();
     bool CreateSchemaLocked();
@@ -197,6 +205,8 @@ private:
     bool RemoveMembersLocked(const std::string& id, int32_t category, const std::vector<std::string>& userIds);
 
     sqlite3* db_ = nullptr;
+    // Prepared statements of db_ (fixed texts only), finalised on close.
+    std::unique_ptr<tksdk::detail::StatementCache> cache_;
     std::string path_;
     std::string ownUserId_;
     TkMutex mutex_;

@@ -1,10 +1,9 @@
 // CStorage: the rows of TKT_CONVERSATION and everything the conversation list
 // needs (JSON of conversations, unread counts, drafts, pinning, removal).
-#include <algorithm>
-#include <functional>
-#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include "protocol-stack/tksdk/CStorage.h"
 #include "protocol-stack/tksdk/detail/JsonText.h"
@@ -17,62 +16,6 @@ using tksdk::detail::Statement;
 
 namespace {
 
-struct Conversation {
-    std::string targetId;
-    int32_t category = 0;
-    std::string title;
-    int32_t isTop = 0;
-    std::string draft;
-    std::string content;
-    std::string push;
-    int64_t lastMessageId = -1;
-    int32_t unreadCount = 0;
-    int32_t direction = 0;
-    int32_t readStatus = 0;
-    int64_t receiveTime = 0;
-    int64_t sendTime = 0;
-    std::string objectName;
-    int32_t sendStatus = 0;
-    std::string senderId;
-    std::string senderName;
-    std::string senderPortrait;
-    int64_t lastTime = 0;
-    int32_t blockPush = 0;
-    int32_t groupStatus = 0;
-};
-
-using ConversationKey = std::pair<std::string, int32_t>;
-using ConversationMap = std::map<ConversationKey, Conversation>;
-
-const char* const kLastMessageColumns =
-    "SELECT target_id,'' AS content,IFNULL(clazz_name,''),IFNULL(sender_id,''),IFNULL(MAX(id),-1),IFNULL(message_"
-    "direction,0),category_id,IFNULL(read_status,1),IFNULL(send_status,30),IFNULL(SUM(CASE extra_column1 WHEN 0 THEN "
-    "1 ELSE 0 END),0) AS unread_count, IFNULL(receive_time,0),IFNULL(send_time,0),IFNULL(extra_column4,'') FROM "
-    "TKT_MESSAGE WHERE ";
-
-// Runs `sqlHead` + "(?,?,...)" + `sqlTail` over `values` in bounded chunks,
-// calling `row` for each result row. False when a chunk fails.
-template <typename T>
-bool ForEachInList(sqlite3* db, TkMutex& mutex, const std::string& sqlHead, const std::vector<T>& values,
-                   const std::function<void(Statement&)>& row) {
-    bool ok = true;
-    for (size_t at = 0; at < values.size(); at += kMaxBoundList) {
-        size_t end = std::min(values.size(), at + kMaxBoundList);
-        Statement s(db, sqlHead + "(" + Placeholders(end - at) + ")", mutex, false);
-        if (!s.Ok()) return false;
-        for (size_t i = at; i < end; ++i) {
-            if constexpr (std::is_same_v<T, std::string>) {
-                s.BindText(static_cast<int>(i - at + 1), values[i]);
-            } else {
-                s.BindInt64(static_cast<int>(i - at + 1), values[i]);
-            }
-        }
-        while (s.step() == SQLITE_ROW) row(s);
-        ok = ok && s.Status() == SQLITE_DONE;
-    }
-    return ok;
-}
-
 // Categories as a bounded, duplicate-free list; empty when unusable.
 std::vector<int32_t> CategoryList(const std::vector<int32_t>& categories) {
     std::vector<int32_t> list;
@@ -82,25 +25,6 @@ std::vector<int32_t> CategoryList(const std::vector<int32_t>& categories) {
     }
     if (list.size() > kMaxBoundList) list.clear();
     return list;
-}
-
-bool ReadConversationRows(Statement& s, ConversationMap& map, bool withGroupStatus) {
-    while (s.step() == SQLITE_ROW) {
-        Conversation c;
-        c.targetId = s.ColumnText(0);
-        c.title = s.ColumnText(1);
-        c.draft = s.ColumnText(2);
-        c.category = s.ColumnInt(3);
-        c.isTop = s.ColumnInt(4);
-        c.lastTime = s.ColumnInt64(5);
-        if (withGroupStatus) c.groupStatus = s.ColumnInt(6);
-        map[{c.targetId, c.category}] = std::move(c);
-    }
-    if (s.Status() != SQLITE_DONE) {
-        TkLog(50, "sqlite3_step Error:%d\n", s.Status());
-        return false;
-    }
-    return true;
 }
 
 int32_t ReportedBlockPush(int32_t stored) {
@@ -158,168 +82,111 @@ bool CStorage::GetConversation(const std::string& targetId, int32_t category, CT
     return ConversationsJson(nullptr, &targetId, category, out);
 }
 
-// One conversation (targetId set) or the conversations of some categories.
+namespace {
+
+// Every conversation with its last message, unread count, the last sender's
+// name and portrait, and its block-push setting, in the order shown: pinned
+// first, then the most recent (the last message's send time, or the
+// conversation's own time when it has no message), ties by target and
+// category. The unread count and the last message are found through the
+// conversation index of TKT_MESSAGE.
+const char* const kConversationSelect =
+    "SELECT c.target_id,IFNULL(c.conversation_title,''),IFNULL(c.draft_message,''),c.category_id,IFNULL(c.is_top,0),"
+    "IFNULL(c.last_time,cast(strftime('%s','now') as INTEGER)*1000),c.extra_column1,"
+    "m.id,IFNULL(m.content,''),IFNULL(m.clazz_name,''),IFNULL(m.sender_id,''),IFNULL(m.message_direction,0),"
+    "IFNULL(m.read_status,1),IFNULL(m.send_status,30),IFNULL(m.receive_time,0),IFNULL(m.send_time,0),"
+    "IFNULL(m.extra_column4,''),"
+    "(SELECT COUNT(*) FROM TKT_MESSAGE x WHERE x.target_id=c.target_id AND x.category_id=c.category_id AND "
+    "x.extra_column1=0),"
+    "IFNULL(u.user_name,''),IFNULL(u.portrait_url,''),"
+    "CASE WHEN c.category_id=1 THEN (SELECT b.block_push FROM TKT_USER b WHERE b.user_id=c.target_id) "
+    "WHEN c.category_id IN (2,3) THEN (SELECT g.block_push FROM TKT_GROUP g WHERE g.group_id=c.target_id AND "
+    "g.category_id=c.category_id) END "
+    "FROM TKT_CONVERSATION c "
+    "LEFT JOIN TKT_MESSAGE m ON m.id=(SELECT MAX(y.id) FROM TKT_MESSAGE y WHERE y.target_id=c.target_id AND "
+    "y.category_id=c.category_id) "
+    "LEFT JOIN TKT_USER u ON u.user_id=m.sender_id ";
+const char* const kConversationOrder =
+    " ORDER BY IFNULL(c.is_top,0) DESC,CASE WHEN m.id IS NULL THEN IFNULL(c.last_time,cast(strftime('%s','now') as "
+    "INTEGER)*1000) ELSE IFNULL(m.send_time,0) END DESC,c.target_id,c.category_id";
+
+// Lists of up to this many categories keep their prepared statement.
+constexpr size_t kCachedCategoryLists = 8;
+
+}  // namespace
+
+// One conversation (targetId set) or the conversations of some categories,
+// written row by row from one statement.
 bool CStorage::ConversationsJson(const std::vector<int32_t>* categories, const std::string* targetId, int32_t category,
                                  CTextBuffer& out) {
     std::lock_guard<TkMutex> guard(mutex_);
     const bool one = targetId != nullptr;
-    ConversationMap map;
-    {
-        std::string sql =
-            "SELECT target_id,conversation_title, IFNULL(draft_message,''),category_id,IFNULL(is_top,0),IFNULL(last_"
-            "time,cast(strftime('%s','now') as INTEGER)*1000)";
-        if (one) {
-            sql += " FROM TKT_CONVERSATION WHERE target_id=? AND category_id = ?";
-        } else {
-            sql += ",extra_column1 FROM TKT_CONVERSATION WHERE category_id IN(" + Placeholders(categories->size()) +
-                   ") ORDER BY IFNULL(is_top,0) DESC";
-        }
-        Statement s(db_, sql, mutex_, false);
-        if (!s.Ok()) return false;
-        if (one) {
-            s.BindText(1, *targetId);
-            s.BindInt(2, category);
-        } else {
-            s.BindInts(1, *categories);
-        }
-        if (!ReadConversationRows(s, map, !one)) return false;
+    std::string sql = kConversationSelect;
+    if (one) {
+        sql += "WHERE c.target_id=? AND c.category_id=?";
+    } else {
+        // The group summary is not listed.
+        sql += "WHERE c.category_id IN(" + Placeholders(categories->size()) +
+               ") AND NOT (c.target_id=? AND "
+               "c.category_id=3)";
     }
-    {
-        std::string sql = kLastMessageColumns;
-        if (one) {
-            sql += "target_id = ? AND category_id = ?";
-        } else {
-            sql += "category_id IN(" + Placeholders(categories->size()) + ")GROUP BY target_id,category_id";
-        }
-        Statement s(db_, sql, mutex_, false);
-        if (!s.Ok()) return false;
-        if (one) {
-            s.BindText(1, *targetId);
-            s.BindInt(2, category);
-        } else {
-            s.BindInts(1, *categories);
-        }
-        while (s.step() == SQLITE_ROW) {
-            // Messages of a target without a conversation row make no entry.
-            if (s.ColumnIsNull(0)) continue;
-            auto found = map.find({s.ColumnText(0), s.ColumnInt(6)});
-            if (found == map.end()) continue;
-            Conversation& c = found->second;
-            c.content = s.ColumnText(1);
-            c.objectName = s.ColumnText(2);
-            c.senderId = s.ColumnText(3);
-            c.lastMessageId = s.ColumnInt64(4);
-            c.direction = s.ColumnInt(5);
-            c.category = s.ColumnInt(6);
-            c.readStatus = s.ColumnInt(7);
-            c.sendStatus = s.ColumnInt(8);
-            c.unreadCount = s.ColumnInt(9);
-            c.receiveTime = s.ColumnInt64(10);
-            c.sendTime = s.ColumnInt64(11);
-            c.push = s.ColumnText(12);
-        }
-        if (s.Status() != SQLITE_DONE) return false;
+    sql += kConversationOrder;
+    std::optional<Statement> cached, plain;
+    if (one || categories->size() <= kCachedCategoryLists) {
+        cached.emplace(db_, *cache_, sql, mutex_, false);
+    } else {
+        plain.emplace(db_, sql, mutex_, false);
     }
-
-    // Sender names and portraits, block-push settings and last contents: a
-    // fixed number of lookups with bound id lists, whatever the list size.
-    std::vector<std::string> senders, users, groups;
-    std::vector<int64_t> lastIds;
-    {
-        std::set<std::string> seenSenders, seenUsers, seenGroups;
-        for (auto& [key, c] : map) {
-            if (c.lastMessageId != -1) {
-                if (seenSenders.insert(c.senderId).second) senders.push_back(c.senderId);
-                lastIds.push_back(c.lastMessageId);
-            }
-            if (c.category == 1 && seenUsers.insert(c.targetId).second) users.push_back(c.targetId);
-            if ((c.category == 2 || c.category == 3) && seenGroups.insert(c.targetId).second) {
-                groups.push_back(c.targetId);
-            }
-        }
+    Statement& s = cached ? *cached : *plain;
+    if (!s.Ok()) return false;
+    if (one) {
+        s.BindText(1, *targetId);
+        s.BindInt(2, category);
+    } else {
+        int next = s.BindInts(1, *categories);
+        s.BindText(next, kGroupSummaryTarget);
     }
-    std::multimap<std::string, Conversation*> bySender, byTarget;
-    std::map<int64_t, Conversation*> byLastId;
-    for (auto& [key, c] : map) {
-        if (c.lastMessageId != -1) {
-            bySender.emplace(c.senderId, &c);
-            byLastId[c.lastMessageId] = &c;
-        }
-        byTarget.emplace(c.targetId, &c);
-    }
-    ForEachInList<std::string>(
-        db_, mutex_, "SELECT user_id,ifnull(user_name,''), IFNULL(portrait_url,'') FROM TKT_USER WHERE user_id IN",
-        senders, [&](Statement& s) {
-            auto range = bySender.equal_range(s.ColumnText(0));
-            for (auto it = range.first; it != range.second; ++it) {
-                it->second->senderName = s.ColumnText(1);
-                it->second->senderPortrait = s.ColumnText(2);
-            }
-        });
-    ForEachInList<std::string>(db_, mutex_, "SELECT user_id,block_push FROM TKT_USER WHERE user_id IN", users,
-                               [&](Statement& s) {
-                                   auto range = byTarget.equal_range(s.ColumnText(0));
-                                   for (auto it = range.first; it != range.second; ++it) {
-                                       if (it->second->category == 1) {
-                                           it->second->blockPush = ReportedBlockPush(s.ColumnInt(1));
-                                       }
-                                   }
-                               });
-    ForEachInList<std::string>(db_, mutex_, "SELECT group_id,category_id,block_push FROM TKT_GROUP WHERE group_id IN",
-                               groups, [&](Statement& s) {
-                                   auto range = byTarget.equal_range(s.ColumnText(0));
-                                   for (auto it = range.first; it != range.second; ++it) {
-                                       if (it->second->category == s.ColumnInt(1))
-                                           it->second->blockPush = ReportedBlockPush(s.ColumnInt(2));
-                                   }
-                               });
-    ForEachInList<int64_t>(db_, mutex_, "SELECT id, IFNULL(content,'') FROM TKT_MESSAGE WHERE id IN", lastIds,
-                           [&](Statement& s) {
-                               auto found = byLastId.find(s.ColumnInt64(0));
-                               if (found != byLastId.end()) found->second->content = s.ColumnText(1);
-                           });
-
-    if (!one) map.erase({kGroupSummaryTarget, 3});
-    std::vector<Conversation*> ordered;
-    ordered.reserve(map.size());
-    for (auto& [key, c] : map) ordered.push_back(&c);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Conversation* a, const Conversation* b) {
-        if (a->isTop != b->isTop) return a->isTop > b->isTop;
-        int64_t ta = a->lastMessageId != -1 ? a->sendTime : a->lastTime;
-        int64_t tb = b->lastMessageId != -1 ? b->sendTime : b->lastTime;
-        return ta > tb;
-    });
-
     JsonText json;
-    for (Conversation* c : ordered) {
-        if (c->lastMessageId == -1) c->sendTime = c->lastTime;
-        int32_t sendStatus = (c->sendStatus == 10 && !pending_.count(c->lastMessageId)) ? 20 : c->sendStatus;
+    int rows = 0;
+    while (s.step() == SQLITE_ROW) {
+        ++rows;
+        const bool hasMessage = !s.ColumnIsNull(7);
+        const int64_t lastMessageId = hasMessage ? s.ColumnInt64(7) : -1;
+        const int32_t rowCategory = s.ColumnInt(3);
+        int32_t sendStatus = hasMessage ? s.ColumnInt(13) : 0;
+        if (sendStatus == 10 && !pending_.count(lastMessageId)) sendStatus = 20;
+        int32_t blockPush = 0;
+        if (rowCategory == 1 || rowCategory == 2 || rowCategory == 3) blockPush = ReportedBlockPush(s.ColumnInt(20));
         json.BeginItem();
-        json.Str("target_id", c->targetId);
-        json.Int64("last_message_id", c->lastMessageId);
-        json.Str("conversation_title", c->title);
-        json.Int("unread_count", c->unreadCount);
-        json.Int("conversation_category", c->category);
-        json.Int("is_top", c->isTop);
-        json.Str("content", c->content);
-        json.Str("push", c->push);
-        if (one) json.Int("message_direction", c->direction);
-        json.Int("read_status", c->readStatus);
-        json.Int64("receive_time", c->receiveTime);
-        json.Int64("send_time", c->sendTime);
-        json.Str("object_name", c->objectName);
+        json.Str("target_id", s.ColumnView(0));
+        json.Int64("last_message_id", lastMessageId);
+        json.Str("conversation_title", s.ColumnView(1));
+        json.Int("unread_count", hasMessage ? s.ColumnInt(17) : 0);
+        json.Int("conversation_category", rowCategory);
+        json.Int("is_top", s.ColumnInt(4));
+        json.Str("content", hasMessage ? s.ColumnView(8) : std::string_view());
+        json.Str("push", hasMessage ? s.ColumnView(16) : std::string_view());
+        if (one) json.Int("message_direction", hasMessage ? s.ColumnInt(11) : 0);
+        json.Int("read_status", hasMessage ? s.ColumnInt(12) : 0);
+        json.Int64("receive_time", hasMessage ? s.ColumnInt64(14) : 0);
+        json.Int64("send_time", hasMessage ? s.ColumnInt64(15) : s.ColumnInt64(5));
+        json.Str("object_name", hasMessage ? s.ColumnView(9) : std::string_view());
         json.Int("send_status", sendStatus);
-        json.Str("sender_user_id", c->senderId);
-        json.Str("sender_user_name", c->senderName);
-        json.Str("draft_message", c->draft);
-        json.Str("sender_user_portrait", c->senderPortrait);
-        json.Int("block_push", c->blockPush);
-        json.Int("group_status", c->groupStatus);
+        json.Str("sender_user_id", hasMessage ? s.ColumnView(10) : std::string_view());
+        json.Str("sender_user_name", hasMessage ? s.ColumnView(18) : std::string_view());
+        json.Str("draft_message", s.ColumnView(2));
+        json.Str("sender_user_portrait", hasMessage ? s.ColumnView(19) : std::string_view());
+        json.Int("block_push", blockPush);
+        json.Int("group_status", one ? 0 : s.ColumnInt(6));
         json.EndItem();
     }
-    TkLog(51, "Json result:%d records\n\n", static_cast<int>(ordered.size()));
+    if (s.Status() != SQLITE_DONE) {
+        TkLog(50, "sqlite3_step Error:%d\n", s.Status());
+        return false;
+    }
+    TkLog(51, "Json result:%d records\n\n", rows);
     json.Finish(out);
-    return !ordered.empty();
+    return rows > 0;
 }
 
 bool CStorage::RemoveConversation(const std::string& targetId, int32_t category, bool lock) {

@@ -35,41 +35,67 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
     if (category == 4) {
         TkLog(40, "[SM] time:%lld content:%s\n", static_cast<long long>(sendTime), content ? content->c_str() : "");
     }
-    // The duplicate test and the insert form one step under the store mutex,
-    // so two threads cannot both store the same message.
+    // The duplicate test, the insert and the conversation rows form one step
+    // under the store mutex and one transaction: two threads cannot both
+    // store the same message, and a failure anywhere stores nothing.
     std::lock_guard<TkMutex> guard(mutex_);
     if (!db_) return -1;
     std::optional<std::string> sender = direction == 0 ? std::optional<std::string>(ownUserId_) : senderId;
     int32_t flag = (category == 4 || direction == 0) ? 1 : unreadFlag;
+    if (!ExecuteCached("BEGIN IMMEDIATE")) return -1;
+    auto rollback = [this] {
+        ExecuteCached("ROLLBACK");
+        return int64_t{-1};
+    };
     if (MessageExists(targetId, category, direction, content, sendTime, sender.value_or(std::string()), false)) {
         if (failed) *failed = false;
-        return -1;
+        return rollback();
     }
-    Statement insert(db_,
-                     "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,message_direction,"
-                     "read_status,send_status,receive_time,send_time,extra_column1,extra_column4) "
-                     "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)",
-                     mutex_, false);
-    if (!insert.Ok()) return -1;
-    insert.BindText(1, targetId);
-    insert.BindInt(2, category);
-    insert.BindText(3, objectName);
-    insert.BindText(4, sender);
-    insert.BindText(5, content);
-    insert.BindInt(6, direction);
-    insert.BindInt(7, 0);
-    insert.BindInt(8, sendStatus);
-    insert.BindInt64(9, receiveTime);
-    insert.BindInt64(10, sendTime);
-    insert.BindInt(11, flag);
-    insert.BindText(12, pushText);
-    if (insert.step() != SQLITE_DONE) return -1;
+    {
+        Statement insert(db_, *cache_,
+                         "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,message_direction,"
+                         "read_status,send_status,receive_time,send_time,extra_column1,extra_column4) "
+                         "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)",
+                         mutex_, false);
+        if (!insert.Ok()) return rollback();
+        insert.BindText(1, targetId);
+        insert.BindInt(2, category);
+        insert.BindText(3, objectName);
+        insert.BindText(4, sender);
+        insert.BindText(5, content);
+        insert.BindInt(6, direction);
+        insert.BindInt(7, 0);
+        insert.BindInt(8, sendStatus);
+        insert.BindInt64(9, receiveTime);
+        insert.BindInt64(10, sendTime);
+        insert.BindInt(11, flag);
+        insert.BindText(12, pushText);
+        if (insert.step() != SQLITE_DONE) return rollback();
+    }
     int64_t id = sqlite3_last_insert_rowid(db_);
-    if (!ConversationExists(targetId, category, false)) AddConversation(targetId, category, false);
-    if (category == 3 && !ConversationExists(kGroupSummaryTarget, 3, false)) {
-        AddConversation(std::string(kGroupSummaryTarget), 3, false);
-        SetConversationTitle(kGroupSummaryTarget, 3, std::string("我的群组"), false);
+    // The message's conversation, and for a group message the group summary,
+    // exist from now on; rows already there are left as they are.
+    {
+        Statement conversation(db_, *cache_,
+                               "INSERT INTO TKT_CONVERSATION(target_id,category_id,conversation_title,last_time) "
+                               "VALUES(?,?,?,?) ON CONFLICT(target_id,category_id) DO NOTHING",
+                               mutex_, false);
+        if (!conversation.Ok()) return rollback();
+        int64_t now = NowMs();
+        conversation.BindText(1, targetId);
+        conversation.BindInt(2, category);
+        conversation.BindInt64(4, now);
+        if (!conversation.StepDone()) return rollback();
+        if (category == 3) {
+            sqlite3_reset(conversation.Raw());
+            conversation.BindText(1, kGroupSummaryTarget);
+            conversation.BindInt(2, 3);
+            conversation.BindText(3, "我的群组");
+            conversation.BindInt64(4, now);
+            if (!conversation.StepDone()) return rollback();
+        }
     }
+    if (!ExecuteCached("COMMIT")) return rollback();
     // Only a message of our own still to be sent waits for an acknowledgement.
     if (sendStatus == 10) pending_.insert(id);
     if (failed) *failed = false;
@@ -81,7 +107,7 @@ bool CStorage::MessageExists(const std::string& targetId, int32_t category, int3
                              bool lock) {
     // Only the same conversation counts: the same text at the same time from
     // the same sender in another conversation is another message.
-    Statement s(db_,
+    Statement s(db_, *cache_,
                 "SELECT id FROM TKT_MESSAGE WHERE target_id = ? AND category_id = ? AND send_time = ? AND content IS ? "
                 "AND sender_id IS ? AND message_direction = ? LIMIT 1",
                 mutex_, lock);
@@ -98,7 +124,7 @@ bool CStorage::MessageExists(const std::string& targetId, int32_t category, int3
 bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
     std::lock_guard<TkMutex> guard(mutex_);
     pending_.erase(messageId);
-    Statement s(db_,
+    Statement s(db_, *cache_,
                 serverTime != 0 ? "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ?"
                                 : "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ?",
                 mutex_, false);
@@ -130,8 +156,9 @@ void CStorage::FailSendingMessagesLocked() {
 namespace {
 
 template <typename Bind>
-bool UpdateOne(sqlite3* db, TkMutex& mutex, const char* sql, int64_t id, Bind bind) {
-    Statement s(db, sql, mutex, true);
+bool UpdateOne(sqlite3* db, tksdk::detail::StatementCache& cache, TkMutex& mutex, const char* sql, int64_t id,
+               Bind bind) {
+    Statement s(db, cache, sql, mutex, true);
     if (!s.Ok()) return false;
     bind(s);
     s.BindInt64(2, id);
@@ -145,22 +172,22 @@ bool CStorage::SetSendStatus(int64_t messageId, int32_t status) {
         std::lock_guard<TkMutex> guard(mutex_);
         if (status != 10) pending_.erase(messageId);
     }
-    return UpdateOne(db_, mutex_, "UPDATE TKT_MESSAGE SET send_status=? WHERE id = ?", messageId,
+    return UpdateOne(db_, *cache_, mutex_, "UPDATE TKT_MESSAGE SET send_status=? WHERE id = ?", messageId,
                      [&](Statement& s) { s.BindInt(1, status); });
 }
 
 bool CStorage::SetReadStatus(int64_t messageId, int32_t status) {
-    return UpdateOne(db_, mutex_, "UPDATE TKT_MESSAGE SET read_status=? WHERE id = ?", messageId,
+    return UpdateOne(db_, *cache_, mutex_, "UPDATE TKT_MESSAGE SET read_status=? WHERE id = ?", messageId,
                      [&](Statement& s) { s.BindInt(1, status); });
 }
 
 bool CStorage::SetTextMessageExtra(int64_t messageId, const std::optional<std::string>& extra) {
-    return UpdateOne(db_, mutex_, "UPDATE TKT_MESSAGE SET extra_content=? WHERE id = ?", messageId,
+    return UpdateOne(db_, *cache_, mutex_, "UPDATE TKT_MESSAGE SET extra_content=? WHERE id = ?", messageId,
                      [&](Statement& s) { s.BindText(1, extra); });
 }
 
 bool CStorage::UpdateContent(int64_t messageId, const std::optional<std::string>& content) {
-    return UpdateOne(db_, mutex_, "UPDATE TKT_MESSAGE SET content = ? WHERE id = ?", messageId,
+    return UpdateOne(db_, *cache_, mutex_, "UPDATE TKT_MESSAGE SET content = ? WHERE id = ?", messageId,
                      [&](Statement& s) { s.BindText(1, content); });
 }
 
@@ -182,7 +209,7 @@ bool CStorage::MessageListJson(const std::string& sql, const std::string& target
     std::lock_guard<TkMutex> guard(mutex_);
     bool selectDone = false;
     {
-        Statement s(db_, sql, mutex_, false);
+        Statement s(db_, *cache_, sql, mutex_, false);
         if (!s.Ok()) return false;
         int index = 1;
         s.BindText(index++, targetId);
@@ -192,6 +219,7 @@ bool CStorage::MessageListJson(const std::string& sql, const std::string& target
         if (objectName) s.BindText(index++, *objectName);
         s.BindInt(index++, count);
         JsonText json;
+        // Columns go straight from SQLite into the JSON text.
         while (s.step() == SQLITE_ROW) {
             int64_t id = s.ColumnInt64(0);
             int32_t stored = s.ColumnInt(8);
@@ -199,18 +227,18 @@ bool CStorage::MessageListJson(const std::string& sql, const std::string& target
             if (logged) TkLog(43, "messageId:%lld oldStatus:%d returnStatus:%d\n", (long long)id, stored, reported);
             json.BeginItem();
             json.Int64("id", id);
-            json.Str("content", s.ColumnText(1));
-            json.Str("push", s.ColumnText(12));
+            json.Str("content", s.ColumnView(1));
+            json.Str("push", s.ColumnView(12));
             json.Str("target_id", targetId);
             json.Bool("message_direction", s.ColumnInt(3) != 0);
             json.Int("read_status", s.ColumnInt(4));
             json.Int64("receive_time", s.ColumnInt64(5));
             json.Int64("send_time", s.ColumnInt64(6));
-            json.Str("object_name", s.ColumnText(7));
+            json.Str("object_name", s.ColumnView(7));
             json.Int("send_status", reported);
-            json.Str("sender_user_id", s.ColumnText(9));
+            json.Str("sender_user_id", s.ColumnView(9));
             json.Int("conversation_category", s.ColumnInt(10));
-            json.Str("extra", s.ColumnText(11));
+            json.Str("extra", s.ColumnView(11));
             json.EndItem();
         }
         selectDone = s.Status() == SQLITE_DONE;
@@ -218,13 +246,12 @@ bool CStorage::MessageListJson(const std::string& sql, const std::string& target
         if (logged) TkLog(44, "Json:%s\n", out.Data());
     }
     if (beginId != -1) return selectDone;
-    ExecuteForTarget(targetId, category,
-                     "UPDATE TKT_MESSAGE SET extra_column1 = 1  WHERE target_id =? AND category_id=? AND  "
-                     "extra_column1 < 1 ",
-                     false);
+    // Reading the newest page: every message of the conversation stops
+    // counting as unread and becomes read, in one statement.
     return ExecuteForTarget(targetId, category,
-                            "UPDATE TKT_MESSAGE SET read_status =1  WHERE target_id =? AND category_id=? AND "
-                            "read_status < 1 ",
+                            "UPDATE TKT_MESSAGE SET extra_column1 = CASE WHEN extra_column1 < 1 THEN 1 ELSE "
+                            "extra_column1 END, read_status = CASE WHEN read_status < 1 THEN 1 ELSE read_status END "
+                            "WHERE target_id = ? AND category_id = ? AND (extra_column1 < 1 OR read_status < 1)",
                             false);
 }
 
@@ -251,7 +278,7 @@ bool CStorage::ClearMessages(const std::string& targetId, int32_t category) {
 }
 
 bool CStorage::ExecuteForTarget(const std::string& targetId, int32_t category, const std::string& sql, bool lock) {
-    Statement s(db_, sql, mutex_, lock);
+    Statement s(db_, *cache_, sql, mutex_, lock);
     if (!s.Ok()) return false;
     s.BindText(1, targetId);
     s.BindInt(2, category);

@@ -1,6 +1,7 @@
 // The application end to end on one machine: launched as the process entry
 // launches it, against the sample back end, driven by a script of the
 // terminal front end: start-up, version check, login, main screen.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,10 +9,12 @@
 #include <sstream>
 
 #include "app/TerminalFrontEnd.h"
+#include "common/ServerConfig.h"
+#include "common/ZorvoAPIClient.h"
+#include "platform/AppHome.h"
+#include "platform/Image.h"
 #include "platform/RunLoop.h"
 #include "shell/AppDelegate.h"
-#include "shell/ServerConfig.h"
-#include "shell/ZorvoAPIClient.h"
 #include "support/ScreenDriver.h"
 #include "tools/SampleBackend.h"
 
@@ -34,12 +37,32 @@ protected:
         setServerBaseURL("");
         ScreenTest::TearDown();
     }
+    // Launches, logs in through the front end as a person would, and answers
+    // the music question; the Home tab shows.
+    void logIn(TerminalFrontEnd& fe) {
+        platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
+        for (const char* line : {"expect 请输入您的手机号", "type 请输入您的手机号 13800138000",
+                                 "type 请输入您的密码 123456", "tap 登录", "expect 首页", "alert 不播放"})
+            ASSERT_TRUE(fe.execute(line)) << line << "\n" << log.str();
+    }
+    // The last request of `type` the back end received.
+    std::optional<testsupport::PeerRequest> lastRequest(const std::string& type) {
+        std::optional<testsupport::PeerRequest> found;
+        for (auto& r : backend.peer().requests())
+            if (r.requestType == type) found = r;
+        return found;
+    }
+    // Runs `lines` in order, each expected to succeed.
+    void run(TerminalFrontEnd& fe, std::initializer_list<std::string> lines) {
+        for (auto& line : lines) ASSERT_TRUE(fe.execute(line)) << line << "\n" << log.str();
+    }
     std::vector<std::string> requestTypes() {
         std::vector<std::string> out;
         for (auto& r : backend.peer().requests()) out.push_back(r.requestType);
         return out;
     }
     SampleBackend backend;
+    std::ostringstream log;
 };
 
 // Needs the start-up sequence (version check, banners, login screen); until
@@ -66,6 +89,150 @@ TEST_F(EndToEndTest, StartUpVersionCheckLoginMainScreen) {
     EXPECT_TRUE(fe.execute("expect 李小明")) << log.str();
     for (auto& alert : platform::AlertBase::showing())
         EXPECT_EQ(alert->describe(), R"(Alert "" / "即将播放背景音乐" [播放] [不播放])");
+}
+
+// Tapping by number across pushes and backs reaches the same screens each
+// time: the Home tab's numbers survive a visit to a pushed screen (the dock
+// that moves into the tab while a screen is pushed keeps its numbers).
+TEST_F(EndToEndTest, NumbersStayWithTheirItemsAcrossPushesAndBacks) {
+    TerminalFrontEnd fe(log);
+    logIn(fe);
+    std::string home = fe.screenText();
+    auto numberOf = [&](const std::string& text) {
+        auto d = fe.describe();
+        for (auto& item : d.items)
+            if (item.text == text) return std::to_string(item.number);
+        ADD_FAILURE() << text << " not on\n" << d.render();
+        return std::string("0");
+    };
+    std::string notices = numberOf("6 月 1 日下午举行儿童节游园活动，欢迎家长参加。 | 2016-06-01");
+    std::string header = numberOf("李小明 | 阳光小学 | 三年级(1)班 | 班主任: 王芳");
+    std::string homeTab = numberOf("首页");
+    for (int round = 0; round < 2; ++round) {
+        for (auto& [item, title] : {std::pair{notices, "通知"}, std::pair{header, "修改信息"}}) {
+            ASSERT_TRUE(fe.execute("tap " + item)) << log.str();
+            EXPECT_NE(fe.screenText().find("== " + std::string(title) + " =="), std::string::npos) << fe.screenText();
+            ASSERT_TRUE(fe.execute("back")) << log.str();
+            fe.execute("wait 1");
+            std::string again = fe.screenText();
+            for (auto& number : {notices, header, homeTab})
+                EXPECT_NE(again.find("[" + number + "] "), std::string::npos) << again;
+            EXPECT_EQ(numberOf("首页"), homeTab) << again;
+            EXPECT_EQ(numberOf("李小明 | 阳光小学 | 三年级(1)班 | 班主任: 王芳"), header) << again;
+        }
+    }
+    // No screen printed between two commands shows an old and a new screen at once.
+    EXPECT_EQ(log.str().find("== 通知 ==\n[5]"), std::string::npos);
+}
+
+// The child's photo through the photo library, and the birthday through the
+// date picker, saved to the back end.
+TEST_F(EndToEndTest, ChildPhotoFromTheLibraryAndBirthdayAreSaved) {
+    TerminalFrontEnd fe(log);
+    logIn(fe);
+    std::string picture = platform::fs_util::join(platform::AppHome::tmp(), "photo.jpg");
+    auto image = platform::Image::fromRgb(40, 40, std::vector<std::uint8_t>(40 * 40 * 3, 200));
+    ASSERT_TRUE(platform::fs_util::writeFileAtomically(picture, image->jpegData(0.9)));
+
+    run(fe, {"tap 李小明 | 阳光小学 | 三年级(1)班 | 班主任: 王芳", "expect 修改信息", "tap 头像", "alert 从相册上传"});
+    EXPECT_NE(fe.screenText().find("(waiting) photo library"), std::string::npos) << fe.screenText();
+    // A file that is no picture is refused and the picker stays.
+    EXPECT_FALSE(fe.execute("pick " + platform::fs_util::join(platform::AppHome::tmp(), "none.jpg")));
+    run(fe, {"pick " + picture, "expect 修改信息"});
+    EXPECT_EQ(fe.screenText().find("(waiting)"), std::string::npos) << fe.screenText();
+
+    // Back cancels a picker, as its cancel button would.
+    run(fe, {"tap 头像", "alert 拍照上传"});
+    EXPECT_NE(fe.screenText().find("(waiting) camera"), std::string::npos) << fe.screenText();
+    run(fe, {"back", "expect 修改信息"});
+
+    run(fe, {"tap 生日"});
+    auto d = fe.describe();
+    std::string wheel;
+    for (auto& item : d.items)
+        if (item.kind == platform::ScreenItem::Kind::Prompt) wheel = std::to_string(item.number);
+    ASSERT_FALSE(wheel.empty()) << d.render();
+    EXPECT_FALSE(fe.execute("type " + wheel + " 2010-13-45"));
+    run(fe, {"type " + wheel + " 2010-01-02", "expect 生日 | 2010-01-02", "tap 保存"});
+    ASSERT_TRUE(runUntil([&] { return lastRequest("MAINTAINSTUDENT").has_value(); })) << log.str();
+    auto saved = lastRequest("MAINTAINSTUDENT");
+    ASSERT_TRUE(saved && saved->json) << log.str();
+    EXPECT_EQ(platform::jString(*saved->json, "birthday"), "2010-01-02");
+    ASSERT_EQ(saved->files.size(), 1u);
+    EXPECT_EQ(platform::Image::decodeJpeg(saved->files[0].data) != nullptr, true);
+}
+
+// A list whose load failed while the back end was away reloads on a pull
+// once it is back.
+TEST_F(EndToEndTest, PullReloadsTheNoticeListAfterTheBackEndCameBack) {
+    TerminalFrontEnd fe(log);
+    logIn(fe);
+    backend.peer().queueReply("GETNOTICES", testsupport::PeerReply::close());
+    run(fe, {"tap 6 月 1 日下午举行儿童节游园活动，欢迎家长参加。 | 2016-06-01", "expect 网络连接失败", "wait 3"});
+    EXPECT_EQ(fe.screenText().find("row: 儿童节游园活动"), std::string::npos) << fe.screenText();
+    run(fe, {"pull", "expect row: 儿童节游园活动"});
+    EXPECT_FALSE(fe.execute("more")) << "the short list loads no more";
+}
+
+// The picture of a screen: the window's size at twice the points, and
+// something drawn (more than one colour) inside the frames of the views a
+// user reads there.
+class Picture {
+public:
+    explicit Picture(const std::string& path) : s_(cairo_image_surface_create_from_png(path.c_str())) {}
+    ~Picture() { cairo_surface_destroy(s_); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    bool ok() const { return cairo_surface_status(s_) == CAIRO_STATUS_SUCCESS; }
+    int width() const { return cairo_image_surface_get_width(s_); }
+    int height() const { return cairo_image_surface_get_height(s_); }
+    // Pixels inside `r` (points) that differ from the colour at its top-left corner.
+    int marked(platform::Rect r) const {
+        cairo_surface_flush(s_);
+        auto* data = cairo_image_surface_get_data(s_);
+        int stride = cairo_image_surface_get_stride(s_);
+        auto at = [&](int x, int y) { return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x]; };
+        int x0 = std::max(0, int(r.x() * 2)), y0 = std::max(0, int(r.y() * 2));
+        int x1 = std::min(width(), int(r.maxX() * 2)), y1 = std::min(height(), int(r.maxY() * 2));
+        if (x0 >= x1 || y0 >= y1) return 0;
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += at(x, y) != at(x0, y0);
+        return n;
+    }
+
+private:
+    cairo_surface_t* s_;
+};
+
+TEST_F(EndToEndTest, LoginScreenAndHomeTabAreDrawnWhereTheirFramesSay) {
+    TerminalFrontEnd fe(log);
+    platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
+    ASSERT_TRUE(fe.execute("expect 请输入您的手机号")) << log.str();
+    auto frameOf = [&](const std::string& text) {
+        auto v = ui.findText(text);
+        return v ? v->convertRect(v->bounds(), nullptr) : platform::Rect();
+    };
+    auto check = [&](const std::string& file, std::initializer_list<std::string> texts) {
+        std::string path = platform::fs_util::join(platform::AppHome::tmp(), file);
+        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
+        Picture picture(path);
+        ASSERT_TRUE(picture.ok());
+        auto size = ui.window()->frame().size;
+        EXPECT_EQ(picture.width(), int(size.width * 2));
+        EXPECT_EQ(picture.height(), int(size.height * 2));
+        for (auto& text : texts) {
+            platform::Rect r = frameOf(text);
+            EXPECT_GT(r.width(), 0) << text;
+            EXPECT_GT(picture.marked(r), 20) << text << " at " << r.x() << "," << r.y() << " in " << file;
+        }
+        // An empty strip of the screen stays one colour.
+        EXPECT_EQ(picture.marked(platform::Rect(0, size.height - 2, 2, 2)), 0) << file;
+    };
+    run(fe, {"type 请输入您的手机号 13800138000"});
+    check("login.png", {"登录", "忘记密码", "13800138000"});
+    run(fe, {"type 请输入您的密码 123456", "tap 登录", "expect 首页", "alert 不播放"});
+    check("home.png", {"班级圈", "李小明", "阳光小学", "首页"});
 }
 
 }  // namespace

@@ -87,4 +87,76 @@ TEST_F(ScreenDescriptionTest, ReadsRowsGesturesLabelButtonsAndTheOverlay) {
     EXPECT_FALSE(Inspector::typeInto(card, "x"));
 }
 
+// Controls that show no text read as a user would understand them; what
+// lies outside the window or a clipping scroll view is not read.
+TEST_F(ScreenDescriptionTest, ControlsWithoutTextReadAsTheirLabelsStatesAndPictures) {
+    auto window = makeWindow();
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    auto view = root->view();
+
+    auto back = make<Button>(Rect(0, 0, 12, 21));
+    back->setImage(Image::named("mk_back.png"));
+    view->addSubview(back);
+    auto unknown = make<Button>(Rect(20, 0, 30, 30));
+    unknown->setImage(Image::named("mk_unknown"));
+    view->addSubview(unknown);
+    auto remember = make<Button>(Rect(0, 40, 100, 20));
+    remember->setTitle("记住密码");
+    remember->setImage(Image::named("checkbox_on"), StateSelected);
+    remember->setSelected(true);
+    view->addSubview(remember);
+    auto music = make<Switch>(Rect(0, 70, 51, 31));
+    view->addSubview(music);
+    auto pages = make<PageControl>(Rect(0, 110, 100, 20));
+    pages->numberOfPages = 4;
+    pages->currentPage = 1;
+    view->addSubview(pages);
+    // A picture banner that a tap opens: its title is its accessibility label.
+    auto banner = make<ImageView>(Rect(0, 140, 320, 100));
+    banner->image = Image::named("banner_placeholder");
+    banner->accessibilityLabel = "暑期夏令营报名";
+    banner->addGestureRecognizer(std::make_shared<TapGestureRecognizer>());
+    view->addSubview(banner);
+    // A see-through button over the texts it opens.
+    auto name = make<Label>(Rect(0, 250, 100, 20));
+    name->text = "李小明";
+    view->addSubview(name);
+    auto header = make<Button>(Rect(0, 245, 320, 40));
+    view->addSubview(header);
+    // A pager's neighbouring page lies outside its clipping bounds.
+    auto pager = make<ScrollView>(Rect(0, 300, 320, 50));
+    auto next = make<Button>(Rect(320, 0, 320, 50));
+    next->setTitle("下一页的按钮");
+    pager->addSubview(next);
+    view->addSubview(pager);
+    auto below = make<Button>(Rect(0, 600, 320, 40));
+    below->setTitle("窗口外");
+    view->addSubview(below);
+    auto sheet = std::make_shared<ActionSheet>("", std::weak_ptr<ActionSheetDelegate>(), "取消", std::nullopt,
+                                               std::vector<std::string>{"男", "女"});
+    sheet->showInView(view);
+    ui.run();
+
+    Inspector inspector;
+    inspector.imageLabel = [](const std::string& image) { return image == "mk_back.png" ? "‹ 返回" : ""; };
+    EXPECT_EQ(inspector.describeScreen().render(),
+              "[1] <‹ 返回>\n"
+              "[2] <(mk_unknown)>\n"
+              "[3] <记住密码> (on)\n"
+              "[4] <switch> (off)\n"
+              "[5] <page 2 of 4>\n"
+              "[6] <暑期夏令营报名>\n"
+              "    李小明\n"
+              "[7] <李小明>\n"
+              "(action sheet)\n"
+              "    alert 1: 男\n"
+              "    alert 2: 女\n"
+              "    alert 3: 取消\n");
+    music->simulateToggle();
+    remember->setSelected(false);
+    std::string after = inspector.describeScreen().render();
+    EXPECT_NE(after.find("[3] <记住密码> (off)\n[4] <switch> (on)\n"), std::string::npos) << after;
+}
+
 }  // namespace

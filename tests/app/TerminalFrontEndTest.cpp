@@ -6,6 +6,10 @@
 
 #include <sstream>
 
+#include "platform/AppHome.h"
+#include "platform/Dates.h"
+#include "platform/RunLoop.h"
+#include "platform/services/Camera.h"
 #include "support/ScreenDriver.h"
 
 using namespace platform;
@@ -188,11 +192,145 @@ TEST_F(TerminalFrontEndTest, ScriptRunsCommandsPrintsEachScreenAndStopsAtTheFirs
     EXPECT_EQ(nav_->viewControllers().size(), 1u);
 }
 
-TEST(TerminalFrontEndSplit, QuotesKeepBlanks) {
-    EXPECT_EQ(TerminalFrontEnd::split("type \"请输入 手机号\"  138 0"),
-              (std::vector<std::string>{"type", "请输入 手机号", "138", "0"}));
-    EXPECT_EQ(TerminalFrontEnd::split("tap \"\""), (std::vector<std::string>{"tap", ""}));
-    EXPECT_TRUE(TerminalFrontEnd::split("   ").empty());
+TEST(TerminalFrontEndSplit, QuotesKeepBlanksCommentsEndTheLineControlCharactersAreDropped) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"type \"请输入 手机号\"  138 0", {"type", "请输入 手机号", "138", "0"}},
+        {"tap \"\"", {"tap", ""}},
+        {"   ", {}},
+        {"tap 3   # the item numbered [3]", {"tap", "3"}},
+        {"# a whole line", {}},
+        {"type 1 a#b \"# kept\"", {"type", "1", "a#b", "# kept"}},
+        {"tap 提\x01交\x7f", {"tap", "提交"}},
+        {"\x1b[Atap 1\x1b[D", {"tap", "1"}},
+    };
+    for (auto& c : cases) EXPECT_EQ(TerminalFrontEnd::split(c.line), c.words) << c.line;
+}
+
+TEST_F(TerminalFrontEndTest, KnownCommandsWithoutTheirArgumentsSayHowToCallThem) {
+    struct Case {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"tap", "! usage: tap <text|n>\n"},
+        {"type 1", "! usage: type <text|n> <words>\n"},
+        {"wait", "! usage: wait <seconds>\n"},
+        {"alert  # which?", "! usage: alert <title|n>\n"},
+        {"frobnicate 1", "! unknown command \"frobnicate\" (help lists them)\n"},
+    };
+    for (auto& c : cases) {
+        out_.str("");
+        EXPECT_FALSE(fe_.execute(c.line)) << c.line;
+        EXPECT_EQ(out_.str(), c.message) << c.line;
+    }
+    EXPECT_TRUE(fe_.execute("type 1 138   # the phone field"));
+    EXPECT_EQ(form_->phone->text, "138");
+}
+
+TEST_F(TerminalFrontEndTest, AScriptThatFailsNamesItsLine) {
+    std::istringstream script(
+        "# log in\n"
+        "type 1 138\n"
+        "\n"
+        "tap 9   # there is no item 9\n"
+        "tap 提交\n");
+    EXPECT_FALSE(fe_.runScript(script));
+    EXPECT_EQ(fe_.failedLine(), 4);
+    EXPECT_NE(out_.str().find("! line 4 failed: tap 9   # there is no item 9\n"), std::string::npos) << out_.str();
+    EXPECT_EQ(nav_->viewControllers().size(), 1u) << "nothing after the failing line ran";
+}
+
+TEST_F(TerminalFrontEndTest, WaitsAndExpectationsStopWhenInterrupted) {
+    double start = platform::clock().now();
+    platform::callAfter(1.0, [] { TerminalFrontEnd::interrupt(); });
+    EXPECT_FALSE(fe_.execute("wait 20"));
+    EXPECT_NEAR(platform::clock().now() - start, 1.0, 0.15);
+    EXPECT_NE(out_.str().find("! interrupted"), std::string::npos);
+    platform::callAfter(0.5, [] { TerminalFrontEnd::interrupt(); });
+    EXPECT_FALSE(fe_.execute("expect 不会出现"));
+    EXPECT_TRUE(fe_.execute("wait 0.5")) << "a new wait is not cut short by the old interruption";
+}
+
+// A screen that pushes another with animation: what is printed after the
+// command is the new screen alone, numbered; coming back, the old screen's
+// items have their old numbers although a new item was added before them.
+TEST_F(TerminalFrontEndTest, NumbersAreStablePerScreenAndTransitionsSettleBeforePrinting) {
+    auto list = std::make_shared<ClassList>();
+    list->view();
+    list->connect(list);
+    auto more = make<Button>(Rect(10, 130, 300, 44));
+    more->setTitle("下一页");
+    more->addAction([&](Control&) { nav_->pushViewController(list, true); }, TouchUpInside);
+    form_->view()->addSubview(more);
+    EXPECT_EQ(fe_.screenText(), "== 表单 ==\n    欢迎使用\n[1] field: (请输入手机号)\n[2] <提交>\n[3] <下一页>\n");
+
+    EXPECT_TRUE(fe_.execute("tap 3"));
+    EXPECT_EQ(fe_.screenText(), "== 班级 ==\n[1] row: 一年级(5)班\n[2] row: 三年级(1)班\n[3] <表单>\n")
+        << "the form is gone once the push ended";
+    // A new first item on the form takes the next number; the others keep theirs.
+    auto help = make<Button>(Rect(10, 0, 100, 20));
+    help->setTitle("帮助");
+    form_->view()->insertSubview(help, 0);
+    EXPECT_TRUE(fe_.execute("back"));
+    EXPECT_EQ(fe_.screenText(),
+              "== 表单 ==\n[4] <帮助>\n    欢迎使用\n[1] field: (请输入手机号)\n[2] <提交>\n[3] <下一页>\n");
+    EXPECT_TRUE(fe_.execute("tap 3"));
+    EXPECT_EQ(testsupport::ScreenDriver::stack(*nav_), (std::vector<std::string>{"Form", "ClassList"}));
+    EXPECT_TRUE(fe_.execute("tap 2"));
+    EXPECT_EQ(list->chosen, "三年级(1)班");
+}
+
+// Stand-ins that wait for the user are answered from the terminal: a date
+// wheel with a typed date, a running camera with a picture file.
+TEST_F(TerminalFrontEndTest, DatePickersAndTheCameraAreAnsweredWithText) {
+    auto wheel = make<DatePicker>(Rect(0, 300, 320, 200));
+    wheel->datePickerMode = DatePickerMode::Date;
+    std::string picked;
+    wheel->addAction([&](Control&) { picked = platform::formatDate(wheel->date, "yyyy-MM-dd"); }, ValueChanged);
+    form_->view()->addSubview(wheel);
+    std::string screen = fe_.screenText();
+    EXPECT_NE(screen.find("[3] (waiting) date picker: type a date as yyyy-MM-dd [1970-01-01]\n"), std::string::npos)
+        << screen;
+    EXPECT_FALSE(fe_.execute("type 3 2015-02-30"));
+    EXPECT_TRUE(fe_.execute("type 3 2015-03-02"));
+    EXPECT_EQ(picked, "2015-03-02");
+    EXPECT_FALSE(fe_.execute("cancel")) << "a wheel has no cancel";
+
+    std::vector<std::shared_ptr<Image>> frames;
+    auto capture = Camera::shared().startCapture([&](const std::shared_ptr<Image>& f) { frames.push_back(f); });
+    EXPECT_NE(fe_.screenText().find("(waiting) camera: answer with a picture file"), std::string::npos);
+    std::string file = platform::fs_util::join(platform::AppHome::tmp(), "code.jpg");
+    platform::fs_util::writeFileAtomically(
+        file, Image::fromRgb(8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 30))->jpegData(0.8));
+    EXPECT_TRUE(fe_.execute("answer " + file));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0]->pixelWidth(), 8);
+    Camera::shared().stopCapture(capture);
+    EXPECT_EQ(fe_.screenText().find("camera"), std::string::npos);
+    EXPECT_FALSE(fe_.execute("answer " + file)) << "nothing waits any more";
+}
+
+// A web page reads as text; its links are numbered items that open their
+// address, made absolute against the page's.
+TEST_F(TerminalFrontEndTest, WebPagesReadAsTextWithNumberedLinks) {
+    auto web = make<WebView>(Rect(0, 200, 320, 300));
+    form_->view()->addSubview(web);
+    web->loadHTMLString(
+        "<html><head><title>t</title><style>p{}</style></head><body><h1>帮助</h1>"
+        "<p>登录  遇到问题？\n请<a href='faq.html'>查看常见问题</a>。</p><script>var x;</script>"
+        "<ul><li>一</li><li><a href='/about'>关于</a></li></ul></body></html>",
+        "http://127.0.0.1:8080/portalis/client/help.html");
+    fe_.execute("wait 0.1");
+    EXPECT_EQ(
+        fe_.screenText(),
+        "== 表单 ==\n    欢迎使用\n[1] field: (请输入手机号)\n[2] <提交>\n"
+        "    帮助\n    登录 遇到问题？ 请查看常见问题。\n[3] link: 查看常见问题\n    一\n    关于\n[4] link: 关于\n");
+    EXPECT_TRUE(fe_.execute("tap 关于"));
+    EXPECT_TRUE(fe_.execute("tap 3"));
+    EXPECT_EQ(web->requestedURLs(), (std::vector<std::string>{"http://127.0.0.1:8080/about",
+                                                              "http://127.0.0.1:8080/portalis/client/faq.html"}));
 }
 
 }  // namespace

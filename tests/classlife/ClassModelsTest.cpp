@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "classlife/ClassField.h"
-#include "classlife/Classes.h"
 #include "classlife/EducationalLog.h"
 #include "classlife/HomeWork.h"
 #include "classlife/TimeCardResult.h"
+#include "common/Classes.h"
 #include "platform/Screen.h"
 
 using platform::Json;

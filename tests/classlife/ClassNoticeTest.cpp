@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "classlife/ClassNotice.h"
+#include "common/ClassNotice.h"
 
 using platform::Json;
 

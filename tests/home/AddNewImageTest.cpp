@@ -2,9 +2,9 @@
 // replacing, delete mode, and the eight-picture limit.
 #include <gtest/gtest.h>
 
-#include "home/AddNewImage.h"
 #include "platform/services/Camera.h"
 #include "support/ScreenDriver.h"
+#include "widgets/AddNewImage.h"
 
 using namespace platform;
 

@@ -2,10 +2,10 @@
 // reloads with fewer pages, and the picture dots.
 #include <gtest/gtest.h>
 
-#include "home/CVPageControl.h"
-#include "home/SCH_CycleScrollView.h"
-#include "home/TS_CycleScrollView.h"
 #include "support/ScreenDriver.h"
+#include "widgets/CVPageControl.h"
+#include "widgets/SCH_CycleScrollView.h"
+#include "widgets/TS_CycleScrollView.h"
 
 using namespace platform;
 

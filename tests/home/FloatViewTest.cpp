@@ -2,10 +2,10 @@
 // switch, hiding, and the drag that snaps the button to an edge.
 #include <gtest/gtest.h>
 
-#include "home/FloatView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/SoundPlayer.h"
 #include "support/ScreenDriver.h"
+#include "widgets/FloatView.h"
 
 using namespace platform;
 

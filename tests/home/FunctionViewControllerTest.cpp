@@ -3,9 +3,9 @@
 // schemes handed to the system.
 #include <gtest/gtest.h>
 
-#include "home/FunctionViewController.h"
-#include "shell/CustomURLCache.h"
+#include "common/CustomURLCache.h"
 #include "tests/home/HomeTestSupport.h"
+#include "widgets/FunctionViewController.h"
 
 using namespace platform;
 

@@ -2,13 +2,13 @@
 // are made with, and how they look.
 #include <gtest/gtest.h>
 
-#include "home/FunctionBtn.h"
-#include "home/HomeBtn.h"
-#include "home/NameButton.h"
-#include "home/StuInfoCell.h"
-#include "home/UserInfoView.h"
 #include "platform/Screen.h"
 #include "support/ScreenDriver.h"
+#include "widgets/FunctionBtn.h"
+#include "widgets/HomeBtn.h"
+#include "widgets/NameButton.h"
+#include "widgets/StuInfoCell.h"
+#include "widgets/UserInfoView.h"
 
 using namespace platform;
 

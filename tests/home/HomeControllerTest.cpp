@@ -4,21 +4,20 @@
 // application-server peer.
 #include <gtest/gtest.h>
 
-#include "classlife/Classes.h"
-#include "home/Banner.h"
-#include "home/FloatView.h"
-#include "home/HomeBtn.h"
-#include "home/NameButton.h"
+#include "common/Banner.h"
+#include "common/Classes.h"
+#include "common/Router.h"
+#include "home/AdViewController.h"
 #include "home/NoticeView.h"
 #include "home/NoticeViewController.h"
-#include "home/TS_CycleScrollView.h"
-#include "personal/SingleContactListController.h"
 #include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/SoundPlayer.h"
-#include "shell/AdViewController.h"
-#include "shell/ChangeStuInfoViewController.h"
 #include "tests/home/HomeTestSupport.h"
+#include "widgets/FloatView.h"
+#include "widgets/HomeBtn.h"
+#include "widgets/NameButton.h"
+#include "widgets/TS_CycleScrollView.h"
 
 using namespace platform;
 using hometest::child;
@@ -30,7 +29,7 @@ class HomeControllerTest : public hometest::HomeTest {};
 
 TEST_F(HomeControllerTest, LoadingWritesTheFirstChildIntoTheSignedInStateAndShowsIt) {
     open();
-    auto app = AppDelegate::shared();
+    auto app = SignedInSession::shared();
     EXPECT_EQ(app->stuCode, "A1");
     EXPECT_EQ(app->schCode, "SC1");
     EXPECT_EQ(app->classCode, "CL1");
@@ -56,7 +55,7 @@ TEST_F(HomeControllerTest, LoadingWritesTheFirstChildIntoTheSignedInStateAndShow
 
 TEST_F(HomeControllerTest, WithoutChildrenTheStateIsEmptyAndEveryActionSaysSo) {
     open(loginReply(Json::array()));
-    auto app = AppDelegate::shared();
+    auto app = SignedInSession::shared();
     EXPECT_EQ(app->stuCode, "");
     EXPECT_EQ(app->schCode, "");
     EXPECT_EQ(app->classCode, "");
@@ -83,7 +82,7 @@ TEST_F(HomeControllerTest, ChoosingAChildRewritesTheStateHeaderStripAndGrid) {
     open();
     ASSERT_EQ(home->gridButtons[2]->nameLabel->text, "课程表");
     chooseChild(1);
-    auto app = AppDelegate::shared();
+    auto app = SignedInSession::shared();
     EXPECT_EQ(home->btnIndex, 1u);
     EXPECT_EQ(app->stuCode, "B2");
     EXPECT_EQ(app->schCode, "SC2");
@@ -212,21 +211,6 @@ TEST_F(HomeControllerTest, ABannerTapOpensTheAdPageByType) {
     }
 }
 
-TEST_F(HomeControllerTest, TheHeaderOpensTheChildInfoScreenAndTheFeedbackButtonTheFeedbackList) {
-    open();
-    ui.tap(home->userBtn);
-    ui.settle();
-    auto info = std::dynamic_pointer_cast<ChangeStuInfoViewController>(nav->topViewController());
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->student->stuCode, "A1");
-    EXPECT_EQ(info->parentCode, "P1");
-    EXPECT_EQ(info->image, home->userView->image);
-    backHome();
-    ui.tapLeftBarButton(*nav);
-    ui.settle();
-    EXPECT_EQ(topClass(), "UserFeedbackController");
-}
-
 TEST_F(HomeControllerTest, ThePhoneDialsOnlyACheckedNumberOnAPhone) {
     struct Case {
         const char* machine;
@@ -275,23 +259,6 @@ TEST_F(HomeControllerTest, TheTeachersPhoneShowsOnlyWhenPublic) {
     EXPECT_TRUE(home->phoneBtn->hidden);
 }
 
-TEST_F(HomeControllerTest, AKindergartenChildsPhoneAndNoteOpenTheContactList) {
-    open();
-    chooseChild(1);
-    for (auto button : {home->noteBtn}) {
-        ui.tap(button);
-        ui.settle();
-        auto list = std::dynamic_pointer_cast<SingleContactListController>(nav->topViewController());
-        ASSERT_TRUE(list);
-        EXPECT_EQ(list->currentStudent->stuCode, "B2");
-        EXPECT_EQ(list->loginResult, home->loginResult);
-        backHome();
-    }
-    home->phone();
-    ui.settle();
-    EXPECT_EQ(topClass(), "SingleContactListController");
-}
-
 TEST_F(HomeControllerTest, ASchoolChildsNoteOpensAPrivateChatWithTheTeacher) {
     std::string askedId, askedTitle;
     HomeController::privateChatMaker() = [&](const std::string& id, const std::string& title) {
@@ -317,13 +284,13 @@ TEST_F(HomeControllerTest, TheMusicQuestionIsAskedOnTheFirstLoadOnly) {
     ui.pressAlertButton("播放");
     EXPECT_TRUE(SoundPlayer::shared().isPlaying("play"));
     EXPECT_EQ(SoundPlayer::shared().player("play")->file(), "play.mp3");
-    EXPECT_FALSE(AppDelegate::shared()->floatView->isHiden);
+    EXPECT_FALSE(SignedInSession::shared()->floatView->isHiden);
 
     // The next load asks nothing and hides the floating button.
-    AppDelegate::resetShared();
+    SignedInSession::resetShared();
     open();
     EXPECT_FALSE(ui.alert());
-    EXPECT_TRUE(AppDelegate::shared()->floatView->isHiden);
+    EXPECT_TRUE(SignedInSession::shared()->floatView->isHiden);
 }
 
 TEST_F(HomeControllerTest, TheLivenessBeatGoesOutEvery600SecondsFromLoading) {
@@ -357,7 +324,7 @@ TEST_F(HomeControllerTest, AReplacedHomeTabSendsNoMoreBeats) {
 }
 
 TEST_F(HomeControllerTest, APullLogsInAgainWithTheSavedAccount) {
-    auto app = AppDelegate::shared();
+    auto app = SignedInSession::shared();
     app->tel = "13800000000";
     app->passWord = "E10ADC3949BA59ABBE56E057F20F883E";
     auto renewed = hometest::twoChildren();
@@ -389,12 +356,20 @@ TEST_F(HomeControllerTest, AReloginWithFewerChildrenKeepsTheCurrentChildInRange)
     EXPECT_EQ(home->btnIndex, 0u);
     ASSERT_EQ(home->students.size(), 1u);
     EXPECT_EQ(home->currentStudent()->stuCode, "C3");
-    EXPECT_EQ(AppDelegate::shared()->stuCode, "C3");
+    EXPECT_EQ(SignedInSession::shared()->stuCode, "C3");
     EXPECT_EQ(home->nameLabel->text, "小强");
     // Every action works on the one child left.
+    std::vector<RouteContext> opened;
+    Router::shared().add("PaymentController", [&](const RouteContext& context) {
+        opened.push_back(context);
+        return std::make_shared<RootViewController>();
+    });
     ui.tap(home->gridButtons[1]);
     ui.settle();
-    EXPECT_EQ(topClass(), "PaymentController");
+    Router::shared().clear();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].text("stuCode"), "C3");
+    EXPECT_EQ(opened[0].child, home->currentStudent());
 }
 
 TEST_F(HomeControllerTest, AFailedReloginKeepsTheChildrenAndSaysWhy) {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "home/Banner.h"
-#include "home/HomeNotice.h"
+#include "common/Banner.h"
+#include "common/HomeNotice.h"
 #include "platform/Screen.h"
 
 using platform::Json;

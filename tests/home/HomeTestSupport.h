@@ -7,17 +7,17 @@
 #include <memory>
 #include <string>
 
+#include "common/LogInResult.h"
+#include "common/ServerConfig.h"
+#include "common/SignedInSession.h"
+#include "common/ZorvoAPIClient.h"
 #include "home/HomeController.h"
 #include "platform/Dates.h"
 #include "platform/Json.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/UI.h"
-#include "shell/AppDelegate.h"
-#include "shell/LogInResult.h"
-#include "shell/SADock.h"
-#include "shell/ServerConfig.h"
-#include "shell/ZorvoAPIClient.h"
 #include "support/AppScreenTest.h"
+#include "widgets/SADock.h"
 
 namespace hometest {
 

@@ -3,8 +3,8 @@
 // and refused replies, network failures and the pull that retries.
 #include <gtest/gtest.h>
 
-#include "classlife/Classes.h"
-#include "home/HomeNotice.h"
+#include "common/Classes.h"
+#include "common/HomeNotice.h"
 #include "home/NoticeView.h"
 #include "home/NoticeViewController.h"
 #include "home/SchoolSquareTableViewCell.h"

@@ -6,14 +6,14 @@
 
 #include <cmath>
 
-#include "home/FunctionViewController.h"
-#include "home/QRCodeReaderView.h"
-#include "home/QRReaderController.h"
-#include "home/WebAddress.h"
-#include "home/ZBarViewController.h"
 #include "platform/Screen.h"
 #include "platform/services/Camera.h"
 #include "support/ScreenDriver.h"
+#include "widgets/FunctionViewController.h"
+#include "widgets/QRCodeReaderView.h"
+#include "widgets/QRReaderController.h"
+#include "widgets/WebAddress.h"
+#include "widgets/ZBarViewController.h"
 
 using namespace platform;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/Teacher.h"
 #include "personal/ContactInfo.h"
-#include "personal/Teacher.h"
 
 using platform::Json;
 

@@ -107,6 +107,28 @@ TEST(Json, TolerantAccessorsGiveEmptyValuesForMissingNullOrWrongTypes) {
     EXPECT_EQ(toJsonText(req), R"({"requestType":"PARENTLOGIN","mobilePhone":"138"})");
 }
 
+// Copying or writing out a value recurses once per level, so the parser
+// refuses text that nests past the cap instead of building it.
+TEST(Json, ParsingRefusesNestingPastTheCap) {
+    auto nested = [](std::size_t depth, const std::string& open, const std::string& close) {
+        std::string text;
+        for (std::size_t i = 0; i < depth; ++i) text += open;
+        text += "1";
+        for (std::size_t i = 0; i < depth; ++i) text += close;
+        return text;
+    };
+    EXPECT_TRUE(parseJson(nested(kMaxJsonDepth, "[", "]")).has_value());
+    EXPECT_TRUE(parseJson(nested(kMaxJsonDepth - 1, R"({"a":)", "}")).has_value());
+    EXPECT_FALSE(parseJson(nested(kMaxJsonDepth + 1, "[", "]")).has_value());
+    EXPECT_FALSE(parseJson(nested(kMaxJsonDepth / 2 + 1, R"({"a":[)", "]}")).has_value());
+    EXPECT_FALSE(parseJson(nested(200000, "[", "]")).has_value());
+    // Brackets inside texts (escaped quotes included) are not nesting.
+    std::string text = "[\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"]";
+    auto v = parseJson(text);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(asString((*v)[0]).size(), 2001u);
+}
+
 TEST(Crypto, DigestsMatchKnownVectors) {
     EXPECT_EQ(md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(md5Hex("abc", true), "900150983CD24FB0D6963F7D28E17F72");

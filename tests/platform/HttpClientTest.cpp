@@ -134,6 +134,42 @@ TEST_F(HttpClientTest, GetSendsHeadersAndReportsStatusHeadersAndMimeType) {
     EXPECT_EQ(m->response->status, 404);
 }
 
+// A reply body is held in memory, so its size is capped: past the cap the
+// exchange fails (whether the length is announced or not), up to it the
+// body arrives whole.
+TEST_F(HttpClientTest, ReplyBodiesPastTheCapFailTheExchange) {
+    std::string body(100000, 'x');
+    peer_.servePage("/big.bin", body, "application/octet-stream");
+    peer_.setReply("BIG", PeerReply::text(body));
+    struct Case {
+        const char* name;
+        std::size_t cap;
+        bool post;
+        bool fits;
+    } cases[] = {
+        {"announced page over the cap", 99999, false, false},
+        {"page at the cap", 100000, false, true},
+        {"reply over the cap", 1000, true, false},
+        {"default cap", HttpRequest::kDefaultMaxBodySize, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = c.post ? packetRequest("BIG") : HttpRequest::make(peer_.url("/big.bin"));
+        request->setMaxBodySize(c.cap);
+        auto outcome = watch(request);
+        request->start();
+        ASSERT_TRUE(runUntil([&] { return outcome->done(); }));
+        if (c.fits) {
+            ASSERT_TRUE(outcome->response);
+            EXPECT_EQ(outcome->response->body, body);
+        } else {
+            ASSERT_TRUE(outcome->error);
+            EXPECT_FALSE(outcome->response);
+            EXPECT_EQ(outcome->error->message, "reply body too large");
+        }
+    }
+}
+
 TEST_F(HttpClientTest, BrokenExchangesReachTheFailureHandlerOnMain) {
     peer_.setReply("CLOSE", PeerReply::close());
     AppServerPeer gone;

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "schoollife/SchoolMien.h"
-#include "schoollife/SchoolPost.h"
+#include "common/SchoolMien.h"
+#include "common/SchoolPost.h"
 
 using platform::Json;
 

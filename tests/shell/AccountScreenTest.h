@@ -5,12 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "common/Router.h"
+#include "common/ServerConfig.h"
+#include "common/ZorvoAPIClient.h"
 #include "platform/Dates.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/ImagePicker.h"
 #include "shell/AppDelegate.h"
-#include "shell/ServerConfig.h"
-#include "shell/ZorvoAPIClient.h"
+#include "shell/Routes.h"
 #include "support/AppScreenTest.h"
 
 namespace accounttest {
@@ -37,11 +39,14 @@ class AccountScreenTest : public testsupport::AppScreenTest {
 protected:
     void SetUp() override {
         AppScreenTest::SetUp();
+        AppDelegate::resetShared();
+        addRoutes(Router::shared());
         platform::setTimeZone("Asia/Shanghai");
         window_ = makeWindow();
     }
     void TearDown() override {
         window_.reset();
+        Router::shared().clear();
         AppScreenTest::TearDown();
     }
 

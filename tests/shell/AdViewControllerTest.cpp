@@ -1,10 +1,10 @@
 // The banner and ad page driven as a user would: what each type loads, the
 // loading overlay, the page's own history behind the back button, load
 // failures, the cache it installs, and the address of a "K" banner.
-#include "shell/AdViewController.h"
+#include "home/AdViewController.h"
 
-#include "shell/CustomURLCache.h"
-#include "shell/SANavigationController.h"
+#include "common/CustomURLCache.h"
+#include "common/SANavigationController.h"
 #include "tests/shell/ShellScreenFixture.h"
 
 using namespace platform;

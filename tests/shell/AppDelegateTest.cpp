@@ -2,21 +2,22 @@
 // application server, the automatic login or the login screen, the version
 // alert, banners, push and analytics set-up, notifications and the
 // application events.
+#include "common/SignedInSession.h"
 #include "shell/AppDelegate.h"
 
 #include <map>
 
-#include "home/Banner.h"
+#include "account/LoginViewController.h"
+#include "common/Banner.h"
+#include "common/LogInResult.h"
+#include "common/VersionResult.h"
 #include "messaging/kit/TKIM.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/PushClient.h"
 #include "platform/services/UsageAnalytics.h"
-#include "shell/LogInResult.h"
-#include "shell/LoginViewController.h"
 #include "shell/MainController.h"
-#include "shell/VersionResult.h"
 #include "support/UnreadMessages.h"
 #include "tests/shell/ShellScreenFixture.h"
 
@@ -100,9 +101,9 @@ TEST_F(StartUpTest, LaunchSetsUpTheServicesAndSendsTheVersionAndBannerRequests) 
     EXPECT_EQ(TKIM::sharedTKIM()->appKey().size(), 13u);
     EXPECT_EQ(TKIM::sharedTKIM()->deviceToken(), std::nullopt);
     EXPECT_EQ(Application::shared().registeredNotificationTypes(), 7u);
-    EXPECT_EQ(app_->window->backgroundColor, Color::whiteColor());
-    EXPECT_TRUE(app_->window->isKeyWindow());
-    EXPECT_TRUE(app_->allFriends.empty());
+    EXPECT_EQ(SignedInSession::shared()->window->backgroundColor, Color::whiteColor());
+    EXPECT_TRUE(SignedInSession::shared()->window->isKeyWindow());
+    EXPECT_TRUE(SignedInSession::shared()->allFriends.empty());
 }
 
 TEST_F(StartUpTest, WithoutUsableSavedCredentialsTheLoginScreenComesUpAndNothingLogsIn) {
@@ -140,7 +141,7 @@ TEST_F(StartUpTest, SavedCredentialsLogInAutomaticallyUnderTheOverlayAndShowTheM
     EXPECT_EQ(ui.root()->className(), "ViewController");
     ASSERT_TRUE(app_->HUD);
     EXPECT_TRUE(app_->HUD->isShowing());
-    EXPECT_EQ(app_->HUD->superview(), app_->window.get());
+    EXPECT_EQ(app_->HUD->superview(), SignedInSession::shared()->window.get());
 
     peer_.release();
     settle();
@@ -153,8 +154,8 @@ TEST_F(StartUpTest, SavedCredentialsLogInAutomaticallyUnderTheOverlayAndShowTheM
     ASSERT_TRUE(main->loginResult && main->loginResult->result);
     EXPECT_EQ(main->loginResult->result->parent->parentCode, "P1");
     EXPECT_FALSE(app_->HUD->isShowing());
-    EXPECT_EQ(app_->passWord, "5EBE2294ECD0E0F08EAB7690D2A6EE69");
-    EXPECT_EQ(app_->tel, "13800000000");
+    EXPECT_EQ(SignedInSession::shared()->passWord, "5EBE2294ECD0E0F08EAB7690D2A6EE69");
+    EXPECT_EQ(SignedInSession::shared()->tel, "13800000000");
     EXPECT_TRUE(packets("UPDATECLIENT").empty());
     EXPECT_EQ(UserDefaults::standard().stringForKey("qdm_p_autouserPsw"), "secret");
 }
@@ -246,14 +247,14 @@ TEST_F(StartUpTest, BannersOfTheReplyBecomeTheSharedBanners) {
                        {{{"bannerCode", "B1"}, {"bannerType", "L"}}, {{"bannerCode", "B2"}, {"bannerType", "R"}}}))));
     launch();
     settle();
-    ASSERT_EQ(app_->all_Banners.size(), 2u);
-    EXPECT_EQ(app_->all_Banners[1]->bannerCode, "B2");
+    ASSERT_EQ(SignedInSession::shared()->all_Banners.size(), 2u);
+    EXPECT_EQ(SignedInSession::shared()->all_Banners[1]->bannerCode, "B2");
 }
 
 TEST_F(StartUpTest, PushedNotificationsAreRecordedAndHandedOn) {
     launch();
     settle();
-    app_->notificationParameter = Json{{"kept", "yes"}};
+    SignedInSession::shared()->notificationParameter = Json{{"kept", "yes"}};
     struct Case {
         const char* what;
         Json payload;
@@ -297,9 +298,9 @@ TEST_F(StartUpTest, PushedNotificationsAreRecordedAndHandedOn) {
         EXPECT_TRUE(completed);
         EXPECT_EQ(Application::shared().applicationIconBadgeNumber, 0);
         EXPECT_EQ(PushClient::shared().calls().back(), (PushClient::Call{"reportOpened", jString(c.payload, "_id_")}));
-        EXPECT_TRUE(app_->isLaunchedByNotification);
-        EXPECT_EQ(app_->notificationRequestType, c.type);
-        EXPECT_EQ(app_->notificationParameter, c.parameter);
+        EXPECT_TRUE(SignedInSession::shared()->isLaunchedByNotification);
+        EXPECT_EQ(SignedInSession::shared()->notificationRequestType, c.type);
+        EXPECT_EQ(SignedInSession::shared()->notificationParameter, c.parameter);
         EXPECT_EQ(posted(), std::vector<std::string>{c.posted});
     }
 }
@@ -309,8 +310,8 @@ TEST_F(StartUpTest, ANotificationThatLaunchedTheApplicationIsRecorded) {
     launch({{AppDelegate::kLaunchOptionsRemoteNotificationKey,
              {{"requestType", "FINDPAYPROJECTDETAILS"}, {"proCode", "F7"}}}});
     EXPECT_EQ(Application::shared().applicationIconBadgeNumber, 0);
-    EXPECT_TRUE(app_->isLaunchedByNotification);
-    EXPECT_EQ(app_->notificationParameter, (Json{{"proCode", "F7"}}));
+    EXPECT_TRUE(SignedInSession::shared()->isLaunchedByNotification);
+    EXPECT_EQ(SignedInSession::shared()->notificationParameter, (Json{{"proCode", "F7"}}));
 }
 
 TEST_F(StartUpTest, BackgroundShowsTheUnreadCountAndActivationAnnouncesNewMessages) {
@@ -342,7 +343,7 @@ TEST_F(StartUpTest, DeviceTokenAndRegistrationIdReachTheirOwners) {
     PushClient::shared().deliverSuccess("register", {{"regid", "R-42"}});
     PushClient::shared().deliverFailure("setAlias", "timeout");
     ui.run();
-    EXPECT_EQ(app_->regid, "R-42");
+    EXPECT_EQ(SignedInSession::shared()->regid, "R-42");
 
     app_->setAlias("P1");
     app_->setTags({"C1", "S1"});

@@ -1,8 +1,9 @@
 // The change-password screen driven as a user would, against a real
 // application server.
+#include "account/ChangePasswordViewController.h"
+#include "common/SANavigationController.h"
+#include "common/SignedInSession.h"
 #include "platform/UserDefaults.h"
-#include "shell/ChangePasswordViewController.h"
-#include "shell/SANavigationController.h"
 #include "tests/shell/ShellScreenFixture.h"
 
 using namespace platform;
@@ -65,8 +66,8 @@ TEST_F(ChangePasswordViewControllerTest, ASuccessGoesBackAfterASecondAndTheNextS
     d.setBool("isRemember", true);
     d.setString("userPhone", "13800000000");
     d.setString("userPsw", "old");
-    AppDelegate::shared()->app_parentCode = "P1";
-    AppDelegate::shared()->tel = "13800000000";
+    SignedInSession::shared()->app_parentCode = "P1";
+    SignedInSession::shared()->tel = "13800000000";
     peer_.setReply("UPDATEPASSWORD", PeerReply::json(ok()).held());
     auto screen = open();
     fill(screen, "old", "secret", "secret");
@@ -92,7 +93,7 @@ TEST_F(ChangePasswordViewControllerTest, ASuccessGoesBackAfterASecondAndTheNextS
     // The saved passwords follow the change.
     EXPECT_EQ(d.stringForKey("qdm_p_autouserPsw"), "secret");
     EXPECT_EQ(d.stringForKey("userPsw"), "secret");
-    EXPECT_EQ(AppDelegate::shared()->passWord, "5EBE2294ECD0E0F08EAB7690D2A6EE69");
+    EXPECT_EQ(SignedInSession::shared()->passWord, "5EBE2294ECD0E0F08EAB7690D2A6EE69");
 }
 
 TEST_F(ChangePasswordViewControllerTest, RefusalsShowTheServersTextAndKeepTheSavedPasswords) {

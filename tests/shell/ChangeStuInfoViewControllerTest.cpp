@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "AccountScreenTest.h"
-#include "classlife/Classes.h"
-#include "shell/ChangeStuInfoViewController.h"
-#include "shell/LogInResult.h"
-#include "shell/NewParentInfoViewController.h"
-#include "shell/SANavigationController.h"
-#include "shell/StuInformationTableViewCell.h"
-#include "shell/StuInformationTableViewController.h"
+#include "account/ChangeStuInfoViewController.h"
+#include "account/NewParentInfoViewController.h"
+#include "account/StuInformationTableViewCell.h"
+#include "account/StuInformationTableViewController.h"
+#include "common/Classes.h"
+#include "common/LogInResult.h"
+#include "common/SANavigationController.h"
 
 using namespace platform;
 using namespace accounttest;

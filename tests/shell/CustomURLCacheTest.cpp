@@ -1,7 +1,7 @@
 // The web and picture file cache against a real web server on 127.0.0.1:
 // the files it writes, expiry on the manual clock, one background fetch per
 // address, and what it refuses to store.
-#include "shell/CustomURLCache.h"
+#include "common/CustomURLCache.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -11,9 +11,9 @@
 #include <mutex>
 #include <thread>
 
+#include "common/Util.h"
 #include "platform/AppHome.h"
 #include "platform/PropertyList.h"
-#include "shell/Util.h"
 #include "support/PlatformFixture.h"
 
 using namespace platform;

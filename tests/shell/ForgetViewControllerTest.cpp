@@ -1,8 +1,9 @@
 // The forgotten-password screen driven as a user would, against a real
 // application server.
-#include "shell/ForgetViewController.h"
-#include "shell/LoginViewController.h"
-#include "shell/SANavigationController.h"
+#include "account/ForgetViewController.h"
+#include "account/LoginViewController.h"
+#include "common/SANavigationController.h"
+#include "common/SignedInSession.h"
 #include "tests/shell/ShellScreenFixture.h"
 
 using namespace platform;
@@ -59,7 +60,7 @@ TEST_F(ForgetViewControllerTest, EmptyFieldsAreRefusedInOrderAndNothingIsSent) {
 }
 
 TEST_F(ForgetViewControllerTest, ResetWithTheSessionOfTheCodeRequest) {
-    AppDelegate::shared()->app_parentCode = "P1";
+    SignedInSession::shared()->app_parentCode = "P1";
     peer_.setReply("SENDSECURITYCODE", PeerReply::json({{"RETURN_CODE", "00"}, {"sessionId", "SID-7"}}));
     peer_.setReply("FINDPASSWORD", PeerReply::json(ok()));
     auto screen = open();

@@ -1,5 +1,5 @@
 // The welcome guide: paging, the page dots and the tap on the last page.
-#include "shell/GuideViewController.h"
+#include "account/GuideViewController.h"
 
 #include "support/ScreenDriver.h"
 

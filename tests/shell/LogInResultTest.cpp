@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "classlife/Classes.h"
-#include "home/Banner.h"
-#include "home/HomeNotice.h"
-#include "personal/Teacher.h"
-#include "shell/LogInResult.h"
+#include "common/Banner.h"
+#include "common/Classes.h"
+#include "common/HomeNotice.h"
+#include "common/LogInResult.h"
+#include "common/Teacher.h"
 
 using platform::Json;
 

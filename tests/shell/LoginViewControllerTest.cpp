@@ -1,14 +1,15 @@
 // The login screen and its help page driven as a user would, against a real
 // application server.
-#include "shell/LoginViewController.h"
+#include "account/LoginViewController.h"
+#include "common/SignedInSession.h"
 
+#include "account/ForgetViewController.h"
+#include "account/HelpViewController.h"
+#include "common/LogInResult.h"
+#include "common/SANavigationController.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
-#include "shell/ForgetViewController.h"
-#include "shell/HelpViewController.h"
-#include "shell/LogInResult.h"
 #include "shell/MainController.h"
-#include "shell/SANavigationController.h"
 #include "tests/shell/ShellScreenFixture.h"
 
 using namespace platform;
@@ -147,7 +148,7 @@ TEST_F(LoginViewControllerTest, ASuccessfulLoginSavesTheAutomaticLoginShowsTheMa
         peer_.setReply("UPDATECLIENT", PeerReply::json(refused("99", "ignored")));
         UserDefaults::standard().setBool("qdm_p_isQuit", true);
         auto screen = open();
-        AppDelegate::shared()->regid = c.regid;
+        SignedInSession::shared()->regid = c.regid;
         login(screen, "13800000000", "secret");
         answer();
         EXPECT_EQ(packets("PARENTLOGIN"),
@@ -158,8 +159,8 @@ TEST_F(LoginViewControllerTest, ASuccessfulLoginSavesTheAutomaticLoginShowsTheMa
         EXPECT_EQ(d.stringForKey("qdm_p_autouserPhone"), "13800000000");
         EXPECT_EQ(d.stringForKey("qdm_p_autouserPsw"), "secret");
         EXPECT_FALSE(d.boolForKey("qdm_p_isQuit"));
-        EXPECT_EQ(AppDelegate::shared()->passWord, "5EBE2294ECD0E0F08EAB7690D2A6EE69");
-        EXPECT_EQ(AppDelegate::shared()->tel, "13800000000");
+        EXPECT_EQ(SignedInSession::shared()->passWord, "5EBE2294ECD0E0F08EAB7690D2A6EE69");
+        EXPECT_EQ(SignedInSession::shared()->tel, "13800000000");
         auto main = std::dynamic_pointer_cast<MainController>(ui.root());
         ASSERT_TRUE(main) << ui.dump();
         EXPECT_EQ(main->loginResult, screen->loginResult);

@@ -2,16 +2,17 @@
 // the Discover hand-off, and the page views of every screen.
 #include <gtest/gtest.h>
 
+#include "common/LogInResult.h"
+#include "common/RootViewController.h"
+#include "common/SignedInSession.h"
 #include "home/HomeController.h"
 #include "personal/MessageViewController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/UsageAnalytics.h"
 #include "shell/AppDelegate.h"
-#include "shell/LogInResult.h"
 #include "shell/MainController.h"
-#include "shell/RootViewController.h"
-#include "shell/SADock.h"
 #include "support/ScreenDriver.h"
+#include "widgets/SADock.h"
 
 using namespace platform;
 
@@ -224,13 +225,13 @@ TEST_F(MainControllerTest, TheDockFollowsTheScrollPositionOfAScrollingRoot) {
 
 TEST_F(MainControllerTest, NotificationDiscoverSelectsDiscover) {
     launch();
-    AppDelegate::shared()->isLaunchedByNotification = true;
+    SignedInSession::shared()->isLaunchedByNotification = true;
     NotificationCenter::defaultCenter().post("NotificationDiscover");
     ui.run();
     EXPECT_EQ(shownStack(), stack(2));
     EXPECT_TRUE(button(2)->isSelected());
     EXPECT_EQ(main_->dock->indexSelected, 2u);
-    EXPECT_FALSE(AppDelegate::shared()->isLaunchedByNotification);
+    EXPECT_FALSE(SignedInSession::shared()->isLaunchedByNotification);
 }
 
 // Any other pending request is consumed by the Home tab's hand-off once Home has loaded.
@@ -243,12 +244,12 @@ TEST_F(MainControllerTest, APendingNotificationAtLaunchSelectsDiscoverOnlyForNew
     for (const Case& c : {Case{"NEWPARENTING", 2, false}, Case{"GETNOTICES", 0, false}, Case{"", 0, false}}) {
         SCOPED_TRACE(c.type);
         AppDelegate::resetShared();
-        AppDelegate::shared()->isLaunchedByNotification = true;
-        AppDelegate::shared()->notificationRequestType = c.type;
+        SignedInSession::shared()->isLaunchedByNotification = true;
+        SignedInSession::shared()->notificationRequestType = c.type;
         launch();
         EXPECT_EQ(shownStack(), stack(c.shown));
         EXPECT_TRUE(button(c.shown)->isSelected());
-        EXPECT_EQ(AppDelegate::shared()->isLaunchedByNotification, c.flagAfter);
+        EXPECT_EQ(SignedInSession::shared()->isLaunchedByNotification, c.flagAfter);
     }
 }
 
@@ -311,15 +312,18 @@ TEST_F(MainControllerTest, NewMessagesShowTheMessageButtonsDot) {
     EXPECT_TRUE(button(0)->markView->hidden);
 }
 
-TEST(AppDelegateTest, OneDelegateHoldsTheSignedInState) {
+TEST(AppDelegateTest, OneSessionHoldsTheSignedInStateUntilTheDelegateIsReset) {
     AppDelegate::resetShared();
     auto app = AppDelegate::shared();
-    app->stuCode = "S1";
+    auto session = SignedInSession::shared();
+    session->stuCode = "S1";
     EXPECT_EQ(AppDelegate::shared(), app);
-    EXPECT_EQ(AppDelegate::shared()->stuCode, "S1");
-    EXPECT_TRUE(app->allFriends.empty());
-    EXPECT_FALSE(app->isLaunchedByNotification);
+    EXPECT_EQ(SignedInSession::shared(), session);
+    EXPECT_EQ(SignedInSession::shared()->stuCode, "S1");
+    EXPECT_TRUE(session->allFriends.empty());
+    EXPECT_FALSE(session->isLaunchedByNotification);
     AppDelegate::resetShared();
+    EXPECT_EQ(SignedInSession::shared()->stuCode, "");
 }
 
 }  // namespace

@@ -4,17 +4,17 @@
 
 #include <atomic>
 
+#include "common/LogInResult.h"
 #include "messaging/kit/TKIM.h"
 #include "personal/MessageViewController.h"
 #include "platform/AppHome.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/PushClient.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
-#include "shell/LogInResult.h"
 #include "shell/MainController.h"
-#include "shell/SADock.h"
 #include "support/IMClientFixture.h"
 #include "tests/shell/ShellScreenFixture.h"
+#include "widgets/SADock.h"
 
 using namespace platform;
 using shelltest::ok;
@@ -77,7 +77,7 @@ protected:
     }
     std::vector<std::string> friends() {
         std::vector<std::string> out;
-        for (auto& f : AppDelegate::shared()->allFriends) out.push_back(f->userId + ":" + f->name());
+        for (auto& f : SignedInSession::shared()->allFriends) out.push_back(f->userId + ":" + f->name());
         return out;
     }
     bool markShown() { return !main_->dock->items().at(1)->markView->hidden; }
@@ -115,7 +115,7 @@ TEST_F(MessagingHookUpTest, ConnectingSyncsTheClassGroupsAndEveryClassGivesItsPe
         m.set_flags(0x31);
         tmtp_.addMessage("P1", m);
     }
-    ASSERT_TRUE(AppDelegate::shared()->app_parentCode.empty());
+    ASSERT_TRUE(SignedInSession::shared()->app_parentCode.empty());
     launch();
 
     // The chain asks every class with the login reply's parent code and
@@ -125,11 +125,11 @@ TEST_F(MessagingHookUpTest, ConnectingSyncsTheClassGroupsAndEveryClassGivesItsPe
     auto asked = packets("GETTEACHERCONTACT");
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[0], R"({"requestType":"GETTEACHERCONTACT","classCode":"C1","parentCode":"P1"})");
-    EXPECT_EQ(AppDelegate::shared()->allFriends[0]->portraitUri, serverBaseURL() + "h/T1.jpg");
+    EXPECT_EQ(SignedInSession::shared()->allFriends[0]->portraitUri, serverBaseURL() + "h/T1.jpg");
 
     // Connected: groups synced, providers answer, the batch raised the badge
     // by its messages and lit the dot.
-    ASSERT_TRUE(until([&] { return AppDelegate::shared()->isTokaloConnect; }));
+    ASSERT_TRUE(until([&] { return SignedInSession::shared()->isTokaloConnect; }));
     ASSERT_TRUE(tickUntil([&] { return Application::shared().applicationIconBadgeNumber == 5; }));
     EXPECT_TRUE(markShown());
     ASSERT_TRUE(until([&] { return tmtp_.social.groups("P1").size() == 3; }));

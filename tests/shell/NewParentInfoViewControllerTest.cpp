@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "AccountScreenTest.h"
-#include "shell/ChangeParentInfoTableViewCell.h"
-#include "shell/ChangeParentInfoViewController.h"
-#include "shell/NewParentInfoViewController.h"
-#include "shell/SANavigationController.h"
+#include "account/ChangeParentInfoViewController.h"
+#include "account/NewParentInfoViewController.h"
+#include "common/SANavigationController.h"
+#include "widgets/ChangeParentInfoTableViewCell.h"
 
 using namespace platform;
 using namespace accounttest;

@@ -6,13 +6,14 @@
 #include <cstdio>
 
 #include "AccountScreenTest.h"
+#include "account/FinishRegisterViewController.h"
+#include "account/LoginViewController.h"
+#include "account/RegisterViewController.h"
+#include "common/SANavigationController.h"
+#include "common/SignedInSession.h"
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
-#include "shell/FinishRegisterViewController.h"
-#include "shell/LoginViewController.h"
 #include "shell/MainController.h"
-#include "shell/RegisterViewController.h"
-#include "shell/SANavigationController.h"
 
 using namespace platform;
 using namespace accounttest;
@@ -88,7 +89,7 @@ TEST_F(RegisterViewControllerTest, BackReturnsToTheLoginScreenAndTheLoginScreenC
     auto login = std::dynamic_pointer_cast<LoginViewController>(window_->rootViewController());
     ASSERT_TRUE(login) << ui.dump();
 
-    AppDelegate::shared()->window = window_;
+    SignedInSession::shared()->window = window_;
     login->registerUser();
     ui.run();
     auto nav = std::dynamic_pointer_cast<SANavigationController>(window_->rootViewController());
@@ -262,13 +263,13 @@ TEST_F(FinishRegisterViewControllerTest, StepTwoShowsItsForm) {
 }
 
 TEST_F(FinishRegisterViewControllerTest, RegisteringLogsInSavesTheLoginAndShowsTheMainScreen) {
-    AppDelegate::shared()->regid = "REG-5";
+    SignedInSession::shared()->regid = "REG-5";
     peer_.queueReply("MEMBERREGISTER", PeerReply::json(ok()));
     peer_.queueReply("PARENTLOGIN", PeerReply::json(loginReply()));
     peer_.setReply("UPDATECLIENT", PeerReply::json(ok()));
     ui.tap("完成");
     EXPECT_EQ(ui.hudText(), "正在提交数据");
-    waitForReplies(3, "UPDATECLIENT");
+    waitForReplies(4, "UPDATECLIENT");  // with the main screen's contacts request
 
     const std::string md5 = "E52D98C459819A11775936D8DFBB7929";  // "secret1"
     EXPECT_EQ(packet(0), R"({"requestType":"MEMBERREGISTER","memberName":"小明妈妈","mobilePhone":"13800000000",)"
@@ -285,8 +286,8 @@ TEST_F(FinishRegisterViewControllerTest, RegisteringLogsInSavesTheLoginAndShowsT
     EXPECT_EQ(defaults.stringForKey("qdm_p_autouserPsw"), "secret1");
     EXPECT_FALSE(defaults.boolForKey("qdm_p_isQuit"));
     EXPECT_TRUE(ZorvoAPIClient::checkUserLogin());  // the next start logs in by itself
-    EXPECT_EQ(AppDelegate::shared()->passWord, md5);
-    EXPECT_EQ(AppDelegate::shared()->tel, kPhone);
+    EXPECT_EQ(SignedInSession::shared()->passWord, md5);
+    EXPECT_EQ(SignedInSession::shared()->tel, kPhone);
 
     auto main = std::dynamic_pointer_cast<MainController>(ui.root());
     ASSERT_TRUE(main) << ui.dump();
@@ -298,7 +299,7 @@ TEST_F(FinishRegisterViewControllerTest, WithoutAPushIdTheClientUpdateStillCarri
     peer_.queueReply("MEMBERREGISTER", PeerReply::json(ok()));
     peer_.queueReply("PARENTLOGIN", PeerReply::json(loginReply()));
     ui.tap("完成");
-    waitForReplies(3, "UPDATECLIENT");
+    waitForReplies(4, "UPDATECLIENT");  // with the main screen's contacts request
     EXPECT_EQ(packets("UPDATECLIENT"),
               std::vector<std::string>{R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":""})"});
 }

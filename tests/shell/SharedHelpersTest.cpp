@@ -5,14 +5,14 @@
 #include <thread>
 #include <vector>
 
+#include "common/AppDataCenter.h"
+#include "common/AppPublic.h"
+#include "common/CustomMethod.h"
+#include "common/Extensions.h"
+#include "common/Util.h"
 #include "platform/Dates.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
-#include "shell/AppDataCenter.h"
-#include "shell/AppPublic.h"
-#include "shell/CustomMethod.h"
-#include "shell/Extensions.h"
-#include "shell/Util.h"
 #include "support/PlatformFixture.h"
 
 using platform::Color;

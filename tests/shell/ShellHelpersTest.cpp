@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/Screen.h"
-#include "shell/UIBarButtonItemSA.h"
 #include "shell/ViewController.h"
 #include "support/ScreenDriver.h"
+#include "widgets/UIBarButtonItemSA.h"
 
 using namespace platform;
 

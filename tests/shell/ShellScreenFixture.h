@@ -6,11 +6,14 @@
 
 #include <string>
 
+#include "common/Router.h"
+#include "common/ServerConfig.h"
+#include "common/SignedInSession.h"
+#include "common/ZorvoAPIClient.h"
 #include "platform/Json.h"
 #include "platform/URLLoading.h"
 #include "shell/AppDelegate.h"
-#include "shell/ServerConfig.h"
-#include "shell/ZorvoAPIClient.h"
+#include "shell/Routes.h"
 #include "support/AppScreenTest.h"
 
 namespace shelltest {
@@ -30,8 +33,14 @@ inline platform::Json loginReply() {
 
 class ShellScreenTest : public testsupport::AppScreenTest {
 protected:
+    void SetUp() override {
+        AppScreenTest::SetUp();
+        AppDelegate::resetShared();
+        addRoutes(Router::shared());
+    }
     void TearDown() override {
         window_.reset();
+        Router::shared().clear();
         AppScreenTest::TearDown();
     }
     // Runs the main loop until `done` holds, then lays the window out.
@@ -58,7 +67,7 @@ protected:
     template <class T>
     std::shared_ptr<T> show(std::shared_ptr<T> screen) {
         window_ = makeWindow();
-        AppDelegate::shared()->window = window_;
+        SignedInSession::shared()->window = window_;
         window_->setRootViewController(screen);
         ui.run();
         return screen;

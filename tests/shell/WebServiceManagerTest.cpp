@@ -1,10 +1,10 @@
 // The spare upload component against a real server on 127.0.0.1.
-#include "shell/WebServiceManager.h"
+#include "common/WebServiceManager.h"
 
 #include <gtest/gtest.h>
 
+#include "common/ServerConfig.h"
 #include "platform/Dates.h"
-#include "shell/ServerConfig.h"
 #include "support/AppServerPeer.h"
 #include "support/PlatformFixture.h"
 

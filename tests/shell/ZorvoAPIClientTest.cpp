@@ -1,5 +1,5 @@
 // The application-server client against a real server on 127.0.0.1.
-#include "shell/ZorvoAPIClient.h"
+#include "common/ZorvoAPIClient.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 
 #include <thread>
 
+#include "common/ServerConfig.h"
 #include "platform/Dates.h"
 #include "platform/Dispatch.h"
 #include "platform/RunLoop.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
-#include "shell/ServerConfig.h"
 #include "support/AppServerPeer.h"
 #include "support/PlatformFixture.h"
 
@@ -27,6 +27,7 @@ struct Received {
     int successes = 0;
     int failures = 0;
     Json reply;
+    const Json* replyAddress = nullptr;  // the value the block was handed
     std::shared_ptr<ZorvoAPIResult> result;
     bool onMain = true;
     bool done() const { return successes + failures > 0; }
@@ -65,6 +66,7 @@ protected:
         return [r](const Json& value) {
             ++r->successes;
             r->reply = value;
+            r->replyAddress = &value;
             r->onMain = r->onMain && platform::RunLoop::main().isMainThread();
         };
     }
@@ -173,6 +175,10 @@ TEST_F(ZorvoAPIClientTest, SameJsonUnderABusyKeyJoinsTheRunningRequest) {
     ASSERT_TRUE(runUntil([&] { return a->done() && b->done() && c->done() && d->done() && e->done(); }));
 
     for (auto* r : {a.get(), b.get(), e.get()}) EXPECT_EQ(r->reply, reply("GETNOTICES"));
+    // The callers of one request read the one parsed reply; none gets a copy.
+    EXPECT_EQ(a->replyAddress, b->replyAddress);
+    EXPECT_EQ(a->replyAddress, e->replyAddress);
+    EXPECT_EQ(c->replyAddress, d->replyAddress);
     for (auto* r : {c.get(), d.get()}) EXPECT_EQ(r->reply, reply("OTHER"));
     auto seen = peer_.requests();
     ASSERT_EQ(seen.size(), 2u) << "the waiting copies of OTHER went out once";
@@ -204,6 +210,10 @@ TEST_F(ZorvoAPIClientTest, ReplyBodiesAreDecodedOrReachTheSuccessBlockAsNothing)
         {"not JSON", PeerReply::text("OK"), Json()},
         {"HTML page", PeerReply::html(), Json()},
         {"server error page", PeerReply::fail(), Json()},
+        // 400 KB from anyone on the path: too deep to be a reply.
+        {"nested 200,000 levels deep", PeerReply::text(std::string(200000, '[') + std::string(200000, ']')), Json()},
+        {"nested 100 levels deep", PeerReply::text(std::string(100, '[') + std::string(100, ']')),
+         Json::parse(std::string(100, '[') + std::string(100, ']'))},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

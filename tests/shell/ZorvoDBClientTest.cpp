@@ -1,4 +1,4 @@
-#include "shell/ZorvoDBClient.h"
+#include "common/ZorvoDBClient.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "classlife/ClassNotice.h"
-#include "home/HomeNotice.h"
+#include "common/ClassNotice.h"
+#include "common/ContactManInfo.h"
+#include "common/HomeNotice.h"
+#include "common/SchoolMien.h"
+#include "common/SchoolPost.h"
 #include "platform/AppHome.h"
-#include "schoollife/SchoolMien.h"
-#include "schoollife/SchoolPost.h"
-#include "shop/ContactManInfo.h"
 #include "support/PlatformFixture.h"
 
 namespace {

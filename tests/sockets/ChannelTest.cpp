@@ -153,20 +153,31 @@ TEST_F(TransportTest, AnswersSplitAtEveryByteAreRead) {
     EXPECT_EQ(pub.errors()[0].code, 0);
 }
 
-TEST_F(TransportTest, CorruptChecksumDoesNotLoseTheNextFrame) {
+// A frame with a bad checksum breaks the stream: the connection is reset
+// (the reconnect and the pull after it recover what was lost), and nothing
+// after it is read, not even a DISCONNECT laid out inside a chat text.
+TEST_F(TransportTest, CorruptChecksumResetsTheConnectionAndReadsNothingAfterIt) {
+    using testsupport::TmtpPeer;
     RecordingCallback cb, pub;
     auto ch = connected(cb);
     tmtp_.ackPublish = false;
     SendPublish(ch, "p", "x", 1, 0, "y", 1, &pub);
     ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.framesOfType(3).size() == 1; }));
-    std::string bad = testsupport::TmtpPeer::frame(
-        0x40, testsupport::TmtpPeer::be16(99) + testsupport::TmtpPeer::be32(1) + testsupport::TmtpPeer::be16(0));
+    std::string bad = TmtpPeer::frame(0x40, TmtpPeer::be16(99) + TmtpPeer::be32(1) + TmtpPeer::be16(0));
     bad[1] = static_cast<char>(bad[1] ^ 0x11);
-    std::string good = testsupport::TmtpPeer::frame(
-        0x40, testsupport::TmtpPeer::be16(1) + testsupport::TmtpPeer::be32(3) + testsupport::TmtpPeer::be16(0));
-    tmtp_.sendRaw(bad + good);
-    ASSERT_TRUE(eventually([&] { return pub.errorCount() == 1; }));
-    EXPECT_EQ(pub.errors()[0], (Answer{0, "3"}));
+    std::string ack = TmtpPeer::frame(0x40, TmtpPeer::be16(1) + TmtpPeer::be32(3) + TmtpPeer::be16(0));
+    std::string head =
+        std::string(8, 'x') + TmtpPeer::be32(1) + TmtpPeer::str("s_msg") + TmtpPeer::str("eve") + TmtpPeer::be16(7);
+    std::string kick = TmtpPeer::frame(0xE0, TmtpPeer::be16(1));
+    for (std::size_t i = 0; i < kick.size(); ++i)  // scrambled on the wire, it reads as the DISCONNECT
+        kick[i] = static_cast<char>(kick[i] ^ kTmtpKey[(head.size() + i) % 8]);
+    tmtp_.sendRaw(bad + ack + TmtpPeer::frame(0x32, head + kick));
+    tick(2, 0.5);
+    ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.connections() == 2; }));
+    ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.framesOfType(1).size() == 2; }));
+    for (auto& e : pub.errors()) EXPECT_NE(e, (Answer{0, "3"})) << "the acknowledgement after the bad frame was read";
+    for (auto& s : statuses()) EXPECT_NE(s.code, 1001) << "a DISCONNECT from a chat text ended the session";
+    EXPECT_TRUE(tmtp_.framesOfType(4).empty()) << "the publish after the bad frame was read";
 }
 
 TEST_F(TransportTest, OversizedFrameResetsTheConnection) {

@@ -142,6 +142,22 @@ TEST(NavParse, ServerTextsAndEntities) {
     EXPECT_EQ(host, "a&amp;b");  // element text is kept as written
     EXPECT_EQ(port, 8000);       // no colon: the port stays
     EXPECT_EQ(_ParseNavData("", host, port), 3003);
+    // A port text that is not a port is an answer without a server; a bad
+    // upload server leaves the one set before.
+    for (const char* bad : {"h:0", "h:65536", "h:99999999999", "h:-1", "h:80x", "h: 80", "h:"}) {
+        std::string h = "kept";
+        int p = 7;
+        EXPECT_EQ(_ParseNavData(std::string("<navi><server>") + bad + "</server></navi>", h, p), 3003) << bad;
+        EXPECT_EQ(h, "kept");
+        EXPECT_EQ(p, 7);
+    }
+    tmtp_state::setUploadServer("up.example", 81);
+    EXPECT_EQ(_ParseNavData("<navi><server>s:1</server><uploadServer>u:70000</uploadServer></navi>", host, port), 0);
+    EXPECT_EQ(tmtp_state::uploadHost(), "up.example");
+    EXPECT_EQ(tmtp_state::uploadPort(), 81);
+    EXPECT_EQ(_ParseNavData("<navi><server>s:1</server><uploadServer>u:65535</uploadServer></navi>", host, port), 0);
+    EXPECT_EQ(tmtp_state::uploadPort(), 65535);
+    tmtp_state::setUploadServer(kDefaultUploadHost, 80);
 
     NavResponse r;
     r.Parse("HTTP/1.1 200 OK\r\n\r\nxx<navi><server>s:1</server></navi>yy");

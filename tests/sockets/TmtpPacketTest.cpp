@@ -170,15 +170,72 @@ TEST(TmtpReaderTest, SplitsAtEveryByteGiveTheSamePackets) {
     }
 }
 
-TEST(TmtpReaderTest, ChecksumMismatchResynchronisesOnTheFollowingBytes) {
+// A chat text whose bytes, once scrambled into a PUBLISH body after
+// `prefixLength` body bytes, read on the wire as `wire`: what anyone who can
+// send a message can place inside a frame.
+std::string textThatReadsAs(const std::string& wire, std::size_t prefixLength) {
+    std::string text = wire;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>(text[i] ^ kTmtpKey[(prefixLength + i) % 8]);
+    return text;
+}
+
+// After a checksum mismatch no frame boundary can be trusted, so the reader
+// refuses the stream: whichever header or checksum byte of whichever frame
+// is corrupted, and however, the packets read are exactly the frames sent
+// before it, never one made of the bytes that follow (here a DISCONNECT and
+// a frame announcing 4 MB hidden in chat texts).
+TEST(TmtpReaderTest, ACorruptedFrameEndsTheStreamAndNoPacketIsInvented) {
     using testsupport::TmtpPeer;
-    std::string bad = TmtpPeer::frame(0x40, TmtpPeer::be16(1) + TmtpPeer::be32(1) + TmtpPeer::be16(0));
-    bad[1] = static_cast<char>(bad[1] ^ 0x55);
-    std::string good = TmtpPeer::frame(0x40, TmtpPeer::be16(9) + TmtpPeer::be32(1) + TmtpPeer::be16(0));
-    auto got = readAll(bad + good, {bad.size() + good.size()});
-    ASSERT_GE(got.size(), 1u);
-    EXPECT_EQ(got.back().type, TMTP_PUBACK);
-    EXPECT_EQ(got.back().body[1], 9);
+    auto publish = [](const std::string& hidden) {
+        std::string head =
+            std::string(8, 'x') + TmtpPeer::be32(1) + TmtpPeer::str("s_msg") + TmtpPeer::str("eve") + TmtpPeer::be16(7);
+        return TmtpPeer::frame(0x32, head + textThatReadsAs(hidden, head.size()));
+    };
+    std::string huge = TmtpPeer::frame(0x30, std::string(1, 'a'));
+    huge.replace(2, 1, "\x80\x80\x80\x02");  // 4 MB announced
+    huge[1] = static_cast<char>(0x30 ^ 0x80 ^ 0x80 ^ 0x80 ^ 0x02);
+    const std::vector<std::string> frames = {
+        TmtpPeer::frame(0x40, TmtpPeer::be16(1) + TmtpPeer::be32(1) + TmtpPeer::be16(0)),
+        publish(TmtpPeer::frame(0xE0, TmtpPeer::be16(1))),
+        publish(huge),
+        TmtpPeer::frame(0x40, TmtpPeer::be16(2) + TmtpPeer::be32(1) + TmtpPeer::be16(0)),
+    };
+    std::string sent;
+    std::vector<std::size_t> starts;
+    for (auto& f : frames) {
+        starts.push_back(sent.size());
+        sent += f;
+    }
+    ASSERT_EQ(readAll(sent, {sent.size()}).size(), frames.size());
+
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        for (std::size_t at : {starts[k], starts[k] + 1}) {
+            for (int mask = 1; mask < 256; ++mask) {
+                std::string stream = sent;
+                stream[at] = static_cast<char>(stream[at] ^ mask);
+                CircularBuffer ring;
+                ASSERT_TRUE(ring.Write(stream.data(), stream.size()));
+                std::unique_ptr<TmtpInPacket> pending;
+                std::vector<TmtpInPacket> got;
+                int r = TMTP_READ_NONE;
+                for (;;) {
+                    std::unique_ptr<TmtpInPacket> p;
+                    uint16_t partial = 0;
+                    r = ReadTmtpPackage(ring, pending, p, partial);
+                    if (r != TMTP_READ_PACKET) break;
+                    got.push_back(*p);
+                }
+                SCOPED_TRACE("frame " + std::to_string(k) + " byte " + std::to_string(at - starts[k]) + " mask " +
+                             std::to_string(mask));
+                ASSERT_EQ(r, TMTP_READ_REFUSED);
+                ASSERT_EQ(got.size(), k);
+                for (std::size_t i = 0; i < k; ++i)
+                    EXPECT_EQ(std::string(got[i].body.begin(), got[i].body.begin() + got[i].length),
+                              frames[i].substr(frames[i].size() - got[i].length));
+            }
+        }
+    }
 }
 
 TEST(TmtpReaderTest, OversizedLengthIsRefusedWithoutAllocating) {

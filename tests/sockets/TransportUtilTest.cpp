@@ -35,6 +35,13 @@ TEST(TransportUtil, DottedQuadsResolveWithoutLookupAndAreRangeChecked) {
     SetHostResolver(nullptr);
 }
 
+TEST(TransportUtil, PortTextsAreRangeChecked) {
+    for (const char* good : {"1", "80", "08080", "65535"}) EXPECT_TRUE(ParsePort(good).has_value()) << good;
+    EXPECT_EQ(ParsePort("8080"), 8080);
+    for (const char* bad : {"", "0", "65536", "4294967376", "-80", "+80", " 80", "80 ", "8o", "000000080"})
+        EXPECT_FALSE(ParsePort(bad).has_value()) << bad;
+}
+
 TEST(TransportUtil, Ipv4AddressText) {
     Ipv4Address a("127.0.0.1", 8000);
     EXPECT_TRUE(a.IsValid());

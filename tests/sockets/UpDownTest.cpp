@@ -4,6 +4,7 @@
 
 #include "TransportFixture.h"
 #include "protocol-stack/Sockets/UpDown.h"
+#include "support/messaging/RawHttpPeer.h"
 
 namespace {
 class RecordingTransfer : public IUpdownCallback {
@@ -154,6 +155,57 @@ TEST_F(UpDownTest, NotFoundSavesNothing) {
     run(t, url("/missing"));
     EXPECT_EQ(t.results.at(0).code, 404);
     EXPECT_FALSE(platform::fs_util::exists(TempFilePathForUrl(url("/missing"))));
+}
+
+// Nothing is allocated from an announced length: 47 bytes announcing
+// 256 MB hold 47 bytes.
+TEST(HttpResponseReader, AnnouncedLengthAllocatesNothing) {
+    std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 268435455\r\n\r\nabc";
+    Tokalo::CHttpResponse r;
+    ASSERT_TRUE(r.AddBytes(answer.data(), answer.size()));
+    EXPECT_EQ(r.total, 268435455);
+    EXPECT_EQ(r.received, 3);
+    EXPECT_LT(r.body.capacity(), 4096u);
+}
+
+// A download streams into its resume file: an answer announcing 200 MB that
+// sends 10 bytes and closes leaves exactly those 10 bytes on disk.
+TEST_F(UpDownTest, BodyIsStreamedToTheResumeFileAsItArrives) {
+    testsupport::RawHttpPeer peer;
+    peer.setScript([](const testsupport::HttpRequest&) {
+        testsupport::HttpAnswer a;
+        a.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 209715200\r\nAccept-Ranges: bytes\r\n\r\n0123456789";
+        return a;
+    });
+    ASSERT_TRUE(peer.start());
+    std::string u = "http://127.0.0.1:" + std::to_string(peer.port()) + "/big.amr";
+    RecordingTransfer t;
+    run(t, u);
+    EXPECT_EQ(t.results, (std::vector<Answer>{{3001, "connection closed"}}));
+    EXPECT_EQ(t.data, "");
+    EXPECT_EQ(platform::fs_util::readFile(TempFilePathForUrl(u)), "0123456789");
+    peer.stop();
+}
+
+// What cannot go into a request line is refused before anything is sent: CR
+// and LF would add headers of the sender's choosing.
+TEST_F(UpDownTest, UrlsWithControlCharactersOrBadPortsAreRefused) {
+    storage_.putObject("/f.jpg", "content");
+    std::string port = std::to_string(storage_.port());
+    for (std::string bad : {"http://127.0.0.1:" + port + "/f.jpg\r\nX-Injected: 1",
+                            "http://127.0.0.1:" + port + "/f.jpg\nHost: evil", "http://127.0.0.1:" + port + "/a b",
+                            std::string("http://127.0.0.1:0/f.jpg"), std::string("http://127.0.0.1:65536/f.jpg"),
+                            "http://127.0.0.1:" + std::to_string(storage_.port() + 65536) + "/f.jpg",
+                            std::string("http://127.0.0.1:-1/f.jpg"), std::string("http://127.0.0.1:80x/f.jpg"),
+                            std::string("http://:80/f.jpg")}) {
+        RecordingTransfer t;
+        run(t, bad);
+        EXPECT_EQ(t.results, (std::vector<Answer>{{3001, "invalid url"}})) << bad;
+    }
+    EXPECT_TRUE(storage_.requests().empty());
+    RecordingTransfer ok;
+    run(ok, url("/f.jpg"));
+    EXPECT_EQ(ok.data, "content");
 }
 
 TEST(HttpResponseReader, HeadLimitAndSizes) {

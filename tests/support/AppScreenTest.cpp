@@ -1,17 +1,17 @@
 #include "support/AppScreenTest.h"
 
+#include "common/ServerConfig.h"
+#include "common/SignedInSession.h"
+#include "common/ZorvoAPIClient.h"
 #include "platform/URLLoading.h"
 #include "platform/services/ImagePicker.h"
-#include "shell/AppDelegate.h"
-#include "shell/ServerConfig.h"
-#include "shell/ZorvoAPIClient.h"
 
 namespace testsupport {
 
 namespace {
 void resetAppState() {
     ZorvoAPIClient::sharedClient()->reset();
-    AppDelegate::resetShared();
+    SignedInSession::resetShared();
     platform::URLCache::setSharedURLCache(nullptr);
     platform::ImagePickerController::resetDevice();
 }

@@ -135,6 +135,16 @@ TEST_F(MessageStoreTest, AStoreFailureIsToldApartFromADuplicate) {
         const char* content;
         bool stored, failed;
     } cases[] = {{"kept", true, false}, {"kept", false, false}, {"lost", false, true}};
+    // The conversation cannot be written: the message is not kept either.
+    ASSERT_TRUE(
+        raw.Exec("CREATE TRIGGER no_room BEFORE INSERT ON TKT_CONVERSATION WHEN NEW.target_id = 'nowhere' "
+                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    bool nowhere = false;
+    EXPECT_EQ(store_->SaveMessage("nowhere", 1, std::string("TK:TxtMsg"), std::string("peer"), std::string("x"),
+                                  std::nullopt, 1, 0, 30, 0, 5, &nowhere),
+              -1);
+    EXPECT_TRUE(nowhere);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE WHERE target_id = 'nowhere'"), 0);
     for (const auto& c : cases) {
         bool failed = !c.failed;
         int64_t id = store_->SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"),

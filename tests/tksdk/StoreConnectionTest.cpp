@@ -230,6 +230,44 @@ TEST_F(StoreConnectionTest, TwoThreadsSavingAndReadingAtOnce) {
     EXPECT_EQ(time, 200);
 }
 
+TEST_F(StoreConnectionTest, AnotherConnectionReadsTheStoreWhileItIsOpenAndAfter) {
+    std::string path = MakeUserFolder(folder_, "me");
+    auto store = std::make_unique<CStorage>();
+    ASSERT_TRUE(store->Open(folder_, "me"));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GT(store->SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"), "m" + std::to_string(i),
+                                     std::nullopt, 1, 0, 30, 0, i + 1),
+                  0);
+    }
+    auto read = [&] {
+        sqlite3* db = nullptr;
+        std::vector<std::string> rows;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT content FROM TKT_MESSAGE ORDER BY id", -1, &s, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(s) == SQLITE_ROW)
+                    rows.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            }
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return rows;
+    };
+    const std::vector<std::string> all{"m0", "m1", "m2"};
+    EXPECT_EQ(read(), all);
+    // A reader holding its snapshot does not stop the writer.
+    RawDb reader(path);
+    ASSERT_TRUE(reader.Exec("BEGIN"));
+    EXPECT_EQ(reader.Int("SELECT COUNT(*) FROM TKT_MESSAGE"), 3);
+    EXPECT_GT(store->SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"), std::string("m3"),
+                                 std::nullopt, 1, 0, 30, 0, 4),
+              0);
+    ASSERT_TRUE(reader.Exec("COMMIT"));
+    store.reset();
+    EXPECT_EQ(read(), (std::vector<std::string>{"m0", "m1", "m2", "m3"}));
+    EXPECT_EQ(reader.Text("PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(StoreConnectionTest, AKilledWriterLosesNoAcknowledgedMessage) {
     std::string path = MakeUserFolder(folder_, "me");
     {

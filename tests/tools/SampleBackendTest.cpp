@@ -4,18 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include "classlife/Classes.h"
-#include "home/HomeNotice.h"
-#include "personal/Teacher.h"
+#include "common/Classes.h"
+#include "common/HomeNotice.h"
+#include "common/LogInResult.h"
+#include "common/ServerConfig.h"
+#include "common/Teacher.h"
+#include "common/ZorvoAPIClient.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
 #include "platform/Dates.h"
 #include "platform/HttpClient.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
-#include "shell/LogInResult.h"
-#include "shell/ServerConfig.h"
-#include "shell/ZorvoAPIClient.h"
 #include "support/PlatformFixture.h"
 
 namespace {

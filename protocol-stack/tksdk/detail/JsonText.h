@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "protocol-stack/tksdk/CoreUtils.h"
 
@@ -23,7 +24,8 @@ public:
     }
     void BeginItem() { writer_.StartObject(); }
     void EndItem() { writer_.EndObject(); }
-    void Str(const char* key, const std::string& value) {
+    void Str(const char* key, const std::string& value) { Str(key, std::string_view(value)); }
+    void Str(const char* key, std::string_view value) {
         Key(key);
         writer_.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
     }

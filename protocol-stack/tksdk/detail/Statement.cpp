@@ -2,11 +2,49 @@
 
 namespace tksdk::detail {
 
-Statement::Statement(sqlite3* db, const std::string& sql, TkMutex& mutex, bool lock) : db_(db), mutex_(mutex) {
+sqlite3_stmt* StatementCache::Take(sqlite3* db, const std::string& sql, int& status) {
+    auto found = statements_.find(sql);
+    if (found != statements_.end() && found->second) {
+        sqlite3_stmt* stmt = found->second;
+        found->second = nullptr;  // in use; a nested use of the same text prepares another
+        status = SQLITE_OK;
+        return stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    status =
+        sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (status != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return stmt;
+}
+
+void StatementCache::Give(const std::string& sql, sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    sqlite3_stmt*& slot = statements_[sql];
+    if (slot) {
+        sqlite3_finalize(stmt);
+    } else {
+        slot = stmt;
+    }
+}
+
+void StatementCache::Clear() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    statements_.clear();
+}
+
+void Statement::Lock(bool lock) {
     if (lock) {
         mutex_.lock();
         holdsLock_ = true;
     }
+}
+
+Statement::Statement(sqlite3* db, const std::string& sql, TkMutex& mutex, bool lock) : db_(db), mutex_(mutex) {
+    Lock(lock);
     if (!db_) {
         status_ = SQLITE_MISUSE;
         TkLog(20, "prepare error:%s\n\n", "no store is open");
@@ -20,8 +58,29 @@ Statement::Statement(sqlite3* db, const std::string& sql, TkMutex& mutex, bool l
     }
 }
 
+Statement::Statement(sqlite3* db, StatementCache& cache, const std::string& sql, TkMutex& mutex, bool lock)
+    : db_(db), mutex_(mutex) {
+    Lock(lock);
+    if (!db_) {
+        status_ = SQLITE_MISUSE;
+        TkLog(20, "prepare error:%s\n\n", "no store is open");
+        return;
+    }
+    stmt_ = cache.Take(db_, sql, status_);
+    if (!stmt_) {
+        TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db_));
+        return;
+    }
+    cache_ = &cache;
+    sql_ = sql;
+}
+
 Statement::~Statement() {
-    if (stmt_) sqlite3_finalize(stmt_);
+    if (stmt_ && cache_) {
+        cache_->Give(sql_, stmt_);
+    } else if (stmt_) {
+        sqlite3_finalize(stmt_);
+    }
     if (holdsLock_) mutex_.unlock();
 }
 
@@ -84,6 +143,13 @@ std::string Statement::ColumnText(int index) {
     const unsigned char* text = sqlite3_column_text(stmt_, index);
     if (!text) return {};
     return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+}
+
+std::string_view Statement::ColumnView(int index) {
+    if (!stmt_) return {};
+    const unsigned char* text = sqlite3_column_text(stmt_, index);
+    if (!text) return {};
+    return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, index))};
 }
 
 int32_t Statement::ColumnInt(int index) {

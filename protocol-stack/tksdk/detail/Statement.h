@@ -1,11 +1,14 @@
 // The raw SQLite helpers of the messaging store: a prepared statement that
-// optionally holds the store mutex for its lifetime, one-shot execution of SQL
-// texts, and placeholder lists for bound IN lists.
+// optionally holds the store mutex for its lifetime, a cache of prepared
+// statements per connection, one-shot execution of SQL texts, and placeholder
+// lists for bound IN lists.
 //
 // Thread contract: a Statement lives on the stack of one store operation and
 // is used by that thread only. With the lock flag set its constructor takes
 // the store mutex and its destructor releases it, so every statement of an
 // operation that already holds the mutex must be built with the flag cleared.
+// A StatementCache belongs to one connection and is used under that
+// connection's store mutex only.
 #pragma once
 
 #include <sqlite3.h>
@@ -13,22 +16,49 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "protocol-stack/tksdk/CoreUtils.h"
 
 namespace tksdk::detail {
 
+// The prepared statements of one connection, keyed by their SQL text: each is
+// prepared on first use and reset between uses, and all are finalised by
+// Clear() before the connection closes. Only fixed SQL texts belong here (a
+// text built from a list length would make one entry per length).
+class StatementCache {
+public:
+    StatementCache() = default;
+    ~StatementCache() { Clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    // A prepared statement for `sql`, taken out of the cache (or prepared);
+    // null with `status` set when preparing fails.
+    sqlite3_stmt* Take(sqlite3* db, const std::string& sql, int& status);
+    // Resets the statement, clears its bindings and keeps it for the next use.
+    void Give(const std::string& sql, sqlite3_stmt* stmt);
+    void Clear();
+
+private:
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
 class Statement {
 public:
     // Locks `mutex` when `lock` is set, then prepares `sql`. A null connection
     // gives status SQLITE_MISUSE. Check Ok() before binding or stepping.
     Statement(sqlite3* db, const std::string& sql, TkMutex& mutex, bool lock);
+    // The same, with the statement taken from (and given back to) `cache`.
+    Statement(sqlite3* db, StatementCache& cache, const std::string& sql, TkMutex& mutex, bool lock);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     bool Ok() const { return stmt_ != nullptr; }
+    sqlite3_stmt* Raw() const { return stmt_; }
     int Status() const { return status_; }
 
     // Runs one step; the code is kept as the status. Codes other than a row
@@ -50,12 +80,18 @@ public:
 
     // Columns are 0-based. A NULL text column reads as the empty text.
     std::string ColumnText(int index);
+    // The column's text without a copy, valid until the next step.
+    std::string_view ColumnView(int index);
     int32_t ColumnInt(int index);
     int64_t ColumnInt64(int index);
     bool ColumnIsNull(int index);
 
 private:
+    void Lock(bool lock);
+
     sqlite3* db_;
+    StatementCache* cache_ = nullptr;
+    std::string sql_;  // the cache key, when cached
     sqlite3_stmt* stmt_ = nullptr;
     TkMutex& mutex_;
     int status_ = SQLITE_OK;

@@ -12,6 +12,14 @@ const char* const kCurrentVersionRow =
     "DELETE FROM TKT_VERSION;INSERT INTO TKT_VERSION(database_version,sdk_version,create_time) VALUES "
     "('1.1000','1200',cast(strftime('%s','now') as INTEGER)*1000)";
 
+// Write-ahead log with normal sync: a commit is safe from the application's
+// crash or kill once it returns; a power loss may take back the newest
+// commits, always as a whole and in order (so a sync time written after its
+// messages never outlives them). Readers on other connections do not block
+// the writer. The log mode is kept in the file; SQLite 3.7 and later open it.
+const char* const kConnectionSettings =
+    "PRAGMA temp_store = MEMORY;PRAGMA cache_size = 2000;PRAGMA journal_mode = WAL;PRAGMA synchronous = NORMAL;";
+
 namespace {
 
 const char* const kConversation1_0100 =

@@ -18,6 +18,10 @@ extern const char* const kCurrentSdkVersion;       // "1200"
 // "DELETE FROM TKT_VERSION;INSERT INTO TKT_VERSION(...) VALUES ('1.1000','1200',...)"
 extern const char* const kCurrentVersionRow;
 
+// The settings every store connection runs with, applied by CStorage when it
+// opens a store (benchmarks give their plain SQLite baseline the same).
+extern const char* const kConnectionSettings;
+
 // Creation texts of the tables a version introduced, keyed (and so ordered)
 // by table name; with `current` the eight texts of the current version.
 std::map<std::string, std::string> CreateStatementsFor(const std::string& version, bool current);

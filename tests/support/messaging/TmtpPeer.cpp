@@ -4,8 +4,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "platform/Crypto.h"
@@ -73,7 +75,11 @@ bool TmtpPeer::start(uint16_t port) {
             clientFd_ = fd;
             fds_[index] = fd;
         }
-        serve(fd, index);
+        if (benchmarkMode_) {
+            serveBenchmark(fd, index);
+        } else {
+            serve(fd, index);
+        }
     });
 }
 
@@ -261,6 +267,89 @@ void TmtpPeer::serve(int fd, int index) {
     {
         std::lock_guard<std::mutex> g(mutex_);
         connectionUsers_.erase(index);
+    }
+    ::close(fd);
+}
+
+// ---- Benchmark mode: one blocking read per batch of bytes, frames answered in
+// place, nothing recorded or checked beyond what an answer needs.
+
+void TmtpPeer::serveBenchmark(int fd, int index) {
+    // Reads block; the time-out only lets the thread see stop().
+    timeval wait{0, 100000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string user, queryPayload;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        user = userId_;
+        queryPayload = queryPayload_;
+    }
+    std::string in, out;
+    char buf[65536];
+    while (server_.running()) {
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+            break;
+        }
+        in.append(buf, static_cast<std::size_t>(n));
+        std::size_t at = 0;
+        out.clear();
+        for (;;) {
+            if (in.size() - at < 3) break;
+            std::size_t pos = at + 2;
+            uint64_t len = 0;
+            int shift = 0;
+            bool done = false;
+            while (pos < in.size() && shift < 28) {
+                unsigned char b = static_cast<unsigned char>(in[pos++]);
+                len |= uint64_t(b & 0x7F) << shift;
+                shift += 7;
+                if (!(b & 0x80)) {
+                    done = true;
+                    break;
+                }
+            }
+            if (!done || in.size() < pos + len) break;
+            unsigned char header = static_cast<unsigned char>(in[at]);
+            int type = header >> 4, qos = (header >> 1) & 3;
+            uint16_t id = 0;
+            if (type == 3 || type == 5) {
+                // Unscramble only the topic, target and message id.
+                std::string head = in.substr(pos, std::min<uint64_t>(len, 8 + 2 + 512 + 2 + 512 + 2));
+                scramble(head);
+                std::size_t q = 8;
+                std::string skip;
+                if (takeStr(head, q, skip) && takeStr(head, q, skip)) take16(head, q, id);
+            }
+            switch (type) {
+                case 1:
+                    out += frame(0x20, be16(static_cast<uint16_t>(connackStatus.load())) + str(user));
+                    break;
+                case 3:
+                    if (qos > 0)
+                        out += frame(0x40, be16(id) + be32(serverTime) + be16(static_cast<uint16_t>(ackStatus.load())));
+                    break;
+                case 5:
+                    out += frame(0x60, be16(id) + be32(serverTime) + be16(static_cast<uint16_t>(ackStatus.load())) +
+                                           queryPayload);
+                    break;
+                case 12:
+                    out += std::string("\xD0\xD0\x00", 3);
+                    break;
+                default:
+                    break;
+            }
+            at = pos + len;
+        }
+        in.erase(0, at);
+        if (!out.empty()) ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+    }
+    {
+        std::lock_guard<std::mutex> w(writeMutex_);
+        if (clientFd_ == fd) clientFd_ = -1;
+        fds_.erase(index);
     }
     ::close(fd);
 }

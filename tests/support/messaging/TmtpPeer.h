@@ -68,6 +68,11 @@ public:
     std::atomic<bool> splitWrites{false};  // every answer written one byte at a time
     void setUserId(const std::string& id);
     void setQueryPayload(const std::string& payload);  // empty: QUERYACK without payload
+    // Benchmark mode, for connections made after it is set: the serving
+    // thread blocks in its read, records nothing, checks no signature, and
+    // answers CONNECT, qos 1-2 PUBLISH, QUERY and PINGREQ as plainly as a
+    // server can (ackStatus, queryPayload, the user id).
+    void setBenchmarkMode(bool on) { benchmarkMode_ = on; }
 
     // ---- actions on the newest connection
     void sendPublish(const std::string& topic, const std::string& sender, uint16_t id, int qos,
@@ -126,6 +131,7 @@ public:
 
 private:
     void serve(int fd, int index);
+    void serveBenchmark(int fd, int index);
     void write(const std::string& bytes);
     void handle(int index, Frame& f);
     void writeTo(int index, const std::string& bytes);
@@ -142,6 +148,7 @@ private:
     int connectionOf(const std::string& user);
 
     LoopbackServer server_;
+    std::atomic<bool> benchmarkMode_{false};
     std::mutex mutex_;
     std::vector<Frame> frames_;
     int clientFd_ = -1;

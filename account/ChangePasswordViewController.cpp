@@ -1,0 +1,119 @@
+#include "account/ChangePasswordViewController.h"
+
+#include "account/detail/PasswordForm.h"
+#include "common/CustomMethod.h"
+#include "common/SignedInSession.h"
+#include "common/ZorvoAPIClient.h"
+#include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+
+using namespace platform;
+
+void ChangePasswordViewController::viewDidLoad() {
+    RootViewController::viewDidLoad();
+    auto self = this->self<ChangePasswordViewController>();
+    auto root = view();
+    title = "修改密码";
+    root->backgroundColor = CustomMethod::sharedMethod().colorWithHexString("#F5F5F5");
+
+    auto form = shelldetail::makePasswordForm(root, {"原密码", "新密码", "确认密码"},
+                                              {"请输入原密码", "请输入新密码", "请再次输入新密码"});
+    oldTextField = form.fields[0];
+    newTextField = form.fields[1];
+    againTextField = form.fields[2];
+    for (auto& field : form.fields) field->secureTextEntry = true;
+
+    auto button = shelldetail::makeImageButton(Rect(10, 250, root->bounds().width() - 20, 44), "修改", 16);
+    button->addTarget(self, &ChangePasswordViewController::changePassword, TouchUpInside);
+    root->addSubview(button);
+
+    HUD = make<ProgressHUD>(root);
+    HUD->setCenter(root->center());
+    root->addSubview(HUD);
+    HUD->hide(false);
+}
+
+void ChangePasswordViewController::alert(const std::string& message) {
+    std::make_shared<AlertView>("", message, self<ChangePasswordViewController>(), "确定")->show();
+}
+
+void ChangePasswordViewController::changePassword() {
+    const std::string& fresh = newTextField->text;
+    const std::string& again = againTextField->text;
+    if (fresh.empty()) alert("密码不能为空");
+    if (fresh != again) alert("两次密码不一致");
+    if (fresh == again && !fresh.empty()) {
+        auto& md5 = CustomMethod::sharedMethod();
+        pendingPassword_ = fresh;
+        requestWithMobilePhone(mobilePhone, md5.md5(oldTextField->text), md5.md5(fresh));
+    }
+}
+
+void ChangePasswordViewController::requestWithMobilePhone(const std::string& phone, const std::string& oldPassword,
+                                                          const std::string& newPassword) {
+    HUD->labelText = "正在提交数据...";
+    HUD->mode = HUDMode::Indeterminate;
+    HUD->show(true);
+
+    Json request = Json::object();
+    request["requestType"] = "UPDATEPASSWORD";
+    request["versionCode"] = "5";
+    request["mobilePhone"] = phone;
+    request["oldPassword"] = oldPassword;
+    request["newPassword"] = newPassword;
+    request["parentCode"] = SignedInSession::shared()->app_parentCode;
+
+    std::weak_ptr<ChangePasswordViewController> weak = self<ChangePasswordViewController>();
+    std::string plain = pendingPassword_;
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
+        [weak, plain, newPassword](const Json& reply) {
+            auto self = weak.lock();
+            if (!self) return;
+            std::string message = jString(reply, "RETURN_MSG");
+            if (message == "操作成功") {
+                self->saveNewPassword(plain, newPassword);
+                self->finish("密码修改成功");
+                callAfter(1.0, [weak] {
+                    if (auto screen = weak.lock()) screen->back();
+                });
+            } else {
+                // "原密码错误" and every other refusal show the server's own text.
+                self->finish(message);
+            }
+        },
+        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
+            if (auto self = weak.lock()) self->finish("网络连接失败");
+        },
+        "UPDATEPASSWORD", request.dump());
+}
+
+void ChangePasswordViewController::finish(const std::string& text) {
+    HUD->labelText = text;
+    HUD->mode = HUDMode::Text;
+    HUD->show(true);
+    HUD->hide(true, 0.75);
+}
+
+void ChangePasswordViewController::saveNewPassword(const std::string& plain, const std::string& digest) {
+    auto& defaults = UserDefaults::standard();
+    auto app = SignedInSession::shared();
+    auto samePhone = [&](const std::optional<std::string>& saved) {
+        return saved && !saved->empty() && (*saved == mobilePhone || *saved == app->tel);
+    };
+    if (samePhone(defaults.stringForKey("qdm_p_autouserPhone")) && defaults.stringForKey("qdm_p_autouserPsw"))
+        defaults.setString("qdm_p_autouserPsw", plain);
+    if (defaults.boolForKey("isRemember") && samePhone(defaults.stringForKey("userPhone")))
+        defaults.setString("userPsw", plain);
+    defaults.synchronize();
+    app->passWord = digest;
+}
+
+void ChangePasswordViewController::back() {
+    if (auto nav = navigationController()) nav->popViewController(true);
+}
+
+void ChangePasswordViewController::touchesBegan() {
+    oldTextField->resignFirstResponder();
+    newTextField->resignFirstResponder();
+    againTextField->resignFirstResponder();
+}

@@ -1,0 +1,192 @@
+#include "account/RegisterViewController.h"
+
+#include <cstdio>
+
+#include "account/FinishRegisterViewController.h"
+#include "account/detail/AccountSupport.h"
+#include "common/ZorvoAPIClient.h"
+#include "platform/Json.h"
+#include "platform/RunLoop.h"
+
+#include "account/LoginViewController.h"
+
+using namespace platform;
+
+namespace {
+constexpr const char* kCodeTitle = "获取验证码";
+}
+
+RegisterViewController::~RegisterViewController() {
+    // A countdown still running ends with its screen.
+    if (_timer) _timer->cancel();
+}
+
+void RegisterViewController::viewDidLoad() {
+    RootViewController::viewDidLoad();
+    initUI();
+}
+
+void RegisterViewController::initUI() {
+    auto root = view();
+    double W = root->bounds().width();
+    account::setUpFormScreen(*this, "新用户注册", &RegisterViewController::back);
+
+    auto delegate = self<RegisterViewController>();
+    telField = account::addBoxedField(root, Rect(15, 20, W - 30, 40), "请输入手机号", KeyboardType::DecimalPad);
+    telField->delegate = delegate;
+    yanZhengMa_field =
+        account::addBoxedField(root, Rect(15, 80, W - 150, 40), "请输入验证码", KeyboardType::DecimalPad);
+    yanZhengMa_field->delegate = delegate;
+
+    yanzhengBtn = std::make_shared<Button>(Rect(W - 125, 80, 110, 40));
+    yanzhengBtn->setBackgroundImage(Image::named("button_bg"));
+    yanzhengBtn->setTitle(kCodeTitle);
+    yanzhengBtn->titleLabel()->font = Font::system(14);
+    yanzhengBtn->alpha = 0.5;
+    yanzhengBtn->addTarget(delegate, &RegisterViewController::yanzhengmaAction, TouchUpInside);
+    root->addSubview(yanzhengBtn);
+
+    auto next = account::addWideButton(root, Rect(15, 145, W - 30, 44), "下一步");
+    next->addTarget(delegate, &RegisterViewController::nextStepAction, TouchUpInside);
+
+    HUD = account::makeHUD(root);
+}
+
+void RegisterViewController::yanzhengmaAction() {
+    if (telField->text.empty()) {
+        auto alert = std::make_shared<AlertView>("", "手机号不能为空", self<RegisterViewController>(), "确定");
+        alert->show();
+        return;
+    }
+    getYanZhengMaCountDown();
+    getSecurityCode();
+}
+
+void RegisterViewController::getYanZhengMaCountDown() {
+    stopCountDown();
+    unsigned generation = countdownGeneration_;
+    std::weak_ptr<RegisterViewController> weak = self<RegisterViewController>();
+    // The counter lives with the handler and is touched only on the timer's thread.
+    auto counter = std::make_shared<int>(kCountdownSeconds);
+    _timer = BackgroundTimer::start(0, 1.0, [weak, generation, counter](BackgroundTimer& timer) {
+        if (*counter <= 0) {
+            timer.cancel();
+            postToMain([weak, generation] {
+                if (auto screen = weak.lock()) screen->countDownEnded(generation);
+            });
+            return;
+        }
+        int seconds = *counter;
+        postToMain([weak, generation, seconds] {
+            if (auto screen = weak.lock()) screen->countDownTick(generation, seconds);
+        });
+        --*counter;
+    });
+}
+
+void RegisterViewController::countDownTick(unsigned generation, int seconds) {
+    if (generation != countdownGeneration_) return;
+    char number[16];
+    std::snprintf(number, sizeof number, "%.2d", seconds);
+    yanzhengBtn->setTitle(std::string(number) + "秒后重新发送");
+    yanzhengBtn->userInteractionEnabled = false;
+}
+
+void RegisterViewController::countDownEnded(unsigned generation) {
+    if (generation != countdownGeneration_) return;
+    stopCountDown();
+}
+
+void RegisterViewController::stopCountDown() {
+    ++countdownGeneration_;
+    if (_timer) {
+        _timer->cancel();
+        _timer.reset();
+    }
+    yanzhengBtn->setTitle(kCodeTitle);
+    yanzhengBtn->userInteractionEnabled = true;
+}
+
+void RegisterViewController::resignFields() {
+    telField->resignFirstResponder();
+    yanZhengMa_field->resignFirstResponder();
+}
+
+void RegisterViewController::getSecurityCode() {
+    resignFields();
+    HUD->show(true);
+    Json request = Json::object();
+    request["requestType"] = "SENDSECURITYCODECHECK";
+    request["mobilePhone"] = telField->text;
+    std::weak_ptr<RegisterViewController> weak = self<RegisterViewController>();
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
+        [weak](const Json& reply) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            screen->sessionId = jOptString(reply, "sessionId");
+            if (account::succeeded(reply))
+                screen->HUD->hide(true);
+            else
+                account::showText(*screen->HUD, jString(reply, "RETURN_MSG"), 1.0);
+        },
+        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            account::showText(*screen->HUD, account::kNetworkFailure, 1.0);
+            screen->stopCountDown();
+        },
+        toJsonText(request));
+}
+
+void RegisterViewController::nextStepAction() {
+    resignFields();
+    HUD->show(true);
+    if (telField->text.empty()) {
+        account::showText(*HUD, "手机号不能为空", 1.0);
+        return;
+    }
+    if (yanZhengMa_field->text.empty()) {
+        account::showText(*HUD, "请输入验证码", 1.0);
+        return;
+    }
+    account::showWaiting(*HUD, "");
+    Json request = Json::object();
+    request["requestType"] = "CHECKVERIFYCODE";
+    request["verifyCode"] = yanZhengMa_field->text;
+    request["mobilePhone"] = telField->text;
+    // Sent even before any code reply came, as the empty text.
+    request["sessionId"] = sessionId.value_or("");
+    std::string phone = telField->text;
+    std::weak_ptr<RegisterViewController> weak = self<RegisterViewController>();
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
+        [weak, phone](const Json& reply) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            if (!account::succeeded(reply)) {
+                account::showText(*screen->HUD, jString(reply, "RETURN_MSG"), 1.0);
+                return;
+            }
+            screen->HUD->hide(true);
+            screen->stopCountDown();
+            auto finish = std::make_shared<FinishRegisterViewController>();
+            finish->setTelphoneNum(phone);
+            if (auto* nav = screen->navigationController()) nav->pushViewController(finish, true);
+        },
+        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
+            if (auto screen = weak.lock()) account::showText(*screen->HUD, account::kNetworkFailure, 1.0);
+        },
+        "CHECKVERIFYCODE", toJsonText(request));
+}
+
+void RegisterViewController::back() {
+    if (auto* window = account::windowOf(*this)) window->setRootViewController(std::make_shared<LoginViewController>());
+}
+
+void RegisterViewController::touchesBegan() {
+    resignFields();
+}
+
+bool RegisterViewController::textFieldShouldReturn(TextField&) {
+    resignFields();
+    return true;
+}

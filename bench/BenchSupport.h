@@ -1,0 +1,102 @@
+// Shared pieces of the benchmark programs: the one place that chooses where a
+// benchmark's databases live, and a main() that prints, after the usual
+// table, the ratios a program is about (median time per iteration of one
+// benchmark over another), so that the figure that matters needs no
+// arithmetic.
+//
+// Thread contract: benchFolder() may be called from any thread; runBenchmarks
+// is the program's main.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace benchsupport {
+
+// A fresh folder for a benchmark's database files: under $ZORVO_BENCH_DIR
+// when set (to measure a real disk), else memory-backed (/dev/shm) where
+// there is one, else /tmp. The caller removes it.
+inline std::string benchFolder(const std::string& prefix) {
+    std::string base;
+    if (const char* chosen = getenv("ZORVO_BENCH_DIR"); chosen && *chosen) {
+        base = chosen;
+    } else {
+        base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    }
+    std::string pattern = base + "/" + prefix + "-XXXXXX";
+    char* made = mkdtemp(pattern.data());
+    return made ? std::string(made) : std::string();
+}
+
+inline const char* benchFolderBase() {
+    const char* chosen = getenv("ZORVO_BENCH_DIR");
+    if (chosen && *chosen) return chosen;
+    return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+}
+
+// numerator / denominator of the median real time per iteration (or of the
+// median of a user counter when `counter` is given), printed as
+// "label: x.xx" with `target` (e.g. "<= 1.1") beside it.
+struct Ratio {
+    std::string label;
+    std::string numerator;
+    std::string denominator;
+    std::string target;
+    std::string counter = {};
+};
+
+namespace detail {
+
+// Keeps the seconds per iteration of every repetition, by function name.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+            times[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+            for (const auto& [key, value] : run.counters) counters[name + "#" + key].push_back(value.value);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double median(const std::string& name, const std::string& counter) const {
+        const auto& from = counter.empty() ? times : counters;
+        auto found = from.find(counter.empty() ? name : name + "#" + counter);
+        if (found == from.end() || found->second.empty()) return -1;
+        std::vector<double> v = found->second;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> times, counters;
+};
+
+}  // namespace detail
+
+inline int runBenchmarks(int argc, char** argv, const std::vector<Ratio>& ratios) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    detail::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nDatabases under %s (ZORVO_BENCH_DIR chooses another folder).\n", benchFolderBase());
+    bool any = false;
+    for (const Ratio& r : ratios) {
+        double a = reporter.median(r.numerator, r.counter), b = reporter.median(r.denominator, r.counter);
+        if (a <= 0 || b <= 0) continue;
+        if (!any) std::printf("Ratios of median time per iteration (or of the counter named):\n");
+        any = true;
+        std::printf("  %-58s %6.2f  (target %s; %s / %s%s%s)\n", r.label.c_str(), a / b, r.target.c_str(),
+                    r.numerator.c_str(), r.denominator.c_str(), r.counter.empty() ? "" : ", ", r.counter.c_str());
+    }
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace benchsupport

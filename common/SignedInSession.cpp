@@ -1,0 +1,29 @@
+#include "common/SignedInSession.h"
+
+#include <mutex>
+
+#include "platform/ui/Window.h"
+
+namespace {
+std::mutex g_mutex;
+std::shared_ptr<SignedInSession>& instance() {
+    static std::shared_ptr<SignedInSession> session;
+    return session;
+}
+}  // namespace
+
+std::shared_ptr<SignedInSession> SignedInSession::shared() {
+    std::lock_guard lock(g_mutex);
+    auto& session = instance();
+    if (!session) session = std::make_shared<SignedInSession>();
+    return session;
+}
+
+void SignedInSession::resetShared() {
+    std::shared_ptr<SignedInSession> old;
+    {
+        std::lock_guard lock(g_mutex);
+        old = std::move(instance());
+        instance() = std::make_shared<SignedInSession>();
+    }
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Checks the layering of the application's folders from their #include lines.
+#
+#   platform/            includes only platform/
+#   messaging libraries  (protocol-stack/*, messaging/lib, messaging/kit) and
+#   the media layer      (velk4ios) include platform/ and each other
+#   common/              the above and itself
+#   widgets/             the above and common/
+#   a feature folder     (account, home, classlife, schoollife, shop, personal,
+#                        calls) the above and widgets/, and itself: one feature
+#                        reaches another's screens through the route table
+#                        (common/Router.h), never by include
+#   shell/               anything: it composes the features
+#   only shell/, app/, tests/, tools/, bench/ and fuzz/ include shell/
+#
+# Usage: check-includes.sh [source root]. Prints every include that breaks a
+# rule and exits 1 when there is one.
+set -euo pipefail
+cd "${1:-$(dirname "$0")/..}"
+
+grep -rnE --include='*.h' --include='*.cpp' --include='*.cc' '^#include "' \
+  platform protocol-stack messaging velk4ios common widgets account home classlife schoollife shop personal calls \
+  shell app tests tools bench fuzz 2>/dev/null |
+  awk '
+    function folder(path) {
+      if (path ~ /^(protocol-stack|messaging|velk4ios)\//) return "messaging"
+      split(path, part, "/")
+      return part[1]
+    }
+    BEGIN {
+      rank["platform"] = 0; rank["messaging"] = 1; rank["common"] = 2; rank["widgets"] = 3
+      split("account home classlife schoollife shop personal calls", f, " ")
+      for (i in f) feature[f[i]] = 1
+      bad = 0
+    }
+    {
+      split($0, at, ":")
+      file = at[1]; line = at[2]
+      target = $0; sub(/^[^"]*"/, "", target); sub(/".*$/, "", target)
+      from = folder(file); to = folder(target)
+      if (to == "shell" && from !~ /^(shell|app|tests|tools|bench|fuzz)$/) {
+        print file ":" line ": only the process entry and the tests may include " target; bad = 1; next
+      }
+      if (!(from in rank) && !(from in feature)) next      # shell, app, tests, tools ...
+      if (!(to in rank) && !(to in feature)) next          # a header outside our folders
+      if (from == to) next
+      if (from in feature) { if (to in rank) next }
+      else if ((to in rank) && rank[to] < rank[from]) next
+      print file ":" line ": " from "/ may not include " target; bad = 1
+    }
+    END { if (!bad) print "include rules hold"; exit bad }'

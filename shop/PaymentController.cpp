@@ -1,0 +1,8 @@
+#include "shop/PaymentController.h"
+
+std::shared_ptr<PaymentController> PaymentController::withRoute(const RouteContext& context) {
+    auto screen = std::make_shared<PaymentController>();
+    screen->stuCode = context.text("stuCode");
+    screen->parent = context.parent;
+    return screen;
+}

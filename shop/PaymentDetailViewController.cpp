@@ -1,0 +1,9 @@
+#include "shop/PaymentDetailViewController.h"
+
+std::shared_ptr<PaymentDetailViewController> PaymentDetailViewController::withRoute(const RouteContext& context) {
+    auto screen = std::make_shared<PaymentDetailViewController>();
+    screen->stuCode = context.text("stuCode");
+    screen->proCode = context.text("proCode");
+    screen->parent = context.parent;
+    return screen;
+}

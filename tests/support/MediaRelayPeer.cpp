@@ -1,0 +1,152 @@
+#include "support/MediaRelayPeer.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+sockaddr_in loopback(std::uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+}  // namespace
+
+std::uint16_t MediaRelayPeer::FreePort() {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = loopback(0);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+MediaRelayPeer::MediaRelayPeer() {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = loopback(0);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
+    port_ = ntohs(a.sin_port);
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    thread_ = std::thread([this] { Run(); });
+}
+
+MediaRelayPeer::~MediaRelayPeer() {
+    stop_ = true;
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wake_, &one, sizeof one);
+    thread_.join();
+    close(fd_);
+    close(wake_);
+}
+
+void MediaRelayPeer::Pair(std::uint16_t a, std::uint16_t b) {
+    std::lock_guard lock(mutex_);
+    pairs_[a] = b;
+    pairs_[b] = a;
+}
+
+void MediaRelayPeer::SetImpairment(double loss, double jitter, unsigned seed) {
+    std::lock_guard lock(mutex_);
+    loss_ = loss;
+    jitter_ = jitter;
+    random_.seed(seed);
+}
+
+MediaRelayPeer::Direction MediaRelayPeer::direction(std::uint16_t fromPort) const {
+    std::lock_guard lock(mutex_);
+    auto it = directions_.find(fromPort);
+    return it == directions_.end() ? Direction{} : it->second;
+}
+
+std::vector<std::vector<std::uint8_t>> MediaRelayPeer::datagramsFrom(std::uint16_t fromPort) const {
+    std::lock_guard lock(mutex_);
+    auto it = log_.find(fromPort);
+    return it == log_.end() ? std::vector<std::vector<std::uint8_t>>{} : it->second;
+}
+
+int MediaRelayPeer::registrations() const {
+    std::lock_guard lock(mutex_);
+    return registrations_;
+}
+
+void MediaRelayPeer::SendTo(std::uint16_t port, const std::vector<std::uint8_t>& datagram) {
+    Send(port, datagram);
+}
+
+void MediaRelayPeer::Send(std::uint16_t port, const std::vector<std::uint8_t>& datagram) {
+    sockaddr_in to = loopback(port);
+    sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+void MediaRelayPeer::Run() {
+    std::vector<std::uint8_t> buffer(65536);
+    while (!stop_) {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        if (poll(fds, 2, 1000) <= 0 || !(fds[0].revents & POLLIN)) continue;
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        ssize_t got = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (got < 0) continue;
+        Forward(ntohs(from.sin_port), std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + got));
+    }
+}
+
+void MediaRelayPeer::Forward(std::uint16_t from, const std::vector<std::uint8_t>& datagram) {
+    std::vector<std::vector<std::uint8_t>> out;
+    std::uint16_t to = 0;
+    {
+        std::lock_guard lock(mutex_);
+        log_[from].push_back(datagram);
+        Direction& d = directions_[from];
+        ++d.received;
+        if (datagram.size() == 6 && datagram[0] == 0x00) {
+            // A multi-party registration: accept it with the same key.
+            ++registrations_;
+            std::vector<std::uint8_t> answer = datagram;
+            answer[0] = 0x01;
+            out.push_back(answer);
+            to = from;
+        } else {
+            auto pair = pairs_.find(from);
+            if (pair == pairs_.end()) return;
+            to = pair->second;
+            bool rtp = !datagram.empty() && (datagram[0] & 0xC0) == 0 && datagram.size() > 3;
+            bool rtcp = !datagram.empty() && (datagram[0] & 0xC0) == 0x40;
+            std::uniform_real_distribution<double> dice(0.0, 1.0);
+            if (rtp) {
+                ++d.rtpReceived;
+                if (loss_ > 0 && dice(random_) < loss_) {
+                    ++d.dropped;
+                } else if (jitter_ > 0 && !held_[from] && dice(random_) < jitter_) {
+                    ++d.delayed;
+                    held_[from] = datagram;
+                } else {
+                    out.push_back(datagram);
+                    ++d.rtpDelivered;
+                }
+                if (!out.empty() && held_[from]) {
+                    out.push_back(*held_[from]);
+                    held_[from].reset();
+                    ++d.rtpDelivered;
+                }
+            } else {
+                if (rtcp) ++d.rtcpDelivered;
+                out.push_back(datagram);
+            }
+        }
+    }
+    for (const auto& datagram : out) Send(to, datagram);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,79 @@
+// A voice relay on 127.0.0.1 for the media tests: one UDP socket that
+// forwards every datagram from one side of a call to the other, as the
+// call's relay does. It can drop a share of the voice packets and delay
+// others behind the next packet (network loss and jitter), answers the
+// multi-party registration (0x00 + key → 0x01 + key), can ask for the
+// credential (0x03) and records what passed.
+//
+// Loss and jitter follow a seeded generator, so a run is repeatable.
+//
+// Thread contract: every method from any thread; datagrams are handled on
+// the relay's own thread.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class MediaRelayPeer {
+public:
+    MediaRelayPeer();
+    ~MediaRelayPeer();
+    MediaRelayPeer(const MediaRelayPeer&) = delete;
+    MediaRelayPeer& operator=(const MediaRelayPeer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // The two local ports whose datagrams are forwarded to each other.
+    void Pair(std::uint16_t a, std::uint16_t b);
+    // Drops `loss` of the RTP datagrams (media byte 0x01) and holds back
+    // `jitter` of them behind the next datagram of the same direction.
+    void SetImpairment(double loss, double jitter, unsigned seed = 1);
+    // Sends a datagram to a local port (a credential request, say).
+    void SendTo(std::uint16_t port, const std::vector<std::uint8_t>& datagram);
+
+    struct Direction {
+        int received = 0;  // datagrams from this side
+        int rtpReceived = 0;
+        int rtpDelivered = 0;  // RTP datagrams forwarded to the other side
+        int rtcpDelivered = 0;
+        int dropped = 0;
+        int delayed = 0;
+    };
+    Direction direction(std::uint16_t fromPort) const;
+    // Every datagram that arrived from `fromPort`, in order.
+    std::vector<std::vector<std::uint8_t>> datagramsFrom(std::uint16_t fromPort) const;
+    int registrations() const;
+
+    // A free UDP port on 127.0.0.1 (bound, read and released).
+    static std::uint16_t FreePort();
+
+private:
+    void Run();
+    void Forward(std::uint16_t from, const std::vector<std::uint8_t>& datagram);
+    void Send(std::uint16_t port, const std::vector<std::uint8_t>& datagram);
+
+    int fd_ = -1;
+    int wake_ = -1;
+    std::uint16_t port_ = 0;
+    mutable std::mutex mutex_;
+    std::map<std::uint16_t, std::uint16_t> pairs_;
+    std::map<std::uint16_t, Direction> directions_;
+    std::map<std::uint16_t, std::vector<std::vector<std::uint8_t>>> log_;
+    std::map<std::uint16_t, std::optional<std::vector<std::uint8_t>>> held_;
+    double loss_ = 0, jitter_ = 0;
+    std::mt19937 random_{1};
+    int registrations_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace testsupport

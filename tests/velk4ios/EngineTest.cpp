@@ -1,0 +1,170 @@
+// The voice engine's own promises: the SILK entry is Opus in its SILK-only
+// wideband mode, G.711 and L16 are carried sample for sample, the echo
+// canceller removes a synthetic echo, and the WAV-file device and the file
+// operations read and write real files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "platform/AppHome.h"
+#include "support/PlatformFixture.h"
+#include "velk4ios/MediaSession.h"
+#include "velk4ios/engine/AudioCodecs.h"
+#include "velk4ios/engine/AudioDevice.h"
+#include "velk4ios/engine/G711.h"
+
+namespace {
+
+double energy(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+    double e = 0;
+    for (std::size_t i = from; i < to && i < s.size(); ++i) e += double(s[i]) * s[i];
+    return e;
+}
+
+class EngineTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        VoiceEngine::SetManualTicks(true);
+    }
+    void TearDown() override {
+        VoiceEngine::SetManualTicks(false);
+        PlatformTest::TearDown();
+    }
+    std::string path(const char* name) { return platform::fs_util::join(home_, name); }
+};
+
+}  // namespace
+
+TEST(AudioCodecs, TheSilkEntryIsOpusInItsSilkOnlyWidebandMode) {
+    const CodecInst& silk = audiocodecs::List()[22];
+    ASSERT_STREQ(silk.plname, "SILK");
+    auto encoder = audiocodecs::MakeEncoder(silk);
+    ASSERT_NE(encoder, nullptr);
+    EXPECT_EQ(encoder->FrameSamples(), 320);
+    std::vector<std::int16_t> speech(320);
+    std::mt19937 random(3);
+    for (auto& s : speech) s = static_cast<std::int16_t>(std::uniform_int_distribution<int>(-4000, 4000)(random));
+    std::uint8_t packet[1500];
+    for (int i = 0; i < 5; ++i) {
+        int n = encoder->Encode(speech.data(), packet, sizeof packet);
+        ASSERT_GT(n, 2);
+        // TOC configurations 8 to 11 are SILK-only wideband.
+        int config = packet[0] >> 3;
+        EXPECT_GE(config, 8);
+        EXPECT_LE(config, 11);
+        EXPECT_LE(n, 32000 / 8 / 50 + 20);  // about 32 kbit/s
+    }
+}
+
+TEST(AudioCodecs, SampleCodecsCarryEverySample) {
+    for (int index : {1, 2, 3, 7, 8, 9}) {
+        const CodecInst& c = audiocodecs::List()[static_cast<std::size_t>(index)];
+        auto encoder = audiocodecs::MakeEncoder(c);
+        auto decoder = audiocodecs::MakeDecoder(c);
+        ASSERT_NE(encoder, nullptr) << index;
+        std::vector<std::int16_t> in(static_cast<std::size_t>(encoder->FrameSamples()));
+        std::vector<std::int16_t> out;
+        std::uint8_t packet[2000];
+        std::int16_t decoded[2000];
+        for (int frame = 0; frame < 20; ++frame) {
+            for (std::size_t i = 0; i < in.size(); ++i) {
+                in[i] =
+                    static_cast<std::int16_t>(6000 * std::sin(2 * M_PI * 300 * double(frame * in.size() + i) / 16000));
+            }
+            int n = encoder->Encode(in.data(), packet, sizeof packet);
+            ASSERT_EQ(n, c.pacsize * c.channels * (std::string(c.plname) == "L16" ? 2 : 1)) << index;
+            int m = decoder->Decode(packet, static_cast<std::size_t>(n), decoded, 2000);
+            ASSERT_EQ(m, encoder->FrameSamples()) << index;
+        }
+    }
+    for (int v : {-32768, -1000, -1, 0, 1, 1000, 32767}) {
+        auto s = static_cast<std::int16_t>(v);
+        EXPECT_NEAR(g711::UlawToLinear(g711::LinearToUlaw(s)), v, std::abs(v) / 16 + 8);
+        EXPECT_NEAR(g711::AlawToLinear(g711::LinearToAlaw(s)), v, std::abs(v) / 16 + 16);
+    }
+}
+
+TEST_F(EngineTest, TheEchoCancellerRemovesASyntheticEcho) {
+    // The far end: four seconds of noise, played on the loudspeaker; the
+    // microphone hears it back 60 ms later at half strength.
+    std::vector<std::int16_t> far(64000);
+    std::mt19937 random(11);
+    for (auto& s : far) s = static_cast<std::int16_t>(std::uniform_int_distribution<int>(-6000, 6000)(random));
+    ASSERT_TRUE(wav::Write(path("far.wav"), far, 16000));
+    auto echoLeft = [&](bool cancel) {
+        MediaSession s;
+        EXPECT_EQ(s.Init(nullptr, 0), 0);
+        auto device = std::make_shared<SyntheticAudioDevice>(16000);
+        device->SetEcho(0.5, 60);
+        s.voiceEngine()->SetAudioDevice(device);
+        EXPECT_EQ(s.CreateLocalAudioChannel(1, 0, 1), 0);
+        EXPECT_EQ(s.SetNsMode(0, 0), 0);
+        EXPECT_EQ(s.EnableEc(cancel ? 1 : 0), 0);
+        VoEAudioProcessing::GetInterface(s.voiceEngine())->SetDelayOffsetMs(60);
+        EXPECT_EQ(s.StartPlayingFileLocally(path("far.wav").c_str(), 0), 0);
+        EXPECT_EQ(s.StartRecordingMicrophone(path("mic.wav").c_str()), 0);
+        for (int i = 0; i < 400; ++i) s.voiceEngine()->Process10ms();
+        EXPECT_EQ(s.StopRecordingMicrophone(), 0);
+        std::vector<std::int16_t> mic;
+        int rate = 0;
+        EXPECT_TRUE(wav::Read(path("mic.wav"), &mic, &rate));
+        EXPECT_EQ(rate, 8000);             // recorded as PCMU
+        return energy(mic, 16000, 32000);  // the last two seconds
+    };
+    double without = echoLeft(false);
+    double with = echoLeft(true);
+    ASSERT_GT(without, 0);
+    double db = 10 * std::log10(without / std::max(with, 1.0));
+    EXPECT_GT(db, 20) << db;
+    RecordProperty("echo_reduction_db", std::to_string(db));
+}
+
+TEST_F(EngineTest, TheWavDeviceReadsAndWritesFiles) {
+    std::vector<std::int16_t> tone(8000);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>(5000 * std::sin(2 * M_PI * 440 * double(i) / 8000));
+    ASSERT_TRUE(wav::Write(path("in.wav"), tone, 8000));
+    {
+        auto device = std::make_shared<WavFileAudioDevice>(path("in.wav"), path("out.wav"));
+        ASSERT_TRUE(device->ok());
+        EXPECT_EQ(device->SampleRate(), 8000);
+        std::int16_t frame[80];
+        device->Record10ms(frame);
+        EXPECT_EQ(std::vector<std::int16_t>(frame, frame + 80),
+                  std::vector<std::int16_t>(tone.begin(), tone.begin() + 80));
+        device->Play10ms(frame);
+    }
+    std::vector<std::int16_t> out;
+    int rate = 0;
+    ASSERT_TRUE(wav::Read(path("out.wav"), &out, &rate));
+    EXPECT_EQ(rate, 8000);
+    EXPECT_EQ(out, std::vector<std::int16_t>(tone.begin(), tone.begin() + 80));
+    EXPECT_FALSE(WavFileAudioDevice(path("missing.wav"), "").ok());
+    platform::fs_util::writeFileAtomically(path("bad.wav"), "RIFF\x10\0\0\0WAVEdata\xff\xff\xff\xff");
+    std::vector<std::int16_t> none;
+    EXPECT_FALSE(wav::Read(path("bad.wav"), &none, &rate));
+}
+
+TEST_F(EngineTest, AnEngineOnAWavDeviceAt8kHzSendsWhatTheFileHolds) {
+    // A device at another rate than the engine's: the engine resamples both ways.
+    std::vector<std::int16_t> tone(16000);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>(5000 * std::sin(2 * M_PI * 440 * double(i) / 8000));
+    ASSERT_TRUE(wav::Write(path("in8k.wav"), tone, 8000));
+    MediaSession s;
+    ASSERT_EQ(s.Init(nullptr, 0), 0);
+    auto device = std::make_shared<WavFileAudioDevice>(path("in8k.wav"), path("out8k.wav"));
+    s.voiceEngine()->SetAudioDevice(device);
+    ASSERT_EQ(s.CreateLocalAudioChannel(1, 0, 1), 0);
+    ASSERT_EQ(s.SetNsMode(0, 0), 0);
+    ASSERT_EQ(s.StartRecordingMicrophone(path("mic.wav").c_str()), 0);
+    for (int i = 0; i < 100; ++i) s.voiceEngine()->Process10ms();
+    ASSERT_EQ(s.StopRecordingMicrophone(), 0);
+    std::vector<std::int16_t> mic;
+    int rate = 0;
+    ASSERT_TRUE(wav::Read(path("mic.wav"), &mic, &rate));
+    ASSERT_EQ(rate, 8000);
+    EXPECT_GT(energy(mic, 1000, 8000), 0.3 * energy(tone, 1000, 8000));
+}

@@ -1,0 +1,163 @@
+// Helpers of the media tests: the trace lines written during a test, a
+// plain UDP socket on 127.0.0.1 playing the far end, and a recording of
+// what the transport hands to the engines' network interfaces.
+#pragma once
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "velk4ios/Trace.h"
+#include "velk4ios/engine/VideoEngine.h"
+#include "velk4ios/engine/VoiceEngine.h"
+
+namespace mediatest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Collects every trace line while it lives (filter: everything).
+class TraceLines final : public TraceCallback {
+public:
+    TraceLines() {
+        previousFilter_ = Trace::LevelFilter();
+        Trace::SetLevelFilter(kTraceAll);
+        Trace::SetTraceCallback(this);
+    }
+    ~TraceLines() override {
+        Trace::SetTraceCallback(nullptr);
+        Trace::SetLevelFilter(previousFilter_);
+    }
+    void Print(int level, const char* message, int length) override {
+        std::lock_guard lock(mutex_);
+        lines_.emplace_back(message, static_cast<std::size_t>(length));
+        levels_.push_back(level);
+    }
+    bool contains(const std::string& text) const {
+        std::lock_guard lock(mutex_);
+        for (const auto& l : lines_) {
+            if (l.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    bool containsError(const std::string& text) const {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (levels_[i] == kTraceError && lines_[i].find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+        levels_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+    std::vector<int> levels_;
+    int previousFilter_;
+};
+
+// A UDP socket on 127.0.0.1 (a port of its own, or the one given).
+class Peer {
+public:
+    explicit Peer(std::uint16_t port = 0) {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a = address(port);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t length = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
+        port_ = ntohs(a.sin_port);
+    }
+    ~Peer() { close(fd_); }
+    std::uint16_t port() const { return port_; }
+    void sendTo(std::uint16_t port, const Bytes& data) {
+        sockaddr_in a = address(port);
+        sendto(fd_, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    // The next datagram within `ms` real milliseconds, or nothing.
+    bool receive(Bytes* out, int ms = 2000) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return false;
+        out->resize(65536);
+        ssize_t n = recv(fd_, out->data(), out->size(), 0);
+        if (n < 0) return false;
+        out->resize(static_cast<std::size_t>(n));
+        return true;
+    }
+    static sockaddr_in address(std::uint16_t port) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+};
+
+// What the transport delivered to the engines, as "voice rtp 3 <bytes>".
+class RecordingNetwork final : public VoENetwork {
+public:
+    struct Delivery {
+        bool video, rtcp;
+        int channel;
+        Bytes data;
+    };
+    int Release() override { return 0; }
+    int RegisterExternalTransport(int, Transport&) override { return 0; }
+    int DeRegisterExternalTransport(int) override { return 0; }
+    int ReceivedRTPPacket(int channel, const void* data, std::size_t length) override {
+        return add(false, false, channel, data, length);
+    }
+    int ReceivedRTCPPacket(int channel, const void* data, std::size_t length) override {
+        return add(false, true, channel, data, length);
+    }
+    ViENetwork* video() { return &videoSide_; }
+    std::vector<Delivery> deliveries() const {
+        std::lock_guard lock(mutex_);
+        return deliveries_;
+    }
+    std::size_t count() const {
+        std::lock_guard lock(mutex_);
+        return deliveries_.size();
+    }
+
+private:
+    class VideoSide final : public ViENetwork {
+    public:
+        explicit VideoSide(RecordingNetwork* owner) : owner_(owner) {}
+        int Release() override { return 0; }
+        int RegisterSendTransport(int, Transport&) override { return 0; }
+        int DeregisterSendTransport(int) override { return 0; }
+        int SetMTU(int, unsigned int) override { return 0; }
+        int ReceivedRTPPacket(int channel, const void* data, std::size_t length) override {
+            return owner_->add(true, false, channel, data, length);
+        }
+        int ReceivedRTCPPacket(int channel, const void* data, std::size_t length) override {
+            return owner_->add(true, true, channel, data, length);
+        }
+
+    private:
+        RecordingNetwork* owner_;
+    };
+    int add(bool video, bool rtcp, int channel, const void* data, std::size_t length) {
+        std::lock_guard lock(mutex_);
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        deliveries_.push_back({video, rtcp, channel, Bytes(p, p + length)});
+        return 0;
+    }
+    mutable std::mutex mutex_;
+    std::vector<Delivery> deliveries_;
+    VideoSide videoSide_{this};
+};
+
+}  // namespace mediatest

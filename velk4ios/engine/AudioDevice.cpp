@@ -1,0 +1,217 @@
+#include "velk4ios/engine/AudioDevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <numbers>
+
+#include "velk4ios/engine/G711.h"
+
+std::shared_ptr<AudioDevice> AudioDevice::CreateDefault() {
+    return std::make_shared<SyntheticAudioDevice>(16000, "Default");
+}
+
+SyntheticAudioDevice::SyntheticAudioDevice(int sampleRate, std::string name)
+    : rate_(sampleRate), name_(std::move(name)) {}
+
+void SyntheticAudioDevice::SetTone(double hz, double amplitude, double seconds) {
+    std::lock_guard lock(mutex_);
+    input_.clear();
+    toneHz_ = hz;
+    toneAmplitude_ = amplitude;
+    toneSamples_ = 0;
+    toneEnd_ = seconds > 0 ? static_cast<std::int64_t>(seconds * rate_) : -1;
+}
+
+void SyntheticAudioDevice::SetInput(std::vector<std::int16_t> samples, bool loop) {
+    std::lock_guard lock(mutex_);
+    toneHz_ = 0;
+    input_ = std::move(samples);
+    loop_ = loop;
+    position_ = 0;
+}
+
+void SyntheticAudioDevice::SetEcho(double gain, int delayMs) {
+    std::lock_guard lock(mutex_);
+    echoGain_ = gain;
+    echoDelay_ = static_cast<std::size_t>(delayMs) * static_cast<std::size_t>(rate_) / 1000;
+}
+
+void SyntheticAudioDevice::Record10ms(std::int16_t* samples) {
+    std::lock_guard lock(mutex_);
+    int n = rate_ / 100;
+    for (int i = 0; i < n; ++i) {
+        double v = 0;
+        if (toneHz_ > 0) {
+            if (toneEnd_ < 0 || toneSamples_ < toneEnd_) {
+                v = toneAmplitude_ *
+                    std::sin(2 * std::numbers::pi * toneHz_ * static_cast<double>(toneSamples_) / rate_);
+            }
+            ++toneSamples_;
+        } else if (position_ < input_.size()) {
+            v = input_[position_++];
+            if (loop_ && position_ == input_.size()) position_ = 0;
+        }
+        std::size_t at = recorded_.size();
+        if (echoGain_ > 0 && at >= echoDelay_ && at - echoDelay_ < played_.size()) {
+            v += echoGain_ * played_[at - echoDelay_];
+        }
+        v = std::clamp(v, -32768.0, 32767.0);
+        samples[i] = static_cast<std::int16_t>(std::lround(v));
+        recorded_.push_back(samples[i]);
+    }
+}
+
+void SyntheticAudioDevice::Play10ms(const std::int16_t* samples) {
+    std::lock_guard lock(mutex_);
+    played_.insert(played_.end(), samples, samples + rate_ / 100);
+}
+
+std::vector<std::int16_t> SyntheticAudioDevice::Played() const {
+    std::lock_guard lock(mutex_);
+    return played_;
+}
+
+std::vector<std::int16_t> SyntheticAudioDevice::Recorded() const {
+    std::lock_guard lock(mutex_);
+    return recorded_;
+}
+
+void SyntheticAudioDevice::ClearHistory() {
+    std::lock_guard lock(mutex_);
+    played_.clear();
+    recorded_.clear();
+}
+
+WavFileAudioDevice::WavFileAudioDevice(const std::string& inputPath, const std::string& outputPath, bool loop)
+    : loop_(loop), outputPath_(outputPath) {
+    ok_ = wav::Read(inputPath, &input_, &rate_);
+    if (!ok_ || rate_ < 8000 || rate_ > 48000 || rate_ % 100 != 0) {
+        ok_ = false;
+        rate_ = 16000;
+        input_.clear();
+    }
+}
+
+WavFileAudioDevice::~WavFileAudioDevice() {
+    Flush();
+}
+
+void WavFileAudioDevice::Record10ms(std::int16_t* samples) {
+    std::lock_guard lock(mutex_);
+    int n = rate_ / 100;
+    for (int i = 0; i < n; ++i) {
+        if (position_ >= input_.size() && loop_ && !input_.empty()) position_ = 0;
+        samples[i] = position_ < input_.size() ? input_[position_++] : 0;
+    }
+}
+
+void WavFileAudioDevice::Play10ms(const std::int16_t* samples) {
+    std::lock_guard lock(mutex_);
+    played_.insert(played_.end(), samples, samples + rate_ / 100);
+}
+
+bool WavFileAudioDevice::Flush() {
+    std::lock_guard lock(mutex_);
+    if (outputPath_.empty()) return false;
+    return wav::Write(outputPath_, played_, rate_);
+}
+
+namespace wav {
+
+namespace {
+
+std::uint32_t le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+std::uint16_t le16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+void put32(std::string& s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+void put16(std::string& s, std::uint16_t v) {
+    s.push_back(static_cast<char>(v));
+    s.push_back(static_cast<char>(v >> 8));
+}
+
+}  // namespace
+
+bool Read(const std::string& path, std::vector<std::int16_t>* samples, int* sampleRate) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    std::size_t size = data.size();
+    if (size < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) return false;
+    int format = 0, channels = 0, bits = 0, rate = 0;
+    bool haveFormat = false;
+    std::size_t at = 12;
+    while (at + 8 <= size) {
+        std::uint32_t chunkSize = le32(p + at + 4);
+        std::size_t body = at + 8;
+        if (chunkSize > size - body) chunkSize = static_cast<std::uint32_t>(size - body);
+        if (std::memcmp(p + at, "fmt ", 4) == 0 && chunkSize >= 16) {
+            format = le16(p + body);
+            channels = le16(p + body + 2);
+            rate = static_cast<int>(le32(p + body + 4));
+            bits = le16(p + body + 14);
+            haveFormat = true;
+        } else if (std::memcmp(p + at, "data", 4) == 0 && haveFormat) {
+            if (channels < 1 || rate <= 0) return false;
+            samples->clear();
+            if (format == 1 && bits == 16) {
+                std::size_t frame = 2 * static_cast<std::size_t>(channels);
+                for (std::size_t i = 0; i + frame <= chunkSize; i += frame) {
+                    samples->push_back(static_cast<std::int16_t>(le16(p + body + i)));
+                }
+            } else if ((format == 6 || format == 7) && bits == 8) {
+                for (std::size_t i = 0; i + static_cast<std::size_t>(channels) <= chunkSize;
+                     i += static_cast<std::size_t>(channels)) {
+                    samples->push_back(format == 7 ? g711::UlawToLinear(p[body + i]) : g711::AlawToLinear(p[body + i]));
+                }
+            } else {
+                return false;
+            }
+            *sampleRate = rate;
+            return true;
+        }
+        at = body + chunkSize + (chunkSize & 1);
+    }
+    return false;
+}
+
+bool Write(const std::string& path, const std::vector<std::int16_t>& samples, int sampleRate, bool mulaw) {
+    std::string out = "RIFF";
+    std::uint32_t bytesPerSample = mulaw ? 1 : 2;
+    auto dataSize = static_cast<std::uint32_t>(samples.size() * bytesPerSample);
+    put32(out, 36 + dataSize);
+    out += "WAVEfmt ";
+    put32(out, 16);
+    put16(out, mulaw ? 7 : 1);
+    put16(out, 1);
+    put32(out, static_cast<std::uint32_t>(sampleRate));
+    put32(out, static_cast<std::uint32_t>(sampleRate) * bytesPerSample);
+    put16(out, static_cast<std::uint16_t>(bytesPerSample));
+    put16(out, static_cast<std::uint16_t>(8 * bytesPerSample));
+    out += "data";
+    put32(out, dataSize);
+    for (std::int16_t s : samples) {
+        if (mulaw) {
+            out.push_back(static_cast<char>(g711::LinearToUlaw(s)));
+        } else {
+            put16(out, static_cast<std::uint16_t>(s));
+        }
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) return false;
+    file.write(out.data(), static_cast<std::streamsize>(out.size()));
+    return static_cast<bool>(file);
+}
+
+}  // namespace wav

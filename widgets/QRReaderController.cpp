@@ -1,0 +1,68 @@
+#include "widgets/QRReaderController.h"
+
+using namespace platform;
+
+QRReaderController::QRReaderController(bool startAtLoad) : startScanningAtLoad(startAtLoad) {}
+
+QRReaderController::~QRReaderController() {
+    if (cameraView) cameraView->stopScanning();
+    if (reader) reader->stop();
+}
+
+void QRReaderController::viewDidLoad() {
+    auto v = view();
+    double W = v->bounds().width(), H = v->bounds().height();
+    cameraView = std::make_shared<QRCodeReaderView>();
+    cameraView->setFrame(Rect(0, 0, W, H - kCancelHeight));
+    cameraView->clipsToBounds = true;
+    v->addSubview(cameraView);
+
+    reader = make<CodeReaderView>(cameraView->bounds());
+    reader->qrOnly = true;
+    reader->readerDelegate = self<QRReaderController>();
+    cameraView->insertSubview(reader, 0);
+
+    cancelButton = make<Button>(Rect(0, H - kCancelHeight, W, kCancelHeight));
+    cancelButton->setTitle("取消");
+    cancelButton->addAction(
+        [weak = std::weak_ptr<QRReaderController>(self<QRReaderController>())](Control&) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->stopScanning();
+            if (auto d = self->delegate.lock()) d->readerDidCancel(*self);
+        },
+        TouchUpInside, this);
+    v->addSubview(cancelButton);
+}
+
+void QRReaderController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (startScanningAtLoad) startScanning();
+}
+
+void QRReaderController::viewWillDisappear(bool animated) {
+    ViewController::viewWillDisappear(animated);
+    stopScanning();
+}
+
+void QRReaderController::startScanning() {
+    view();
+    reader->start();
+    cameraView->startScanning();
+}
+
+void QRReaderController::stopScanning() {
+    if (reader) reader->stop();
+    if (cameraView) cameraView->stopScanning();
+}
+
+void QRReaderController::readerViewDidReadSymbols(CodeReaderView&, const std::vector<CodeSymbol>& symbols,
+                                                  const std::shared_ptr<Image>&) {
+    for (auto& s : symbols) {
+        if (!s.isQrCode || s.data.empty()) continue;
+        auto keep = shared_from_this();
+        stopScanning();
+        if (auto d = delegate.lock()) d->readerDidScanResult(*this, s.data);
+        return;
+    }
+}
