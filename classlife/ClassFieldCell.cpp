@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "common/AppPublic.h"
+#include "common/CustomMethod.h"
 #include "platform/Screen.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/ImageCache.h"
-#include "common/AppPublic.h"
-#include "common/CustomMethod.h"
 
 using namespace platform;
 

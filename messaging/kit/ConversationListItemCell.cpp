@@ -169,8 +169,8 @@ void ConversationListItemCell::setUserNameLabelTextWithUserId(const std::string&
                 targetId,
                 [weak, configuration, conversation, targetId](std::shared_ptr<TKUserInfo> user) {
                     if (!user) return;
-                    if (conversation) conversation->conversationTitle = user->name();
-                    postToMain([weak, configuration, user, targetId] {
+                    postToMain([weak, configuration, conversation, user, targetId] {
+                        if (conversation) conversation->conversationTitle = user->name();
                         auto v = weak.lock();
                         auto* cell = dynamic_cast<ConversationListItemCell*>(v.get());
                         if (cell && cell->configuration_ == configuration) cell->layoutUserInfoUI(user, targetId);
@@ -187,8 +187,9 @@ void ConversationListItemCell::setUserNameLabelTextWithUserId(const std::string&
             }
             std::weak_ptr<View> weak = shared_from_this();
             std::uint64_t configuration = configuration_;
-            auto apply = [weak, configuration](std::string title) {
-                postToMain([weak, configuration, title] {
+            auto apply = [weak, configuration, conversation](std::string title, bool found) {
+                postToMain([weak, configuration, conversation, title, found] {
+                    if (found && conversation) conversation->conversationTitle = title;
                     auto v = weak.lock();
                     auto* cell = dynamic_cast<ConversationListItemCell*>(v.get());
                     if (cell && cell->configuration_ == configuration) cell->userNameLabel->text = title;
@@ -196,12 +197,8 @@ void ConversationListItemCell::setUserNameLabelTextWithUserId(const std::string&
             };
             TKIMClient::sharedTKIMClient().getDiscussion(
                 targetId,
-                [apply, conversation](std::shared_ptr<TKDiscussion> d) {
-                    std::string name = d ? d->discussionName : std::string();
-                    if (conversation) conversation->conversationTitle = name;
-                    apply(name);
-                },
-                [apply](std::int32_t) { apply("讨论组"); });
+                [apply](std::shared_ptr<TKDiscussion> d) { apply(d ? d->discussionName : std::string(), true); },
+                [apply](std::int32_t) { apply("讨论组", false); });
             return;
         }
         case 3: {
