@@ -2,6 +2,7 @@
 
 #include "account/detail/PasswordForm.h"
 #include "common/CustomMethod.h"
+#include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
 #include "platform/RunLoop.h"
@@ -55,13 +56,8 @@ void ChangePasswordViewController::requestWithMobilePhone(const std::string& pho
     HUD->mode = HUDMode::Indeterminate;
     HUD->show(true);
 
-    Json request = Json::object();
-    request["requestType"] = "UPDATEPASSWORD";
-    request["versionCode"] = "5";
-    request["mobilePhone"] = phone;
-    request["oldPassword"] = oldPassword;
-    request["newPassword"] = newPassword;
-    request["parentCode"] = SignedInSession::shared()->app_parentCode;
+    std::string packet =
+        op::UPDATEPASSWORD.packet({"5", phone, oldPassword, newPassword, SignedInSession::shared()->app_parentCode});
 
     std::weak_ptr<ChangePasswordViewController> weak = self<ChangePasswordViewController>();
     std::string plain = pendingPassword_;
@@ -70,7 +66,7 @@ void ChangePasswordViewController::requestWithMobilePhone(const std::string& pho
             auto self = weak.lock();
             if (!self) return;
             std::string message = jString(reply, "RETURN_MSG");
-            if (message == "操作成功") {
+            if (op::UPDATEPASSWORD.succeeded(reply)) {
                 self->saveNewPassword(plain, newPassword);
                 self->finish("密码修改成功");
                 callAfter(1.0, [weak] {
@@ -84,7 +80,7 @@ void ChangePasswordViewController::requestWithMobilePhone(const std::string& pho
         [weak](const std::shared_ptr<ZorvoAPIResult>&) {
             if (auto self = weak.lock()) self->finish("网络连接失败");
         },
-        "UPDATEPASSWORD", request.dump());
+        "UPDATEPASSWORD", packet);
 }
 
 void ChangePasswordViewController::finish(const std::string& text) {

@@ -4,6 +4,7 @@
 #include "account/detail/AccountSupport.h"
 #include "common/Classes.h"
 #include "common/LogInResult.h"
+#include "common/ServerOperations.h"
 #include "common/ZorvoAPIClient.h"
 #include "platform/Dates.h"
 #include "platform/Json.h"
@@ -180,11 +181,7 @@ void ChangeStuInfoViewController::saveStuInfo() {
         return;
     }
     account::showWaiting(*HUD, "正在提交数据...");
-    Json request = Json::object();
-    request["requestType"] = "MAINTAINSTUDENT";
-    request["studentCode"] = student->stuCode;
-    request["studentSex"] = chosenSex;
-    request["birthday"] = chosenBirthday;
+    std::string packet = op::MAINTAINSTUDENT.packet({student->stuCode, chosenSex, chosenBirthday});
     auto photo = imgView ? imgView->image : image;
 
     // The reply applies to the child and the values this request carried.
@@ -194,7 +191,7 @@ void ChangeStuInfoViewController::saveStuInfo() {
     ZorvoAPIClient::sharedClient()->modifyParentInfoWithSucceedBlock(
         [weak, child, sex, birthday](const Json& reply) {
             auto screen = weak.lock();
-            if (!account::succeeded(reply)) {
+            if (!op::MAINTAINSTUDENT.succeeded(reply)) {
                 if (screen) account::showText(*screen->HUD, jString(reply, "RETURN_MSG"), 1.0);
                 return;
             }
@@ -214,7 +211,7 @@ void ChangeStuInfoViewController::saveStuInfo() {
             if (auto screen = weak.lock())
                 account::showText(*screen->HUD, account::kNetworkFailure, account::kFailureSeconds);
         },
-        toJsonText(request), photo);
+        packet, photo);
 }
 
 void ChangeStuInfoViewController::back() {

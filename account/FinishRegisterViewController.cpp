@@ -1,10 +1,12 @@
 #include "account/FinishRegisterViewController.h"
 
 #include "account/detail/AccountSupport.h"
+#include "common/AppConstants.h"
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
 #include "common/ParentLogin.h"
 #include "common/Router.h"
+#include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
 #include "platform/Json.h"
@@ -38,18 +40,14 @@ void FinishRegisterViewController::finishRegisterAction() {
     touchesBegan();
     HUD->labelText = "正在提交数据";
     HUD->show(true);
-    Json request = Json::object();
-    request["requestType"] = "MEMBERREGISTER";
-    request["memberName"] = nameField->text;
-    request["mobilePhone"] = telphoneNum;
-    request["password"] = CustomMethod::sharedMethod().md5(passWordField->text);
-    request["clientType"] = "IOS";
+    std::string packet = op::MEMBERREGISTER.packet(
+        {nameField->text, telphoneNum, CustomMethod::sharedMethod().md5(passWordField->text), appconst::kClientType});
     std::weak_ptr<FinishRegisterViewController> weak = self<FinishRegisterViewController>();
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
         [weak](const Json& reply) {
             auto screen = weak.lock();
             if (!screen) return;
-            if (!account::succeeded(reply)) {
+            if (!op::MEMBERREGISTER.succeeded(reply)) {
                 account::showText(*screen->HUD, jString(reply, "RETURN_MSG"), 1.0);
                 return;
             }
@@ -59,7 +57,7 @@ void FinishRegisterViewController::finishRegisterAction() {
         [weak](const std::shared_ptr<ZorvoAPIResult>&) {
             if (auto screen = weak.lock()) account::showText(*screen->HUD, account::kNetworkFailure, 1.0);
         },
-        "MEMBERREGISTER", toJsonText(request));
+        "MEMBERREGISTER", packet);
 }
 
 void FinishRegisterViewController::login() {
@@ -74,7 +72,7 @@ void FinishRegisterViewController::login() {
             auto screen = weak.lock();
             if (!screen) return;
             screen->loginResult = LogInResult::loginResultWithDict(reply);
-            if (screen->loginResult->returnMsg != "操作成功") {
+            if (!op::PARENTLOGIN.succeeded(reply)) {
                 account::showText(*screen->HUD, screen->loginResult->returnMsg, 1.0);
                 return;
             }
@@ -94,16 +92,7 @@ void FinishRegisterViewController::login() {
 }
 
 void FinishRegisterViewController::updateClinentId() {
-    std::string parentCode;
-    if (loginResult && loginResult->result && loginResult->result->parent)
-        parentCode = loginResult->result->parent->parentCode;
-    Json request = Json::object();
-    request["requestType"] = "UPDATECLIENT";
-    request["parentCode"] = parentCode;
-    // Without a push registration id yet, the empty text.
-    request["clientId"] = SignedInSession::shared()->regid;
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [](const Json&) {}, [](const std::shared_ptr<ZorvoAPIResult>&) {}, "UPDATECLIENT", toJsonText(request));
+    account::sendClientId(loginResult);
 }
 
 void FinishRegisterViewController::back() {

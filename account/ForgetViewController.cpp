@@ -3,6 +3,7 @@
 #include "account/LoginViewController.h"
 #include "account/detail/PasswordForm.h"
 #include "common/CustomMethod.h"
+#include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
 
@@ -51,13 +52,9 @@ void ForgetViewController::get() {
 }
 
 void ForgetViewController::getSecurityCode() {
-    Json request = Json::object();
-    request["requestType"] = "SENDSECURITYCODE";
-    request["mobilePhone"] = textField1->text;
-    request["parentCode"] = SignedInSession::shared()->app_parentCode;
-    send(request, [](ForgetViewController& self, const Json& reply) {
+    send(op::SENDSECURITYCODE.packet({textField1->text, ""}), [](ForgetViewController& self, const Json& reply) {
         if (jHas(reply, "sessionId")) self.sessionId = jString(reply, "sessionId");
-        if (jString(reply, "RETURN_CODE") != "00") self.alert(jString(reply, "RETURN_MSG"));
+        if (!op::SENDSECURITYCODE.succeeded(reply)) self.alert(jString(reply, "RETURN_MSG"));
     });
 }
 
@@ -69,19 +66,15 @@ void ForgetViewController::sure() {
 }
 
 void ForgetViewController::request() {
-    Json request = Json::object();
-    request["requestType"] = "FINDPASSWORD";
-    request["mobilePhone"] = textField1->text;
-    request["newPassword"] = CustomMethod::sharedMethod().md5(textField2->text);
-    request["sessionId"] = sessionId;
-    request["verifyCode"] = textField3->text;
-    request["parentCode"] = SignedInSession::shared()->app_parentCode;
-    send(request, [](ForgetViewController& self, const Json& reply) {
-        self.alert(jString(reply, "RETURN_CODE") == "00" ? "密码修改成功" : jString(reply, "RETURN_MSG"));
+    auto packet = op::FINDPASSWORD.packet(
+        {textField1->text, CustomMethod::sharedMethod().md5(textField2->text), sessionId, textField3->text, ""});
+    send(packet, [](ForgetViewController& self, const Json& reply) {
+        self.alert(op::FINDPASSWORD.succeeded(reply) ? "密码修改成功" : jString(reply, "RETURN_MSG"));
     });
 }
 
-void ForgetViewController::send(const Json& request, std::function<void(ForgetViewController&, const Json&)> onReply) {
+void ForgetViewController::send(const std::string& packet,
+                                std::function<void(ForgetViewController&, const Json&)> onReply) {
     std::weak_ptr<ForgetViewController> weak = self<ForgetViewController>();
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
         [weak, onReply](const Json& reply) {
@@ -90,7 +83,7 @@ void ForgetViewController::send(const Json& request, std::function<void(ForgetVi
         [weak](const std::shared_ptr<ZorvoAPIResult>&) {
             if (auto self = weak.lock()) self->alert("网络连接失败");
         },
-        request.dump());
+        packet);
 }
 
 void ForgetViewController::back() {

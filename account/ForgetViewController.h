@@ -2,10 +2,11 @@
 // without being signed in. "获取验证码" sends "SENDSECURITYCODE" (the reply's
 // "sessionId" is kept for the reset); "确定" checks the three fields and
 // sends "FINDPASSWORD". Every field of both requests goes out; a value not
-// known yet (no code requested, nobody signed in this run) is the empty
-// text. Refusals show the server's message and network failures
-// "网络连接失败", in alerts without title and with the button "确定".
-// "返回" makes a new login screen the window's root. Main thread only.
+// known yet (no code requested) is the empty text. "parentCode" is always
+// the empty text: whoever is at this screen is not signed in, and the code a
+// parent signed in earlier in this run (and since logged out) is not theirs. Refusals show the server's message and
+// network failures "网络连接失败", in alerts without title and with the button "确定". "返回" makes a new login screen
+// the window's root. Main thread only.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "common/RootViewController.h"
+#include "common/ServerOperations.h"
 #include "platform/ui/UI.h"
 
 class ForgetViewController : public RootViewController, public platform::AlertViewDelegate {
@@ -33,5 +35,5 @@ public:
 private:
     void alert(const std::string& message);
     // Sends under the shared key; a network failure says "网络连接失败".
-    void send(const platform::Json& request, std::function<void(ForgetViewController&, const platform::Json&)> onReply);
+    void send(const std::string& packet, std::function<void(ForgetViewController&, const platform::Json&)> onReply);
 };

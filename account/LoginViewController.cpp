@@ -1,5 +1,7 @@
 #include "account/LoginViewController.h"
 
+#include "account/detail/AccountSupport.h"
+
 #include "account/ForgetViewController.h"
 #include "account/HelpViewController.h"
 #include "account/RegisterViewController.h"
@@ -9,6 +11,7 @@
 #include "common/ParentLogin.h"
 #include "common/SANavigationController.h"
 #include "common/ServerConfig.h"
+#include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
 #include "platform/Screen.h"
@@ -185,7 +188,7 @@ void LoginViewController::pressLogInBtn() {
             auto self = weak.lock();
             if (!self) return;
             self->loginResult = LogInResult::loginResultWithDict(reply);
-            if (self->loginResult->returnMsg != "操作成功") {
+            if (!op::PARENTLOGIN.succeeded(reply)) {
                 self->showMessage(self->loginResult->returnMsg, 1.0);
                 return;
             }
@@ -205,19 +208,7 @@ void LoginViewController::pressLogInBtn() {
 }
 
 void LoginViewController::updateClinentId() {
-    std::string parentCode, userType;
-    if (loginResult && loginResult->result) {
-        userType = loginResult->result->userType;
-        if (loginResult->result->parent) parentCode = loginResult->result->parent->parentCode;
-    }
-    // Every field goes out; a registration id not known yet is the empty text.
-    Json request = Json::object();
-    request["requestType"] = "UPDATECLIENT";
-    request["parentCode"] = parentCode;
-    request["clientId"] = SignedInSession::shared()->regid;
-    request["userType"] = userType;
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [](const Json&) {}, [](const std::shared_ptr<ZorvoAPIResult>&) {}, "UPDATECLIENT", request.dump());
+    account::sendClientId(loginResult);
 }
 
 void LoginViewController::slideView(double y) {

@@ -1,6 +1,7 @@
 #include "account/NewParentInfoViewController.h"
 
 #include "account/detail/AccountSupport.h"
+#include "common/ServerOperations.h"
 #include "common/ZorvoAPIClient.h"
 #include "platform/Dates.h"
 #include "platform/Json.h"
@@ -287,16 +288,9 @@ void NewParentInfoViewController::save() {
     }
     account::showWaiting(*HUD, "正在提交数据...");
 
-    Json request = Json::object();
-    request["requestType"] = "MAINTAINPARENT";
-    request["parentCode"] = parentCode;
-    request["mobilePhone"] = phone;
-    request["relation"] = relation;
-    request["parentName"] = name;
-    request["email"] = orNone(fieldText(emailTextField, email));
-    request["address"] = orNone(addressText());
-    request["birthday"] = orNone(birthday);
-    request["idiograph"] = orNone(fieldText(signMsgTextField, idiograph));
+    std::string packet = op::MAINTAINPARENT.packet({parentCode, phone, relation, name,
+                                                    orNone(fieldText(emailTextField, email)), orNone(addressText()),
+                                                    orNone(birthday), orNone(fieldText(signMsgTextField, idiograph))});
     auto photo = imageView ? imageView->image : image;
 
     std::weak_ptr<NewParentInfoViewController> weak = self<NewParentInfoViewController>();
@@ -304,7 +298,7 @@ void NewParentInfoViewController::save() {
         [weak](const Json& reply) {
             auto screen = weak.lock();
             if (!screen) return;
-            if (!account::succeeded(reply)) {
+            if (!op::MAINTAINPARENT.succeeded(reply)) {
                 account::showText(*screen->HUD, jString(reply, "RETURN_MSG"), 1.0);
                 return;
             }
@@ -319,7 +313,7 @@ void NewParentInfoViewController::save() {
             if (auto screen = weak.lock())
                 account::showText(*screen->HUD, account::kNetworkFailure, account::kFailureSeconds);
         },
-        toJsonText(request), photo);
+        packet, photo);
 }
 
 void NewParentInfoViewController::back() {

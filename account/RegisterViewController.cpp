@@ -4,6 +4,7 @@
 
 #include "account/FinishRegisterViewController.h"
 #include "account/detail/AccountSupport.h"
+#include "common/ServerOperations.h"
 #include "common/ZorvoAPIClient.h"
 #include "platform/Json.h"
 #include "platform/RunLoop.h"
@@ -115,16 +116,14 @@ void RegisterViewController::resignFields() {
 void RegisterViewController::getSecurityCode() {
     resignFields();
     HUD->show(true);
-    Json request = Json::object();
-    request["requestType"] = "SENDSECURITYCODECHECK";
-    request["mobilePhone"] = telField->text;
+    std::string packet = op::SENDSECURITYCODECHECK.packet({telField->text});
     std::weak_ptr<RegisterViewController> weak = self<RegisterViewController>();
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
         [weak](const Json& reply) {
             auto screen = weak.lock();
             if (!screen) return;
             screen->sessionId = jOptString(reply, "sessionId");
-            if (account::succeeded(reply))
+            if (op::SENDSECURITYCODECHECK.succeeded(reply))
                 screen->HUD->hide(true);
             else
                 account::showText(*screen->HUD, jString(reply, "RETURN_MSG"), 1.0);
@@ -135,7 +134,7 @@ void RegisterViewController::getSecurityCode() {
             account::showText(*screen->HUD, account::kNetworkFailure, 1.0);
             screen->stopCountDown();
         },
-        toJsonText(request));
+        packet);
 }
 
 void RegisterViewController::nextStepAction() {
@@ -150,19 +149,15 @@ void RegisterViewController::nextStepAction() {
         return;
     }
     account::showWaiting(*HUD, "");
-    Json request = Json::object();
-    request["requestType"] = "CHECKVERIFYCODE";
-    request["verifyCode"] = yanZhengMa_field->text;
-    request["mobilePhone"] = telField->text;
-    // Sent even before any code reply came, as the empty text.
-    request["sessionId"] = sessionId.value_or("");
+    // The session id goes even before any code reply came, as the empty text.
+    std::string packet = op::CHECKVERIFYCODE.packet({yanZhengMa_field->text, telField->text, sessionId.value_or("")});
     std::string phone = telField->text;
     std::weak_ptr<RegisterViewController> weak = self<RegisterViewController>();
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
         [weak, phone](const Json& reply) {
             auto screen = weak.lock();
             if (!screen) return;
-            if (!account::succeeded(reply)) {
+            if (!op::CHECKVERIFYCODE.succeeded(reply)) {
                 account::showText(*screen->HUD, jString(reply, "RETURN_MSG"), 1.0);
                 return;
             }
@@ -175,7 +170,7 @@ void RegisterViewController::nextStepAction() {
         [weak](const std::shared_ptr<ZorvoAPIResult>&) {
             if (auto screen = weak.lock()) account::showText(*screen->HUD, account::kNetworkFailure, 1.0);
         },
-        "CHECKVERIFYCODE", toJsonText(request));
+        "CHECKVERIFYCODE", packet);
 }
 
 void RegisterViewController::back() {

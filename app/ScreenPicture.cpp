@@ -118,15 +118,15 @@ public:
         }
     }
 
-    // `labelled`: a placeholder shows its name (not for backgrounds, which
-    // have texts over them).
+    // `labelled`: a placeholder shows its name (not for backgrounds).
     void picture(const std::shared_ptr<Image>& img, Rect r, ContentMode mode, bool labelled = true) {
         if (!img || r.width() <= 0 || r.height() <= 0) return;
         if (isPlaceholder(*img)) {
             // A labelled box where the picture would be.
             fill(r, Color::rgb(226, 230, 236));
             stroke(r, Color::rgb(170, 178, 190), 0.5);
-            if (!labelled) return;
+            // Large boxes are backgrounds with texts over them: unlabelled.
+            if (!labelled || r.width() > 120 || r.height() > 120) return;
             std::string name = img->name();
             if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name = name.substr(0, dot);
             Font f = Font::system(std::clamp(r.height() / 3, 5.0, 9.0));

@@ -1,8 +1,10 @@
 // Shared pieces of the benchmark programs: the one place that chooses where a
 // benchmark's databases live, and a main() that prints, after the usual
-// table, the ratios a program is about (median time per iteration of one
-// benchmark over another), so that the figure that matters needs no
-// arithmetic.
+// table, the ratios a program is about (time per iteration of one benchmark
+// over another: real time for benchmarks that use it, CPU time otherwise;
+// the median and the least over the repetitions, the least being the figure
+// others' load on a shared machine disturbs least), so that the figure that
+// matters needs no arithmetic.
 //
 // Thread contract: benchFolder() may be called from any thread; runBenchmarks
 // is the program's main.
@@ -62,18 +64,23 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-            times[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+            // Real time where the benchmark asks for it (threads, waits);
+            // otherwise the process's CPU time, which others' load on a
+            // shared machine disturbs least.
+            double seconds = run.run_name.time_type.empty() ? run.cpu_accumulated_time : run.real_accumulated_time;
+            times[name].push_back(seconds / static_cast<double>(run.iterations));
             for (const auto& [key, value] : run.counters) counters[name + "#" + key].push_back(value.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    double median(const std::string& name, const std::string& counter) const {
+    // The median (or, with `lowest`, the least) over the repetitions.
+    double pick(const std::string& name, const std::string& counter, bool lowest) const {
         const auto& from = counter.empty() ? times : counters;
         auto found = from.find(counter.empty() ? name : name + "#" + counter);
         if (found == from.end() || found->second.empty()) return -1;
         std::vector<double> v = found->second;
         std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
+        return lowest ? v.front() : v[v.size() / 2];
     }
     std::map<std::string, std::vector<double>> times, counters;
 };
@@ -88,12 +95,14 @@ inline int runBenchmarks(int argc, char** argv, const std::vector<Ratio>& ratios
     std::printf("\nDatabases under %s (ZORVO_BENCH_DIR chooses another folder).\n", benchFolderBase());
     bool any = false;
     for (const Ratio& r : ratios) {
-        double a = reporter.median(r.numerator, r.counter), b = reporter.median(r.denominator, r.counter);
+        double a = reporter.pick(r.numerator, r.counter, false), b = reporter.pick(r.denominator, r.counter, false);
+        double la = reporter.pick(r.numerator, r.counter, true), lb = reporter.pick(r.denominator, r.counter, true);
         if (a <= 0 || b <= 0) continue;
-        if (!any) std::printf("Ratios of median time per iteration (or of the counter named):\n");
+        if (!any) std::printf("Ratios (median / least over the repetitions; time per iteration, or the counter):\n");
         any = true;
-        std::printf("  %-58s %6.2f  (target %s; %s / %s%s%s)\n", r.label.c_str(), a / b, r.target.c_str(),
-                    r.numerator.c_str(), r.denominator.c_str(), r.counter.empty() ? "" : ", ", r.counter.c_str());
+        std::printf("  %-56s %6.2f / %5.2f  (target %s; %s / %s%s%s)\n", r.label.c_str(), a / b, la / lb,
+                    r.target.c_str(), r.numerator.c_str(), r.denominator.c_str(), r.counter.empty() ? "" : ", ",
+                    r.counter.c_str());
     }
     benchmark::Shutdown();
     return 0;

@@ -1,18 +1,13 @@
 #include "common/ParentLogin.h"
 
 #include "common/AppConstants.h"
+#include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
 #include "platform/Json.h"
 #include "platform/UserDefaults.h"
 
 std::string parentLoginPacket(const std::string& mobilePhone, const std::string& passwordDigest) {
-    platform::Json request = platform::Json::object();
-    request["requestType"] = "PARENTLOGIN";
-    request["mobilePhone"] = mobilePhone;
-    request["loginPwd"] = passwordDigest;
-    request["clientType"] = appconst::kClientType;
-    request["versionCode"] = appconst::kVersionCode;
-    return request.dump();
+    return op::PARENTLOGIN.packet({mobilePhone, passwordDigest, appconst::kClientType, appconst::kVersionCode});
 }
 
 void rememberSignedInParent(const std::string& mobilePhone, const std::string& password,

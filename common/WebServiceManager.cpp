@@ -1,6 +1,7 @@
 #include "common/WebServiceManager.h"
 
 #include "common/ServerConfig.h"
+#include "common/ServerOperations.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/RunLoop.h"
@@ -13,11 +14,7 @@ WebServiceManager& WebServiceManager::getInstance() {
 void WebServiceManager::UPLOADMEMBERPIC(const std::string& postCode, const Images& userPic,
                                         std::shared_ptr<WebServiceManagerDelegate> delegate,
                                         const platform::Json& userInfo) {
-    platform::Json dictionary = platform::Json::object();
-    dictionary["requestType"] = "ADDCLASSPOSTPIC";
-    dictionary["VERSIONCODE"] = version_;
-    dictionary["postCode"] = postCode;
-    addPostHttpRequest(dictionary, userPic, std::move(delegate), "", userInfo);
+    addPostHttpRequest(op::ADDCLASSPOSTPIC.request({version_, postCode}), userPic, std::move(delegate), "", userInfo);
 }
 
 std::shared_ptr<platform::HttpRequest> WebServiceManager::addPostHttpRequest(

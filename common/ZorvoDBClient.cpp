@@ -1,5 +1,9 @@
 #include "common/ZorvoDBClient.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -264,6 +268,18 @@ std::string ZorvoDBClient::databasePath() {
     return platform::fs_util::join(platform::AppHome::documents(), kFileName);
 }
 
+namespace {
+// The file holds delivery addresses and contacts: like the settings file, it
+// is its owner's alone, whether it is new, seeded or left by an earlier run.
+// SQLite gives its journal the file's permissions.
+void restrictToOwner(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) return;  // the open that follows reports it
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::close(fd);
+}
+}  // namespace
+
 void ZorvoDBClient::prepare(const std::string& path) {
     if (!platform::fs_util::exists(path)) {
         if (auto seed = platform::AppHome::resourcePath(kFileName)) {
@@ -274,6 +290,7 @@ void ZorvoDBClient::prepare(const std::string& path) {
             std::filesystem::remove(partial, ec);
         }
     }
+    restrictToOwner(path);
     auto db = SqliteConnection::open(path, nullptr);
     if (!db) return;  // the operation that follows reports it
     bool created = true;

@@ -9,6 +9,7 @@
 #include "common/LogInResult.h"
 #include "common/ParentLogin.h"
 #include "common/Router.h"
+#include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
 #include "common/Teacher.h"
 #include "common/ZorvoAPIClient.h"
@@ -803,21 +804,18 @@ void HomeController::dealWithNotificationInfo() {
             std::string stuCodes;
             for (auto& s : students) stuCodes += (s ? s->stuCode : std::string()) + ",";
             stuCodes.pop_back();
-            Json request = Json::object();
-            request["requestType"] = "FINDPAYPRJSTUCODE";
-            request["proCode"] = proCode;
-            request["stuCodes"] = stuCodes;
             std::weak_ptr<HomeController> weak = self<HomeController>();
             ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
                 [weak, proCode](const Json& reply) {
                     auto me = weak.lock();
                     if (!me) return;
-                    if (jString(reply, "RETURN_CODE") == "00")
+                    if (op::FINDPAYPRJSTUCODE.succeeded(reply))
                         me->openPaymentDetail(jString(reply, "RESULT"), proCode);
                     else
                         std::fprintf(stderr, "FINDPAYPRJSTUCODE: %s\n", jString(reply, "RETURN_MSG").c_str());
                 },
-                [](const std::shared_ptr<ZorvoAPIResult>&) {}, "FINDPAYPRJSTUCODE", request.dump());
+                [](const std::shared_ptr<ZorvoAPIResult>&) {}, "FINDPAYPRJSTUCODE",
+                op::FINDPAYPRJSTUCODE.packet({proCode, stuCodes}));
         }
     } else if (type == "FINDLEAVEDETAIL") {
         std::string stuCode = jString(param, "stuCode");
@@ -838,13 +836,11 @@ void HomeController::openPaymentDetail(const std::string& stuCode, const std::st
 // ---------------------------------------------------------------- beat and re-login
 
 void HomeController::beatLiveness() {
-    Json request = Json::object();
-    request["requestType"] = "BEATLIVENESSP";
-    request["cityCode"] = parent ? parent->cityCode : std::string();
-    request["parentCode"] = parent ? parent->parentCode : std::string();
     // The reply is not looked at, success or failure.
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [](const Json&) {}, [](const std::shared_ptr<ZorvoAPIResult>&) {}, kBeatKey, request.dump());
+        [](const Json&) {}, [](const std::shared_ptr<ZorvoAPIResult>&) {}, kBeatKey,
+        op::BEATLIVENESSP.packet(
+            {parent ? parent->cityCode : std::string(), parent ? parent->parentCode : std::string()}));
 }
 
 void HomeController::scrollViewDidScroll(ScrollView& sv) {
@@ -871,7 +867,7 @@ void HomeController::relogin() {
             auto me = weak.lock();
             if (!me) return;
             auto result = LogInResult::loginResultWithDict(reply);
-            if (result->returnMsg == "操作成功" && result->result) {
+            if (op::PARENTLOGIN.succeeded(reply) && result->result) {
                 me->loginResult = result;
                 me->students = result->result->students;
                 // A reply with fewer children: the first child becomes current.

@@ -4,6 +4,7 @@
 #include "common/CustomMethod.h"
 #include "common/HomeNotice.h"
 #include "common/LogInResult.h"
+#include "common/ServerOperations.h"
 #include "common/ZorvoAPIClient.h"
 #include "home/SchoolSquareTableViewCell.h"
 #include "platform/Clock.h"
@@ -69,12 +70,9 @@ void NoticeViewController::reloadTableViewDataSource() {
     _reloading = true;
     lastTime = UserDefaults::standard().stringForKey(lastRefreshKey(student.get())).value_or(kNoRefresh);
 
-    Json request = Json::object();
-    request["requestType"] = "GETNOTICES";
-    request["schoolCode"] = schoolCodeOf(student.get());
-    request["parentCode"] = parentCode;
-    request["lastTime"] = kNoRefresh;  // always the whole list
-    request["classCode"] = classCodeOf(student.get());
+    // "lastTime" is always the start of time: the whole list comes back.
+    std::string packet =
+        op::GETNOTICES.packet({schoolCodeOf(student.get()), parentCode, kNoRefresh, classCodeOf(student.get())});
 
     // The key is captured now: the reply is saved for the child it was asked for.
     std::string key = lastRefreshKey(student.get());
@@ -84,7 +82,7 @@ void NoticeViewController::reloadTableViewDataSource() {
             auto me = weak.lock();
             if (!me) return;
             auto result = HomeNoticeResult::homeNoticeResultWithDict(reply);
-            if (result->returnCode == "00") {
+            if (op::GETNOTICES.succeeded(reply)) {
                 if (result->notices && !result->notices->empty()) {
                     me->dataList = *result->notices;
                     if (me->emptyLabel) {
@@ -117,7 +115,7 @@ void NoticeViewController::reloadTableViewDataSource() {
             me->doneLoadingTableViewData();
             me->showMessage("网络连接失败");
         },
-        kRequestKey, request.dump());
+        kRequestKey, packet);
 }
 
 void NoticeViewController::showMessage(const std::string& text) {

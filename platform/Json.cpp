@@ -57,8 +57,8 @@ std::optional<Json> parseJson(std::string_view text) {
     return v;
 }
 
-std::string toJsonText(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+std::string toJsonText(const Json& value, int indent) {
+    return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string asString(const Json& v) {

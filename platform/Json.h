@@ -28,8 +28,10 @@ inline constexpr std::size_t kMaxJsonDepth = 256;
 // Parses `text`; nothing when it is not one complete JSON value or nests
 // deeper than kMaxJsonDepth.
 std::optional<Json> parseJson(std::string_view text);
-// Compact JSON text (UTF-8 kept as is).
-std::string toJsonText(const Json& value);
+// The one JSON writer: compact text, or indented by `indent` spaces when it is
+// not negative. UTF-8 is kept as is; bytes that are not UTF-8 (a byte typed
+// into a field, a damaged file) become U+FFFD. Never throws.
+std::string toJsonText(const Json& value, int indent = -1);
 
 // Member access on an object; a non-object gives the empty value too.
 std::string jString(const Json& obj, std::string_view key);

@@ -76,7 +76,7 @@ double UserDefaults::doubleForKey(const std::string& key) {
 bool UserDefaults::synchronize() {
     std::lock_guard<std::mutex> g(mutex_);
     loadLocked();
-    return fs_util::writeFileAtomically(filePath(), values_.dump(1), true);
+    return fs_util::writeFileAtomically(filePath(), toJsonText(values_, 1), true);
 }
 
 void UserDefaults::reload() {

@@ -30,7 +30,8 @@ compile() {  # compile SOURCES... into objects, appending them to the array name
   for s in "$@"; do
     o="$OUT/obj/$(echo "$s" | tr '/' '_').o"
     mkdir -p "$OUT/obj"
-    if [ ! -f "$o" ] || [ "$s" -nt "$o" ]; then
+    # Rebuilt when the source or any header of ours is newer than the object.
+    if [ ! -f "$o" ] || [ "$s" -nt "$o" ] || [ -n "$(find platform protocol-stack velk4ios -name '*.h' -newer "$o" -print -quit 2>/dev/null)" ]; then
       "$CXX" "${FLAGS[@]/-fsanitize=fuzzer,address,undefined/-fsanitize=fuzzer-no-link,address,undefined}" "${extra[@]}" -c "$s" -o "$o"
     fi
     into+=("$o")

@@ -21,8 +21,9 @@ done
 backend_pid=$!
 trap 'kill "$backend_pid" 2>/dev/null || true; wait "$backend_pid" 2>/dev/null || true' EXIT
 
-# Wait until the back end listens (at most 10 s).
-for _ in $(seq 1 100); do
+# Wait until the back end listens (at most 30 s: a sanitizer build on a busy
+# machine can take a while).
+for _ in $(seq 1 300); do
   if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
   kill -0 "$backend_pid" 2>/dev/null || { echo "the sample back end did not start" >&2; exit 1; }
   sleep 0.1

@@ -10,6 +10,7 @@
 #include "common/LogInResult.h"
 #include "common/ParentLogin.h"
 #include "common/Router.h"
+#include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
 #include "common/VersionResult.h"
 #include "common/ZorvoAPIClient.h"
@@ -95,24 +96,19 @@ void AppDelegate::registerRemoteNotification() {
 }
 
 void AppDelegate::onCheckVersion() {
-    Json request = Json::object();
-    request["requestType"] = "CHECKVERSION";
-    request["versionCode"] = appconst::kVersionCode;
-    request["clientType"] = appconst::kClientType;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
         [weak](const Json& reply) {
             auto self = weak.lock();
-            if (!self || jString(reply, "RETURN_CODE") != "00") return;
+            if (!self || !op::CHECKVERSION.succeeded(reply)) return;
             self->versionResult = VersionResult::VersionResultWithDict(reply);
             self->showUpdateAlert(self->versionResult->coerce != "Y", 0);
         },
-        [](const std::shared_ptr<ZorvoAPIResult>&) {}, "CHECKVERSION", request.dump());
+        [](const std::shared_ptr<ZorvoAPIResult>&) {}, "CHECKVERSION",
+        op::CHECKVERSION.packet({appconst::kVersionCode, appconst::kClientType}));
 }
 
 void AppDelegate::getBannerInfo() {
-    Json request = Json::object();
-    request["requestType"] = "FINDMERCHANTBANNERS";
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
         [weak](const Json& reply) {
@@ -121,7 +117,7 @@ void AppDelegate::getBannerInfo() {
             auto result = BannerResult::bannerResultWithDict(reply);
             session()->all_Banners = result->banners.value_or(std::vector<std::shared_ptr<Banner>>{});
         },
-        [](const std::shared_ptr<ZorvoAPIResult>&) {}, "FINDMERCHANTBANNERS", request.dump());
+        [](const std::shared_ptr<ZorvoAPIResult>&) {}, "FINDMERCHANTBANNERS", op::FINDMERCHANTBANNERS.packet({}));
 }
 
 void AppDelegate::login() {

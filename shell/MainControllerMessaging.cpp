@@ -5,6 +5,7 @@
 #include "common/Classes.h"
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
+#include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
 #include "messaging/kit/TKIM.h"
@@ -95,17 +96,13 @@ void MainController::getAllContacts() {
     contactsQueue_.erase(contactsQueue_.begin());
     std::string classCode =
         child < students.size() && students[child]->classes ? students[child]->classes->classCode : std::string();
-    Json request = Json::object();
-    request["requestType"] = "GETTEACHERCONTACT";
-    request["classCode"] = classCode;
-    request["parentCode"] = parentCode;
     std::weak_ptr<MainController> weak = self<MainController>();
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
         [weak, child](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
             auto info = ContactInfo::ContactInfoWithDict(reply);
-            bool ok = info && info->returnMsg == "操作成功";
+            bool ok = info && op::GETTEACHERCONTACT.succeeded(reply);
             if (ok) {
                 for (auto& t : info->teachers.value_or(std::vector<std::shared_ptr<Teacher>>{}))
                     self->allTeachers.push_back(t);
@@ -117,7 +114,7 @@ void MainController::getAllContacts() {
         [weak, child](const std::shared_ptr<ZorvoAPIResult>&) {
             if (auto self = weak.lock()) self->contactsAnswered(child, false);
         },
-        "GETTEACHERCONTACT", toJsonText(request));
+        "GETTEACHERCONTACT", op::GETTEACHERCONTACT.packet({classCode, parentCode}));
 }
 
 void MainController::contactsAnswered(std::size_t child, bool ok) {

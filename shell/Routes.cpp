@@ -11,6 +11,7 @@
 #include "classlife/QuestionnaireViewController.h"
 #include "classlife/TestScoresViewController.h"
 #include "classlife/TimeCardViewController.h"
+#include "classlife/UserInfoFieldController.h"
 #include "classlife/WeekPlanViewController.h"
 #include "common/Router.h"
 #include "personal/SingleContactListController.h"
@@ -45,6 +46,7 @@ void addRoutes(Router& router) {
     add<QuestionnaireViewController>(router, "QuestionnaireViewController");
     add<TestScoresViewController>(router, "TestScoresViewController");
     add<TimeCardViewController>(router, "TimeCardViewController");
+    add<UserInfoFieldController>(router, "UserInfoFieldController");
     add<WeekPlanViewController>(router, "WeekPlanViewController");
     // School life
     add<Home_sch_InactiveController>(router, "Home_sch_InactiveController");

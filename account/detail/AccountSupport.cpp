@@ -1,7 +1,10 @@
 #include "account/detail/AccountSupport.h"
 
 #include "common/CustomMethod.h"
+#include "common/LogInResult.h"
+#include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
+#include "common/ZorvoAPIClient.h"
 #include "platform/Clock.h"
 
 namespace account {
@@ -108,8 +111,15 @@ std::shared_ptr<platform::DatePicker> makeDatePicker(platform::Rect frame, platf
     return picker;
 }
 
-bool succeeded(const platform::Json& reply) {
-    return platform::jString(reply, "RETURN_CODE") == "00";
+void sendClientId(const std::shared_ptr<LogInResult>& login) {
+    std::string parentCode, userType;
+    if (login && login->result) {
+        userType = login->result->userType;
+        if (login->result->parent) parentCode = login->result->parent->parentCode;
+    }
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
+        [](const platform::Json&) {}, [](const std::shared_ptr<ZorvoAPIResult>&) {}, op::UPDATECLIENT.requestType,
+        op::UPDATECLIENT.packet({parentCode, SignedInSession::shared()->regid, userType}));
 }
 
 }  // namespace account

@@ -19,6 +19,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+class LogInResult;
+
 namespace account {
 
 // The application's window, or the window `screen` is shown in.
@@ -74,8 +76,10 @@ void takePickedPhoto(platform::ImagePickerController& picker, const platform::Im
 // A birthday wheel at `frame`: date mode, starting at today.
 std::shared_ptr<platform::DatePicker> makeDatePicker(platform::Rect frame, platform::Color background);
 
-// The reply's "RETURN_CODE" is "00".
-bool succeeded(const platform::Json& reply);
+// Tells the server the push registration id of the parent `login` signed
+// in ("UPDATECLIENT" under its own key; the reply is not read). A
+// registration id not known yet goes out as the empty text.
+void sendClientId(const std::shared_ptr<LogInResult>& login);
 
 // How long the network-failure text stays.
 inline constexpr double kFailureSeconds = 0.75;

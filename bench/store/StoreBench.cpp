@@ -4,8 +4,9 @@
 // one, paging back through one conversation, and listing 1,000 conversations
 // with unread counts. The save is also measured in plain SQLite under both
 // journal modes (rollback journal with full sync, write-ahead log with normal
-// sync). The resident size after storing and paging through 25,000 to
-// 100,000 messages shows whether memory stays flat as the store grows.
+// sync). The resident size after storing and paging through 50,000 to
+// 200,000 messages shows whether memory stays flat as the store grows (it
+// is bounded by SQLite's page cache, 2,000 pages).
 //
 // Databases live in benchsupport::benchFolder() (memory-backed unless
 // ZORVO_BENCH_DIR names a disk folder). Run pinned, with repetitions:
@@ -248,9 +249,8 @@ void BM_PageHistory_PlainSqlite(benchmark::State& state) {
             int rows = 0;
             while (sqlite3_step(page) == SQLITE_ROW) {
                 ++rows;
-                begin = sqlite3_column_int64(page, 0);
                 w.StartObject();
-                w.Key("id"), w.Int64(begin);
+                w.Key("id"), w.Int64(sqlite3_column_int64(page, 0));
                 w.Key("content"), text(w, 1);
                 w.Key("push"), text(w, 12);
                 w.Key("target_id"), w.String("user0");
@@ -268,10 +268,13 @@ void BM_PageHistory_PlainSqlite(benchmark::State& state) {
             sqlite3_reset(page);
             w.EndArray();
             w.EndObject();
-            // The store hands its text over in a buffer of its own.
+            // The store hands its text over in a buffer of its own, and the
+            // caller finds the next page's start in it, as with the store.
             CTextBuffer out;
             out.Set(buffer.GetString(), static_cast<int32_t>(buffer.GetSize()));
-            benchmark::DoNotOptimize(out.Data());
+            std::string_view written(out.Data(), static_cast<size_t>(out.Length()));
+            size_t last = written.rfind("{\"id\":");
+            if (last != std::string_view::npos) begin = std::strtoll(out.Data() + last + 6, nullptr, 10);
             ++pages;
             if (first) {
                 sqlite3_bind_text(markRead, 1, "user0", -1, SQLITE_STATIC);
@@ -312,24 +315,26 @@ void BM_ListConversations_PlainSqlite(benchmark::State& state) {
     Folder f;
     MakeConversations(f.folder);
     sqlite3* db = OpenRaw(f.path);
+    // One statement with the last message, the unread count, the sender and
+    // the block-push setting, in display order.
     sqlite3_stmt* list = Prepare(
         db,
         "SELECT c.target_id,c.category_id,IFNULL(c.conversation_title,''),IFNULL(c.draft_message,''),IFNULL(c.is_"
         "top,0),IFNULL(c.last_time,0),IFNULL(c.extra_column1,0),IFNULL(m.id,-1),IFNULL(m.content,''),IFNULL(m.extra_"
         "column4,''),IFNULL(m.read_status,0),IFNULL(m.receive_time,0),IFNULL(m.send_time,0),IFNULL(m.clazz_name,''),"
         "IFNULL(m.send_status,0),IFNULL(m.sender_id,''),IFNULL(u.user_name,''),IFNULL(u.portrait_url,''),"
-        "IFNULL(b.block_push,IFNULL(g.block_push,0)),"
+        "CASE WHEN c.category_id=1 THEN (SELECT b.block_push FROM TKT_USER b WHERE b.user_id=c.target_id) "
+        "WHEN c.category_id IN (2,3) THEN (SELECT g.block_push FROM TKT_GROUP g WHERE g.group_id=c.target_id AND "
+        "g.category_id=c.category_id) END,"
         "(SELECT COUNT(*) FROM TKT_MESSAGE x WHERE x.target_id=c.target_id AND x.category_id=c.category_id AND "
         "x.extra_column1=0) "
         "FROM TKT_CONVERSATION c "
         "LEFT JOIN TKT_MESSAGE m ON m.id=(SELECT MAX(id) FROM TKT_MESSAGE y WHERE y.target_id=c.target_id AND "
         "y.category_id=c.category_id) "
         "LEFT JOIN TKT_USER u ON u.user_id=m.sender_id "
-        "LEFT JOIN TKT_USER b ON c.category_id=1 AND b.user_id=c.target_id "
-        "LEFT JOIN TKT_GROUP g ON c.category_id IN (2,3) AND g.group_id=c.target_id AND g.category_id=c.category_id "
-        "WHERE c.category_id IN (1,2,3) AND NOT (c.target_id='2764D3FE-5E9F-43D1-A81E-8751EF3F352C' AND "
-        "c.category_id=3) ORDER BY IFNULL(c.is_top,0) DESC,CASE WHEN m.id IS NULL THEN IFNULL(c.last_time,0) ELSE "
-        "IFNULL(m.send_time,0) END DESC,c.target_id,c.category_id");
+        "WHERE c.category_id IN (?,?,?) AND NOT (c.target_id=? AND c.category_id=3) ORDER BY IFNULL(c.is_top,0) "
+        "DESC,CASE WHEN m.id IS NULL THEN IFNULL(c.last_time,0) ELSE IFNULL(m.send_time,0) END DESC,c.target_id,"
+        "c.category_id");
     for (auto _ : state) {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
@@ -338,6 +343,8 @@ void BM_ListConversations_PlainSqlite(benchmark::State& state) {
             w.String(t ? reinterpret_cast<const char*>(t) : "",
                      static_cast<rapidjson::SizeType>(sqlite3_column_bytes(list, col)));
         };
+        for (int i = 1; i <= 3; ++i) sqlite3_bind_int(list, i, i);
+        sqlite3_bind_text(list, 4, CStorage::kGroupSummaryTarget, -1, SQLITE_STATIC);
         w.StartObject();
         w.Key("result");
         w.StartArray();
@@ -450,7 +457,7 @@ BENCHMARK(BM_PageHistory_Store)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageHistory_PlainSqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListConversations_Store)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListConversations_PlainSqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoreResidentMemory)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreResidentMemory)->Arg(50000)->Arg(100000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return benchsupport::runBenchmarks(
@@ -460,6 +467,6 @@ int main(int argc, char** argv) {
          {"store listing / plain SQLite", "BM_ListConversations_Store", "BM_ListConversations_PlainSqlite", "<= 1.2"},
          {"save, WAL + normal sync / rollback journal + full sync", "BM_SaveReceived_PlainSqlite_WalNormalSync",
           "BM_SaveReceived_PlainSqlite_RollbackFullSync", "measured"},
-         {"resident size, 100,000 / 25,000 messages", "BM_StoreResidentMemory/100000", "BM_StoreResidentMemory/25000",
+         {"resident size, 200,000 / 100,000 messages", "BM_StoreResidentMemory/200000", "BM_StoreResidentMemory/100000",
           "flat", "rss_kb"}});
 }

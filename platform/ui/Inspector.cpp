@@ -348,6 +348,8 @@ ScreenDescription Inspector::describeScreen() const {
             auto* item = add(ScreenItem::Kind::Button, text.empty() ? readableLabel(*v) : text, v);
             item->enabled = control->enabled;
             item->state = stateOf(*v);
+            if (auto img = pictureOf(*v); item->state.empty() && img && imageState)
+                item->state = imageState(img->name());
             return;
         }
         if (auto cell = std::dynamic_pointer_cast<TableViewCell>(v)) {

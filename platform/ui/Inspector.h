@@ -72,6 +72,8 @@ public:
     // Names a picture a user would understand ("mk_back.png" -> "‹ 返回");
     // "" when it has no name. Used for controls that show no text.
     std::function<std::string(const std::string& imageName)> imageLabel;
+    // "on" or "off" for a picture that shows a state (a ticked box); else "".
+    std::function<std::string(const std::string& imageName)> imageState;
 
     // --- looking
     std::vector<std::shared_ptr<View>> visibleViews() const;

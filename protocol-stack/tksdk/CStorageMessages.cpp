@@ -193,9 +193,10 @@ bool CStorage::UpdateContent(int64_t messageId, const std::optional<std::string>
 
 bool CStorage::GetPagedMessage(const std::string& targetId, int32_t category, int64_t beginId, int32_t count,
                                CTextBuffer& out) {
-    TkLog(41, "Enter GetPagedMessage:%lld\n", static_cast<long long>(NowMs()));
-    bool result = MessageListJson(kPagedSelect, targetId, category, beginId, count, nullptr, true, out);
-    TkLog(42, "Leave GetPagedMessage:%lld\n", static_cast<long long>(NowMs()));
+    const bool logged = TkDebugLogOn();
+    if (logged) TkLog(41, "Enter GetPagedMessage:%lld\n", static_cast<long long>(NowMs()));
+    bool result = MessageListJson(kPagedSelect, targetId, category, beginId, count, nullptr, logged, out);
+    if (logged) TkLog(42, "Leave GetPagedMessage:%lld\n", static_cast<long long>(NowMs()));
     return result;
 }
 

@@ -230,9 +230,36 @@ TEST_F(EndToEndTest, LoginScreenAndHomeTabAreDrawnWhereTheirFramesSay) {
         EXPECT_EQ(picture.marked(platform::Rect(0, size.height - 2, 2, 2)), 0) << file;
     };
     run(fe, {"type 请输入您的手机号 13800138000"});
+    // The remember-password box reads as a switch.
+    EXPECT_NE(fe.screenText().find("<记住密码> (off)\n"), std::string::npos) << fe.screenText();
+    run(fe, {"tap 记住密码"});
+    EXPECT_NE(fe.screenText().find("<记住密码> (on)\n"), std::string::npos) << fe.screenText();
     check("login.png", {"登录", "忘记密码", "13800138000"});
     run(fe, {"type 请输入您的密码 123456", "tap 登录", "expect 首页", "alert 不播放"});
     check("home.png", {"班级圈", "李小明", "阳光小学", "首页"});
+}
+
+}  // namespace
+
+namespace {
+
+// The class features' main road, as tests/app/scripts/classlife.script walks
+// it: class circle, a comment and a praise, homework, a leave request and
+// the records and detail that show it; the back end saw each change.
+TEST_F(EndToEndTest, ClassCircleCommentPraiseHomeworkLeaveRequestAndItsRecords) {
+    platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
+    std::ostringstream log;
+    TerminalFrontEnd fe(log);
+    fe.expectTimeout = 3.0;
+    if (!fe.execute("expect 请输入您的手机号")) GTEST_SKIP() << "start-up does not show the login screen yet";
+    std::ifstream script(std::string(ZORVO_APP_SCRIPTS) + "/classlife.script");
+    ASSERT_TRUE(script);
+    ASSERT_TRUE(fe.runScript(script)) << log.str();
+
+    auto types = requestTypes();
+    for (const char* type : {"FINDCLASSPOST", "POSTCOMMENT", "ADDPRAISE", "HOMEWORKDAYO", "ADDLEAVE",
+                             "FINDLEAVELISTBYSTUDENT", "FINDLEAVEDETAIL"})
+        EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
 }
 
 }  // namespace

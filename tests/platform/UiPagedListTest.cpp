@@ -28,14 +28,14 @@ struct Wire {
             Json request = Json::object();
             request["requestType"] = requestType;
             request[pageKey] = page;
-            asked.emplace_back(request.dump(), std::move(done));
+            asked.emplace_back(platform::toJsonText(request), std::move(done));
         };
     }
     std::string request(const Json& page) const {
         Json r = Json::object();
         r["requestType"] = requestType;
         r[pageKey] = page;
-        return r.dump();
+        return platform::toJsonText(r);
     }
     // Answers the oldest page still waiting.
     void answer(List::Result result) {

@@ -59,7 +59,9 @@ TEST_F(ForgetViewControllerTest, EmptyFieldsAreRefusedInOrderAndNothingIsSent) {
     EXPECT_EQ(peer_.requestCount(), 0u);
 }
 
-TEST_F(ForgetViewControllerTest, ResetWithTheSessionOfTheCodeRequest) {
+TEST_F(ForgetViewControllerTest, ResetWithTheSessionOfTheCodeRequestAndNoEarlierParentsCode) {
+    // A parent signed in earlier in this run and logged out: the person now
+    // at the screen is not that parent, so the code is not sent.
     SignedInSession::shared()->app_parentCode = "P1";
     peer_.setReply("SENDSECURITYCODE", PeerReply::json({{"RETURN_CODE", "00"}, {"sessionId", "SID-7"}}));
     peer_.setReply("FINDPASSWORD", PeerReply::json(ok()));
@@ -69,7 +71,7 @@ TEST_F(ForgetViewControllerTest, ResetWithTheSessionOfTheCodeRequest) {
     ASSERT_TRUE(replied("SENDSECURITYCODE", ZorvoAPIClient::kLogInFormat));
     EXPECT_EQ(packets("SENDSECURITYCODE"),
               std::vector<std::string>{R"({"requestType":"SENDSECURITYCODE","mobilePhone":"13800000000",)"
-                                       R"("parentCode":"P1"})"});
+                                       R"("parentCode":""})"});
     EXPECT_EQ(screen->sessionId, "SID-7");
     EXPECT_FALSE(ui.alert());
 
@@ -79,7 +81,7 @@ TEST_F(ForgetViewControllerTest, ResetWithTheSessionOfTheCodeRequest) {
     EXPECT_EQ(packets("FINDPASSWORD"),
               std::vector<std::string>{R"({"requestType":"FINDPASSWORD","mobilePhone":"13800000000",)"
                                        R"("newPassword":"28BD50F63F5E0FD66B39FFF897DBC818","sessionId":"SID-7",)"
-                                       R"("verifyCode":"4321","parentCode":"P1"})"});
+                                       R"("verifyCode":"4321","parentCode":""})"});
     EXPECT_EQ(takeAlert(), "密码修改成功");
 
     ui.tapLeftBarButton(*std::dynamic_pointer_cast<NavigationController>(ui.root()));

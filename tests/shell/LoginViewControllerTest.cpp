@@ -135,6 +135,21 @@ TEST_F(LoginViewControllerTest, AnEmptyPhoneOrPasswordSendsNothing) {
     EXPECT_NE(packets("PARENTLOGIN")[0].find(R"("mobilePhone":"   ")"), std::string::npos);
 }
 
+TEST_F(LoginViewControllerTest, AByteThatIsNotUtf8GoesOutReplacedAndIsKeptWithoutEndingTheProcess) {
+    peer_.setReply("PARENTLOGIN", PeerReply::json(refused("01", "用户不存在")));
+    auto screen = open();
+    ui.tap(screen->rememberBtn);
+    login(screen, "138\xff", "secret");
+    answer();
+    ASSERT_EQ(packets("PARENTLOGIN").size(), 1u);
+    EXPECT_NE(packets("PARENTLOGIN")[0].find("\"mobilePhone\":\"138\xEF\xBF\xBD\""), std::string::npos);
+    // The remembered phone reaches the settings file too.
+    auto& d = UserDefaults::standard();
+    ASSERT_TRUE(d.synchronize());
+    d.reload();
+    EXPECT_EQ(d.stringForKey("userPhone"), "138\xEF\xBF\xBD");
+}
+
 TEST_F(LoginViewControllerTest, ASuccessfulLoginSavesTheAutomaticLoginShowsTheMainScreenAndBindsThePushId) {
     struct Case {
         const char* what;

@@ -277,9 +277,11 @@ TEST_F(FinishRegisterViewControllerTest, RegisteringLogsInSavesTheLoginAndShowsT
                              md5 + R"(","clientType":"IOS"})");
     EXPECT_EQ(packet(1), R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000","loginPwd":")" + md5 +
                              R"(","clientType":"IOS","versionCode":"23"})");
-    // (The main screen then asks for the class contacts.)
+    // The one "UPDATECLIENT" of the application, as the login screen sends it
+    // (the main screen then asks for the class contacts).
     EXPECT_EQ(packets("UPDATECLIENT"),
-              std::vector<std::string>{R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"REG-5"})"});
+              std::vector<std::string>{
+                  R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"REG-5","userType":"P"})"});
 
     auto& defaults = UserDefaults::standard();
     EXPECT_EQ(defaults.stringForKey("qdm_p_autouserPhone"), kPhone);
@@ -300,8 +302,9 @@ TEST_F(FinishRegisterViewControllerTest, WithoutAPushIdTheClientUpdateStillCarri
     peer_.queueReply("PARENTLOGIN", PeerReply::json(loginReply()));
     ui.tap("完成");
     waitForReplies(4, "UPDATECLIENT");  // with the main screen's contacts request
-    EXPECT_EQ(packets("UPDATECLIENT"),
-              std::vector<std::string>{R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":""})"});
+    EXPECT_EQ(
+        packets("UPDATECLIENT"),
+        std::vector<std::string>{R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"","userType":"P"})"});
 }
 
 TEST_F(FinishRegisterViewControllerTest, RefusalsAndFailuresLeaveTheScreenAsItWas) {

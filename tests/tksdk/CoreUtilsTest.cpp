@@ -100,17 +100,27 @@ TEST_F(CoreUtilsTest, TimeReadsTheProcessClock) {
 }
 
 TEST_F(CoreUtilsTest, SleepWaitsForTheClock) {
-    std::atomic<bool> woke{false};
+    // The sleeper may start late on a loaded machine, so the clock is moved
+    // in small steps until it wakes; it must have slept 10 ms of clock time.
+    std::atomic<bool> started{false}, woke{false};
+    std::atomic<double> slept{0};
     std::thread sleeper([&] {
+        double before = platform::clock().now();
+        started = true;
         SleepMs(10);
+        slept = platform::clock().now() - before;
         woke = true;
     });
+    while (!started) std::this_thread::yield();
     // Nothing moves until the clock does.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(woke);
-    clock_->advance(0.011);
+    while (!woke) {
+        clock_->advance(0.002);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     sleeper.join();
-    EXPECT_TRUE(woke);
+    EXPECT_GE(slept.load(), 0.010 - 1e-9);
 }
 
 TEST_F(CoreUtilsTest, TextBufferOwnsACopy) {

@@ -2,9 +2,10 @@
 
 namespace tksdk::detail {
 
-sqlite3_stmt* StatementCache::Take(sqlite3* db, const std::string& sql, int& status) {
-    auto found = statements_.find(sql);
-    if (found != statements_.end() && found->second) {
+sqlite3_stmt* StatementCache::Take(sqlite3* db, const std::string& sql, int& status, Slot*& slot) {
+    auto [found, added] = statements_.try_emplace(sql, nullptr);
+    slot = &*found;
+    if (found->second) {
         sqlite3_stmt* stmt = found->second;
         found->second = nullptr;  // in use; a nested use of the same text prepares another
         status = SQLITE_OK;
@@ -20,19 +21,18 @@ sqlite3_stmt* StatementCache::Take(sqlite3* db, const std::string& sql, int& sta
     return stmt;
 }
 
-void StatementCache::Give(const std::string& sql, sqlite3_stmt* stmt) {
+void StatementCache::Give(Slot* slot, sqlite3_stmt* stmt) {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    sqlite3_stmt*& slot = statements_[sql];
-    if (slot) {
+    if (slot->second) {
         sqlite3_finalize(stmt);
     } else {
-        slot = stmt;
+        slot->second = stmt;
     }
 }
 
 void StatementCache::Clear() {
-    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);  // null for a failed text
     statements_.clear();
 }
 
@@ -66,18 +66,17 @@ Statement::Statement(sqlite3* db, StatementCache& cache, const std::string& sql,
         TkLog(20, "prepare error:%s\n\n", "no store is open");
         return;
     }
-    stmt_ = cache.Take(db_, sql, status_);
+    stmt_ = cache.Take(db_, sql, status_, slot_);
     if (!stmt_) {
         TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db_));
         return;
     }
     cache_ = &cache;
-    sql_ = sql;
 }
 
 Statement::~Statement() {
     if (stmt_ && cache_) {
-        cache_->Give(sql_, stmt_);
+        cache_->Give(slot_, stmt_);
     } else if (stmt_) {
         sqlite3_finalize(stmt_);
     }

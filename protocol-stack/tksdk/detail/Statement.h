@@ -35,11 +35,14 @@ public:
     StatementCache(const StatementCache&) = delete;
     StatementCache& operator=(const StatementCache&) = delete;
 
-    // A prepared statement for `sql`, taken out of the cache (or prepared);
-    // null with `status` set when preparing fails.
-    sqlite3_stmt* Take(sqlite3* db, const std::string& sql, int& status);
+    using Slot = std::pair<const std::string, sqlite3_stmt*>;
+    // A prepared statement for `sql`, taken out of its slot (or prepared);
+    // null with `status` set when preparing fails. `slot` is where Give puts
+    // it back (slots stay where they are until Clear).
+    sqlite3_stmt* Take(sqlite3* db, const std::string& sql, int& status, Slot*& slot);
     // Resets the statement, clears its bindings and keeps it for the next use.
-    void Give(const std::string& sql, sqlite3_stmt* stmt);
+    void Give(Slot* slot, sqlite3_stmt* stmt);
+    // Finalises every statement; none may be taken out at the time.
     void Clear();
 
 private:
@@ -91,7 +94,7 @@ private:
 
     sqlite3* db_;
     StatementCache* cache_ = nullptr;
-    std::string sql_;  // the cache key, when cached
+    StatementCache::Slot* slot_ = nullptr;  // where a cached statement goes back
     sqlite3_stmt* stmt_ = nullptr;
     TkMutex& mutex_;
     int status_ = SQLITE_OK;

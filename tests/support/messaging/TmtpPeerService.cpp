@@ -155,7 +155,7 @@ void TmtpPeer::deliverNotices() {
         down.set_type(sdk::ChannelType(2));
         down.set_groupid(n.discussionId);
         down.set_objectname("TK:DizNtf");
-        down.set_content(body.dump());
+        down.set_content(platform::toJsonText(body));
         down.set_flags(0x31);
         for (const std::string& receiver : n.recipients) deliver(receiver, down);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -113,6 +114,25 @@ TEST_F(ZorvoDBClientTest, FirstUseCreatesTheFileWithItsFiveTables) {
     EXPECT_EQ(client.getSchoolMienListWithSchoolCode("S1"), std::vector<std::shared_ptr<SchoolMien>>{});
     EXPECT_EQ(client.getNoticeListWithClassCode("C1", "S1"), std::vector<std::shared_ptr<HomeNotice>>{});
     EXPECT_EQ(client.getContacts(), std::vector<std::shared_ptr<ContactManInfo>>{});
+}
+
+TEST_F(ZorvoDBClientTest, TheFileIsReadableByItsOwnerOnly) {
+    auto mode = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(path().c_str(), &st), 0);
+        return st.st_mode & 0777;
+    };
+    {
+        ZorvoDBClient client;
+        EXPECT_EQ(mode(), 0600u);
+        ASSERT_TRUE(client.setContactToDB(contact("0000", "张三")));
+        EXPECT_EQ(mode(), 0600u);
+    }
+    // A file an earlier version left open to others is closed at first use.
+    ASSERT_EQ(::chmod(path().c_str(), 0644), 0);
+    ZorvoDBClient client;
+    EXPECT_EQ(client.getContacts()->size(), 1u);
+    EXPECT_EQ(mode(), 0600u);
 }
 
 TEST_F(ZorvoDBClientTest, ClassNoticesReadBackAsStored) {

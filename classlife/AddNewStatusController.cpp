@@ -1,0 +1,123 @@
+#include "classlife/AddNewStatusController.h"
+
+#include "classlife/ClassLifeRequests.h"
+#include "common/CustomMethod.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
+
+using namespace platform;
+using Reply = ClassLifeRequests::Reply;
+
+void AddNewStatusController::viewDidLoad() {
+    RootViewController::viewDidLoad();
+    title = "发表状态";
+    auto root = view();
+    root->backgroundColor = Color::whiteColor();
+    const Rect vf = root->frame();
+    const double y = 0;  // the layout's top: systems from 7 on draw under the bars
+    const Color grey = CustomMethod::sharedMethod().colorWithHexString("999999");
+
+    myTextView = std::make_shared<TextView>(Rect(15, y + 15, vf.width() - 30, 60));
+    myTextView->text = kPlaceholder;
+    myTextView->font = Font::system(16);
+    myTextView->textColor = grey;
+    myTextView->borderWidth = 0.5;
+    myTextView->borderColor = Color::rgb(220, 220, 220);
+    myTextView->cornerRadius = 8;
+    myTextView->returnKeyType = ReturnKeyType::Done;
+    myTextView->delegate = std::static_pointer_cast<ScrollViewDelegate>(self<AddNewStatusController>());
+    root->addSubview(myTextView);
+
+    auto hint = std::make_shared<Label>(Rect(20, y + 80, 290, 30));
+    hint->text = "选择图片...";
+    hint->backgroundColor = Color::whiteColor();
+    hint->textColor = grey;
+    hint->font = Font::system(16);
+    root->addSubview(hint);
+
+    newImage = std::make_shared<AddNewImage>(Rect(0, y + 110, vf.width(), vf.height() - y + 110));
+    root->addSubview(newImage);
+
+    publishButton = std::make_shared<Button>(Rect(20, 320, vf.width() - 40, 45));
+    publishButton->setBackgroundImage(Image::named("退出背景"));
+    publishButton->addTarget(self<AddNewStatusController>(), &AddNewStatusController::publishSta, TouchUpInside);
+    exitLabel = std::make_shared<Label>(Rect(0, 0, vf.width() - 40, 45));
+    exitLabel->backgroundColor = Color::clear();
+    exitLabel->text = "发表";
+    exitLabel->textColor = Color::whiteColor();
+    exitLabel->textAlignment = TextAlignment::Center;
+    exitLabel->userInteractionEnabled = false;
+    publishButton->addSubview(exitLabel);
+    root->addSubview(publishButton);
+
+    HUD = std::make_shared<ProgressHUD>(root);
+    HUD->labelText = " 正在发送数据....";
+    root->addSubview(HUD);
+}
+
+bool AddNewStatusController::textViewShouldBeginEditing(TextView& tv) {
+    if (tv.text == kPlaceholder) tv.text.clear();
+    return true;
+}
+
+void AddNewStatusController::textViewDidEndEditing(TextView& tv) {
+    content = tv.text;
+}
+
+bool AddNewStatusController::textViewShouldChangeText(TextView& tv, TextRange, const std::string& replacement) {
+    if (replacement == "\n") {
+        tv.resignFirstResponder();
+        return false;
+    }
+    return true;
+}
+
+void AddNewStatusController::publishSta() {
+    myTextView->resignFirstResponder();
+    if (!createdPostCode.empty()) {  // the post exists: only its pictures are still to go
+        HUD->showWaiting(" 正在发送数据....");
+        uploadPictures();
+        return;
+    }
+    if (!content || content->empty()) {
+        HUD->showText("内容不能为空", 1.0);
+        return;
+    }
+    HUD->labelText = " 正在发送数据....";
+    HUD->show(true);
+    std::weak_ptr<AddNewStatusController> weak = self<AddNewStatusController>();
+    ClassLifeRequests::send(ClassLifeRequests::PUBLISHCLASSPOST,
+                            ClassLifeRequests::publishClassPost(classCode, authorCode, *content),
+                            [weak](const Reply& r) {
+                                auto me = weak.lock();
+                                if (!me) return;
+                                if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
+                                if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
+                                me->myTextView->text = kPlaceholder;
+                                if (me->newImage->images.empty()) return me->finish();
+                                me->createdPostCode = jString(r.json, "postCode");
+                                me->uploadPictures();
+                            });
+}
+
+void AddNewStatusController::uploadPictures() {
+    std::weak_ptr<AddNewStatusController> weak = self<AddNewStatusController>();
+    ClassLifeRequests::send(
+        ClassLifeRequests::ADDCLASSPOSTPIC, ClassLifeRequests::addClassPostPictures(createdPostCode, authorCode),
+        [weak](const Reply& r) {
+            auto me = weak.lock();
+            if (!me) return;
+            if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
+            if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
+            me->createdPostCode.clear();
+            me->finish();
+        },
+        newImage->images);
+}
+
+void AddNewStatusController::finish() {
+    HUD->showText("发送成功", 1.0);
+    NotificationCenter::defaultCenter().post("NotificationAddNewClassFieldPost",
+                                             std::static_pointer_cast<ViewController>(self<AddNewStatusController>()));
+    if (auto nav = navigationController()) nav->popViewController(true);
+}

@@ -1,0 +1,35 @@
+#include "classlife/UserInfoFieldController.h"
+
+#include "classlife/ClassLifeRequests.h"
+#include "common/LogInResult.h"
+#include "common/SignedInSession.h"
+#include "widgets/UIBarButtonItemSA.h"
+
+using namespace platform;
+
+void UserInfoFieldController::viewDidLoad() {
+    ClassFieldController::viewDidLoad();
+    navigationItem().leftBarButtonItem = UIBarButtonItemSA::barButtonItemWithImageName(
+        "mk_back.png", "", self<UserInfoFieldController>(), &UserInfoFieldController::back);
+}
+
+void UserInfoFieldController::back() {
+    if (auto nav = navigationController()) nav->popViewController(true);
+}
+
+std::string UserInfoFieldController::actorCode() const {
+    if (parent) return parent->parentCode;
+    return SignedInSession::shared()->app_parentCode;
+}
+
+Json UserInfoFieldController::pageRequest(const Json& pageNumber) const {
+    return ClassLifeRequests::findMyClassPost(parentCode, type, pageNumber, actorCode());
+}
+
+std::shared_ptr<UserInfoFieldController> UserInfoFieldController::withRoute(const RouteContext& context) {
+    auto screen = std::make_shared<UserInfoFieldController>();
+    screen->parentCode = context.text("parentCode");
+    screen->type = context.text("type");
+    screen->parent = context.parent;
+    return screen;
+}
