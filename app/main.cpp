@@ -1,9 +1,12 @@
 // zorvo: the application, with its screens on the terminal.
 //
-//   zorvo [--server URL] [--script FILE] [--png FILE]
+//   zorvo [--server URL] [--navi URL] [--script FILE] [--png FILE]
 //
 // --server points the application at another server base address
-// ("http://127.0.0.1:8080/portalis/" by default). Without --script, commands
+// ("http://127.0.0.1:8080/portalis/" by default); --navi names the messaging
+// service's navigation address (such as "http://127.0.0.1:8081/navi.xml"),
+// written into the messaging transport's setting file before start-up.
+// Without --script, commands
 // are read from the terminal ("help" lists them), with line editing and
 // history when it is a terminal; with it, the file's commands run in order
 // and the exit code tells whether all succeeded: 0 when every command
@@ -26,6 +29,7 @@
 
 #include "app/TerminalFrontEnd.h"
 #include "common/ServerConfig.h"
+#include "platform/AppHome.h"
 #include "platform/Dispatch.h"
 #include "platform/HttpClient.h"
 #include "platform/Json.h"
@@ -35,7 +39,7 @@
 
 namespace {
 int usage() {
-    std::fprintf(stderr, "usage: zorvo [--server URL] [--script FILE] [--png FILE]\n");
+    std::fprintf(stderr, "usage: zorvo [--server URL] [--navi URL] [--script FILE] [--png FILE]\n");
     return 2;
 }
 
@@ -56,13 +60,15 @@ std::optional<std::string> readEdited() {
 
 int main(int argc, char** argv) {
     platform::initHttp();
-    std::string script, picture;
+    std::string script, picture, navi;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--server" && i + 1 < argc) {
             std::string url = argv[++i];
             if (url.empty() || url.back() != '/') url += '/';
             setServerBaseURL(url);
+        } else if (a == "--navi" && i + 1 < argc) {
+            navi = argv[++i];
         } else if (a == "--script" && i + 1 < argc) {
             script = argv[++i];
         } else if (a == "--png" && i + 1 < argc) {
@@ -84,6 +90,12 @@ int main(int argc, char** argv) {
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
+
+    if (!navi.empty() && navi.find('\n') == std::string::npos) {
+        std::string documents = platform::AppHome::documents();
+        platform::fs_util::createDirectories(documents);
+        platform::fs_util::writeFileAtomically(documents + "/setting", "[url]\nnav=" + navi + "\n");
+    }
 
     platform::RunLoop::main().adoptCurrentThread();
     platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());

@@ -60,6 +60,8 @@ const ServerOperation FINDMERCHANTBANNERS{"FINDMERCHANTBANNERS", {}, SuccessRule
 // The automatic login at start-up asks, besides, for "RETURN_CODE" "00".
 const ServerOperation PARENTLOGIN{
     "PARENTLOGIN", {{"mobilePhone"}, {"loginPwd"}, {"clientType"}, {"versionCode"}}, SuccessRule::ReturnMessage};
+const ServerOperation GETTEACHERCONTACT{
+    "GETTEACHERCONTACT", {{"classCode"}, {"parentCode"}}, SuccessRule::ReturnMessage};
 const ServerOperation UPDATECLIENT{"UPDATECLIENT", {{"parentCode"}, {"clientId"}, {"userType"}}, SuccessRule::NotRead};
 const ServerOperation SENDSECURITYCODECHECK{"SENDSECURITYCODECHECK", {{"mobilePhone"}}, SuccessRule::ReturnCode};
 const ServerOperation CHECKVERIFYCODE{

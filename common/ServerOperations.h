@@ -68,6 +68,8 @@ extern const ServerOperation FINDPASSWORD;
 extern const ServerOperation UPDATEPASSWORD;
 extern const ServerOperation MAINTAINPARENT;
 extern const ServerOperation MAINTAINSTUDENT;
+// Messaging: the class contacts that become messaging users
+extern const ServerOperation GETTEACHERCONTACT;
 // Home tab
 extern const ServerOperation BEATLIVENESSP;
 extern const ServerOperation FINDPAYPRJSTUCODE;

@@ -1,19 +1,59 @@
 #include "personal/MessageViewController.h"
 
+#include "common/LogInResult.h"
+#include "messaging/kit/TKIM.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/Label.h"
 #include "widgets/SADock.h"
 
+using namespace platform;
+
 MessageViewController::MessageViewController() {
-    platform::NotificationCenter::defaultCenter().addObserver(
-        "NotificationNewmsg", [this](const platform::Notification&) { receiveNewMessage(); }, this);
+    // Observed from the start: a notice reaches the dot even before the tab
+    // was first shown.
+    NotificationCenter::defaultCenter().addObserver(
+        "NotificationNewmsg", [this](const Notification&) { getNewMsg(); }, this);
 }
 
 MessageViewController::~MessageViewController() {
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void MessageViewController::receiveNewMessage() {
-    if (!dock) return;
-    auto items = dock->items();
-    if (items.size() > 1) items[1]->markView->hidden = false;
+void MessageViewController::viewDidLoad() {
+    TKChatListViewController::viewDidLoad();
+    auto title = std::make_shared<Label>(Rect(40, 0, 240, 44));
+    title->textColor = Color::whiteColor();
+    title->textAlignment = TextAlignment::Center;
+    title->text = "消息";
+    navigationItem().titleView = title;
+    setPortraitStyle(0);
+    navigationItem().leftBarButtonItem = std::make_shared<BarButtonItem>();
+    item();
+}
+
+std::shared_ptr<SADockItem> MessageViewController::item() {
+    if (!msgItem && dock) {
+        auto items = dock->items();
+        if (items.size() > 1) msgItem = items[1];
+    }
+    return msgItem;
+}
+
+void MessageViewController::viewWillAppear(bool animated) {
+    TKChatListViewController::viewWillAppear(animated);
+    judge();
+}
+
+void MessageViewController::judge() {
+    if (auto i = item()) i->markView->hidden = TKIM::sharedTKIM()->getTotalUnreadCount() < 1;
+}
+
+void MessageViewController::getNewMsg() {
+    if (auto i = item()) i->markView->hidden = false;
+}
+
+void MessageViewController::rightBarButtonItemPressed() {
+    if (!logInResult || !logInResult->result || logInResult->result->students.empty()) return;
+    // The class contacts screen joins with the contacts; until then the
+    // button has nothing to open.
 }

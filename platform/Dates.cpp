@@ -49,6 +49,12 @@ void setTimeZone(const std::string& ianaName) {
     ::tzset();
 }
 
+std::string timeZoneName() {
+    std::lock_guard<std::mutex> g(g_tzMutex);
+    const char* tz = std::getenv("TZ");
+    return tz && *tz ? tz : "localtime";
+}
+
 std::string formatDate(double date, std::string_view p) {
     int millis = 0;
     std::tm tm = localTm(date, &millis);

@@ -20,6 +20,8 @@
 namespace platform {
 
 void setTimeZone(const std::string& ianaName);
+// The device time zone's name ("localtime" when the process follows the system's).
+std::string timeZoneName();
 
 std::string formatDate(double date, std::string_view pattern);
 // Nothing when `text` does not match `pattern` or names no real date.

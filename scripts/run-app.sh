@@ -3,19 +3,21 @@
 # build folder. The application's screens show on the terminal; "help"
 # lists the commands, "quit" ends both programs.
 # Usage: scripts/run-app.sh <build-folder> [app arguments, e.g. --script FILE]
-# ZORVO_PORT chooses the back end's port (8080).
+# ZORVO_PORT chooses the back end's port (8080); its messaging service's
+# navigation endpoint listens on the next port.
 set -euo pipefail
 build="${1:-build/app}"
 shift || true
 export ZORVO_HOME="${ZORVO_HOME:-$HOME/.local/share/zorvo}"
 port="${ZORVO_PORT:-8080}"
+navi_port=$((port + 1))
 backend="$build/tools/zorvo-backend"
 app="$build/app/zorvo"
 for p in "$backend" "$app"; do
   [ -x "$p" ] || { echo "$p is not built; run ./run.sh" >&2; exit 1; }
 done
 
-"$backend" --port "$port" &
+"$backend" --port "$port" --navi-port "$navi_port" &
 backend_pid=$!
 trap 'kill "$backend_pid" 2>/dev/null || true; wait "$backend_pid" 2>/dev/null || true' EXIT
 
@@ -36,4 +38,4 @@ if command -v ss >/dev/null 2>&1; then
   fi
 fi
 
-"$app" --server "http://127.0.0.1:$port/portalis/" "$@"
+"$app" --server "http://127.0.0.1:$port/portalis/" --navi "http://127.0.0.1:$navi_port/navi.xml" "$@"

@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
 #include "widgets/UIBarButtonItemSA.h"
 
 using namespace platform;
@@ -22,6 +23,11 @@ void MainController::viewDidLoad() {
     DockController::viewDidLoad();
     NotificationCenter::defaultCenter().addObserver(
         "NotificationDiscover", [this](const Notification&) { receiveNotification(); }, this);
+    // Contacts that could not be had are asked again when the application
+    // comes back to the foreground.
+    NotificationCenter::defaultCenter().addObserver(
+        platform::kApplicationWillEnterForegroundNotification,
+        [this](const Notification&) { askMissingContactsAgain(); }, this);
     allTeachers.clear();
     allParents.clear();
     tags.clear();
@@ -34,6 +40,18 @@ void MainController::viewDidLoad() {
     }
     addSubView();
     addDockItems();
+    {
+        std::lock_guard lock(providerMutex_);
+        groups_ = classGroups();
+        friends_ = SignedInSession::shared()->allFriends;
+    }
+    connectTokalo();
+    if (!students.empty()) {
+        contactsQueue_.clear();
+        for (std::size_t i = 0; i < students.size(); ++i) contactsQueue_.push_back(i);
+        getAllContacts();
+        setPushAliasAndTags();
+    }
 
     auto app = SignedInSession::shared();
     if (app->isLaunchedByNotification && app->notificationRequestType == "NEWPARENTING") {

@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/Router.h"
+#include "messaging/kit/TKKitDataCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/DockController.h"
 
@@ -21,10 +23,23 @@ class Student;
 class Parent;
 class Teacher;
 
-class MainController : public DockController, public platform::NavigationControllerDelegate {
+// Messaging: at load the screen connects the parent through the chat kit,
+// loads the class contacts of every child one request after another and
+// turns their teachers and parents into messaging users, and sets the push
+// alias and tags. Once connected it is the kit's user, group and friends
+// provider and its receive delegate (badge and the Message button's dot).
+// The providers answer on any thread from a copy guarded by a lock.
+class MainController : public DockController,
+                       public platform::NavigationControllerDelegate,
+                       public TKIMUserInfoFetcherDelegagte,
+                       public TKIMGroupInfoFetcherDelegate,
+                       public TKIMFriendsFetcherDelegate,
+                       public TKIMReceiveMessageDelegate {
 public:
     // Made by the route table from the opener's context.
     static std::shared_ptr<MainController> withRoute(const RouteContext& context);
+    // The user-defaults key of the push tags last subscribed.
+    static constexpr const char* kSavedPushTagsKey = "qdm_p_pushTags";
 
     ~MainController() override;
 
@@ -49,6 +64,23 @@ public:
     // Pops the selected tab's stack.
     void back();
 
+    // ---- messaging and push
+    void connectTokalo();
+    // One step of the contacts chain: the next child's contacts, or, when
+    // every child was asked, the gathered people become messaging users.
+    void getAllContacts();
+    // The children whose contacts could not be had are asked again.
+    void askMissingContactsAgain();
+    // Alias (the parent's code) and tags (school, class, school type and
+    // city codes of every child, then "PAR").
+    void setPushAliasAndTags();
+    // One group per child's class.
+    std::vector<std::shared_ptr<TKGroup>> classGroups() const;
+    void getUserInfoWithUserId(const std::string& userId, UserCompletion completion) override;
+    void getGroupInfoWithGroupId(const std::string& groupId, GroupCompletion completion) override;
+    std::vector<std::shared_ptr<TKUserInfo>> getFriends() override;
+    void didReceivedMessage(std::shared_ptr<TKMessage> message, std::int32_t left) override;
+
     void navigationControllerWillShow(platform::NavigationController& nav,
                                       const std::shared_ptr<platform::ViewController>& screen, bool animated) override;
     void navigationControllerDidShow(platform::NavigationController& nav,
@@ -57,4 +89,18 @@ public:
 private:
     // Selects dock button `index` as a press would.
     void selectTab(std::size_t index);
+    void contactsAnswered(std::size_t child, bool ok);
+    void showUnreadMark(bool shown);
+
+    // Children still to ask, and those whose contacts could not be had
+    // (asked again at the next successful connect).
+    std::vector<std::size_t> contactsQueue_;
+    std::vector<std::size_t> contactsMissing_;
+    bool contactsRunning_ = false;
+    // How many of allTeachers and allParents are messaging users already.
+    std::size_t teachersAdded_ = 0, parentsAdded_ = 0;
+    // What the providers answer from other threads.
+    mutable std::mutex providerMutex_;
+    std::vector<std::shared_ptr<TKUserInfo>> friends_;
+    std::vector<std::shared_ptr<TKGroup>> groups_;
 };

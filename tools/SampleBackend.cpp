@@ -114,6 +114,14 @@ bool SampleBackend::start(int port) {
     return peer_.start(port);
 }
 
+bool SampleBackend::startMessaging(int naviPort) {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        messaging_.configure(sample_, peer_.baseURL());
+    }
+    return messaging_.start(naviPort);
+}
+
 std::string SampleBackend::phone() const {
     std::lock_guard<std::mutex> g(mutex_);
     return phone_;

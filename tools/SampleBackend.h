@@ -11,6 +11,9 @@
 // file's fixed replies, unknown ones a refusal. Web pages and pictures named
 // in the file are served on GET below "/portalis/".
 //
+// startMessaging() adds the messaging service (SampleMessaging.h) seeded
+// with the same school, its navigation endpoint on its own port.
+//
 // Thread contract: load() and start() from one thread before use; the
 // handlers run on the server's threads and share the sample under a lock.
 // The accessors may be called from any thread.
@@ -23,6 +26,7 @@
 #include "platform/JsonFwd.h"
 #include "support/AppServerPeer.h"
 #include "tools/SampleClassLife.h"
+#include "tools/SampleMessaging.h"
 
 class SampleBackend {
 public:
@@ -40,7 +44,13 @@ public:
 
     // Serves on 127.0.0.1:`port` (0: any free port). False when the port cannot be had.
     bool start(int port = 0);
-    void stop() { peer_.stop(); }
+    void stop() {
+        messaging_.stop();
+        peer_.stop();
+    }
+    // After start(): the messaging service, navigation on `naviPort` (0: any).
+    bool startMessaging(int naviPort = 0);
+    SampleMessaging& messaging() { return messaging_; }
 
     testsupport::AppServerPeer& peer() { return peer_; }
     int port() const { return peer_.port(); }
@@ -71,6 +81,7 @@ private:
 
     testsupport::AppServerPeer peer_;
     SampleClassLife classLife_;
+    SampleMessaging messaging_;
     mutable std::mutex mutex_;
     platform::Json sample_;
     std::string phone_, password_, verifyCode_;

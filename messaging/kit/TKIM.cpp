@@ -1,29 +1,142 @@
 #include "messaging/kit/TKIM.h"
 
-#include "protocol-stack/tksdk/CStorage.h"
+#include <algorithm>
+
+#include "messaging/kit/TKChatViewController.h"
+#include "messaging/kit/TKKitUtility.h"
+#include "messaging/kit/TKMessageUtility.h"
+#include "messaging/kit/TKSoundPlayer.h"
+#include "messaging/lib/TKImageMessage.h"
+#include "messaging/lib/TKLocationMessage.h"
+#include "messaging/lib/TKNotificationMessages.h"
+#include "messaging/lib/TKStatusMessages.h"
+#include "messaging/lib/TKTextMessage.h"
+#include "messaging/lib/TKVoiceMessage.h"
+#include "messaging/lib/TKVoipMessages.h"
+#include "platform/Clock.h"
+#include "platform/Dates.h"
+#include "platform/RunLoop.h"
+#include "platform/services/LocalNotifications.h"
+#include "platform/ui/NavigationController.h"
+
+using namespace platform;
+
+namespace {
+std::atomic<int> g_foreground{1};
+std::mutex g_sharedMutex;
+std::shared_ptr<TKIM> g_shared;
+}  // namespace
 
 std::shared_ptr<TKIM> TKIM::sharedTKIM() {
-    static std::shared_ptr<TKIM> instance = std::make_shared<TKIM>();
-    return instance;
+    std::lock_guard lock(g_sharedMutex);
+    if (!g_shared) g_shared = std::make_shared<TKIM>();
+    return g_shared;
 }
+
+void TKIM::resetForTesting() {
+    std::shared_ptr<TKIM> old;
+    {
+        std::lock_guard lock(g_sharedMutex);
+        old = std::move(g_shared);
+    }
+    if (old) NotificationCenter::defaultCenter().removeObserver(old.get());
+    g_foreground = 1;
+    TKSoundPlayer::defaultPlayer().reset();
+    TKKitUtility::setVoipRunning(false);
+}
+
+// ---------------------------------------------------------------- set-up
 
 void TKIM::initWithAppKey(const std::string& appKey, const std::optional<std::string>& deviceToken) {
     auto kit = sharedTKIM();
-    std::lock_guard lock(kit->mutex_);
-    kit->appKey_ = appKey;
-    kit->deviceToken_ = deviceToken;
-    kit->initialized_ = true;
+    {
+        std::lock_guard lock(kit->mutex_);
+        kit->appKey_ = appKey;
+        kit->deviceToken_ = deviceToken;
+        kit->initialized_ = true;
+    }
+    TKIMClient::init(appKey, deviceToken);
+    for (const TKContentClass* c :
+         {&TKHandShakeMessage::contentClass(), &TKSuspendMessage::contentClass(), &TKVoipAcceptMessage::contentClass(),
+          &TKVoipCallMessage::contentClass(), &TKVoipFinishMessage::contentClass()})
+        TKIMClient::registerMessageType(*c);
+    TKKitUtility::setVoipRunning(false);
+    g_foreground = 1;
+    auto& center = NotificationCenter::defaultCenter();
+    center.removeObserver(kit.get());
+    std::weak_ptr<TKIM> weak = kit;
+    center.addObserver(
+        kApplicationDidEnterBackgroundNotification,
+        [weak](const Notification&) {
+            if (auto k = weak.lock()) k->appEnterBackgroud();
+        },
+        kit.get());
+    center.addObserver(
+        kApplicationWillEnterForegroundNotification,
+        [weak](const Notification&) {
+            if (auto k = weak.lock()) k->appEnterForegroud();
+        },
+        kit.get());
+    TKIMClient::sharedTKIMClient().setReceiveMessageDelegate(kit, {});
+}
+
+void TKIM::connectWithToken(const std::string& token, SuccessBlock completion, ErrorBlock error) {
+    sharedTKIM()->connectWithTokenImpl(token, std::move(completion), std::move(error));
+}
+
+void TKIM::connectWithTokenImpl(const std::string& token, SuccessBlock completion, ErrorBlock error) {
+    {
+        std::lock_guard lock(mutex_);
+        connectSuccessBlock_ = std::move(completion);
+        connectErrorBlock_ = std::move(error);
+    }
+    TKIMClient::connect(token, shared_from_this());
+}
+
+void TKIM::responseConnectSuccess(const std::string& userId) {
+    TKKitDataCenter::shareData()->setCurrentUserId(userId);
+    std::weak_ptr<TKIM> weak = shared_from_this();
+    postToMain([weak, userId] {
+        auto self = weak.lock();
+        if (!self) return;
+        SuccessBlock block;
+        {
+            std::lock_guard lock(self->mutex_);
+            block = self->connectSuccessBlock_;
+        }
+        if (block) block(userId);
+    });
+}
+
+void TKIM::responseConnectError(std::int64_t code) {
+    std::weak_ptr<TKIM> weak = shared_from_this();
+    postToMain([weak, code] {
+        auto self = weak.lock();
+        if (!self) return;
+        ErrorBlock block;
+        {
+            std::lock_guard lock(self->mutex_);
+            block = self->connectErrorBlock_;
+        }
+        if (block) block(code);
+    });
+}
+
+void TKIM::disconnect(bool isReceivePush) {
+    TKIMClient::sharedTKIMClient().disconnect(isReceivePush);
+    TKKitDataCenter::shareData()->conversationControllerList.clear();
 }
 
 void TKIM::setDeviceToken(const std::string& deviceToken) {
-    std::lock_guard lock(mutex_);
-    deviceToken_ = deviceToken;
+    {
+        std::lock_guard lock(mutex_);
+        deviceToken_ = deviceToken;
+    }
+    TKIMClient::sharedTKIMClient().setDeviceToken(deviceToken);
 }
 
-std::int64_t TKIM::getTotalUnreadCount() {
-    auto& store = CStorage::GetInstance();
-    if (!store.IsOpen()) return 0;
-    return store.GetTotalUnreadCount();
+void TKIM::registerMessageType(const TKContentClass& contentClass) {
+    TKIMClient::registerMessageType(contentClass);
 }
 
 std::string TKIM::appKey() const {
@@ -39,4 +152,303 @@ std::optional<std::string> TKIM::deviceToken() const {
 bool TKIM::isInitialized() const {
     std::lock_guard lock(mutex_);
     return initialized_;
+}
+
+// ---------------------------------------------------------------- providers
+
+void TKIM::setUserInfoFetcherWithDelegate(std::shared_ptr<TKIMUserInfoFetcherDelegagte> provider, bool) {
+    TKKitDataCenter::setUserInfoProvider(std::move(provider));
+}
+
+void TKIM::setFriendsFetcherWithDelegate(std::shared_ptr<TKIMFriendsFetcherDelegate> provider) {
+    TKKitDataCenter::setFriendsProvider(std::move(provider));
+}
+
+void TKIM::setGroupInfoFetcherWithDelegate(std::shared_ptr<TKIMGroupInfoFetcherDelegate> provider) {
+    TKKitDataCenter::setGroupInfoProvider(std::move(provider));
+}
+
+void TKIM::setReceiveMessageDelegate(std::shared_ptr<TKIMReceiveMessageDelegate> delegate) {
+    std::lock_guard lock(mutex_);
+    receiveDelegate_ = std::move(delegate);
+}
+
+void TKIM::setUserPortraitClickEvent(TKKitDataCenter::PortraitClickBlock block) {
+    TKKitDataCenter::shareData()->userPortraitclickBlock = std::move(block);
+}
+
+void TKIM::setConnectionStatusDelegate(std::shared_ptr<TKConnectionStatusDelegate> delegate) {
+    {
+        std::lock_guard lock(mutex_);
+        statusDelegate_ = std::move(delegate);
+    }
+    TKIMClient::sharedTKIMClient().setConnectionStatusDelegate(shared_from_this());
+}
+
+void TKIM::responseConnectionStatus(std::int64_t status) {
+    NotificationCenter::defaultCenter().post(KConnectionStateChangeNotification, status);
+    std::shared_ptr<TKConnectionStatusDelegate> delegate;
+    {
+        std::lock_guard lock(mutex_);
+        delegate = statusDelegate_;
+    }
+    if (delegate) delegate->responseConnectionStatus(status);
+}
+
+// ---------------------------------------------------------------- receive path
+
+bool TKIM::isInForeground() {
+    return g_foreground == 1;
+}
+
+void TKIM::appEnterBackgroud() {
+    g_foreground = 0;
+}
+
+void TKIM::appEnterForegroud() {
+    g_foreground = 1;
+}
+
+std::string TKIM::formatPhraseByRules(const std::shared_ptr<TKMessage>& message) {
+    if (!message) return {};
+    return TKMessageUtility::localizedDescription(message->content).value_or("");
+}
+
+void TKIM::responseOnReceived(std::shared_ptr<TKMessage> message, std::int32_t left, const TKObject&) {
+    if (!message) return;
+    std::shared_ptr<TKIMReceiveMessageDelegate> delegate;
+    {
+        std::lock_guard lock(mutex_);
+        delegate = receiveDelegate_;
+    }
+    if (delegate) delegate->didReceivedMessage(message, left);
+
+    const auto& content = message->content;
+    bool displayed = TKMessageUtility::isImpTheMessage(content);
+    if (displayed)
+        NotificationCenter::defaultCenter().post(TKDidReceiveMessageNotification, message,
+                                                 {{"left", static_cast<std::int64_t>(left)}});
+
+    auto& client = TKIMClient::sharedTKIMClient();
+    bool sounding =
+        TKMessageUtility::isExactly<TKTextMessage>(content) || TKMessageUtility::isExactly<TKImageMessage>(content) ||
+        TKMessageUtility::isExactly<TKVoiceMessage>(content) || TKMessageUtility::isExactly<TKLocationMessage>(content);
+    if (left == 0 && sounding && messageBeep) {
+        client.getConversationNotificationStatus(
+            message->conversationType, message->targetId,
+            [message](bool notify) {
+                if (notify) TKSoundPlayer::defaultPlayer().playMessage(message);
+            },
+            [](std::int32_t) {});
+    }
+
+    if (isInForeground() || left != 0 || messageNotDisturb) {
+        cancelLocalNotification();
+        return;
+    }
+    if (message->conversationType == TKConversationTypeChatRoom || !displayed) return;
+    std::weak_ptr<TKIM> weak = shared_from_this();
+    client.getConversationNotificationStatus(
+        message->conversationType, message->targetId,
+        [weak, message](bool notify) {
+            if (auto self = weak.lock(); self && notify) self->composeLocalNotification(message);
+        },
+        [](std::int32_t) {});
+}
+
+void TKIM::composeLocalNotification(const std::shared_ptr<TKMessage>& message) {
+    std::string phrase = formatPhraseByRules(message);
+    auto named = [phrase](const std::string& name) { return name + ":" + phrase; };
+    switch (message->conversationType) {
+        case TKConversationTypeGroup: {
+            std::optional<std::string> name;
+            TKKitDataCenter::getGroupInfoWithGroupId(message->targetId, [&](std::shared_ptr<TKGroup> group) {
+                if (group) name = group->groupName.value_or("");
+            });
+            postLocalNotification(name ? named(*name) : phrase);
+            return;
+        }
+        case TKConversationTypeDiscussion:
+            if (std::dynamic_pointer_cast<TKDiscussionNotification>(message->content)) return;
+            TKIMClient::sharedTKIMClient().getDiscussion(
+                message->targetId,
+                [named](std::shared_ptr<TKDiscussion> d) {
+                    postLocalNotification(named(d ? d->discussionName : std::string()));
+                },
+                [phrase](std::int32_t) { postLocalNotification(phrase); });
+            return;
+        case TKConversationTypeCustomerService:
+            postLocalNotification(named("客服"));
+            return;
+        default: {
+            std::shared_ptr<TKUserInfo> user;
+            TKKitDataCenter::getUserInfoFromProviderWithUserId(message->senderUserId,
+                                                               [&](std::shared_ptr<TKUserInfo> u) { user = u; });
+            if (user) {
+                postLocalNotification(named(user->name()));
+                return;
+            }
+            TKIMClient::sharedTKIMClient().getUserInfo(
+                message->senderUserId,
+                [named](std::shared_ptr<TKUserInfo> u) {
+                    if (u) postLocalNotification(named(u->name()));
+                },
+                [phrase](std::int32_t) { postLocalNotification(phrase); });
+            return;
+        }
+    }
+}
+
+void TKIM::postLocalNotification(const std::string& text) {
+    cancelLocalNotification();
+    LocalNotification n;
+    n.timeZone = platform::timeZoneName();
+    n.repeatInterval = kCalendarUnitEra;
+    n.alertAction = "显示";
+    n.alertBody = text;
+    n.fireDate = platform::clock().now() + 1;
+    n.soundName = kLocalNotificationDefaultSoundName;
+    n.userInfo = Json{{kLocalNotificationKey, std::to_string(kLocalNotificationMark)}};
+    LocalNotifications::shared().schedule(n);
+}
+
+void TKIM::cancelLocalNotification() {
+    LocalNotifications::shared().cancelIf([](const LocalNotification& n) {
+        return jHas(n.userInfo, kLocalNotificationKey) &&
+               jInt(n.userInfo, kLocalNotificationKey) == kLocalNotificationMark;
+    });
+}
+
+// ---------------------------------------------------------------- pass-throughs
+
+std::shared_ptr<TKMessage> TKIM::sendMessage(std::uint64_t conversationType, const std::string& targetId,
+                                             std::shared_ptr<TKMessageContent> content,
+                                             std::shared_ptr<TKSendMessageDelegate> delegate) {
+    return TKIMClient::sharedTKIMClient().sendMessage(conversationType, targetId, std::move(content),
+                                                      std::move(delegate), {});
+}
+
+// A closed store answers -1; the kit counts that as nothing unread.
+std::int64_t TKIM::getTotalUnreadCount() {
+    return std::max<std::int64_t>(0, TKIMClient::sharedTKIMClient().getTotalUnreadCount());
+}
+
+std::int64_t TKIM::getUnreadCount(std::uint64_t conversationType, const std::string& targetId) {
+    return std::max<std::int64_t>(0, TKIMClient::sharedTKIMClient().getUnreadCount(conversationType, targetId));
+}
+
+std::vector<std::shared_ptr<TKConversation>> TKIM::getConversationList(const std::vector<std::int32_t>& types) {
+    return TKIMClient::sharedTKIMClient().getConversationList(types).value_or(
+        std::vector<std::shared_ptr<TKConversation>>{});
+}
+
+bool TKIM::removeConversation(std::uint64_t conversationType, const std::string& targetId) {
+    bool removed = TKIMClient::sharedTKIMClient().removeConversation(conversationType, targetId);
+    if (removed) NotificationCenter::defaultCenter().post(ConverationDidClearNotification);
+    return removed;
+}
+
+bool TKIM::clearMessages(std::uint64_t conversationType, const std::string& targetId) {
+    return TKIMClient::sharedTKIMClient().clearMessages(conversationType, targetId);
+}
+
+bool TKIM::setConversationToTop(std::uint64_t conversationType, const std::string& targetId, bool isTop) {
+    return TKIMClient::sharedTKIMClient().setConversationToTop(conversationType, targetId, isTop);
+}
+
+bool TKIM::clearConversations(const std::vector<std::int32_t>& types) {
+    return TKIMClient::sharedTKIMClient().clearConversations(types);
+}
+
+void TKIM::syncGroups(const std::vector<std::shared_ptr<TKGroup>>& groups, TKIMClient::VoidBlock completion,
+                      TKIMClient::ErrorBlock error) {
+    TKIMClient::sharedTKIMClient().syncGroups(groups, std::move(completion), std::move(error));
+}
+
+void TKIM::getConversationNotificationStatus(std::uint64_t conversationType, const std::string& targetId,
+                                             TKIMClient::StatusBlock completion, TKIMClient::ErrorBlock error) {
+    TKIMClient::sharedTKIMClient().getConversationNotificationStatus(conversationType, targetId, std::move(completion),
+                                                                     std::move(error));
+}
+
+void TKIM::setConversationNotificationStatus(std::uint64_t conversationType, const std::string& targetId,
+                                             bool isBlocked, TKIMClient::StatusBlock completion,
+                                             TKIMClient::ErrorBlock error) {
+    TKIMClient::sharedTKIMClient().setConversationNotificationStatus(conversationType, targetId, isBlocked,
+                                                                     std::move(completion), std::move(error));
+}
+
+// ---------------------------------------------------------------- launchers
+
+namespace {
+std::shared_ptr<TKChatViewController> chatScreen(const std::string& targetId, std::uint64_t type,
+                                                 const std::string& title) {
+    auto chat = std::make_shared<TKChatViewController>();
+    chat->currentTarget = targetId;
+    chat->conversationType = type;
+    chat->currentTargetName = title;
+    return chat;
+}
+
+void push(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& screen) {
+    if (auto* nav = from ? from->navigationController() : nullptr) nav->pushViewController(screen, true);
+}
+}  // namespace
+
+std::shared_ptr<TKChatViewController> TKIM::createPrivateChat(const std::string& userId, const std::string& title,
+                                                              Completion completion) {
+    auto chat = chatScreen(userId, TKConversationTypePrivate, title);
+    chat->enableSettings = false;
+    if (completion) completion();
+    return chat;
+}
+
+void TKIM::launchPrivateChat(const std::shared_ptr<ViewController>& from, const std::string& userId,
+                             const std::string& title, Completion completion) {
+    auto chat = chatScreen(userId, TKConversationTypePrivate, title);
+    chat->enableSettings = false;
+    push(from, chat);
+    if (completion) completion();
+}
+
+std::shared_ptr<TKChatViewController> TKIM::createGroupChat(const std::string& groupId, const std::string& title,
+                                                            Completion completion) {
+    auto chat = chatScreen(groupId, TKConversationTypeGroup, title);
+    chat->enableVoIP = false;
+    if (completion) completion();
+    return chat;
+}
+
+void TKIM::launchGroupChat(const std::shared_ptr<ViewController>& from, const std::string& groupId,
+                           const std::string& title, Completion completion) {
+    auto chat = chatScreen(groupId, TKConversationTypeGroup, title);
+    chat->enableVoIP = false;
+    push(from, chat);
+    if (completion) completion();
+}
+
+std::shared_ptr<TKChatViewController> TKIM::createDiscussionChat(const std::string& discussionId,
+                                                                 const std::string& title, Completion completion) {
+    auto chat = chatScreen(discussionId, TKConversationTypeDiscussion, title);
+    chat->enableVoIP = false;
+    if (completion) completion();
+    return chat;
+}
+
+std::shared_ptr<TKChatViewController> TKIM::createCustomerService(const std::string& userId, const std::string& title,
+                                                                  Completion completion) {
+    auto chat = chatScreen(userId, TKConversationTypeCustomerService, title);
+    chat->enableVoIP = false;
+    sendMessage(TKConversationTypeCustomerService, userId, std::make_shared<TKHandShakeMessage>(), nullptr);
+    if (completion) completion();
+    return chat;
+}
+
+void TKIM::launchCustomerServiceChat(const std::shared_ptr<ViewController>& from, const std::string& userId,
+                                     const std::string& title, Completion completion) {
+    auto chat = chatScreen(userId, TKConversationTypeCustomerService, title);
+    chat->enableVoIP = false;
+    push(from, chat);
+    sendMessage(TKConversationTypeCustomerService, userId, std::make_shared<TKHandShakeMessage>(), nullptr);
+    if (completion) completion();
 }

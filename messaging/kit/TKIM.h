@@ -1,43 +1,165 @@
-// TKIM: the chat kit facade through which the application starts messaging.
+// TKIM: the one object through which the application reaches the chat kit.
+// It initialises and connects the messaging library's object API
+// (TKIMClient), keeps the application's providers and receive delegate in
+// the kit's data centre, passes conversation and setting operations straight
+// through to TKIMClient, and is itself the library's connect, connection
+// status and receive delegate.
 //
-// For now it carries what start-up needs: initialisation with the messaging
-// service's application key, the push device token, and the total number of
-// unread messages of all conversations (read from the signed-in user's
-// messaging store; 0 while no store is open). Connecting, the providers and
-// the chat screens join it with the chat kit.
+// Receive path (responseOnReceived), for every message, on the library's
+// thread: the application's receive delegate; "TKDidReceiveMessageNotification"
+// (object the TKMessage, user info {"left": count still to come}) for the
+// displayed kinds; for the last message of a batch the new-message sound
+// (foreground) or one local notification (background), each only when the
+// conversation's notifications are on.
 //
-// Thread contract: every operation may be called from any thread; the
-// facade's state is guarded by its own lock.
+// Thread contract: set-up, connect and the pass-throughs on the main thread;
+// connect results reach the success and error blocks on the main loop,
+// never before connectWithToken() returns. The receive path and status
+// changes run on the library's threads; their observers move to the main
+// loop themselves. The facade's own fields are guarded by its lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
-class TKIM {
+#include "messaging/kit/TKKitDataCenter.h"
+#include "messaging/lib/TKIMClient.h"
+
+class TKChatViewController;
+namespace platform {
+class ViewController;
+}
+
+inline constexpr const char* TKDidReceiveMessageNotification = "TKDidReceiveMessageNotification";
+inline constexpr const char* KConnectionStateChangeNotification = "KConnectionStateChangeNotification";
+inline constexpr const char* ConverationDidClearNotification = "ConverationDidClearNotification";
+
+class TKIM : public TKConnectDelegate,
+             public TKConnectionStatusDelegate,
+             public TKReceiveMessageDelegate,
+             public std::enable_shared_from_this<TKIM> {
 public:
-    // Initialises the messaging client with the application key and, when
-    // given, the push device token. Called once at start-up; a later call
-    // replaces both values.
-    static void initWithAppKey(const std::string& appKey, const std::optional<std::string>& deviceToken);
-    // The facade's one object, created on first use.
+    using SuccessBlock = std::function<void(const std::string& userId)>;
+    using ErrorBlock = std::function<void(std::int64_t code)>;
+    using Completion = std::function<void()>;
+
+    // The user-info entry that marks the kit's own local notification.
+    static constexpr const char* kLocalNotificationKey = "key1";
+    static constexpr int kLocalNotificationMark = 9999;
+
     static std::shared_ptr<TKIM> sharedTKIM();
 
-    // Hands the push device token (raw bytes) to the messaging client.
+    // ---- set-up and connection
+    // Starts the library with the key (and push token, raw bytes), registers
+    // the kit's and the calls' contents, observes background and foreground
+    // and becomes the library's receive delegate.
+    static void initWithAppKey(const std::string& appKey, const std::optional<std::string>& deviceToken);
+    // A blank token is refused at once (-1000 to the error block) and the
+    // connection is still tried. The blocks of the latest call receive every
+    // later answer.
+    static void connectWithToken(const std::string& token, SuccessBlock completion, ErrorBlock error);
+    void disconnect(bool isReceivePush);
+    void disconnect() { disconnect(true); }
     void setDeviceToken(const std::string& deviceToken);
-    // Unread messages of all conversations.
-    std::int64_t getTotalUnreadCount();
+    static void registerMessageType(const TKContentClass& contentClass);
+    static std::string getLibraryVersion() { return "1.3.4"; }
 
     // What the facade was given (empty before initWithAppKey / setDeviceToken).
     std::string appKey() const;
     std::optional<std::string> deviceToken() const;
     bool isInitialized() const;
 
+    // ---- the application's providers and callbacks
+    static void setUserInfoFetcherWithDelegate(std::shared_ptr<TKIMUserInfoFetcherDelegagte> provider,
+                                               bool isCacheUserInfo);
+    static void setFriendsFetcherWithDelegate(std::shared_ptr<TKIMFriendsFetcherDelegate> provider);
+    static void setGroupInfoFetcherWithDelegate(std::shared_ptr<TKIMGroupInfoFetcherDelegate> provider);
+    void setReceiveMessageDelegate(std::shared_ptr<TKIMReceiveMessageDelegate> delegate);
+    void setUserPortraitClickEvent(TKKitDataCenter::PortraitClickBlock block);
+    // Makes the facade the library's status delegate and relays to `delegate`.
+    void setConnectionStatusDelegate(std::shared_ptr<TKConnectionStatusDelegate> delegate);
+
+    // ---- settings of the receive path
+    std::atomic<bool> messageBeep{true};
+    std::atomic<bool> messageNotDisturb{false};
+    // 1 in the foreground (from initialisation on), 0 in the background.
+    static bool isInForeground();
+    void appEnterBackgroud();
+    void appEnterForegroud();
+
+    // ---- pass-throughs to TKIMClient
+    std::shared_ptr<TKMessage> sendMessage(std::uint64_t conversationType, const std::string& targetId,
+                                           std::shared_ptr<TKMessageContent> content,
+                                           std::shared_ptr<TKSendMessageDelegate> delegate);
+    std::int64_t getTotalUnreadCount();
+    std::int64_t totalUnreadCount() { return getTotalUnreadCount(); }
+    std::int64_t getUnreadCount(std::uint64_t conversationType, const std::string& targetId);
+    std::vector<std::shared_ptr<TKConversation>> getConversationList(const std::vector<std::int32_t>& types);
+    // Posts ConverationDidClearNotification when the store removed it.
+    bool removeConversation(std::uint64_t conversationType, const std::string& targetId);
+    bool clearMessages(std::uint64_t conversationType, const std::string& targetId);
+    bool setConversationToTop(std::uint64_t conversationType, const std::string& targetId, bool isTop);
+    bool clearConversations(const std::vector<std::int32_t>& types);
+    void syncGroups(const std::vector<std::shared_ptr<TKGroup>>& groups, TKIMClient::VoidBlock completion,
+                    TKIMClient::ErrorBlock error);
+    void getConversationNotificationStatus(std::uint64_t conversationType, const std::string& targetId,
+                                           TKIMClient::StatusBlock completion, TKIMClient::ErrorBlock error);
+    void setConversationNotificationStatus(std::uint64_t conversationType, const std::string& targetId, bool isBlocked,
+                                           TKIMClient::StatusBlock completion, TKIMClient::ErrorBlock error);
+
+    // ---- chat launchers (main thread). Creators return the new chat screen
+    // for the caller to push; launchers push it on `from`'s stack.
+    std::shared_ptr<TKChatViewController> createPrivateChat(const std::string& userId, const std::string& title,
+                                                            Completion completion);
+    void launchPrivateChat(const std::shared_ptr<platform::ViewController>& from, const std::string& userId,
+                           const std::string& title, Completion completion);
+    std::shared_ptr<TKChatViewController> createGroupChat(const std::string& groupId, const std::string& title,
+                                                          Completion completion);
+    void launchGroupChat(const std::shared_ptr<platform::ViewController>& from, const std::string& groupId,
+                         const std::string& title, Completion completion);
+    std::shared_ptr<TKChatViewController> createDiscussionChat(const std::string& discussionId,
+                                                               const std::string& title, Completion completion);
+    // Sends a hand-shake to the service account before returning.
+    std::shared_ptr<TKChatViewController> createCustomerService(const std::string& userId, const std::string& title,
+                                                                Completion completion);
+    // Pushes, then sends the hand-shake.
+    void launchCustomerServiceChat(const std::shared_ptr<platform::ViewController>& from, const std::string& userId,
+                                   const std::string& title, Completion completion);
+
+    // ---- the library's delegate calls
+    void responseConnectSuccess(const std::string& userId) override;
+    void responseConnectError(std::int64_t code) override;
+    void responseConnectionStatus(std::int64_t status) override;
+    void responseOnReceived(std::shared_ptr<TKMessage> message, std::int32_t left, const TKObject& object) override;
+
+    // ---- the receive path's parts
+    // The digest of a message (its content's one-line text).
+    static std::string formatPhraseByRules(const std::shared_ptr<TKMessage>& message);
+    // Schedules the kit's one local notification with `text` (one second
+    // from now), replacing a pending one.
+    static void postLocalNotification(const std::string& text);
+    // Cancels the kit's scheduled local notifications (and no other).
+    static void cancelLocalNotification();
+
+    // Back to a fresh process state (tests).
+    static void resetForTesting();
+
 private:
+    void connectWithTokenImpl(const std::string& token, SuccessBlock completion, ErrorBlock error);
+    void composeLocalNotification(const std::shared_ptr<TKMessage>& message);
+
     mutable std::mutex mutex_;
     std::string appKey_;
     std::optional<std::string> deviceToken_;
     bool initialized_ = false;
+    SuccessBlock connectSuccessBlock_;
+    ErrorBlock connectErrorBlock_;
+    std::shared_ptr<TKIMReceiveMessageDelegate> receiveDelegate_;
+    std::shared_ptr<TKConnectionStatusDelegate> statusDelegate_;
 };

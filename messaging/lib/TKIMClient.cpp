@@ -320,7 +320,11 @@ void TKIMClient::handleAppSuspend() {
     defaults.synchronize();
     int64_t task = nextBackgroundTaskId();
     s.backgroundTaskId = task;
-    platform::DispatchQueue::global().async([] {
+    // The wait blocks its thread for two minutes: it runs on a queue of its
+    // own, so that it never holds one of the global queue's few threads
+    // (the application-server requests start there).
+    static platform::DispatchQueue* waits = new platform::DispatchQueue("messaging background wait", 1);
+    waits->async([] {
         auto& st = imState();
         auto& d = platform::UserDefaults::standard();
         // Each pass reads the date again: a later suspend moves the end.

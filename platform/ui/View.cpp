@@ -105,17 +105,18 @@ static bool inShownWindow(const View& v) {
 }
 
 void View::visibilityChanged(View& root, bool nowVisible) {
-    // Screens in pre-order: the will-calls first, then the did-calls.
+    // Screens in pre-order: the will-calls first, then the did-calls. The
+    // views are held: a screen's will-appear may rebuild (and free) views.
     std::vector<std::shared_ptr<ViewController>> screens;
-    std::vector<View*> views;
+    std::vector<std::shared_ptr<View>> views;
     std::function<void(View&)> walk = [&](View& v) {
-        views.push_back(&v);
+        views.push_back(v.shared_from_this());
         if (v.controller_) screens.push_back(v.controller_->shared_from_this());
         for (auto& s : v.subviews_) walk(*s);
     };
     walk(root);
     for (auto& s : screens) s->appearanceTransition(nowVisible, true);
-    for (auto* v : views) v->didMoveToWindow();
+    for (auto& v : views) v->didMoveToWindow();
     for (auto& s : screens) s->appearanceTransition(nowVisible, false);
 }
 

@@ -12,6 +12,7 @@
 #include "messaging/lib/TKTextMessage.h"
 #include "messaging/lib/TKUtilities.h"
 #include "messaging/lib/TKVoiceMessage.h"
+#include "messaging/lib/TKVoipMessages.h"
 #include "platform/Json.h"
 
 namespace {
@@ -24,7 +25,9 @@ void registerLibraryContents() {
           &TKDiscussionNotification::contentClass(), &TKContactNotificationMessage::contentClass(),
           &TKGroupNotificationMessage::contentClass(), &TKInformationNotificationMessage::contentClass(),
           &TKCommandNotificationMessage::contentClass(), &TKProfileNotificationMessage::contentClass(),
-          &TKStatusMessage::contentClass(), &TKHandShakeMessage::contentClass(), &TKSuspendMessage::contentClass()}) {
+          &TKStatusMessage::contentClass(), &TKHandShakeMessage::contentClass(), &TKSuspendMessage::contentClass(),
+          &TKVoipCallMessage::contentClass(), &TKVoipAcceptMessage::contentClass(),
+          &TKVoipFinishMessage::contentClass()}) {
         TKMessageMapper::sharedMapper().registerMessageType(*c, *c->objectName);
     }
 }
@@ -62,6 +65,20 @@ TEST_F(ContentTest, EveryContentTypeWritesItsExactBodyAndReadsItBack) {
     auto image = std::make_shared<TKImageMessage>();
     image->imageUrl = "http://h/a.jpg";
     auto voice = TKVoiceMessage::messageWithAudio(std::nullopt, 3);
+    auto call = TKVoipCallMessage::messageWithProperties(platform::Json{{"sessionId", "s9"},
+                                                                        {"ip", "10.0.0.5"},
+                                                                        {"remoteTransferPort", 5000},
+                                                                        {"remoteControlPort", 6000},
+                                                                        {"toId", "TR1"},
+                                                                        {"fromId", "PN1"}});
+    call->toUserName = call->fromUserName = "";
+    auto accept = std::make_shared<TKVoipAcceptMessage>();
+    accept->toId = "PN1";
+    auto finish = std::make_shared<TKVoipFinishMessage>();
+    finish->finishState = 1;
+    auto finishTo = std::make_shared<TKVoipFinishMessage>();
+    finishTo->toId = "TR1";
+    finishTo->finishState = 1;
 
     const BodyCase cases[] = {
         {"text", TKTextMessage::messageWithContent("hi"), R"({"content":"hi"})"},
@@ -93,6 +110,12 @@ TEST_F(ContentTest, EveryContentTypeWritesItsExactBodyAndReadsItBack) {
         {"status", std::make_shared<TKStatusMessage>(), std::nullopt},
         {"hand-shake", std::make_shared<TKHandShakeMessage>(), std::nullopt},
         {"suspend", std::make_shared<TKSuspendMessage>(), std::nullopt},
+        {"call", call,
+         R"({"sessionId":"s9","ip":"10.0.0.5","remoteTransferPort":5000,"remoteControlPort":6000,"toId":"TR1",)"
+         R"("toUserName":"","fromId":"PN1","fromUserName":""})"},
+        {"call accept", accept, R"({"toId":"PN1"})"},
+        {"call finish without the other party", finish, "{}"},
+        {"call finish", finishTo, R"({"toId":"TR1","finish_state":1})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +152,9 @@ TEST_F(ContentTest, StorageFlagsAndObjectNames) {
         {TKStatusMessage::contentClass(), "TK:StatusMessage", 0},
         {TKHandShakeMessage::contentClass(), "TK:HsMsg", 0},
         {TKSuspendMessage::contentClass(), "TK:SpMsg", 0},
+        {TKVoipCallMessage::contentClass(), "TK:VoipCallMsg", 0},
+        {TKVoipAcceptMessage::contentClass(), "TK:VoipAcceptMsg", 0},
+        {TKVoipFinishMessage::contentClass(), "TK:VoipFinishMsg", 0},
     };
     for (const auto& f : flags) {
         EXPECT_EQ(f.c.objectName, f.name);
@@ -172,6 +198,19 @@ TEST_F(ContentTest, BodiesThatAreNotJsonObjects) {
     auto handShake = std::make_shared<TKHandShakeMessage>();
     handShake->decodeWithData(std::string("{}"));
     EXPECT_FALSE(handShake->rawJSONData);
+
+    // Call messages read their ports from numbers or numeric texts; a body
+    // that is not an object leaves every field unset.
+    auto call = std::make_shared<TKVoipCallMessage>();
+    call->decodeWithData(std::string(R"({"remoteTransferPort":"5000","remoteControlPort":6000,"fromId":"PN1"})"));
+    EXPECT_EQ(call->port, 5000);
+    EXPECT_EQ(call->controlPort, 6000);
+    EXPECT_EQ(call->fromId, "PN1");
+    EXPECT_FALSE(call->sessionId);
+    auto unset = std::make_shared<TKVoipCallMessage>();
+    unset->decodeWithData(std::string("[5000]"));
+    EXPECT_EQ(unset->port, 0);
+    EXPECT_FALSE(unset->fromId);
 }
 
 TEST_F(ContentTest, ImageThumbnailsUseStrictBase64AndLocationsLenientBase64) {

@@ -3,13 +3,13 @@
 #include <chrono>
 #include <thread>
 
-#include "IMClientFixture.h"
 #include "platform/AppHome.h"
 #include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "protocol-stack/Sockets/TmtpPacket.h"
+#include "support/IMClientFixture.h"
 
 using namespace imtest;
 

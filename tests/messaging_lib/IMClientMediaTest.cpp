@@ -2,11 +2,11 @@
 // peers on 127.0.0.1.
 #include <algorithm>
 
-#include "IMClientFixture.h"
 #include "messaging/lib/TKImageMessage.h"
 #include "messaging/lib/TKJSONConverter.h"
 #include "platform/AppHome.h"
 #include "platform/Json.h"
+#include "support/IMClientFixture.h"
 
 using namespace imtest;
 

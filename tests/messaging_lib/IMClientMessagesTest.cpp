@@ -1,7 +1,7 @@
 // TKIMClient messages and conversations against the TMTP peer on 127.0.0.1.
-#include "IMClientFixture.h"
 #include "messaging/lib/TKTextMessage.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
+#include "support/IMClientFixture.h"
 
 using namespace imtest;
 namespace sdk = com::tokalo::sdk;

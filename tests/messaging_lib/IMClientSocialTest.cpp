@@ -2,8 +2,8 @@
 // user info against the TMTP peer's social service on 127.0.0.1.
 #include <atomic>
 
-#include "IMClientFixture.h"
 #include "messaging/lib/TKGroup.h"
+#include "support/IMClientFixture.h"
 
 using namespace imtest;
 

@@ -10,7 +10,6 @@
 #include <set>
 
 #include "AudioSamples.h"
-#include "IMClientFixture.h"
 #include "messaging/lib/TKGroup.h"
 #include "messaging/lib/TKImageMessage.h"
 #include "messaging/lib/TKNotificationMessages.h"
@@ -20,6 +19,7 @@
 #include "platform/Crypto.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Reachability.h"
+#include "support/IMClientFixture.h"
 #include "support/PeerProcess.h"
 
 using namespace imtest;

@@ -270,7 +270,7 @@ TEST_F(FinishRegisterViewControllerTest, RegisteringLogsInSavesTheLoginAndShowsT
     peer_.setReply("UPDATECLIENT", PeerReply::json(ok()));
     ui.tap("完成");
     EXPECT_EQ(ui.hudText(), "正在提交数据");
-    waitForReplies(3, "UPDATECLIENT");
+    waitForReplies(4, "UPDATECLIENT");  // with the main screen's contacts request
 
     const std::string md5 = "E52D98C459819A11775936D8DFBB7929";  // "secret1"
     EXPECT_EQ(packet(0), R"({"requestType":"MEMBERREGISTER","memberName":"小明妈妈","mobilePhone":"13800000000",)"
@@ -278,8 +278,11 @@ TEST_F(FinishRegisterViewControllerTest, RegisteringLogsInSavesTheLoginAndShowsT
                              md5 + R"(","clientType":"IOS"})");
     EXPECT_EQ(packet(1), R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000","loginPwd":")" + md5 +
                              R"(","clientType":"IOS","versionCode":"23"})");
-    // The one "UPDATECLIENT" of the application, as the login screen sends it.
-    EXPECT_EQ(packet(2), R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"REG-5","userType":"P"})");
+    // The one "UPDATECLIENT" of the application, as the login screen sends it
+    // (the main screen then asks for the class contacts).
+    EXPECT_EQ(packets("UPDATECLIENT"),
+              std::vector<std::string>{
+                  R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"REG-5","userType":"P"})"});
 
     auto& defaults = UserDefaults::standard();
     EXPECT_EQ(defaults.stringForKey("qdm_p_autouserPhone"), kPhone);
@@ -299,8 +302,10 @@ TEST_F(FinishRegisterViewControllerTest, WithoutAPushIdTheClientUpdateStillCarri
     peer_.queueReply("MEMBERREGISTER", PeerReply::json(ok()));
     peer_.queueReply("PARENTLOGIN", PeerReply::json(loginReply()));
     ui.tap("完成");
-    waitForReplies(3, "UPDATECLIENT");
-    EXPECT_EQ(packet(2), R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"","userType":"P"})");
+    waitForReplies(4, "UPDATECLIENT");  // with the main screen's contacts request
+    EXPECT_EQ(
+        packets("UPDATECLIENT"),
+        std::vector<std::string>{R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"","userType":"P"})"});
 }
 
 TEST_F(FinishRegisterViewControllerTest, RefusalsAndFailuresLeaveTheScreenAsItWas) {

@@ -44,8 +44,8 @@ protected:
         AppScreenTest::TearDown();
     }
     // Runs the main loop until `done` holds, then lays the window out.
-    bool until(const std::function<bool()>& done) {
-        bool ok = runUntil(done);
+    bool until(const std::function<bool()>& done, double realTimeoutSeconds = 10.0) {
+        bool ok = runUntil(done, realTimeoutSeconds);
         ui.run();
         return ok;
     }

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/RunLoop.h"
+#include "platform/services/AudioPlayer.h"
 #include "platform/services/Camera.h"
 #include "platform/services/ImagePicker.h"
+#include "platform/services/LocalNotifications.h"
 #include "platform/services/PhotoAlbum.h"
+#include "platform/services/ProximitySensor.h"
 #include "platform/services/PushClient.h"
 #include "platform/services/SoundPlayer.h"
+#include "platform/services/SystemSound.h"
 #include "platform/services/UsageAnalytics.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/Inspector.h"
@@ -184,6 +188,11 @@ void resetUiState() {
     UsageAnalytics::shared().reset();
     PushClient::shared().reset();
     SoundPlayer::shared().reset();
+    SystemSound::shared().reset();
+    AudioSession::shared().reset();
+    LocalNotifications::shared().reset();
+    ProximitySensor::shared().reset();
+    AudioPlayer::reset();
     Camera::shared().reset();
     ImagePickerController::resetDevice();
     PhotoAlbum::shared().reset();

@@ -108,6 +108,14 @@ public:
     // Groups, chat rooms, discussions, profiles, blacklists, push blocks and
     // quiet periods, answered while serving messages.
     SocialService social;
+    // Files a message in `receiver`'s mailbox with a fresh send time and
+    // delivers it as set (a message from the service to a user).
+    void deliverTo(const std::string& receiver, com::tokalo::sdk::DownStreamMessage m) { deliver(receiver, m); }
+    // Called on the serving thread after each private chat message was
+    // acknowledged and routed (set before start()).
+    std::function<void(const std::string& sender, const std::string& receiver,
+                       const com::tokalo::sdk::UpStreamMessage& message)>
+        onChatMessage;
 
     // ---- record
     std::vector<Frame> frames();

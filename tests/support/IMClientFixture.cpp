@@ -1,4 +1,4 @@
-#include "IMClientFixture.h"
+#include "support/IMClientFixture.h"
 
 #include <sqlite3.h>
 

@@ -1,0 +1,46 @@
+// The base of every kit screen and of the call screens: a white root view, a
+// right swipe that goes back when the screen is not the first of its stack,
+// a title label for the navigation bar, and the light status bar while the
+// screen shows. configureNavigationBar() is the subclasses' hook, called
+// while the view loads.
+//
+// TKConversationTableHeaderView: the spinner the chat screen puts above its
+// message table (tag 1999), turning while the table is pulled down.
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/Gesture.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SimpleControls.h"
+#include "platform/ui/ViewController.h"
+
+class TKBasicViewController : public platform::ViewController {
+public:
+    static constexpr int kTitleTag = 1000;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    std::shared_ptr<platform::SwipeGestureRecognizer> swipeRecognizer;
+    void addSwipeRecognizer();
+    // Pops this screen when its stack holds more than one screen.
+    void return_();
+
+    // A 100 x 44 label (system font 18, centred, tag 1000) as the title view;
+    // its text is set when a title is given.
+    void setNavigationTitle(const std::optional<std::string>& title, const platform::Color& textColor);
+    // The hook for the subclasses' bar items; empty here.
+    virtual void configureNavigationBar() {}
+};
+
+class TKConversationTableHeaderView : public platform::View {
+public:
+    explicit TKConversationTableHeaderView(platform::Rect frame);
+    std::shared_ptr<platform::ActivityIndicator> indicatorView;
+};

@@ -1,0 +1,117 @@
+#include "messaging/kit/TKGroupListViewController.h"
+
+#include "messaging/kit/TKIM.h"
+#include "messaging/kit/TKMessageUtility.h"
+#include "messaging/lib/TKIMClient.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/NavigationController.h"
+
+using namespace platform;
+
+// The library keeps its status delegate for good: the screen registers this
+// relay, which holds the screen weakly and is cut off when the screen leaves
+// its navigation stack.
+class TKGroupListViewController::StatusRelay : public TKConnectionStatusDelegate {
+public:
+    void responseConnectionStatus(std::int64_t status) override {
+        std::weak_ptr<TKGroupListViewController> target;
+        {
+            std::lock_guard lock(mutex);
+            target = screen;
+        }
+        postToMain([target, status] {
+            if (auto s = target.lock()) s->TKConversationListScreen::responseConnectionStatus(status);
+        });
+    }
+    std::mutex mutex;
+    std::weak_ptr<TKGroupListViewController> screen;
+};
+
+TKGroupListViewController::TKGroupListViewController() {
+    NotificationCenter::defaultCenter().addObserver(
+        kApplicationWillEnterForegroundNotification, [this](const Notification&) { refreshGroupList(); }, this);
+}
+
+TKGroupListViewController::~TKGroupListViewController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void TKGroupListViewController::attachStatus() {
+    if (!relay_) relay_ = std::make_shared<StatusRelay>();
+    {
+        std::lock_guard lock(relay_->mutex);
+        relay_->screen = self<TKGroupListViewController>();
+    }
+    TKIMClient::sharedTKIMClient().setConnectionStatusDelegate(relay_);
+}
+
+void TKGroupListViewController::viewDidLoad() {
+    TKConversationListScreen::viewDidLoad();
+    groupStore.clear();
+    setNavigationTitle("我的群组", Color::whiteColor());
+    attachStatus();
+}
+
+void TKGroupListViewController::viewWillAppear(bool animated) {
+    TKConversationListScreen::viewWillAppear(animated);
+    if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
+    refreshGroupList();
+}
+
+void TKGroupListViewController::viewDidAppear(bool animated) {
+    TKConversationListScreen::viewDidAppear(animated);
+    attachStatus();
+}
+
+void TKGroupListViewController::viewDidDisappear(bool animated) {
+    TKConversationListScreen::viewDidDisappear(animated);
+    // Popped: statuses no longer reach this screen.
+    if (!navigationController() && relay_) {
+        std::lock_guard lock(relay_->mutex);
+        relay_->screen.reset();
+    }
+}
+
+void TKGroupListViewController::refreshGroupList() {
+    fetchGroupListData(TKIM::sharedTKIM()->getConversationList({1, 2, 3, 6}));
+    if (!isViewLoaded() || !conversationListView) return;
+    // New rows are never hidden behind the empty-list picture.
+    if (!groupStore.empty()) dismissConversationStoreEmptyView();
+    conversationListView->reloadData();
+}
+
+void TKGroupListViewController::fetchGroupListData(const std::vector<std::shared_ptr<TKConversation>>& all) {
+    groupStore.clear();
+    for (auto& c : all)
+        if (c->conversationType == TKConversationTypeGroup) groupStore.push_back(c);
+}
+
+std::string TKGroupListViewController::formatPhraseByRules(const TKConversation& conversation) {
+    if (!conversation.draft.empty()) return "［草稿］";
+    return TKMessageUtility::localizedDescription(conversation.lastestMessage).value_or("");
+}
+
+void TKGroupListViewController::menuChooseIndex(std::int64_t row, std::int64_t index) {
+    hideMenuActive(true);
+    if (row < 0 || static_cast<std::size_t>(row) >= groupStore.size()) return;
+    auto conversation = groupStore[static_cast<std::size_t>(row)];
+    auto& client = TKIMClient::sharedTKIMClient();
+    if (index == 1) {
+        client.removeConversation(conversation->conversationType, conversation->targetId);
+        groupStore.erase(groupStore.begin() + static_cast<std::ptrdiff_t>(row));
+        conversationListView->deleteRows({IndexPath{0, static_cast<int>(row)}}, RowAnimation::Left);
+        if (groupStore.empty()) showConversationStoreEmptyView();
+        conversationListView->reloadData();
+    } else if (index == 0) {
+        bool top = !conversation->isTop;
+        client.setConversationToTop(conversation->conversationType, conversation->targetId, top);
+        if (!top) {
+            refreshGroupList();
+            return;
+        }
+        conversation->isTop = true;
+        groupStore.erase(groupStore.begin() + static_cast<std::ptrdiff_t>(row));
+        groupStore.insert(groupStore.begin(), conversation);
+        conversationListView->reloadData();
+    }
+}

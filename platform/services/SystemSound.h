@@ -1,0 +1,80 @@
+// Stand-ins for short system sounds, the vibrator and the audio session.
+//
+// SystemSound: a sound file is made into a numbered system sound and a
+// number is played; nothing is heard, every play is recorded with its file.
+// The number kVibrate (4095) is the vibrator: playing it records a
+// vibration. AudioSession: the category ("playback", "playAndRecord",
+// "record"), the output forced to the loudspeaker, and activation, each
+// recorded as it is set.
+//
+// Thread-safe: the chat kit plays its message sound on the messaging
+// library's thread while screens run on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class SystemSound {
+public:
+    // The system sound number that vibrates the device.
+    static constexpr std::uint32_t kVibrate = 4095;
+
+    struct Play {
+        std::uint32_t soundId = 0;
+        std::string file;  // empty for the vibrator
+        bool vibrate = false;
+        bool operator==(const Play&) const = default;
+    };
+
+    static SystemSound& shared();
+
+    // A new sound number for an existing file; 0 (and nothing made) when the
+    // file does not exist.
+    std::uint32_t create(const std::string& path);
+    // Plays a sound number; an unknown number other than kVibrate plays nothing.
+    void play(std::uint32_t soundId);
+
+    std::vector<Play> plays() const;
+    // Sounds heard, not counting vibrations; and vibrations.
+    std::size_t soundCount() const;
+    std::size_t vibrationCount() const;
+    void reset();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> files_;  // sound number 4096 + index
+    std::vector<Play> plays_;
+};
+
+class AudioSession {
+public:
+    static constexpr const char* kCategoryPlayback = "playback";
+    static constexpr const char* kCategoryPlayAndRecord = "playAndRecord";
+    static constexpr const char* kCategoryRecord = "record";
+
+    static AudioSession& shared();
+
+    void setCategory(const std::string& category);
+    void overrideOutputToSpeaker(bool speaker);
+    void setActive(bool active);
+
+    std::string category() const;
+    bool outputToSpeaker() const;
+    bool active() const;
+    // Every setting in order: "category:<name>", "speaker:1", "active:1"...
+    std::vector<std::string> history() const;
+    void reset();
+
+private:
+    mutable std::mutex mutex_;
+    std::string category_;
+    bool speaker_ = false;
+    bool active_ = false;
+    std::vector<std::string> history_;
+};
+
+}  // namespace platform

@@ -1,0 +1,336 @@
+// The conversation list, its rows and the group list, with alice's client
+// connected to the messaging peers and her conversations filled by them.
+#include <gtest/gtest.h>
+
+#include "KitFixture.h"
+#include "messaging/kit/ConversationListItemCell.h"
+#include "messaging/kit/TKChatListViewController.h"
+#include "messaging/kit/TKChatViewController.h"
+#include "messaging/kit/TKGroupListViewController.h"
+#include "messaging/lib/TKTextMessage.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/BadgeView.h"
+#include "protocol-stack/tksdk/proto/CSMsg.pb.h"
+
+using namespace kittest;
+using namespace platform;
+namespace sdk = com::tokalo::sdk;
+
+namespace {
+
+sdk::DownStreamMessage message(const std::string& from, int type, const std::string& group, const std::string& text) {
+    static std::int64_t sent = 1700000000000;
+    sdk::DownStreamMessage m;
+    m.set_fromuserid(from);
+    m.set_type(sdk::ChannelType(type));
+    if (!group.empty()) m.set_groupid(group);
+    m.set_objectname("TK:TxtMsg");
+    m.set_content("{\"content\":\"" + text + "\"}");
+    m.set_sendtime(++sent);
+    m.set_flags(0x31);
+    return m;
+}
+
+class ConversationListTest : public KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        provider_->users = {{"bob", "Bob Lee"}};
+        provider_->groups = {{"g1", "三年级二班"}, {"g2", "一年级五班"}};
+        TKIM::setUserInfoFetcherWithDelegate(provider_, true);
+        TKIM::setGroupInfoFetcherWithDelegate(provider_);
+    }
+    // Alice connected with these messages pulled.
+    // (The deliveries are paced on the clock: it runs until the last is out.)
+    void connectWith(const std::vector<sdk::DownStreamMessage>& messages) {
+        std::atomic<std::size_t> delivered{0};
+        NotificationCenter::defaultCenter().addObserver(
+            TKDidReceiveMessageNotification, [&](const Notification&) { ++delivered; }, &delivered);
+        for (auto& m : messages) tmtp_.addMessage("alice", m);
+        connect("tok-a");
+        bool all = tickUntil([&] { return delivered == messages.size(); });
+        NotificationCenter::defaultCenter().removeObserver(&delivered);
+        ASSERT_TRUE(all);
+    }
+    std::vector<std::string> rowTexts(TableView& table) {
+        std::vector<std::string> out;
+        for (int i = 0; i < table.numberOfRows(0); ++i) {
+            auto cell = std::dynamic_pointer_cast<ConversationListItemCell>(table.cellForRow({0, i}));
+            if (!cell) continue;
+            std::string badge = cell->bubbleTip && !cell->bubbleTip->hidden ? cell->bubbleTip->text : "-";
+            out.push_back(cell->userNameLabel->text + "|" + cell->lastMsgLabel->text + "|" + badge);
+        }
+        return out;
+    }
+    std::shared_ptr<Provider> provider_ = std::make_shared<Provider>();
+};
+
+TEST(BadgeRuleTest, CountsUpTo99ShowDigitsThenDots) {
+    struct {
+        std::int64_t count;
+        const char* text;
+    } cases[] = {{-1, ""}, {0, ""}, {1, "1"}, {99, "99"}, {100, "···"}, {5000, "···"}};
+    for (auto& c : cases) EXPECT_EQ(BadgeView::textForCount(c.count), c.text) << c.count;
+    auto parent = std::make_shared<View>(Rect(9, 11, 42, 42));
+    auto badge = BadgeView::attachedTo(parent);
+    badge->setCount(7);
+    EXPECT_FALSE(badge->hidden);
+    EXPECT_EQ(badge->frame().y(), -12);
+    EXPECT_EQ(badge->frame().height(), 24);
+    EXPECT_DOUBLE_EQ(badge->frame().x() + badge->frame().width() / 2, 42);
+    badge->setCount(0);
+    EXPECT_TRUE(badge->hidden);
+}
+
+TEST_F(ConversationListTest, RowsFoldTheGroupsAndDeletingTheGroupRowRemovesEveryGroupForGood) {
+    connectWith({message("bob", 1, "", "m1"), message("bob", 1, "", "m2"), message("carol", 3, "g1", "g1a"),
+                 message("carol", 3, "g1", "g1b"), message("dan", 3, "g2", "g2a"), message("dan", 3, "g2", "g2b"),
+                 message("dan", 3, "g2", "g2c")});
+    auto list = std::make_shared<TKChatListViewController>();
+    auto nav = show(list);
+    ui.run();
+    auto rows = rowTexts(*list->conversationListView);
+    ASSERT_EQ(rows.size(), 2u) << ui.dump();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"Bob Lee|m2|2", "我的群组|g2c|5"}));
+    EXPECT_TRUE(ui.sees("会 话"));
+
+    // The group row opens the group list with each group's own name.
+    int groupRow = list->conversationStore[0]->conversationType == 3 ? 0 : 1;
+    ASSERT_TRUE(ui.tapRow(*list->conversationListView, {0, groupRow}));
+    ui.settle();
+    auto groups = std::dynamic_pointer_cast<TKGroupListViewController>(nav->topViewController());
+    ASSERT_TRUE(groups);
+    ui.run();
+    auto groupRows = rowTexts(*groups->conversationListView);
+    std::sort(groupRows.begin(), groupRows.end());
+    EXPECT_EQ(groupRows, (std::vector<std::string>{"一年级五班|g2c|3", "三年级二班|g1b|2"}));
+    ASSERT_TRUE(ui.tapBack(*nav));
+    ui.settle();
+
+    // Deleting the folded row removes both groups; they do not come back.
+    groupRow = list->conversationStore[0]->conversationType == 3 ? 0 : 1;
+    list->menuChooseIndex(groupRow, 1);
+    ui.settle();
+    list->refreshMessageList();
+    ui.run();
+    EXPECT_EQ(rowTexts(*list->conversationListView), (std::vector<std::string>{"Bob Lee|m2|2"}));
+    EXPECT_TRUE(TKIM::sharedTKIM()->getConversationList({3}).empty());
+
+    // Deleting the last row shows the empty picture.
+    list->menuChooseIndex(0, 1);
+    ui.settle();
+    auto empty = list->view()->viewWithTag(TKConversationListScreen::kEmptyViewTag);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(list->conversationListView->hidden);
+}
+
+TEST_F(ConversationListTest, AReceivedBatchReloadsOnceAtItsLastMessageAndOpeningAChatClearsItsCount) {
+    connectWith({message("bob", 1, "", "m1")});
+    auto list = std::make_shared<TKChatListViewController>();
+    auto nav = show(list);
+    EXPECT_EQ(rowTexts(*list->conversationListView), (std::vector<std::string>{"Bob Lee|m1|1"}));
+
+    // Four more arrive live: each is the last of its batch and reloads the list.
+    for (int i = 2; i <= 5; ++i) tmtp_.deliverTo("alice", message("bob", 1, "", "m" + std::to_string(i)));
+    ASSERT_TRUE(tickUntil([] { return TKIM::sharedTKIM()->getUnreadCount(1, "bob") == 5; }));
+    ASSERT_TRUE(tickUntil([&] {
+        ui.run();
+        return rowTexts(*list->conversationListView) == std::vector<std::string>{"Bob Lee|m5|5"};
+    }));
+
+    // A batch reloads once, at its last message.
+    auto bob = TKIMClient::sharedTKIMClient().getLatestMessages(1, "bob", 1);
+    ASSERT_TRUE(bob && !bob->empty());
+    auto& table = *list->conversationListView;
+    std::size_t cells = table.cellsRequested();
+    for (std::int64_t left = 3; left >= 1; --left)
+        NotificationCenter::defaultCenter().post(TKDidReceiveMessageNotification, (*bob)[0], {{"left", left}});
+    ui.run();
+    EXPECT_EQ(table.cellsRequested(), cells);
+    NotificationCenter::defaultCenter().post(TKDidReceiveMessageNotification, (*bob)[0], {{"left", std::int64_t{0}}});
+    ui.run();
+    EXPECT_EQ(table.cellsRequested(), cells + 1);
+
+    // The row opens bob's chat with the name the row found; leaving clears the count.
+    ASSERT_TRUE(ui.tapRow(*list->conversationListView, {0, 0}));
+    ui.settle();
+    auto chat = std::dynamic_pointer_cast<TKChatViewController>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->currentTarget, "bob");
+    EXPECT_EQ(chat->currentTargetName, "Bob Lee");
+    EXPECT_TRUE(ui.findTextContaining("m5"));
+    ASSERT_TRUE(ui.tapBack(*nav));
+    ui.settle();
+    EXPECT_EQ(rowTexts(*list->conversationListView), (std::vector<std::string>{"Bob Lee|m5|-"}));
+    EXPECT_EQ(TKIM::sharedTKIM()->getTotalUnreadCount(), 0);
+}
+
+TEST_F(ConversationListTest, ConnectionStatusesMoveTheHeaderAndALoginElsewhereOffersToReconnect) {
+    connectWith({message("bob", 1, "", "m1")});
+    auto list = std::make_shared<TKChatListViewController>();
+    show(list);
+    auto post = [](std::int64_t status) {
+        NotificationCenter::defaultCenter().post(KConnectionStateChangeNotification, status);
+    };
+    post(1);
+    ui.settle();
+    auto header = list->view()->viewWithTag(TKConversationListScreen::kNetworkHeaderTag);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->frame().y(), 0);
+    EXPECT_EQ(list->conversationListView->frame().y(), 33);
+    EXPECT_TRUE(ui.sees("网络连接不可用，请设置网络。"));
+    post(4);
+    ui.settle();
+    EXPECT_FALSE(list->view()->viewWithTag(TKConversationListScreen::kNetworkHeaderTag));
+    EXPECT_EQ(list->conversationListView->frame().y(), 0);
+    post(2);
+    ui.run();
+    EXPECT_FALSE(ui.alert());
+
+    int before = tmtp_.connections();
+    post(6);
+    ui.run();
+    ASSERT_TRUE(ui.alert());
+    EXPECT_EQ(ui.alert()->describe(), R"(Alert "" / "您已下线，重新连接？" [取消] [确定])");
+    ASSERT_TRUE(ui.pressAlertButton("确定"));
+    EXPECT_TRUE(tickUntil([&] { return tmtp_.connections() > before; }));
+}
+
+TEST_F(ConversationListTest, SwipingOpensTheRowMenuAndTheOverlaySwallowsOtherTouches) {
+    connectWith({message("bob", 1, "", "m1"), message("carol", 1, "", "c1")});
+    auto list = std::make_shared<TKChatListViewController>();
+    auto nav = show(list);
+    auto cell = std::dynamic_pointer_cast<ConversationListItemCell>(list->conversationListView->cellForRow({0, 0}));
+    ASSERT_TRUE(cell);
+    auto pan = std::dynamic_pointer_cast<PanGestureRecognizer>(cell->gestureRecognizers().at(0));
+    ASSERT_TRUE(pan);
+
+    // A 15-point drag snaps back; a vertical one never moves the face.
+    pan->drag({{-15, 0}});
+    ui.settle();
+    EXPECT_EQ(cell->cellView->frame().x(), 0);
+    EXPECT_FALSE(list->isEditing);
+    pan->drag({{-2, 30}});
+    ui.settle();
+    EXPECT_EQ(cell->cellView->frame().x(), 0);
+
+    // 25 points open it: the menu shows and the list is editing.
+    pan->drag({{-25, 0}});
+    ui.settle();
+    EXPECT_EQ(cell->cellView->frame().x(), -160);
+    EXPECT_TRUE(list->isEditing);
+    ASSERT_TRUE(list->overLayView);
+    EXPECT_FALSE(cell->menuView->hidden);
+    // A touch outside the open row closes the menu and goes nowhere else.
+    auto hit = list->overLayView->hitTest(Point(100, 400));
+    EXPECT_EQ(hit, list->overLayView);
+    ui.settle();
+    EXPECT_EQ(cell->cellView->frame().x(), 0);
+    EXPECT_FALSE(list->isEditing);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+
+    // Past 180 points the face stops, then settles open; "删除" removes the row.
+    pan->drag({{-100, 0}, {-150, 0}});
+    EXPECT_EQ(cell->cellView->frame().x(), -160);
+    ui.settle();
+    std::string removed = list->conversationStore[0]->targetId;
+    ASSERT_TRUE(ui.tap(ui.findText("删除")));
+    ui.settle();
+    ASSERT_EQ(list->conversationStore.size(), 1u);
+    EXPECT_NE(list->conversationStore[0]->targetId, removed);
+}
+
+TEST_F(ConversationListTest, ALateTitleNeverLandsOnAReusedRowAndBlockedChatsShowTheirMark) {
+    tmtp_.social.setUserProfile("dora", "Dora Server", "");
+    connectWith({message("bob", 1, "", "m1"), message("dora", 1, "", "d1")});
+    auto conversations = TKIM::sharedTKIM()->getConversationList({1});
+    auto dora =
+        *std::find_if(conversations.begin(), conversations.end(), [](auto& c) { return c->targetId == "dora"; });
+    auto bob = *std::find_if(conversations.begin(), conversations.end(), [](auto& c) { return c->targetId == "bob"; });
+
+    // One cell asked about dora (a server lookup), then reused for bob.
+    auto cell = std::make_shared<ConversationListItemCell>(CellStyle::Subtitle, "c");
+    cell->setTkConversation(dora);
+    cell->configWithData(0, {"置顶", "删除"}, Rect(0, 0, 320, 65));
+    cell->setUserNameLabelTextWithUserId("dora", 1);
+    cell->setTkConversation(bob);
+    cell->configWithData(0, {"置顶", "删除"}, Rect(0, 0, 320, 65));
+    cell->setUserNameLabelTextWithUserId("bob", 1);
+    ASSERT_TRUE(tickUntil([&] { return dora->conversationTitle == "Dora Server"; }));
+    ui.run();
+    EXPECT_EQ(cell->userNameLabel->text, "Bob Lee");
+    EXPECT_EQ(bob->conversationTitle, "Bob Lee");
+
+    // An empty name shows the id; a discussion without a name and without an
+    // answer shows "讨论组"; the group row is "我的群组".
+    provider_->users["erin"] = "";
+    auto erin = std::make_shared<TKConversation>();
+    erin->targetId = "erin";
+    cell->setTkConversation(erin);
+    cell->configWithData(0, {"置顶", "删除"}, Rect(0, 0, 320, 65));
+    cell->setUserNameLabelTextWithUserId("erin", 1);
+    ui.run();
+    EXPECT_EQ(cell->userNameLabel->text, "用户 erin");
+    cell->setUserNameLabelTextWithUserId("g1", 3);
+    EXPECT_EQ(cell->userNameLabel->text, "我的群组");
+    cell->setUserNameLabelTextWithUserId("nope", 2);
+    ASSERT_TRUE(tickUntil([&] {
+        ui.run();
+        return cell->userNameLabel->text == "讨论组";
+    }));
+
+    // Blocked notifications put the do-not-disturb mark on the row.
+    std::atomic<int> set{0};
+    TKIMClient::sharedTKIMClient().setConversationNotificationStatus(
+        1, "bob", true, [&](bool) { set = 1; }, [&](int32_t) { set = 2; });
+    ASSERT_TRUE(eventually([&] { return set == 1; }));
+    cell->setTkConversation(bob);
+    cell->configWithData(0, {"置顶", "删除"}, Rect(0, 0, 320, 65));
+    ASSERT_TRUE(tickUntil([&] {
+        ui.run();
+        return cell->blockMark != nullptr;
+    }));
+    EXPECT_EQ(cell->blockMark->frame(), Rect(320 - 24, 36, 12, 12));
+}
+
+TEST_F(ConversationListTest, APoppedGroupListNoLongerHearsStatusesAndNewRowsAreNeverHidden) {
+    connectWith({message("carol", 3, "g1", "g1a")});
+    auto list = std::make_shared<TKChatListViewController>();
+    auto nav = show(list);
+    ASSERT_TRUE(ui.tapRow(*list->conversationListView, {0, 0}));
+    ui.settle();
+    auto groups = std::dynamic_pointer_cast<TKGroupListViewController>(nav->topViewController());
+    ASSERT_TRUE(groups);
+
+    // Deleting its only row shows the picture; a new group message brings a row back into view.
+    groups->menuChooseIndex(0, 1);
+    ui.settle();
+    EXPECT_TRUE(groups->view()->viewWithTag(TKConversationListScreen::kEmptyViewTag));
+    tmtp_.deliverTo("alice", message("dan", 3, "g2", "g2a"));
+    ASSERT_TRUE(tickUntil([] { return !TKIM::sharedTKIM()->getConversationList({3}).empty(); }));
+    groups->refreshGroupList();
+    EXPECT_FALSE(groups->view()->viewWithTag(TKConversationListScreen::kEmptyViewTag));
+    EXPECT_FALSE(groups->conversationListView->hidden);
+    EXPECT_EQ(groups->groupStore.size(), 1u);
+
+    // While shown it hears a login elsewhere; popped, it no longer does.
+    tmtp_.sendDisconnect(1);
+    ASSERT_TRUE(tickUntil([&] {
+        ui.run();
+        return ui.alert() != nullptr;
+    }));
+    EXPECT_EQ(ui.alert()->describe(), R"(Alert "" / "您已下线，重新连接？" [取消] [确定])");
+    ASSERT_TRUE(ui.pressAlertButton("取消"));
+    connect("tok-a");
+    ASSERT_TRUE(ui.tapBack(*nav));
+    ui.settle();
+    tmtp_.sendDisconnect(1);
+    for (int i = 0; i < 20; ++i) {
+        advance(0.05);
+        ui.run();
+    }
+    EXPECT_FALSE(ui.alert());
+}
+
+}  // namespace

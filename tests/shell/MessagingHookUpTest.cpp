@@ -1,0 +1,179 @@
+// The main screen's messaging and push hook-up against the application
+// server peer and the messaging peers (navigation and TMTP) on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "common/LogInResult.h"
+#include "messaging/kit/TKIM.h"
+#include "personal/MessageViewController.h"
+#include "platform/AppHome.h"
+#include "platform/UserDefaults.h"
+#include "platform/services/PushClient.h"
+#include "protocol-stack/tksdk/proto/CSMsg.pb.h"
+#include "shell/MainController.h"
+#include "support/IMClientFixture.h"
+#include "tests/shell/ShellScreenFixture.h"
+#include "widgets/SADock.h"
+
+using namespace platform;
+using shelltest::ok;
+using shelltest::refused;
+using testsupport::PeerReply;
+namespace sdk = com::tokalo::sdk;
+
+namespace {
+
+// Three children in two schools; the parent's messaging token is "tok-p".
+std::shared_ptr<LogInResult> threeChildren() {
+    return LogInResult::loginResultWithDict(Json::parse(R"({"RETURN_CODE": "00", "RETURN_MSG": "操作成功",
+        "RESULT": {"userType": "P",
+          "parent": {"parentCode": "P1", "parentName": "李建国", "token": "tok-p"},
+          "students": [
+            {"stuCode": "S1", "school": {"schCode": "SCH1", "schType": "S", "cityCode": "0571"},
+             "classes": {"classCode": "C1", "gradeName": "三年级", "nickname": "(1)班", "customPhoto": "c1.jpg"}},
+            {"stuCode": "S2", "school": {"schCode": "SCH1", "schType": "S", "cityCode": "0571"},
+             "classes": {"classCode": "C2", "gradeName": "一年级", "nickname": "(5)班"}},
+            {"stuCode": "S3", "school": {"schCode": "K9", "schType": "K", "cityCode": "0572"},
+             "classes": {"classCode": "C3", "gradeName": "大班", "nickname": "星星"}}]}})"));
+}
+
+Json contacts(const std::string& teacher, const std::string& parent) {
+    return ok(
+        {{"teachers",
+          Json::array({{{"tchCode", teacher}, {"tchName", "老师" + teacher}, {"headPhoto", "h/" + teacher + ".jpg"}}})},
+         {"parents", Json::array({{{"parentCode", parent}, {"parentName", "家长" + parent}}})}});
+}
+
+class MessagingHookUpTest : public shelltest::ShellScreenTest {
+protected:
+    void SetUp() override {
+        ShellScreenTest::SetUp();
+        // A client of its own, whose transport finds the local navigation peer.
+        imtest::stopClient();
+        ASSERT_TRUE(tmtp_.start());
+        ASSERT_TRUE(navi_.start());
+        navi_.setServers("127.0.0.1:" + std::to_string(tmtp_.port()), "127.0.0.1:1");
+        tmtp_.serveMessages(true);
+        tmtp_.setUserForToken("tok-p", "P1");
+        imtest::startClient(AppHome::documents(), navi_.settingFile());
+        TKIM::resetForTesting();
+        TKKitDataCenter::resetForTesting();
+        TKIM::initWithAppKey("key1", std::nullopt);
+    }
+    void TearDown() override {
+        main_.reset();
+        imtest::stopClient();
+        TKIM::resetForTesting();
+        TKKitDataCenter::resetForTesting();
+        tmtp_.stop();
+        navi_.stop();
+        ShellScreenTest::TearDown();
+    }
+    void launch() {
+        main_ = std::make_shared<MainController>();
+        main_->setLoginResult(threeChildren());
+        show(main_);
+    }
+    std::vector<std::string> friends() {
+        std::vector<std::string> out;
+        for (auto& f : SignedInSession::shared()->allFriends) out.push_back(f->userId + ":" + f->name());
+        return out;
+    }
+    bool markShown() { return !main_->dock->items().at(1)->markView->hidden; }
+    // Lets the clock run in small steps (the core's pulls and pacing follow it).
+    bool tickUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 200; ++i) {
+            if (until([&] { return done(); }, 0.02)) return true;
+            advance(0.05);
+        }
+        return false;
+    }
+
+    testsupport::TmtpPeer tmtp_;
+    testsupport::NaviPeer navi_;
+    std::shared_ptr<MainController> main_;
+};
+
+TEST_F(MessagingHookUpTest, ConnectingSyncsTheClassGroupsAndEveryClassGivesItsPeopleEvenWhenOneFails) {
+    std::atomic<int> c2Asked{0};
+    peer_.setHandler("GETTEACHERCONTACT", [&](const testsupport::PeerRequest& r) {
+        std::string classCode = jString(*r.json, "classCode");
+        if (classCode == "C1") return PeerReply::json(contacts("T1", "PN2"));
+        if (classCode == "C2" && ++c2Asked == 1) return PeerReply::json(refused("01", "系统繁忙"));
+        if (classCode == "C2") return PeerReply::json(contacts("T2", "PN3"));
+        return PeerReply::json(contacts("T3", "PN4"));
+    });
+    // Five messages from a teacher wait for the parent.
+    for (int i = 0; i < 5; ++i) {
+        sdk::DownStreamMessage m;
+        m.set_fromuserid("T1");
+        m.set_type(sdk::ChannelType(1));
+        m.set_objectname("TK:TxtMsg");
+        m.set_content("{\"content\":\"n" + std::to_string(i) + "\"}");
+        m.set_sendtime(1700000000000 + i);
+        m.set_flags(0x31);
+        tmtp_.addMessage("P1", m);
+    }
+    ASSERT_TRUE(SignedInSession::shared()->app_parentCode.empty());
+    launch();
+
+    // The chain asks every class with the login reply's parent code and
+    // goes past the refusal.
+    ASSERT_TRUE(until([&] { return friends().size() == 4; })) << testing::PrintToString(friends());
+    EXPECT_EQ(friends(), (std::vector<std::string>{"T1:老师T1", "T3:老师T3", "PN2:家长PN2", "PN4:家长PN4"}));
+    auto asked = packets("GETTEACHERCONTACT");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0], R"({"requestType":"GETTEACHERCONTACT","classCode":"C1","parentCode":"P1"})");
+    EXPECT_EQ(SignedInSession::shared()->allFriends[0]->portraitUri, serverBaseURL() + "h/T1.jpg");
+
+    // Connected: groups synced, providers answer, the batch raised the badge
+    // by its messages and lit the dot.
+    ASSERT_TRUE(until([&] { return SignedInSession::shared()->isTokaloConnect; }));
+    ASSERT_TRUE(tickUntil([&] { return Application::shared().applicationIconBadgeNumber == 5; }));
+    EXPECT_TRUE(markShown());
+    ASSERT_TRUE(until([&] { return tmtp_.social.groups("P1").size() == 3; }));
+    EXPECT_EQ(tmtp_.social.groups("P1")[0], (std::pair<std::string, std::string>{"C1", "三年级(1)班"}));
+    std::shared_ptr<TKUserInfo> user;
+    TKKitDataCenter::getUserInfoFromProviderWithUserId("PN4", [&](auto u) { user = u; });
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->name(), "家长PN4");
+    std::shared_ptr<TKGroup> group;
+    TKKitDataCenter::getGroupInfoWithGroupId("C1", [&](auto g) { group = g; });
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->portraitUri, serverBaseURL() + "c1.jpg");
+    TKKitDataCenter::getGroupInfoWithGroupId("C9", [&](auto g) { group = g; });
+    EXPECT_FALSE(group);
+
+    // Back in the foreground, the refused class is asked again.
+    NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification);
+    ASSERT_TRUE(until([&] { return friends().size() == 6; }));
+    EXPECT_EQ(friends()[4], "T2:老师T2");
+    EXPECT_EQ(c2Asked, 2);
+}
+
+TEST_F(MessagingHookUpTest, PushTagsAreEachCodeOnceThenPARAndOnlyAChangedListIsSavedAgain) {
+    peer_.setReply("GETTEACHERCONTACT", PeerReply::json(refused("01", "无")));
+    launch();
+    EXPECT_EQ(main_->tags, (std::vector<std::string>{"SCH1", "C1", "S", "0571", "C2", "K9", "C3", "K", "0572", "PAR"}));
+    EXPECT_EQ(PushClient::shared().alias(), "P1");
+    auto saved = UserDefaults::standard().objectForKey(MainController::kSavedPushTagsKey);
+    ASSERT_TRUE(saved.is_array());
+    EXPECT_EQ(saved.size(), 10u);
+
+    // The same list again: subscribed again, nothing unsubscribed.
+    PushClient::shared().reset();
+    main_->setPushAliasAndTags();
+    for (auto& call : PushClient::shared().calls()) EXPECT_NE(call.operation, "unsubscribeTag") << call.value;
+
+    // A changed saved list: the old tags go first.
+    UserDefaults::standard().setObject(MainController::kSavedPushTagsKey, Json::array({"OLD", "PAR"}));
+    PushClient::shared().reset();
+    main_->setPushAliasAndTags();
+    auto calls = PushClient::shared().calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[1], (PushClient::Call{"unsubscribeTag", "OLD"}));
+    EXPECT_EQ(UserDefaults::standard().objectForKey(MainController::kSavedPushTagsKey).size(), 10u);
+}
+
+}  // namespace

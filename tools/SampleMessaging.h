@@ -1,0 +1,52 @@
+// The sample back end's messaging service: the navigation endpoint
+// ("navi.xml"), the TMTP server and the cloud storage of the tests' peers on
+// 127.0.0.1, seeded from the sample school: the parent and the class
+// teachers log in with their messaging tokens and carry their names and
+// portraits. The parent's mailbox starts with a welcome text from the first
+// child's class teacher (so the first connect brings it), and every text a
+// user sends to a teacher is answered by that teacher with a short
+// acknowledgement, so both directions can be seen.
+//
+// Thread contract: configure() and start() from one thread before use; the
+// peers serve on their own threads.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/Json.h"
+#include "support/messaging/NaviPeer.h"
+#include "support/messaging/TmtpPeer.h"
+
+class SampleMessaging {
+public:
+    // The welcome and the acknowledgement when the sample names none.
+    static constexpr const char* kDefaultWelcome = "您好，欢迎使用家校通！有事请随时给我留言。";
+    static constexpr const char* kDefaultAcknowledgement = "收到，谢谢！";
+
+    // Reads the users from the sample school (its "login" reply and
+    // "contacts"); `serverBase` prefixes the portrait paths.
+    void configure(const platform::Json& sample, const std::string& serverBase);
+    // Serves navigation on `naviPort` (0: any), the TMTP server and the
+    // storage on free ports. False when a port cannot be had.
+    bool start(int naviPort = 0);
+    void stop();
+
+    int naviPort() const { return navi_.port(); }
+    // The navigation address the application's transport setting names.
+    std::string naviURL() const;
+    testsupport::TmtpPeer& tmtp() { return tmtp_; }
+
+private:
+    void acknowledge(const std::string& sender, const std::string& receiver, const std::string& objectName);
+
+    testsupport::TmtpPeer tmtp_;
+    testsupport::NaviPeer navi_;
+    testsupport::StoragePeer storage_;
+    std::map<std::string, std::string> tokens_;                            // token -> user id
+    std::map<std::string, std::pair<std::string, std::string>> profiles_;  // user -> name, portrait
+    std::map<std::string, bool> teachers_;
+    std::string parent_, classTeacher_;
+    std::string welcome_ = kDefaultWelcome;
+    std::string acknowledgement_ = kDefaultAcknowledgement;
+};
