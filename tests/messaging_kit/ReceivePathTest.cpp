@@ -153,7 +153,8 @@ TEST_F(ReceivePathTest, InTheForegroundTheSoundPlaysOncePerBurstAndNeverForTheCh
     EXPECT_NE(plays[0].file.find("Tokalo.bundle/sms-received.caf"), std::string::npos);
     EXPECT_EQ(SystemSound::shared().vibrationCount(), 0u);
     EXPECT_EQ(bodies(), (std::vector<std::string>{"old", "other"}));
-    EXPECT_EQ(delegate_->read().size(), 4u);
+    // The application's delegate hears each message on the library's thread.
+    EXPECT_TRUE(eventually([&] { return delegate_->read().size() == 4u; })) << delegate_->read().size();
 }
 
 TEST_F(ReceivePathTest, ABlockedConversationMakesNoSoundAndNoNotificationButIsStillDelivered) {

@@ -174,6 +174,8 @@ TEST_F(MessagingHookUpTest, PushTagsAreEachCodeOnceThenPARAndOnlyAChangedListIsS
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[1], (PushClient::Call{"unsubscribeTag", "OLD"}));
     EXPECT_EQ(UserDefaults::standard().objectForKey(MainController::kSavedPushTagsKey).size(), 10u);
+    // The connect the main screen started ends before the client is stopped.
+    EXPECT_TRUE(until([&] { return SignedInSession::shared()->isTokaloConnect; }));
 }
 
 }  // namespace
