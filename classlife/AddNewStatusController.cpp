@@ -86,33 +86,34 @@ void AddNewStatusController::publishSta() {
     HUD->labelText = " 正在发送数据....";
     HUD->show(true);
     std::weak_ptr<AddNewStatusController> weak = self<AddNewStatusController>();
-    ClassLifeRequests::send(ClassLifeRequests::PUBLISHCLASSPOST,
-                            ClassLifeRequests::publishClassPost(classCode, authorCode, *content),
-                            [weak](const Reply& r) {
-                                auto me = weak.lock();
-                                if (!me) return;
-                                if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
-                                if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
-                                me->myTextView->text = kPlaceholder;
-                                if (me->newImage->images.empty()) return me->finish();
-                                me->createdPostCode = jString(r.json, "postCode");
-                                me->uploadPictures();
-                            });
-}
-
-void AddNewStatusController::uploadPictures() {
-    std::weak_ptr<AddNewStatusController> weak = self<AddNewStatusController>();
+    // A new post travels under the key of its picture upload.
     ClassLifeRequests::send(
-        ClassLifeRequests::ADDCLASSPOSTPIC, ClassLifeRequests::addClassPostPictures(createdPostCode, authorCode),
+        op::PUBLISHCLASSPOST, op::PUBLISHCLASSPOST.request({classCode, "5", authorCode, "P", *content, authorCode}),
         [weak](const Reply& r) {
             auto me = weak.lock();
             if (!me) return;
             if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
             if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
-            me->createdPostCode.clear();
-            me->finish();
+            me->myTextView->text = kPlaceholder;
+            if (me->newImage->images.empty()) return me->finish();
+            me->createdPostCode = jString(r.json, "postCode");
+            me->uploadPictures();
         },
-        newImage->images);
+        "ADDCLASSPOSTPIC");
+}
+
+void AddNewStatusController::uploadPictures() {
+    std::weak_ptr<AddNewStatusController> weak = self<AddNewStatusController>();
+    ClassLifeRequests::upload(op::ADDCLASSPOSTPIC_OF_A_NEW_POST,
+                              op::ADDCLASSPOSTPIC_OF_A_NEW_POST.request({createdPostCode, "5", authorCode}),
+                              newImage->images, [weak](const Reply& r) {
+                                  auto me = weak.lock();
+                                  if (!me) return;
+                                  if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
+                                  if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
+                                  me->createdPostCode.clear();
+                                  me->finish();
+                              });
 }
 
 void AddNewStatusController::finish() {

@@ -48,7 +48,8 @@ std::string ClassFieldController::lastRefreshKey(const std::string& classCode) {
 }
 
 Json ClassFieldController::pageRequest(const Json& pageNumber) const {
-    return ClassLifeRequests::findClassPost(classCode, parentCode, pageNumber);
+    return op::FINDCLASSPOST.request(
+        {classCode, parentCode, "1970-01-01 00:00:00", ClassLifeRequests::page(pageNumber)});
 }
 
 void ClassFieldController::viewDidLoad() {
@@ -86,8 +87,8 @@ void ClassFieldController::viewDidLoad() {
         auto me = weak.lock();
         if (!me) return;
         const bool mine = !me->isClassFeed();
-        ClassLifeRequests::send(mine ? ClassLifeRequests::FINDMYCLASSPOST : ClassLifeRequests::FINDCLASSPOST,
-                                me->pageRequest(page), [done](const Reply& r) {
+        ClassLifeRequests::send(mine ? op::FINDMYCLASSPOST : op::FINDCLASSPOST, me->pageRequest(page),
+                                [done](const Reply& r) {
                                     using Result = PagedList<ClassField>::Result;
                                     if (r.networkFailure()) return done(Result::networkFailure());
                                     auto info = ClassFieldInfo::classFieldInfoWithDict(r.json);
@@ -201,8 +202,7 @@ void ClassFieldController::pressZanBtn(ClassFieldCell& cell) {
     myTableView->reloadData();
     if (!post) return;
     std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
-    ClassLifeRequests::send(ClassLifeRequests::ADDPRAISE,
-                            ClassLifeRequests::addPraise(post->classPostCode, actorCode()),
+    ClassLifeRequests::send(op::ADDPRAISE, op::ADDPRAISE.request({post->classPostCode, "P", actorCode(), actorCode()}),
                             [weak, post](const Reply& r) {
                                 auto me = weak.lock();
                                 if (!me) return;
@@ -240,8 +240,9 @@ void ClassFieldController::talkBtnClick(TextView& textView) {
     const bool anonymous = isAnonymous;  // as sent
     const std::string name = parent ? parent->parentName : std::string();
     std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
-    ClassLifeRequests::send(ClassLifeRequests::POSTCOMMENT,
-                            ClassLifeRequests::postComment(post->classPostCode, actorCode(), content, anonymous),
+    ClassLifeRequests::send(op::POSTCOMMENT,
+                            op::POSTCOMMENT.request({"5", post->classPostCode, "C", actorCode(), "P", content,
+                                                     anonymous ? "Y" : "N", actorCode()}),
                             [weak, post, content, anonymous, name](const Reply& r) {
                                 auto me = weak.lock();
                                 if (!me) return;
@@ -277,8 +278,8 @@ void ClassFieldController::alertViewClickedButton(AlertView& alert, int index) {
     if (!post) return;
     HUD->showWaiting("正在删除...");
     std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
-    ClassLifeRequests::send(ClassLifeRequests::DELETECLASSPOST,
-                            ClassLifeRequests::deleteClassPost(post->classPostCode, actorCode()),
+    ClassLifeRequests::send(op::DELETECLASSPOST,
+                            op::DELETECLASSPOST.request({post->classPostCode, actorCode(), "P", actorCode()}),
                             [weak, post](const Reply& r) {
                                 auto me = weak.lock();
                                 if (!me) return;

@@ -102,10 +102,10 @@ void HomeworkViewController::requestWithSchoolCode() {
     const std::string classCode = student && student->classes ? student->classes->classCode : std::string();
     const std::string stuCode = student ? student->stuCode : std::string();
     const bool ofADay = isDayOfCalendar();
+    const ServerOperation& operation = ofADay ? op::HOMEWORKDAYO_OF_A_DAY : op::HOMEWORKDAYO;
     std::weak_ptr<HomeworkViewController> weak = self<HomeworkViewController>();
     ClassLifeRequests::send(
-        ofADay ? ClassLifeRequests::HOMEWORKDAYO_OF_A_DAY : ClassLifeRequests::HOMEWORKDAYO,
-        ClassLifeRequests::homeworkDay(school, classCode, date, parentCode), [weak, ofADay, stuCode](const Reply& r) {
+        operation, operation.request({school, classCode, date, parentCode}), [weak, ofADay, stuCode](const Reply& r) {
             auto me = weak.lock();
             if (!me) return;
             if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);

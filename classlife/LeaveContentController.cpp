@@ -49,20 +49,19 @@ void LeaveContentController::viewDidLoad() {
 void LeaveContentController::initData() {
     HUD->showWaiting("正在获取数据...");
     std::weak_ptr<LeaveContentController> weak = self<LeaveContentController>();
-    ClassLifeRequests::send(ClassLifeRequests::FINDLEAVEDETAIL, ClassLifeRequests::findLeaveDetail(leaveCode),
-                            [weak](const Reply& r) {
-                                auto me = weak.lock();
-                                if (!me) return;
-                                if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
-                                if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
-                                me->result = LeaveContentResult::leaveContentResultWithDict(r.json);
-                                auto c = me->result->content ? me->result->content : std::make_shared<LeaveContent>();
-                                me->titleArray = {"状   态", "时   间", "事   由", "批假人", "意   见"};
-                                me->contentArray = {leaveStateText(c->state), c->startDate + "至" + c->endDate, c->note,
-                                                    c->tchName, c->message};
-                                me->myTableView->reloadData();
-                                me->HUD->hide(false);
-                            });
+    ClassLifeRequests::send(op::FINDLEAVEDETAIL, op::FINDLEAVEDETAIL.request({leaveCode}), [weak](const Reply& r) {
+        auto me = weak.lock();
+        if (!me) return;
+        if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
+        if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
+        me->result = LeaveContentResult::leaveContentResultWithDict(r.json);
+        auto c = me->result->content ? me->result->content : std::make_shared<LeaveContent>();
+        me->titleArray = {"状   态", "时   间", "事   由", "批假人", "意   见"};
+        me->contentArray = {leaveStateText(c->state), c->startDate + "至" + c->endDate, c->note, c->tchName,
+                            c->message};
+        me->myTableView->reloadData();
+        me->HUD->hide(false);
+    });
 }
 
 int LeaveContentController::numberOfRows(TableView&, int) {

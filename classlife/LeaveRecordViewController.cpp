@@ -84,16 +84,17 @@ void LeaveRecordViewController::viewDidLoad() {
     auto fetch = [weak](const Json& page, std::function<void(PagedList<Leave>::Result)> done) {
         auto me = weak.lock();
         if (!me) return;
-        ClassLifeRequests::send(ClassLifeRequests::FINDLEAVELISTBYSTUDENT,
-                                ClassLifeRequests::findLeaveList(me->student ? me->student->stuCode : std::string(),
-                                                                 me->startDate, me->endDate, page),
-                                [done](const Reply& r) {
-                                    using Result = PagedList<Leave>::Result;
-                                    if (r.networkFailure()) return done(Result::networkFailure());
-                                    auto result = LeaveResult::leaveResultWithDict(r.json);
-                                    if (!r.succeeded()) return done(Result::refused(result->returnMsg));
-                                    done(Result::good(result->leaves.value_or(std::vector<std::shared_ptr<Leave>>{})));
-                                });
+        ClassLifeRequests::send(
+            op::FINDLEAVELISTBYSTUDENT,
+            op::FINDLEAVELISTBYSTUDENT.request({me->student ? me->student->stuCode : std::string(), me->startDate,
+                                                me->endDate, ClassLifeRequests::page(page)}),
+            [done](const Reply& r) {
+                using Result = PagedList<Leave>::Result;
+                if (r.networkFailure()) return done(Result::networkFailure());
+                auto result = LeaveResult::leaveResultWithDict(r.json);
+                if (!r.succeeded()) return done(Result::refused(result->returnMsg));
+                done(Result::good(result->leaves.value_or(std::vector<std::shared_ptr<Leave>>{})));
+            });
     };
     list = std::make_shared<PagedList<Leave>>(settings, fetch);
     list->attach(myTableView, root, HUD);

@@ -111,9 +111,9 @@ void LeaveViewController::submitAction() {
     const std::string classCode = student && student->classes ? student->classes->classCode : std::string();
     const std::string schCode = student && student->school ? student->school->schCode : std::string();
     std::weak_ptr<LeaveViewController> weak = self<LeaveViewController>();
-    ClassLifeRequests::send(ClassLifeRequests::ADDLEAVE,
-                            ClassLifeRequests::addLeave(student ? student->stuCode : std::string(), startDate, endDate,
-                                                        parentCode, classCode, schCode, *leaveReason),
+    ClassLifeRequests::send(op::ADDLEAVE,
+                            op::ADDLEAVE.request({student ? student->stuCode : std::string(), startDate, endDate,
+                                                  parentCode, classCode, schCode, *leaveReason}),
                             [weak](const Reply& r) {
                                 auto me = weak.lock();
                                 if (!me) return;

@@ -67,18 +67,17 @@ void TimeCardViewController::viewDidLoad() {
 void TimeCardViewController::initData() {
     HUD->showWaiting("正在获取数据...");
     std::weak_ptr<TimeCardViewController> weak = self<TimeCardViewController>();
-    ClassLifeRequests::send(
-        ClassLifeRequests::FINDDAYMJK, ClassLifeRequests::findDayPunches(student ? student->stuCode : "", date),
-        [weak](const Reply& r) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
-            if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
-            me->dataList =
-                TimeCardResult::timeCardResultWithDict(r.json)->timeCards.value_or(std::vector<std::string>{});
-            me->myTableView->reloadData();
-            me->HUD->hide(false);
-        });
+    ClassLifeRequests::send(op::FINDDAYMJK, op::FINDDAYMJK.request({student ? student->stuCode : std::string(), date}),
+                            [weak](const Reply& r) {
+                                auto me = weak.lock();
+                                if (!me) return;
+                                if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
+                                if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
+                                me->dataList = TimeCardResult::timeCardResultWithDict(r.json)->timeCards.value_or(
+                                    std::vector<std::string>{});
+                                me->myTableView->reloadData();
+                                me->HUD->hide(false);
+                            });
 }
 
 void TimeCardViewController::allTimeCard() {

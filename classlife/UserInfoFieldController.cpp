@@ -23,7 +23,7 @@ std::string UserInfoFieldController::actorCode() const {
 }
 
 Json UserInfoFieldController::pageRequest(const Json& pageNumber) const {
-    return ClassLifeRequests::findMyClassPost(parentCode, type, pageNumber, actorCode());
+    return op::FINDMYCLASSPOST.request({parentCode, type, ClassLifeRequests::page(pageNumber), actorCode()});
 }
 
 std::shared_ptr<UserInfoFieldController> UserInfoFieldController::withRoute(const RouteContext& context) {

@@ -93,5 +93,49 @@ const ServerOperation FINDPAYPRJSTUCODE{"FINDPAYPRJSTUCODE", {{"proCode"}, {"stu
 const ServerOperation GETNOTICES{
     "GETNOTICES", {{"schoolCode"}, {"parentCode"}, {"lastTime"}, {"classCode"}}, SuccessRule::ReturnCode};
 const ServerOperation ADDCLASSPOSTPIC{"ADDCLASSPOSTPIC", {{"VERSIONCODE"}, {"postCode"}}, SuccessRule::ReturnCode};
+const ServerOperation FINDCLASSPOST{
+    "FINDCLASSPOST",
+    {{"classCode"}, {"parentCode"}, {"lastTime"}, {"pageNumber", FieldKind::PageNumber}},
+    SuccessRule::ReturnCode};
+const ServerOperation FINDMYCLASSPOST{
+    "FINDMYCLASSPOST",
+    {{"authorCode"}, {"authorType"}, {"pageNumber", FieldKind::PageNumber}, {"parentCode"}},
+    SuccessRule::ReturnCode};
+const ServerOperation POSTCOMMENT{"POSTCOMMENT",
+                                  {{"versionCode"},
+                                   {"postCode"},
+                                   {"postType"},
+                                   {"authorCode"},
+                                   {"authorType"},
+                                   {"content"},
+                                   {"isanon"},
+                                   {"parentCode"}},
+                                  SuccessRule::ReturnMessage};
+const ServerOperation ADDPRAISE{
+    "ADDPRAISE", {{"classPostCode"}, {"praiseType"}, {"praiserCode"}, {"parentCode"}}, SuccessRule::ReturnCode};
+const ServerOperation DELETECLASSPOST{
+    "DELETECLASSPOST", {{"postCode"}, {"authorCode"}, {"authorType"}, {"parentCode"}}, SuccessRule::ReturnCode};
+const ServerOperation PUBLISHCLASSPOST{
+    "PUBLISHCLASSPOST",
+    {{"classCode"}, {"versionCode"}, {"authorCode"}, {"authorType"}, {"content"}, {"parentCode"}},
+    SuccessRule::ReturnMessage};
+// The pictures of a post just published (an upload, judged on the message).
+const ServerOperation ADDCLASSPOSTPIC_OF_A_NEW_POST{
+    "ADDCLASSPOSTPIC", {{"postCode"}, {"versionCode"}, {"parentCode"}}, SuccessRule::ReturnMessage};
+const ServerOperation HOMEWORKDAYO{
+    "HOMEWORKDAYO", {{"schoolCode"}, {"classCode"}, {"date"}, {"parentCode"}}, SuccessRule::ReturnCode};
+// The homework of a day picked in the calendar is judged on the message.
+const ServerOperation HOMEWORKDAYO_OF_A_DAY{
+    "HOMEWORKDAYO", {{"schoolCode"}, {"classCode"}, {"date"}, {"parentCode"}}, SuccessRule::ReturnMessage};
+const ServerOperation ADDLEAVE{
+    "ADDLEAVE",
+    {{"stuCode"}, {"startDate"}, {"endDate"}, {"parentCode"}, {"classCode"}, {"schCode"}, {"note"}},
+    SuccessRule::ReturnCode};
+const ServerOperation FINDLEAVELISTBYSTUDENT{
+    "FINDLEAVELISTBYSTUDENT",
+    {{"stuCode"}, {"startDate"}, {"endDate"}, {"pageNumber", FieldKind::PageNumber}},
+    SuccessRule::ReturnCode};
+const ServerOperation FINDLEAVEDETAIL{"FINDLEAVEDETAIL", {{"leaveCode"}}, SuccessRule::ReturnCode};
+const ServerOperation FINDDAYMJK{"FINDDAYMJK", {{"stuCode"}, {"date"}}, SuccessRule::ReturnCode};
 
 }  // namespace op

@@ -76,4 +76,18 @@ extern const ServerOperation FINDPAYPRJSTUCODE;
 extern const ServerOperation GETNOTICES;
 // Class circle pictures
 extern const ServerOperation ADDCLASSPOSTPIC;
+// Class life: the class circle, homework, leave and punches
+extern const ServerOperation FINDCLASSPOST;
+extern const ServerOperation FINDMYCLASSPOST;
+extern const ServerOperation POSTCOMMENT;
+extern const ServerOperation ADDPRAISE;
+extern const ServerOperation DELETECLASSPOST;
+extern const ServerOperation PUBLISHCLASSPOST;
+extern const ServerOperation ADDCLASSPOSTPIC_OF_A_NEW_POST;
+extern const ServerOperation HOMEWORKDAYO;
+extern const ServerOperation HOMEWORKDAYO_OF_A_DAY;
+extern const ServerOperation ADDLEAVE;
+extern const ServerOperation FINDLEAVELISTBYSTUDENT;
+extern const ServerOperation FINDLEAVEDETAIL;
+extern const ServerOperation FINDDAYMJK;
 }  // namespace op
