@@ -31,6 +31,17 @@ int ConnectCallback::Callme(const char* data, uint32_t length) {
     return 1;
 }
 
+ConnectCallback::~ConnectCallback() {
+    // Callers still waiting when the client goes hear that there is no
+    // channel, once; nothing else will answer them.
+    std::vector<ConnectAckListener*> listeners;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        listeners.swap(listeners_);
+    }
+    for (auto* l : listeners) l->OnConnectAck(tk_code::kChannelFreed, nullptr);
+}
+
 void ConnectCallback::SetListener(ConnectAckListener* listener) {
     if (!listener) return;
     std::lock_guard<std::mutex> g(mutex_);
@@ -69,9 +80,10 @@ void ConnectCallback::Error(int code, const char* text) {
     bool opened = client_->SetUserId(userId);
     storeOpened_ = opened;
     bool firstConnect = text && std::strcmp(text, "0") == 0;
-    if (!listeners.empty() && firstConnect) {
-        for (auto* l : listeners) l->OnConnectAck(opened ? tk_code::kOk : tk_code::kStoreNotOpened, userId.c_str());
-    } else {
+    // Every waiting caller hears the result, even when it comes as the
+    // channel's own reconnect; a caller is never left waiting (and leaked).
+    for (auto* l : listeners) l->OnConnectAck(opened ? tk_code::kOk : tk_code::kStoreNotOpened, userId.c_str());
+    if (listeners.empty() || !firstConnect) {
         client_->OnConnectionStatus(opened ? tk_code::kReconnected : tk_code::kStoreNotOpened,
                                     tk_code::kConnectionNotice);
     }

@@ -59,6 +59,7 @@ enum TkCategory : int32_t {
 class ConnectCallback : public ICallback {
 public:
     explicit ConnectCallback(TokaloClient* client) : client_(client) {}
+    ~ConnectCallback() override;
     int Callme(const char* data, uint32_t length) override;
     void Error(int code, const char* text) override;
     // Adds a caller waiting for the connection's result. Connects that
