@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (transport readers, store files, media frames, voice
-# conversion, received message contents) with clang (libFuzzer, AddressSanitizer,
+# conversion, received message contents, server reply models) with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build/fuzz and runs each for FUZZ_SECONDS
 # (default 30) from its seed corpus, FUZZ_JOBS (2) at a time. Fails on any
 # crash, leak or report.
@@ -63,9 +63,16 @@ CONTENT_SRCS=(messaging/lib/TKMessageContent.cpp messaging/lib/TKMessageMapper.c
               platform/Image.cpp platform/Dispatch.cpp platform/NotificationCenter.cpp platform/RunLoop.cpp)
 content_objs=()
 compile content_objs "${CONTENT_SRCS[@]}"
+# The reply models of the application server and the platform's JSON parser
+# (its object is shared with the content objects).
+MODEL_SRCS=(common/Banner.cpp common/ClassNotice.cpp common/Classes.cpp common/HomeNotice.cpp common/LogInResult.cpp
+            common/SchoolMien.cpp common/SchoolPost.cpp common/Teacher.cpp common/VersionResult.cpp
+            common/ModelDecoding.cpp platform/Json.cpp platform/Screen.cpp platform/TextMetrics.cpp)
+model_objs=()
+compile model_objs "${MODEL_SRCS[@]}"
 
 TARGETS=(FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz MediaFrameFuzz RelayHeaderFuzz MultiHeaderFuzz
-         AmrFuzz ContentFuzz)
+         AmrFuzz ContentFuzz ReplyModelFuzz)
 # FUZZ_TARGETS (names separated by spaces) builds and runs only those.
 if [ -n "${FUZZ_TARGETS:-}" ]; then read -r -a TARGETS <<< "$FUZZ_TARGETS"; fi
 corpus_of() {
@@ -79,6 +86,7 @@ corpus_of() {
     MultiHeaderFuzz) echo fuzz/corpus/multiheader ;;
     AmrFuzz) echo fuzz/corpus/amr ;;
     ContentFuzz) echo fuzz/corpus/content ;;
+    ReplyModelFuzz) echo fuzz/corpus/replymodel ;;
   esac
 }
 for target in "${TARGETS[@]}"; do
@@ -88,6 +96,7 @@ for target in "${TARGETS[@]}"; do
     MediaFrameFuzz | RelayHeaderFuzz | MultiHeaderFuzz) extra=("${media_objs[@]}") ;;
     AmrFuzz) extra=("${amr_objs[@]}" -lopencore-amrnb) ;;
     ContentFuzz) extra=("${content_objs[@]}" "${amr_objs[@]}" -lturbojpeg -lopencore-amrnb) ;;
+    ReplyModelFuzz) extra=("${model_objs[@]}") ;;
   esac
   "$CXX" "${FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" "${extra[@]}" -lcrypto -lpthread -o "$OUT/$target"
 done
