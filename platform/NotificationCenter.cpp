@@ -42,7 +42,10 @@ void NotificationCenter::post(const Notification& n) {
             if (e.name.empty() || e.name == n.name) targets.emplace_back(e.token, e.block);
         }
     }
-    for (auto& [token, block] : targets) {
+    for (auto& target : targets) {
+        // Not a structured binding: clang before 16 cannot capture one.
+        const auto& token = target.first;
+        auto& block = target.second;
         bool stillThere;
         {
             std::lock_guard<std::recursive_mutex> g(mutex_);

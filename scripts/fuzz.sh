@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (transport readers, store files, media frames) with clang (libFuzzer, AddressSanitizer,
+# Builds the fuzz targets (transport readers, store files, media frames, voice
+# conversion, received message contents, server reply models) with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build/fuzz and runs each for FUZZ_SECONDS
 # (default 30) from its seed corpus, FUZZ_JOBS (2) at a time. Fails on any
 # crash, leak or report.
@@ -32,7 +33,7 @@ compile() {  # compile SOURCES... into objects, appending them to the array name
     o="$OUT/obj/$(echo "$s" | tr '/' '_').o"
     mkdir -p "$OUT/obj"
     # Rebuilt when the source or any header of ours is newer than the object.
-    if [ ! -f "$o" ] || [ "$s" -nt "$o" ] || [ -n "$(find platform protocol-stack velk4ios -name '*.h' -newer "$o" -print -quit 2>/dev/null)" ]; then
+    if [ ! -f "$o" ] || [ "$s" -nt "$o" ] || [ -n "$(find platform protocol-stack velk4ios messaging common -name '*.h' -newer "$o" -print -quit 2>/dev/null)" ]; then
       "$CXX" "${FLAGS[@]/-fsanitize=fuzzer,address,undefined/-fsanitize=fuzzer-no-link,address,undefined}" "${extra[@]}" -c "$s" -o "$o"
     fi
     into+=("$o")
@@ -46,8 +47,34 @@ media_objs=()
 compile media_objs "${MEDIA_SRCS[@]}"
 store_objs=()
 compile store_objs --store "${STORE_SRCS[@]}"
+# The voice conversion of the messaging library (opencore-amr decodes).
+AMR_SRCS=(messaging/lib/AmrDataConverter.cpp messaging/lib/detail/AmrFormat.cpp)
+amr_objs=()
+compile amr_objs "${AMR_SRCS[@]}"
+# The content classes of the messaging library and the platform pieces they
+# use (JSON, JPEG images, the reachability their helpers read).
+CONTENT_SRCS=(messaging/lib/TKMessageContent.cpp messaging/lib/TKMessageMapper.cpp messaging/lib/TKTextMessage.cpp
+              messaging/lib/TKImageMessage.cpp messaging/lib/TKVoiceMessage.cpp messaging/lib/TKLocationMessage.cpp
+              messaging/lib/TKRichContentMessage.cpp messaging/lib/TKNotificationMessages.cpp
+              messaging/lib/TKStatusMessages.cpp messaging/lib/TKVoipMessages.cpp messaging/lib/TKUtilities.cpp
+              messaging/lib/TKReachability.cpp messaging/lib/detail/Base64.cpp messaging/lib/detail/ContentJson.cpp
+              messaging/lib/detail/RecordJson.cpp
+              platform/Json.cpp platform/Dates.cpp platform/DeviceInfo.cpp platform/Reachability.cpp
+              platform/Image.cpp platform/Dispatch.cpp platform/NotificationCenter.cpp platform/RunLoop.cpp)
+content_objs=()
+compile content_objs "${CONTENT_SRCS[@]}"
+# The reply models of the application server and the platform's JSON parser
+# (its object is shared with the content objects).
+MODEL_SRCS=(common/Banner.cpp common/ClassNotice.cpp common/Classes.cpp common/HomeNotice.cpp common/LogInResult.cpp
+            common/SchoolMien.cpp common/SchoolPost.cpp common/Teacher.cpp common/VersionResult.cpp
+            common/ModelDecoding.cpp platform/Json.cpp platform/Screen.cpp platform/TextMetrics.cpp)
+model_objs=()
+compile model_objs "${MODEL_SRCS[@]}"
 
-TARGETS=(FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz MediaFrameFuzz RelayHeaderFuzz MultiHeaderFuzz)
+TARGETS=(FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz MediaFrameFuzz RelayHeaderFuzz MultiHeaderFuzz
+         AmrFuzz ContentFuzz ReplyModelFuzz)
+# FUZZ_TARGETS (names separated by spaces) builds and runs only those.
+if [ -n "${FUZZ_TARGETS:-}" ]; then read -r -a TARGETS <<< "$FUZZ_TARGETS"; fi
 corpus_of() {
   case "$1" in
     FrameReaderFuzz) echo fuzz/corpus/frame ;;
@@ -57,6 +84,9 @@ corpus_of() {
     MediaFrameFuzz) echo fuzz/corpus/mediaframe ;;
     RelayHeaderFuzz) echo fuzz/corpus/relayheader ;;
     MultiHeaderFuzz) echo fuzz/corpus/multiheader ;;
+    AmrFuzz) echo fuzz/corpus/amr ;;
+    ContentFuzz) echo fuzz/corpus/content ;;
+    ReplyModelFuzz) echo fuzz/corpus/replymodel ;;
   esac
 }
 for target in "${TARGETS[@]}"; do
@@ -64,6 +94,9 @@ for target in "${TARGETS[@]}"; do
   case "$target" in
     StoreFileFuzz) extra=("${STORE_FLAGS[@]}" "${store_objs[@]}" -lsqlite3) ;;
     MediaFrameFuzz | RelayHeaderFuzz | MultiHeaderFuzz) extra=("${media_objs[@]}") ;;
+    AmrFuzz) extra=("${amr_objs[@]}" -lopencore-amrnb) ;;
+    ContentFuzz) extra=("${content_objs[@]}" "${amr_objs[@]}" -lturbojpeg -lopencore-amrnb) ;;
+    ReplyModelFuzz) extra=("${model_objs[@]}") ;;
   esac
   "$CXX" "${FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" "${extra[@]}" -lcrypto -lpthread -o "$OUT/$target"
 done
