@@ -282,6 +282,21 @@ TEST_F(CycleScrollViewTest, BlockPagerWrapsAroundAndTapsReportTheCurrentPage) {
     }
     ui.tap(pager->contentViews()[1]);
     EXPECT_EQ(pages->taps, (std::vector<int>{1}));
+
+    // An owner that reloads in its tap block: the tapped page view goes
+    // while its recogniser runs (nothing else holds it here).
+    std::weak_ptr<CycleScrollView> weak = pager;
+    pager->TapActionBlock = [this, weak](int index) {
+        pages->taps.push_back(index);
+        pages->count = 1;
+        if (auto p = weak.lock()) p->setTotalPagesCount(countOf(pages));
+    };
+    std::weak_ptr<View> tapped = pager->contentViews()[1];
+    pager->contentViews()[1]->gestureRecognizers()[0]->fire();
+    EXPECT_TRUE(tapped.expired());
+    EXPECT_EQ(pages->taps, (std::vector<int>{1, 1}));
+    EXPECT_EQ(pager->currentPageIndex(), 0);
+    EXPECT_EQ(shown(*pager), (std::vector<int>{100, 100, 100}));
 }
 
 TEST_F(CycleScrollViewTest, BlockPagerTimerRestsUntilPagesComeAndWhileAFingerDrags) {
