@@ -12,7 +12,7 @@ PACKAGES=(
   libopencore-amrnb-dev libzbar-dev libqrencode-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libopus-dev libwebrtc-audio-processing-dev libspeexdsp-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   libgumbo-dev libcairo2-dev libpango1.0-dev fonts-noto-cjk libedit-dev
 )
 

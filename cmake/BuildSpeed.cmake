@@ -1,0 +1,57 @@
+# Keeps the cold builds cheap: CI makes the sanitizer builds from nothing on
+# two cores, without a compiler cache.
+
+# The sanitizer builds keep line tables and function names only (-g1): a
+# sanitizer report still names the function, file and line of every frame,
+# but the objects carry no variable or type descriptions, which made up a
+# good part of their size and of the link time. A debugging session wants the normal
+# Debug build.
+if(ZORVO_SANITIZE OR ZORVO_TSAN)
+  add_compile_options(-g1)
+endif()
+
+# lld links the large sanitizer test programs much faster than the default
+# linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld ZORVO_HAVE_LLD)
+if(ZORVO_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Precompiled headers: the standard headers most of our files include (and,
+# for the test programs, GoogleTest and GoogleMock) are parsed once per build,
+# not once per file. One header is made for the libraries (zorvo_pch) and one
+# for the test programs and their support (zorvo_test_pch); every library and
+# test target reuses its kind's. The JSON library stays out: most of its cost
+# is instantiating templates at the end of every file that includes it, which
+# a precompiled header does not save, so it would only slow the files that do
+# not use it. -Winvalid-pch (with -Werror) fails the build if a target's
+# flags ever stop matching, instead of quietly parsing everything again.
+option(ZORVO_PCH "Use precompiled headers" ON)
+set(ZORVO_PCH_HEADERS
+  <algorithm> <atomic> <chrono> <cstddef> <cstdint> <cstdio> <cstring> <functional> <map> <memory>
+  <mutex> <optional> <string> <string_view> <thread> <utility> <vector>)
+if(ZORVO_PCH)
+  set(pch_source ${CMAKE_BINARY_DIR}/pch/pch.cpp)
+  file(CONFIGURE OUTPUT ${pch_source} CONTENT "// precompiled headers only\n")
+  add_library(zorvo_pch OBJECT ${pch_source})
+  target_precompile_headers(zorvo_pch PRIVATE ${ZORVO_PCH_HEADERS})
+  zorvo_warnings(zorvo_pch)
+
+  add_library(zorvo_test_pch OBJECT ${pch_source})
+  target_link_libraries(zorvo_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(zorvo_test_pch PRIVATE ${ZORVO_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+  zorvo_warnings(zorvo_test_pch)
+endif()
+
+# zorvo_use_pch(<target> LIBRARY|TEST)
+function(zorvo_use_pch target kind)
+  if(NOT ZORVO_PCH)
+    return()
+  endif()
+  if(kind STREQUAL "TEST")
+    target_precompile_headers(${target} REUSE_FROM zorvo_test_pch)
+  else()
+    target_precompile_headers(${target} REUSE_FROM zorvo_pch)
+  endif()
+endfunction()
