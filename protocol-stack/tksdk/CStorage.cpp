@@ -7,6 +7,7 @@
 #include "protocol-stack/tksdk/CDatabase.h"
 #include "protocol-stack/tksdk/detail/Statement.h"
 #include "protocol-stack/tksdk/detail/StoreSchema.h"
+#include "protocol-stack/tksdk/detail/StoreVfs.h"
 
 using tksdk::detail::ExecuteSql;
 using tksdk::detail::Statement;
@@ -144,7 +145,8 @@ CStorage::StoreState CStorage::ReadStateLocked() {
 
 int CStorage::OpenFile() {
     if (db_) CloseLocked();
-    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc =
+        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, tksdk::detail::StoreVfsName());
     if (rc != SQLITE_OK) {
         TkLog(35, "SQLITE:Can't open database: %s,error message:%s \n\n", path_.c_str(),
               db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));

@@ -279,34 +279,48 @@ TEST_F(StoreConnectionTest, AKilledWriterLosesNoAcknowledgedMessage) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // Received messages, and own messages saved as sending and then
+        // marked sent: each id goes to the parent once its write returned
+        // (a mark as the negative id).
         close(fds[0]);
         CStorage store;
         if (!store.Open(folder_, "me")) _exit(2);
         for (int i = 0;; ++i) {
-            int64_t id = store.SaveMessage("peer" + std::to_string(i % 7), 1, std::string("TK:TxtMsg"),
-                                           std::string("p"), "m" + std::to_string(i), std::nullopt, 1, 0, 30, 0, i + 1);
+            bool own = i % 2 == 1;
+            int64_t id =
+                store.SaveMessage("peer" + std::to_string(i % 7), 1, std::string("TK:TxtMsg"), std::string("p"),
+                                  "m" + std::to_string(i), std::nullopt, own ? 0 : 1, 0, own ? 10 : 30, 0, i + 1);
             if (id < 0 || write(fds[1], &id, sizeof id) != sizeof id) _exit(3);
+            if (!own) continue;
+            if (!store.SetSendResult(id, 1000000 + i)) _exit(4);
+            int64_t mark = -id;
+            if (write(fds[1], &mark, sizeof mark) != sizeof mark) _exit(3);
         }
     }
     close(fds[1]);
-    std::set<int64_t> acknowledged;
+    std::set<int64_t> acknowledged, marked;
     int64_t id = 0;
-    while (acknowledged.size() < 300 && read(fds[0], &id, sizeof id) == sizeof id) acknowledged.insert(id);
+    auto take = [&](int64_t v) { v > 0 ? acknowledged.insert(v) : marked.insert(-v); };
+    while (acknowledged.size() < 300 && read(fds[0], &id, sizeof id) == sizeof id) take(id);
     kill(child, SIGKILL);
-    while (read(fds[0], &id, sizeof id) == sizeof id) acknowledged.insert(id);
+    while (read(fds[0], &id, sizeof id) == sizeof id) take(id);
     close(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_GE(acknowledged.size(), 300u);
+    ASSERT_GE(marked.size(), 100u);
 
     CStorage store;
     ASSERT_TRUE(store.Open(folder_, "me"));
     RawDb raw(path);
     EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
-    std::set<int64_t> present;
+    std::set<int64_t> present, sent;
     for (const auto& text : raw.Column("SELECT id FROM TKT_MESSAGE")) present.insert(std::stoll(text));
+    for (const auto& text : raw.Column("SELECT id FROM TKT_MESSAGE WHERE send_status = 30 AND send_time >= 1000000"))
+        sent.insert(std::stoll(text));
     for (int64_t ack : acknowledged) EXPECT_TRUE(present.count(ack)) << "lost message " << ack;
+    for (int64_t ack : marked) EXPECT_TRUE(sent.count(ack)) << "lost mark of " << ack;
 }
 
 }  // namespace
