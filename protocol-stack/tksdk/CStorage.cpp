@@ -24,6 +24,9 @@ CStorage::~CStorage() {
 }
 
 void CStorage::CloseLocked() {
+    ReleaseSnapshotLocked();
+    sqlite3_finalize(snapshot_);
+    snapshot_ = nullptr;
     cache_->Clear();
     if (db_) {
         // close_v2 releases the connection even while something still refers
@@ -180,6 +183,35 @@ bool CStorage::CreateSchemaLocked() {
         return false;
     }
     return true;
+}
+
+void CStorage::StoreMutex::lock() {
+    TkMutex::lock();
+    store_.ReleaseSnapshotLocked();
+}
+
+void CStorage::KeepSnapshotLocked() {
+    constexpr int kWritesPerSnapshot = 64;
+    if (!db_) return;
+    if (snapshotKept_) {
+        if (++writesOnSnapshot_ >= kWritesPerSnapshot) ReleaseSnapshotLocked();
+        return;
+    }
+    if (!snapshot_ && sqlite3_prepare_v3(db_, "SELECT 1 FROM sqlite_master", -1, SQLITE_PREPARE_PERSISTENT, &snapshot_,
+                                         nullptr) != SQLITE_OK) {
+        sqlite3_finalize(snapshot_);
+        snapshot_ = nullptr;
+        return;
+    }
+    snapshotKept_ = sqlite3_step(snapshot_) == SQLITE_ROW;
+    if (!snapshotKept_) sqlite3_reset(snapshot_);
+    writesOnSnapshot_ = 0;
+}
+
+void CStorage::ReleaseSnapshotLocked() {
+    if (!snapshotKept_) return;
+    sqlite3_reset(snapshot_);
+    snapshotKept_ = false;
 }
 
 bool CStorage::ExecuteCached(const char* sql) {
