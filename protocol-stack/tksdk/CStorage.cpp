@@ -220,12 +220,16 @@ bool CStorage::ExecuteCached(const char* sql) {
 }
 
 bool CStorage::IsOpen() {
-    std::lock_guard<TkMutex> guard(mutex_);
+    // Reads no file: the snapshot stays.
+    mutex_.LockKeepingSnapshot();
+    std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
     return db_ != nullptr;
 }
 
 std::string CStorage::OwnUserId() {
-    std::lock_guard<TkMutex> guard(mutex_);
+    // Reads no file: the snapshot stays.
+    mutex_.LockKeepingSnapshot();
+    std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
     return ownUserId_;
 }
 

@@ -206,7 +206,7 @@ private:
 
     // The store mutex. Taking it for an operation first ends the read
     // snapshot that the writes of messages and send results keep, so every
-    // other operation sees the file as it is now.
+    // other operation that reads the file sees it as it is now.
     class StoreMutex : public TkMutex {
     public:
         explicit StoreMutex(CStorage& store) : store_(store) {}

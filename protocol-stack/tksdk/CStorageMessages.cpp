@@ -157,7 +157,9 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
 }
 
 std::size_t CStorage::PendingSendCount() {
-    std::lock_guard<TkMutex> guard(mutex_);
+    // Reads no file: the snapshot stays.
+    mutex_.LockKeepingSnapshot();
+    std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
     return pending_.size();
 }
 
