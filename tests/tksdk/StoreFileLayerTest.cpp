@@ -34,6 +34,7 @@ protected:
         EXPECT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                   tksdk::detail::StoreVfsName()),
                   SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);  // connections opened at once wait for each other
         EXPECT_EQ(sqlite3_exec(db, tksdk::detail::kConnectionSettings, nullptr, nullptr, nullptr), SQLITE_OK);
         if (extra) {
             EXPECT_EQ(sqlite3_exec(db, extra, nullptr, nullptr, nullptr), SQLITE_OK);
@@ -125,7 +126,7 @@ TEST_F(StoreFileLayerTest, TwoLayeredConnectionsOnTwoThreadsCommitEverything) {
     ASSERT_TRUE(Exec(setup, "CREATE TABLE t(n INTEGER PRIMARY KEY, body BLOB)"));
     sqlite3_close(setup);
     auto writer = [&](int first) {
-        sqlite3* db = OpenLayered("PRAGMA busy_timeout = 10000");
+        sqlite3* db = OpenLayered();
         for (int n = first; n < first + 150; ++n) EXPECT_TRUE(Insert(db, n, n % 4 == 0 ? 6000 : 200));
         sqlite3_close(db);
     };
