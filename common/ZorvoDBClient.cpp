@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -52,31 +53,39 @@ std::string_view columnType(const ModelField<M>& field) {
     return std::holds_alternative<std::int64_t M::*>(field.member) ? "INTEGER" : "TEXT";
 }
 
+// Texts joined with ", ".
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += ", ";
+        text += part;
+    }
+    return text;
+}
+
 template <class M>
 std::string createSql(const CacheTable<M>& table) {
     const bool columnKey = table.uniqueKey.size() == 1;
-    std::string sql = "CREATE TABLE IF NOT EXISTS " + table.name + " (";
-    const char* separator = "";
+    std::vector<std::string> definitions;
     for (const ModelField<M>& field : M::fields()) {
-        ((sql += separator) += field.name) += ' ';
-        sql += columnType(field);
-        if (columnKey && field.name == table.uniqueKey.front()) sql += " UNIQUE";
-        separator = ", ";
+        std::string definition = std::string(field.name) + " " + std::string(columnType(field));
+        if (columnKey && field.name == table.uniqueKey.front()) definition += " UNIQUE";
+        definitions.push_back(std::move(definition));
     }
     if (!columnKey) {
-        sql += ", UNIQUE (";
-        separator = "";
-        for (std::string_view column : table.uniqueKey) (sql += separator) += column, separator = ", ";
-        sql += ')';
+        definitions.push_back("UNIQUE (" + joined({table.uniqueKey.begin(), table.uniqueKey.end()}) + ")");
     }
-    return sql + ')';
+    return "CREATE TABLE IF NOT EXISTS " + table.name + " (" + joined(definitions) + ")";
 }
 
 template <class M>
 std::string insertSql(const CacheTable<M>& table) {
     std::string columns, values;
     for (const ModelField<M>& field : M::fields()) {
-        if (!columns.empty()) columns += ',', values += ',';
+        if (!columns.empty()) {
+            columns += ',';
+            values += ',';
+        }
         columns += field.name;
         values += '?';
     }
