@@ -33,6 +33,14 @@ void Timer::setFireDate(double date) {
     arm();
 }
 
+void Timer::resumeTimer() {
+    setFireDate(clock().now());
+}
+
+void Timer::resumeTimerAfterTimeInterval(double seconds) {
+    setFireDate(clock().now() + seconds);
+}
+
 void Timer::fire() {
     if (!valid_) return;
     auto self = shared_from_this();  // the block may drop the last outside reference

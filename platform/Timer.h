@@ -32,6 +32,12 @@ public:
 
     // Moves the next firing. A date in the past fires on the next loop pass.
     void setFireDate(double date);
+    // Pausing moves the next firing to the far future; resuming brings it to
+    // now (the next loop pass) or `seconds` from now, after which a repeating
+    // timer keeps its interval. Nothing happens to an invalidated timer.
+    void pauseTimer() { setFireDate(kDistantFuture); }
+    void resumeTimer();
+    void resumeTimerAfterTimeInterval(double seconds);
     // Runs the block now (a one-shot timer is then invalid).
     void fire();
     void invalidate();

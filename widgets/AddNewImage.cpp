@@ -134,12 +134,16 @@ void AddNewImage::pickImage() {
     presentPicker(ImagePickerSourceType::PhotoLibrary);
 }
 
-void AddNewImage::presentPicker(ImagePickerSourceType source) {
+void AddNewImage::callImagePicker() {
+    presentPicker(std::nullopt);
+}
+
+void AddNewImage::presentPicker(std::optional<ImagePickerSourceType> source) {
     Window* w = window();
     auto presenter = w ? w->rootViewController() : nullptr;
     if (!presenter) return;
     auto picker = std::make_shared<ImagePickerController>();
-    picker->sourceType = source;
+    if (source) picker->sourceType = *source;
     picker->allowsEditing = true;
     picker->delegate = std::weak_ptr<ImagePickerControllerDelegate>(selfPtr());
     presenter->presentViewController(picker, true);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ public:
     void addNewImage();
     void snapImage();
     void pickImage();
+    // Opens a picker with editing on and the picker's default source (the
+    // photo library), without the sheet; the picture goes where editTag says.
+    void callImagePicker();
     void actionSheetClickedButton(platform::ActionSheet& sheet, int index) override;
     void imagePickerControllerDidFinishPicking(platform::ImagePickerController& picker,
                                                const platform::PickedMedia& media) override;
@@ -94,7 +98,9 @@ public:
 
 private:
     std::shared_ptr<AddNewImageCell> createButtonWithImage(std::shared_ptr<platform::Image> image);
-    void presentPicker(platform::ImagePickerSourceType source);
+    // Presented by the root screen of the grid's window (nothing without one);
+    // no source: the picker's default.
+    void presentPicker(std::optional<platform::ImagePickerSourceType> source);
     std::shared_ptr<AddNewImageCell> cellWithTag(std::int64_t tag) const;
     std::shared_ptr<AddNewImage> selfPtr();
     template <class F>

@@ -14,6 +14,11 @@ std::map<ImagePickerSourceType, bool>& unavailable() {
     return missing;
 }
 
+std::map<ImagePickerSourceType, bool>& refused() {
+    static std::map<ImagePickerSourceType, bool> denied;
+    return denied;
+}
+
 std::vector<std::weak_ptr<ImagePickerController>>& shown() {
     static std::vector<std::weak_ptr<ImagePickerController>> list;
     return list;
@@ -51,8 +56,17 @@ void ImagePickerController::setSourceTypeAvailable(ImagePickerSourceType type, b
     if (type == ImagePickerSourceType::Camera) Camera::shared().setAvailable(available);
 }
 
+bool ImagePickerController::isAccessGranted(ImagePickerSourceType type) {
+    return !refused()[type];
+}
+
+void ImagePickerController::setAccessGranted(ImagePickerSourceType type, bool granted) {
+    refused()[type] = !granted;
+}
+
 void ImagePickerController::resetDevice() {
     unavailable().clear();
+    refused().clear();
     Camera::shared().setAvailable(true);
     shown().clear();
 }
@@ -70,11 +84,13 @@ std::shared_ptr<ImagePickerController> ImagePickerController::topmost() {
 }
 
 std::string ImagePickerController::question() const {
-    return std::string(sourceType == ImagePickerSourceType::Camera ? "camera" : "photo library") +
-           ": answer with a picture file (JPEG), or cancel";
+    std::string source = sourceType == ImagePickerSourceType::Camera ? "camera" : "photo library";
+    if (showsNoAccessNotice()) return source + ": no access for this application; cancel";
+    return source + ": answer with a picture file (JPEG), or cancel";
 }
 
 std::string ImagePickerController::answer(const std::string& path) {
+    if (showsNoAccessNotice()) return "no access: nothing can be picked, only cancelled";
     auto picture = Image::fromFile(path);
     if (!picture) return "not a JPEG picture: " + path;
     simulatePick(picture);
@@ -97,16 +113,18 @@ void ImagePickerController::viewDidDisappear(bool animated) {
     forget(this);
 }
 
-void ImagePickerController::simulatePick(std::shared_ptr<Image> original, std::shared_ptr<Image> edited) {
+bool ImagePickerController::simulatePick(std::shared_ptr<Image> original, std::shared_ptr<Image> edited) {
     ImagePickerInfo info;
     info.originalImage = std::move(original);
     if (allowsEditing) info.editedImage = edited ? std::move(edited) : info.originalImage;
-    simulatePick(info);
+    return simulatePick(info);
 }
 
-void ImagePickerController::simulatePick(const ImagePickerInfo& info) {
+bool ImagePickerController::simulatePick(const ImagePickerInfo& info) {
+    if (showsNoAccessNotice()) return false;
     auto keep = self<ImagePickerController>();  // the delegate may dismiss the last owner
     if (auto d = delegate.lock()) d->imagePickerControllerDidFinishPicking(*this, info);
+    return true;
 }
 
 void ImagePickerController::simulateCancel() {

@@ -5,9 +5,13 @@
 // or a cancel. The answer goes to the delegate, which dismisses the picker
 // as on the phone.
 //
-// Which sources the device has is a process-wide setting that tests change
-// (all available by default; resetDevice() restores that). The camera is
-// there only when platform::Camera says the device has one.
+// Which sources the device has, and which of them the user lets the
+// application use, are process-wide settings that tests change (all
+// available and allowed by default; resetDevice() restores that). The
+// camera is there only when platform::Camera says the device has one. A
+// picker shown for a source the user refused shows the system's no-access
+// notice instead of pictures: nothing can be picked, the user can only
+// cancel.
 //
 // Main thread only, like every screen.
 #pragma once
@@ -55,17 +59,26 @@ public:
     static bool isSourceTypeAvailable(ImagePickerSourceType type);
     // Tests: the device has (or lacks) `type`.
     static void setSourceTypeAvailable(ImagePickerSourceType type, bool available);
-    // Tests: every source available again, no picker remembered.
+    // Whether the user lets the application use `type`.
+    static bool isAccessGranted(ImagePickerSourceType type);
+    // Tests: the user allows (or refused) `type`.
+    static void setAccessGranted(ImagePickerSourceType type, bool granted);
+    // Tests: every source available and allowed again, no picker remembered.
     static void resetDevice();
+
+    // Whether this picker shows the no-access notice instead of pictures.
+    bool showsNoAccessNotice() const { return !isAccessGranted(sourceType); }
 
     // The pickers showing now (in a window), oldest first.
     static std::vector<std::shared_ptr<ImagePickerController>> showing();
     static std::shared_ptr<ImagePickerController> topmost();
 
     // What the user does: picks `original` (the edited picture is the same
-    // picture when editing is on and none is given), or cancels.
-    void simulatePick(std::shared_ptr<Image> original, std::shared_ptr<Image> edited = nullptr);
-    void simulatePick(const ImagePickerInfo& info);
+    // picture when editing is on and none is given), or cancels. A pick is
+    // impossible (false, the delegate hears nothing) while the picker shows
+    // the no-access notice.
+    bool simulatePick(std::shared_ptr<Image> original, std::shared_ptr<Image> edited = nullptr);
+    bool simulatePick(const ImagePickerInfo& info);
     void simulateCancel();
 
     std::string question() const override;

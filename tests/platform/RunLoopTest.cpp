@@ -71,6 +71,36 @@ TEST_F(RunLoopTest, TimerFireDateMovesPauseAndResume) {
     EXPECT_EQ(ticks, 2);
 }
 
+TEST_F(RunLoopTest, PausedTimerResumesNowOrAfterAnIntervalAndThenKeepsItsPeriod) {
+    int ticks = 0;
+    auto timer = Timer::scheduled(4, true, [&](Timer&) { ++ticks; });
+    timer->pauseTimer();
+    advance(100);
+    EXPECT_EQ(ticks, 0);
+    timer->resumeTimerAfterTimeInterval(2.5);
+    advance(2.4);
+    EXPECT_EQ(ticks, 0);
+    advance(0.1);
+    EXPECT_EQ(ticks, 1);
+    advance(4);
+    EXPECT_EQ(ticks, 2);
+    timer->pauseTimer();
+    advance(40);
+    timer->resumeTimer();
+    runPending();
+    EXPECT_EQ(ticks, 3);
+
+    // An invalidated timer stays dead whatever is asked of it.
+    timer->invalidate();
+    double date = timer->fireDate();
+    timer->resumeTimer();
+    timer->resumeTimerAfterTimeInterval(1);
+    timer->pauseTimer();
+    advance(40);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(timer->fireDate(), date);
+}
+
 TEST_F(RunLoopTest, OneShotTimerFiresOnceAndMayReleaseItselfInItsBlock) {
     int fired = 0;
     std::shared_ptr<Timer> held = Timer::scheduled(1, false, [&](Timer&) {

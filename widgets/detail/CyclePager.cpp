@@ -18,9 +18,11 @@ public:
     explicit Forwarder(std::function<CyclePager*()> pager) : pager_(std::move(pager)) {}
     void scrollViewDidScroll(ScrollView& s) override { call(&Forwarder::onScroll, s); }
     void scrollViewWillBeginDecelerating(ScrollView& s) override { call(&Forwarder::onBegin, s); }
+    void scrollViewWillBeginDragging(ScrollView& s) override { call(&Forwarder::onDragBegin, s); }
+    void scrollViewDidEndDragging(ScrollView& s, bool) override { call(&Forwarder::onDragEnd, s); }
     void scrollViewDidEndDecelerating(ScrollView& s) override { call(&Forwarder::onEnd, s); }
 
-    std::function<void(ScrollView&)> onScroll, onBegin, onEnd;
+    std::function<void(ScrollView&)> onScroll, onBegin, onEnd, onDragBegin, onDragEnd;
 
 private:
     void call(std::function<void(ScrollView&)> Forwarder::*hook, ScrollView& s) {
@@ -46,6 +48,8 @@ CyclePager::CyclePager(Rect frame) : View(frame), link_(std::make_shared<Link>(L
     forwarder->onScroll = [this](ScrollView& s) { scrolled(s); };
     forwarder->onBegin = [this](ScrollView& s) { beganDecelerating(s); };
     forwarder->onEnd = [this](ScrollView& s) { endedDecelerating(s); };
+    forwarder->onDragBegin = [this](ScrollView& s) { beganDragging(s); };
+    forwarder->onDragEnd = [this](ScrollView& s) { endedDragging(s); };
     scrollDelegate_ = forwarder;
     scrollView_->delegate = scrollDelegate_;
     addSubview(scrollView_);
@@ -95,18 +99,22 @@ void CyclePager::placeCurViews() {
 }
 
 void CyclePager::placeView(std::size_t i) {
-    std::weak_ptr<Link> weak = link_;
     auto& v = curViews_[i];
-    v->userInteractionEnabled = true;
+    addTapRecognizer(*v);
+    Rect f = v->frame();
+    v->setFrame(Rect(f.x() + static_cast<double>(i) * f.width(), f.y(), f.width(), f.height()));
+    scrollView_->addSubview(v);
+}
+
+void CyclePager::addTapRecognizer(View& view) {
+    std::weak_ptr<Link> weak = link_;
+    view.userInteractionEnabled = true;
     auto tap = std::make_shared<TapGestureRecognizer>();
     tap->addAction([weak](GestureRecognizer& g) {
         auto l = weak.lock();
         if (l && l->pager && g.view()) l->pager->tapped(*g.view());
     });
-    v->addGestureRecognizer(tap);
-    Rect f = v->frame();
-    v->setFrame(Rect(f.x() + static_cast<double>(i) * f.width(), f.y(), f.width(), f.height()));
-    scrollView_->addSubview(v);
+    view.addGestureRecognizer(tap);
 }
 
 std::shared_ptr<Timer> CyclePager::makeTimer(double interval, void (CyclePager::*fired)()) {

@@ -1,4 +1,4 @@
-// What the two endless pagers share: a paged scroll view three pages wide
+// What the endless pagers share: a paged scroll view three pages wide
 // that rests on the middle page, the current page index with wrap-around,
 // the page change when a side page is fully in place, the return to the
 // middle after a flick, and the tap on a page view.
@@ -41,6 +41,8 @@ protected:
     virtual void scrolled(platform::ScrollView& scrollView);
     virtual void endedDecelerating(platform::ScrollView& scrollView);
     virtual void beganDecelerating(platform::ScrollView&) {}
+    virtual void beganDragging(platform::ScrollView&) {}
+    virtual void endedDragging(platform::ScrollView&) {}
     // A tap on page view `view`.
     virtual void tapped(platform::View& view) = 0;
 
@@ -54,6 +56,8 @@ protected:
     // Makes view `i` of curViews touchable with a tap recogniser, moves it
     // right by i times its width and adds it to the scroll view.
     void placeView(std::size_t i);
+    // Makes `view` touchable with a tap recogniser that calls tapped().
+    void addTapRecognizer(platform::View& view);
     // A repeating timer on the main loop that calls `fired` on this pager
     // while it lives.
     std::shared_ptr<platform::Timer> makeTimer(double interval, void (CyclePager::*fired)());

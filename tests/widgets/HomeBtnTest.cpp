@@ -6,6 +6,7 @@
 #include "support/ScreenDriver.h"
 #include "widgets/FunctionBtn.h"
 #include "widgets/HomeBtn.h"
+#include "widgets/HomeCell.h"
 #include "widgets/NameButton.h"
 #include "widgets/StuInfoCell.h"
 #include "widgets/UserInfoView.h"
@@ -107,6 +108,40 @@ TEST_F(HomeViewsTest, ChildRowAndContactButtonLayout) {
     EXPECT_EQ(fb->contentLabel->frame(), Rect(60, 10, 180, 30));
     EXPECT_EQ(fb->contentLabel->textColor, Color::rgb(0x6E, 0x6E, 0x6E));
     EXPECT_EQ(fb->contentLabel->font, Font::system(14));
+}
+
+// A list of HomeCell rows, as an owner would fill it.
+struct HomeRows : TableViewDataSource {
+    std::vector<std::string> texts;
+    int numberOfRows(TableView&, int) override { return static_cast<int>(texts.size()); }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath ip) override {
+        auto cell = std::static_pointer_cast<HomeCell>(table.dequeueReusableCell("home"));
+        cell->contentLabel->text = texts[static_cast<std::size_t>(ip.row)];
+        return cell;
+    }
+};
+
+TEST_F(HomeViewsTest, HomeCellRowsShowTheirTextInGreyAfterAnEmptyIcon) {
+    auto window = makeWindow();
+    auto table = make<TableView>(Rect(0, 0, 320, 400));
+    table->rowHeight = 50;
+    table->registerClass<HomeCell>("home");
+    auto rows = std::make_shared<HomeRows>();
+    rows->texts = {"校园通知", "成长记录"};
+    table->dataSource = rows;
+    window->addSubview(table);
+    table->reloadData();
+    ui.run();
+
+    ASSERT_TRUE(ui.sees("成长记录"));
+    auto cell = std::dynamic_pointer_cast<HomeCell>(table->cellForRow(IndexPath{0, 1}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->contentLabel->frame(), Rect(60, 10, 180, 30));
+    EXPECT_EQ(cell->contentLabel->textColor, Color::rgb(110, 110, 110));
+    EXPECT_EQ(cell->contentLabel->font, Font::system(14));
+    EXPECT_EQ(cell->iconImageView->frame(), Rect(15, 10, 30, 30));
+    EXPECT_EQ(cell->BgImgView->frame(), Rect(5, 0, 310, 50));
+    EXPECT_FALSE(cell->iconImageView->image || cell->BgImgView->image);
 }
 
 }  // namespace

@@ -102,6 +102,49 @@ TEST_F(AddNewImageTest, SheetOffersTheCameraOnlyWhenThereIsOne) {
     EXPECT_FALSE(picker());
 }
 
+TEST_F(AddNewImageTest, DirectPickerAddsWhatThePhotoLibraryGives) {
+    enum class User { Picks, Cancels, RefusedAccessThenCancels };
+    struct Case {
+        User user;
+        std::size_t pictures;
+    };
+    for (auto c : {Case{User::Picks, 1}, Case{User::Cancels, 0}, Case{User::RefusedAccessThenCancels, 0}}) {
+        ImagePickerController::setAccessGranted(ImagePickerSourceType::PhotoLibrary,
+                                                c.user != User::RefusedAccessThenCancels);
+        auto grid = makeGrid(320);
+        grid->callImagePicker();
+        ui.settle();
+        EXPECT_FALSE(ui.alert());  // no source sheet
+        ASSERT_TRUE(picker());
+        EXPECT_EQ(picker()->sourceType, ImagePickerSourceType::PhotoLibrary);
+        EXPECT_TRUE(picker()->allowsEditing);
+        switch (c.user) {
+            case User::Picks:
+                EXPECT_TRUE(picker()->simulatePick(picture(640, 480, 80)));
+                break;
+            case User::Cancels:
+                picker()->simulateCancel();
+                break;
+            case User::RefusedAccessThenCancels:
+                // The picker shows the no-access notice: nothing can be picked.
+                EXPECT_TRUE(picker()->showsNoAccessNotice());
+                EXPECT_FALSE(picker()->simulatePick(picture(640, 480, 80)));
+                ui.settle();
+                ASSERT_TRUE(picker());
+                picker()->simulateCancel();
+                break;
+        }
+        ui.settle();
+        EXPECT_FALSE(picker());
+        ASSERT_EQ(grid->images.size(), c.pictures);
+        EXPECT_EQ(grid->pictureCells().size(), c.pictures);
+        if (c.pictures) {
+            EXPECT_EQ(grid->images[0]->pixelWidth(), 320);
+        }
+        grid->removeFromSuperview();
+    }
+}
+
 TEST_F(AddNewImageTest, PickedPicturesAreReducedToTheScreenWidth) {
     auto grid = makeGrid(320);
     addPicture(*grid, picture(640, 480, 50));

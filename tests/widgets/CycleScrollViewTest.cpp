@@ -1,9 +1,10 @@
 // The endless pagers: wrap-around, the timers on the clock, flicks, taps,
-// reloads with fewer pages, and the picture dots.
+// reloads with fewer pages, the block-driven pager, and the picture dots.
 #include <gtest/gtest.h>
 
 #include "support/ScreenDriver.h"
 #include "widgets/CVPageControl.h"
+#include "widgets/CycleScrollView.h"
 #include "widgets/SCH_CycleScrollView.h"
 #include "widgets/TS_CycleScrollView.h"
 
@@ -40,6 +41,23 @@ std::vector<int> shown(const homedetail::CyclePager& pager) {
     std::vector<int> out;
     for (auto& v : pager.scrollView()->subviews()) out.push_back(v->tag);
     return out;
+}
+
+// The blocks of a CycleScrollView over `pages` (held weakly, as an owner's
+// blocks would capture their screen).
+void attach(CycleScrollView& pager, const std::shared_ptr<Pages>& pages) {
+    std::weak_ptr<Pages> weak = pages;
+    pager.fetchContentViewAtIndex = [weak](int index) {
+        auto p = weak.lock();
+        return p ? p->make(index) : nullptr;
+    };
+    pager.TapActionBlock = [weak](int index) {
+        if (auto p = weak.lock()) p->taps.push_back(index);
+    };
+}
+
+std::function<int()> countOf(const std::shared_ptr<Pages>& pages) {
+    return [pages] { return pages->count; };
 }
 
 class CycleScrollViewTest : public testsupport::ScreenTest {
@@ -216,17 +234,161 @@ TEST_F(CycleScrollViewTest, ShopPagerWithoutAPageShowsNothingAndHasNoTimer) {
 TEST_F(CycleScrollViewTest, TimersEndWithTheirPager) {
     auto home = make<TS_CycleScrollView>(Rect(0, 0, 320, 120));
     auto shop = make<SCH_CycleScrollView>(Rect(0, 0, 320, 120));
+    auto blocks = make<CycleScrollView>(Rect(0, 0, 320, 120), 3);
     pages->count = 3;
     home->setDataource(pages);
     shop->setDataource(pages);
-    std::weak_ptr<View> weakHome = home, weakShop = shop;
+    attach(*blocks, pages);
+    blocks->setTotalPagesCount(countOf(pages));
+    std::weak_ptr<View> weakHome = home, weakShop = shop, weakBlocks = blocks;
     home.reset();
     shop.reset();
+    blocks.reset();
     EXPECT_TRUE(weakHome.expired());
     EXPECT_TRUE(weakShop.expired());
+    EXPECT_TRUE(weakBlocks.expired());
     pages->asked.clear();
     ui.advance(12);
     EXPECT_TRUE(pages->asked.empty());
+}
+
+TEST_F(CycleScrollViewTest, BlockPagerWrapsAroundAndTapsReportTheCurrentPage) {
+    auto pager = make<CycleScrollView>(Rect(0, 0, 320, 120));
+    window->addSubview(pager);
+    attach(*pager, pages);
+    pages->count = 3;
+    pager->setTotalPagesCount(countOf(pages));
+    EXPECT_EQ(pager->totalPageCount(), 3);
+    EXPECT_EQ(shown(*pager), (std::vector<int>{102, 100, 101}));
+    EXPECT_EQ(pager->scrollView()->contentOffset(), Point(320, 0));
+    EXPECT_EQ(pager->contentViews()[2]->frame(), Rect(640, 0, 320, 120));
+
+    struct Step {
+        double dragTo;
+        int page;
+        std::vector<int> shown;
+    };
+    const Step steps[] = {
+        {0, 2, {101, 102, 100}},    // left from page 0
+        {640, 0, {102, 100, 101}},  // right from the last page
+        {640, 1, {100, 101, 102}},
+        {330, 1, {100, 101, 102}},  // not far enough: back to the middle
+    };
+    for (auto& step : steps) {
+        pager->scrollView()->drag({step.dragTo, 0});
+        EXPECT_EQ(pager->currentPageIndex(), step.page) << step.dragTo;
+        EXPECT_EQ(shown(*pager), step.shown) << step.dragTo;
+        EXPECT_EQ(pager->scrollView()->contentOffset(), Point(320, 0)) << step.dragTo;
+    }
+    ui.tap(pager->contentViews()[1]);
+    EXPECT_EQ(pages->taps, (std::vector<int>{1}));
+
+    // An owner that reloads in its tap block: the tapped page view goes
+    // while its recogniser runs (nothing else holds it here).
+    std::weak_ptr<CycleScrollView> weak = pager;
+    pager->TapActionBlock = [this, weak](int index) {
+        pages->taps.push_back(index);
+        pages->count = 1;
+        if (auto p = weak.lock()) p->setTotalPagesCount(countOf(pages));
+    };
+    std::weak_ptr<View> tapped = pager->contentViews()[1];
+    pager->contentViews()[1]->gestureRecognizers()[0]->fire();
+    EXPECT_TRUE(tapped.expired());
+    EXPECT_EQ(pages->taps, (std::vector<int>{1, 1}));
+    EXPECT_EQ(pager->currentPageIndex(), 0);
+    EXPECT_EQ(shown(*pager), (std::vector<int>{100, 100, 100}));
+}
+
+TEST_F(CycleScrollViewTest, BlockPagerTimerRestsUntilPagesComeAndWhileAFingerDrags) {
+    auto pager = make<CycleScrollView>(Rect(0, 0, 320, 120), 5);
+    window->addSubview(pager);
+    attach(*pager, pages);
+    ui.advance(30);  // no pages yet: the timer rests
+    EXPECT_TRUE(pages->asked.empty());
+
+    pages->count = 3;
+    pager->setTotalPagesCount(countOf(pages));
+    ui.advance(4.9);
+    EXPECT_EQ(pager->currentPageIndex(), 0);
+    ui.advance(0.1);
+    EXPECT_EQ(pager->currentPageIndex(), 1);
+    EXPECT_EQ(pager->scrollView()->contentOffset(), Point(320, 0));
+    ui.advance(10);
+    EXPECT_EQ(pager->currentPageIndex(), 0);  // wrapped around
+
+    // A drag 3 s into the interval: the next advance comes a whole interval
+    // after the finger lets go, not at the old time.
+    ui.advance(3);
+    pager->scrollView()->drag({640, 0});
+    EXPECT_EQ(pager->currentPageIndex(), 1);
+    ui.advance(4.9);
+    EXPECT_EQ(pager->currentPageIndex(), 1);
+    ui.advance(0.1);
+    EXPECT_EQ(pager->currentPageIndex(), 2);
+
+    // The owner pauses and resumes the timer.
+    pager->animationTimer->pauseTimer();
+    ui.advance(60);
+    EXPECT_EQ(pager->currentPageIndex(), 2);
+    pager->animationTimer->resumeTimer();
+    ui.run();
+    EXPECT_EQ(pager->currentPageIndex(), 0);
+}
+
+TEST_F(CycleScrollViewTest, BlockPagerWithOnePageShowsItEverywhere) {
+    auto pager = make<CycleScrollView>(Rect(0, 0, 320, 120), 2);
+    window->addSubview(pager);
+    attach(*pager, pages);
+    pages->count = 1;
+    pager->setTotalPagesCount(countOf(pages));
+    EXPECT_EQ(shown(*pager), (std::vector<int>{100, 100, 100}));
+    for (double x : {0.0, 640.0}) {
+        pager->scrollView()->drag({x, 0});
+        EXPECT_EQ(pager->currentPageIndex(), 0);
+    }
+    ui.advance(4);
+    EXPECT_EQ(pager->currentPageIndex(), 0);
+    EXPECT_EQ(shown(*pager), (std::vector<int>{100, 100, 100}));
+    for (int i : pages->asked) EXPECT_EQ(i, 0);
+}
+
+TEST_F(CycleScrollViewTest, BlockPagerNeverNamesAPageItDoesNotHave) {
+    auto pager = make<CycleScrollView>(Rect(0, 0, 320, 120), 4);
+    window->addSubview(pager);
+    attach(*pager, pages);
+    pages->count = 5;
+    pager->setTotalPagesCount(countOf(pages));
+    pager->scrollView()->drag({0, 0});
+    ASSERT_EQ(pager->currentPageIndex(), 4);
+    auto oldPage = pager->contentViews()[1];
+
+    // The pages are gone: nothing stays on show, a tap on the page that was
+    // shown reports nothing, and the timer rests.
+    pages->count = 0;
+    pages->asked.clear();
+    pager->setTotalPagesCount(countOf(pages));
+    EXPECT_TRUE(shown(*pager).empty());
+    oldPage->gestureRecognizers()[0]->fire();
+    EXPECT_TRUE(pages->taps.empty());
+    ui.advance(20);
+    EXPECT_TRUE(pages->asked.empty());
+
+    // Fewer pages than the page shown before: page 0 again.
+    pages->count = 2;
+    pager->setTotalPagesCount(countOf(pages));
+    EXPECT_EQ(pager->currentPageIndex(), 0);
+    ui.advance(12);
+    for (int i : pages->asked) EXPECT_LT(i, 2);
+
+    // No view for a page, or no page block: an empty pager, taps report nothing.
+    pages->missing = 1;
+    pager->setTotalPagesCount(countOf(pages));
+    EXPECT_TRUE(shown(*pager).empty());
+    pager->fetchContentViewAtIndex = nullptr;
+    pager->setTotalPagesCount(countOf(pages));
+    EXPECT_TRUE(shown(*pager).empty());
+    ui.advance(12);
+    EXPECT_TRUE(pages->taps.empty());
 }
 
 TEST_F(CycleScrollViewTest, PictureDotsShowTheNormalImageOnTheCurrentDotOnly) {
