@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -109,6 +110,9 @@ struct World {
         char dir[] = "/tmp/command-answer-fuzz-XXXXXX";
         if (!mkdtemp(dir)) std::abort();
         home = dir;
+        static std::string removed;
+        removed = home;
+        std::atexit([] { std::filesystem::remove_all(removed); });
         client = std::make_unique<TokaloClient>();
         client->RegisterMessageType("TK:TxtMsg", 3);
         client->RegisterMessageType("TK:CmdMsg", 0);
