@@ -11,9 +11,7 @@ SECONDS_EACH="${FUZZ_SECONDS:-30}"
 OUT=build/fuzz
 mkdir -p "$OUT"
 CXX="${FUZZ_CXX:-clang++}"
-# Line tables are enough for the reports' stack traces and build several
-# times faster than full debug information (the generated wire schema above all).
-FLAGS=(-std=c++20 -gline-tables-only -O1 -DZORVO_SOURCE_RESOURCES=\"$PWD/resources\" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. -Ibuild/fuzz/generated)
+FLAGS=(-std=c++20 -g -O1 -DZORVO_SOURCE_RESOURCES=\"$PWD/resources\" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. -Ibuild/fuzz/generated)
 
 # The transport sources (not the channel's threads' callers) and the
 # platform pieces they use.
