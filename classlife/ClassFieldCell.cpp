@@ -180,6 +180,7 @@ void ClassFieldCell::setClassField(const std::shared_ptr<ClassField>& post) {
     contentLabel->text = post->content;
     createTimeLabel->text = AppPublic::getFormateDateSinceNow(post->createTime);
     ImageCache::shared().setImage(headPhotoView, absoluteURL(post->headPhoto), "家长");
+    headPhotoView->accessibilityLabel = post->authorName + "的头像";
 
     const double t = post->contentSize.height;
     contentLabel->setFrame(Rect(70, 35, contentWidth(), t));

@@ -62,6 +62,8 @@ const ServerOperation PARENTLOGIN{
     "PARENTLOGIN", {{"mobilePhone"}, {"loginPwd"}, {"clientType"}, {"versionCode"}}, SuccessRule::ReturnMessage};
 const ServerOperation GETTEACHERCONTACT{
     "GETTEACHERCONTACT", {{"classCode"}, {"parentCode"}}, SuccessRule::ReturnMessage};
+// "objType" is "P" or "T"; a person code without either marker sends it empty.
+const ServerOperation FINDBODYINFO{"FINDBODYINFO", {{"objCode"}, {"objType"}, {"parentCode"}}, SuccessRule::ReturnCode};
 const ServerOperation UPDATECLIENT{"UPDATECLIENT", {{"parentCode"}, {"clientId"}, {"userType"}}, SuccessRule::NotRead};
 const ServerOperation SENDSECURITYCODECHECK{"SENDSECURITYCODECHECK", {{"mobilePhone"}}, SuccessRule::ReturnCode};
 const ServerOperation CHECKVERIFYCODE{

@@ -70,6 +70,8 @@ extern const ServerOperation MAINTAINPARENT;
 extern const ServerOperation MAINTAINSTUDENT;
 // Messaging: the class contacts that become messaging users
 extern const ServerOperation GETTEACHERCONTACT;
+// Contacts: one person's profile
+extern const ServerOperation FINDBODYINFO;
 // Home tab
 extern const ServerOperation BEATLIVENESSP;
 extern const ServerOperation FINDPAYPRJSTUCODE;

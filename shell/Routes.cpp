@@ -16,6 +16,7 @@
 #include "common/Router.h"
 #include "personal/SingleContactListController.h"
 #include "personal/UserFeedbackController.h"
+#include "personal/UserInfoController.h"
 #include "schoollife/Home_sch_InactiveController.h"
 #include "schoollife/SchoolMienViewController.h"
 #include "shell/MainController.h"
@@ -57,4 +58,5 @@ void addRoutes(Router& router) {
     // Personal
     add<SingleContactListController>(router, "SingleContactListController");
     add<UserFeedbackController>(router, "UserFeedbackController");
+    add<UserInfoController>(router, "UserInfoController");
 }

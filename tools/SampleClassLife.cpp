@@ -92,6 +92,7 @@ void SampleClassLife::install(testsupport::AppServerPeer& peer, const Json& samp
         }
         for (auto& [stuCode, list] : jObject(life, "punches").items())
             for (const Json& t : list) punches_[stuCode].push_back(asString(t));
+        for (auto& [code, person] : jObject(life, "people").items()) people_[code] = person;
 
         const Json& login = jObject(sample, "login");
         names_[jString(jObject(login, "parent"), "parentCode")] = jString(jObject(login, "parent"), "parentName");
@@ -116,6 +117,7 @@ void SampleClassLife::install(testsupport::AppServerPeer& peer, const Json& samp
     on("FINDLEAVEDETAIL", &SampleClassLife::leaveDetail);
     on("ADDLEAVE", &SampleClassLife::addLeave);
     on("FINDDAYMJK", &SampleClassLife::punches);
+    on("FINDBODYINFO", &SampleClassLife::bodyInfo);
 }
 
 Json* SampleClassLife::findPost(const std::string& code) {
@@ -283,4 +285,20 @@ PeerReply SampleClassLife::punches(const Request& r) {
     if (!day.empty() && day <= dayFromToday(0))
         for (const std::string& t : punches_[field(r, "stuCode")]) times.push_back(day + " " + t);
     return ok({{"RESULT", {{"dateTime", times}}}});
+}
+
+PeerReply SampleClassLife::bodyInfo(const Request& r) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = people_.find(field(r, "objCode"));
+    if (it == people_.end()) return answer("01", "用户不存在");
+    const Json& person = it->second;
+    std::string images;
+    for (auto& [classCode, list] : posts_) {
+        for (const Json& p : list) {
+            if (jString(p, "authorCode") != it->first || jString(p, "showImages").empty()) continue;
+            images += (images.empty() ? "" : ",") + jString(p, "showImages");
+        }
+    }
+    Json obj = {{"idiograph", jString(person, "idiograph")}, {"relation", jString(person, "relation")}};
+    return ok({{"RESULT", {{"obj", obj}, {"relObj", jString(person, "relObj")}, {"images", images}}}});
 }

@@ -1,7 +1,9 @@
 // The class-life part of the sample back end: the class circle (posts with
 // pictures, comments and praise, one page of 10 posts at a time), homework,
-// leave requests and records, and time-card punches of the sample school,
-// read from the sample file's "classLife" object.
+// leave requests and records, time-card punches and the profiles of the
+// class's teachers and parents of the sample school, read from the sample
+// file's "classLife" object. A profile's album is the pictures of the
+// person's posts, newest first.
 //
 // Posting, commenting, praising, deleting and a leave request change what
 // later requests return (in memory only). Days in the sample are given
@@ -40,6 +42,7 @@ private:
     Reply leaveDetail(const Request& r);
     Reply addLeave(const Request& r);
     Reply punches(const Request& r);
+    Reply bodyInfo(const Request& r);
 
     platform::Json* findPost(const std::string& code);
     std::string nameOf(const std::string& personCode) const;
@@ -52,5 +55,6 @@ private:
     std::map<std::string, std::vector<std::string>> punches_;    // by child
     std::map<std::string, std::string> names_;                   // person code → name
     std::map<std::string, std::string> classTeachers_;           // class code → teacher's name
+    std::map<std::string, platform::Json> people_;               // person code → profile
     int nextPost_ = 0, nextLeave_ = 0, pictures_ = 0;
 };

@@ -378,7 +378,8 @@ ScreenDescription Inspector::describeScreen() const {
             for (auto& s : subs) visit(s, inCell, inner);
             return;
         }
-        if (hasTapGesture(*v) && !inCell) {
+        // Inside a row only what names itself for readers is an item of its own.
+        if (hasTapGesture(*v) && (!inCell || !v->accessibilityLabel.empty())) {
             std::string text = joinedTexts(v);
             add(ScreenItem::Kind::Button, text.empty() ? readableLabel(*v) : text, v);
             return;

@@ -95,7 +95,9 @@ public:
     // --- reading
     // What a user sees: views outside the window or cut off by a clipping
     // ancestor (scroll views clip) are left out; web pages read as text
-    // with their links; stand-ins waiting for an answer are prompts.
+    // with their links; stand-ins waiting for an answer are prompts. Inside
+    // a table row, a view with a tap gesture is an item of its own only when
+    // it has an accessibility label (an author's photo in a post).
     ScreenDescription describeScreen() const;
     // What a control or tappable view that shows no text reads as: its
     // accessibility label, "page 2 of 4" for a page control, a label made

@@ -145,7 +145,9 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
 }
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
+    // A screen inside a presented stack is part of the stack's presentation.
     ViewController* presenter = presented_ ? this : presenting_;
+    for (ViewController* p = parent_; !presenter && p; p = p->parent_) presenter = p->presenting_;
     if (!presenter) {
         if (completion) completion();
         return;

@@ -245,9 +245,10 @@ TEST_F(EndToEndTest, LoginScreenAndHomeTabAreDrawnWhereTheirFramesSay) {
 namespace {
 
 // The class features' main road, as tests/app/scripts/classlife.script walks
-// it: class circle, a comment and a praise, homework, a leave request and
-// the records and detail that show it; the back end saw each change.
-TEST_F(EndToEndTest, ClassCircleCommentPraiseHomeworkLeaveRequestAndItsRecords) {
+// it: class circle, a comment and a praise, the author's profile and her own
+// posts, homework, a leave request and the records and detail that show it;
+// the back end saw each change.
+TEST_F(EndToEndTest, ClassCircleCommentPraiseAuthorsProfileHomeworkLeaveRequestAndItsRecords) {
     platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
     std::ostringstream log;
     TerminalFrontEnd fe(log);
@@ -258,9 +259,18 @@ TEST_F(EndToEndTest, ClassCircleCommentPraiseHomeworkLeaveRequestAndItsRecords) 
     ASSERT_TRUE(fe.runScript(script)) << log.str();
 
     auto types = requestTypes();
-    for (const char* type : {"FINDCLASSPOST", "POSTCOMMENT", "ADDPRAISE", "HOMEWORKDAYO", "ADDLEAVE",
-                             "FINDLEAVELISTBYSTUDENT", "FINDLEAVEDETAIL"})
+    for (const char* type : {"FINDCLASSPOST", "POSTCOMMENT", "ADDPRAISE", "FINDBODYINFO", "FINDMYCLASSPOST",
+                             "HOMEWORKDAYO", "ADDLEAVE", "FINDLEAVELISTBYSTUDENT", "FINDLEAVEDETAIL"})
         EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
+    // The teacher's profile and posts were asked for her, as a teacher.
+    auto profile = lastRequest("FINDBODYINFO");
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->packet,
+              R"({"requestType":"FINDBODYINFO","objCode":"TR0001","objType":"T","parentCode":"PN0001"})");
+    auto posts = lastRequest("FINDMYCLASSPOST");
+    ASSERT_TRUE(posts && posts->json);
+    EXPECT_EQ(platform::jString(*posts->json, "authorCode"), "TR0001");
+    EXPECT_EQ(platform::jString(*posts->json, "authorType"), "T");
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(MessageTabPeer, DISABLED_Teacher) {
     while (auto line = parent->receive(60)) {
         if (line->rfind("send ", 0) != 0) break;
         std::size_t before = rec->read(&imtest::Recorder::sends).size();
-        TKIMClient::sharedTKIMClient().sendMessage(1, "P0001", TKTextMessage::messageWithContent(line->substr(5)), rec,
+        TKIMClient::sharedTKIMClient().sendMessage(1, "PN0001", TKTextMessage::messageWithContent(line->substr(5)), rec,
                                                    {});
         testsupport::eventually([&] { return rec->read(&imtest::Recorder::sends).size() > before; }, 30);
         parent->send("sent " + std::to_string(rec->read(&imtest::Recorder::sends).back().status));
@@ -128,7 +128,7 @@ protected:
 TEST_F(MessageTabTest, ATextFromTheTeacherShowsInTheMessageTabRingsOnceNotifiesOnceAndIsReadOnceOpened) {
     ASSERT_TRUE(teacher_.start("MessageTabPeer.DISABLED_Teacher",
                                {{"ZORVO_HOME", home_ + "/teacher"}, {kSettingVar, setting(backend)}}));
-    ASSERT_EQ(teacher_.receive(60).value_or(""), "connected ok:T0001");
+    ASSERT_EQ(teacher_.receive(60).value_or(""), "connected ok:TR0001");
 
     Application::shared().launch(AppDelegate::shared(), Json::object());
     std::ostringstream log;
@@ -149,7 +149,7 @@ TEST_F(MessageTabTest, ATextFromTheTeacherShowsInTheMessageTabRingsOnceNotifiesO
     ASSERT_TRUE(tickUntil([&] { return teacherRow().find("明天带水彩笔") != std::string::npos; })) << teacherRow();
     std::string row = teacherRow();
     EXPECT_EQ(row.substr(row.rfind('|')), "|2") << row;
-    auto conversation = TKIMClient::sharedTKIMClient().getConversation(1, "T0001");
+    auto conversation = TKIMClient::sharedTKIMClient().getConversation(1, "TR0001");
     ASSERT_TRUE(conversation);
     EXPECT_NE(row.find("|" + TKKitUtility::ConvertMessageTime(conversation->sentTime / 1000) + "|"), std::string::npos)
         << row;
@@ -174,7 +174,7 @@ TEST_F(MessageTabTest, ATextFromTheTeacherShowsInTheMessageTabRingsOnceNotifiesO
     ASSERT_TRUE(fe.execute("expect 记得签字")) << log.str();
     ASSERT_TRUE(fe.execute("back")) << log.str();
     ASSERT_TRUE(tickUntil([&] { return teacherRow().substr(teacherRow().rfind('|')) == "|-"; })) << teacherRow();
-    EXPECT_EQ(TKIM::sharedTKIM()->getUnreadCount(1, "T0001"), 0);
+    EXPECT_EQ(TKIM::sharedTKIM()->getUnreadCount(1, "TR0001"), 0);
 }
 
 }  // namespace

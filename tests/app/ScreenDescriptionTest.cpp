@@ -13,6 +13,7 @@ namespace {
 class FormRows : public TableViewDataSource {
 public:
     std::shared_ptr<TextField> nameField = make<TextField>(Rect(100, 0, 200, 44));
+    int photoTaps = 0;
     int numberOfRows(TableView&, int) override { return 2; }
     std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath ip) override {
         auto cell = std::make_shared<TableViewCell>(CellStyle::Default, "row" + std::to_string(ip.row));
@@ -20,6 +21,16 @@ public:
         if (ip.row == 0) {
             nameField->placeholder = "请输入名字";
             cell->contentView()->addSubview(nameField);
+        } else {
+            // Two pictures that take taps: only the one that names itself is an item.
+            for (const char* label : {"王芳的头像", ""}) {
+                auto picture = make<ImageView>(Rect(label[0] ? 200 : 250, 0, 44, 44));
+                picture->accessibilityLabel = label;
+                auto tap = std::make_shared<TapGestureRecognizer>();
+                tap->addAction([this](GestureRecognizer&) { ++photoTaps; });
+                picture->addGestureRecognizer(tap);
+                cell->addSubview(picture);
+            }
         }
         return cell;
     }
@@ -72,9 +83,10 @@ TEST_F(ScreenDescriptionTest, ReadsRowsGesturesLabelButtonsAndTheOverlay) {
               "[1] row: 姓名 | 请输入名字\n"
               "[2] field: (请输入名字)\n"
               "[3] row: 生日\n"
-              "[4] <通知>\n"
-              "[5] <登录>\n"
-              "[6] <发送> (disabled)\n"
+              "[4] <王芳的头像>\n"
+              "[5] <通知>\n"
+              "[6] <登录>\n"
+              "[7] <发送> (disabled)\n"
               "(overlay) …\n");
 
     // A label on a button is tapped through the button; a gesture view by its text.
@@ -82,6 +94,8 @@ TEST_F(ScreenDescriptionTest, ReadsRowsGesturesLabelButtonsAndTheOverlay) {
     EXPECT_EQ(logins, 1);
     EXPECT_TRUE(Inspector::tap(inspector.tapTarget("通知")));
     EXPECT_EQ(tapped, 1);
+    EXPECT_TRUE(Inspector::tap(inspector.describeScreen().item(4)->view));
+    EXPECT_EQ(rows->photoTaps, 1);
     EXPECT_TRUE(Inspector::typeInto(inspector.describeScreen().item(2)->view, "王丽"));
     EXPECT_EQ(rows->nameField->text, "王丽");
     EXPECT_FALSE(Inspector::typeInto(card, "x"));

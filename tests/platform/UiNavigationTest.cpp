@@ -144,6 +144,13 @@ TEST_F(UiNavigationTest, ModalScreensCoverAndUncoverTheWindow) {
     EXPECT_EQ(root_->presentedViewController(), nullptr);
     EXPECT_EQ(log_.back(), "M.didDisappear");
     EXPECT_EQ(window_->subviews().size(), 1u);
+
+    // A screen inside a presented stack closes the stack's presentation.
+    auto inner = screen("I");
+    root_->presentViewController(std::make_shared<NavigationController>(inner), false);
+    inner->dismissViewController(false);
+    EXPECT_EQ(root_->presentedViewController(), nullptr);
+    EXPECT_EQ(window_->subviews().size(), 1u);
 }
 
 TEST_F(UiNavigationTest, ReplacingTheRootAndMemoryWarnings) {

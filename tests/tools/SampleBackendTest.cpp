@@ -136,7 +136,7 @@ TEST_F(SampleBackendTest, ChangedPasswordIsWhatTheNextLoginAccepts) {
                      {"mobilePhone", backend.phone()},
                      {"oldPassword", platform::md5Hex(oldPwd, true)},
                      {"newPassword", platform::md5Hex(newPwd, true)},
-                     {"parentCode", "P0001"}});
+                     {"parentCode", "PN0001"}});
     };
     EXPECT_EQ(platform::jString(change("not-it", "654321"), "RETURN_MSG"), "原密码错误");
     EXPECT_EQ(platform::jString(change(backend.password(), "654321"), "RETURN_MSG"), "操作成功");
@@ -187,7 +187,7 @@ TEST_F(SampleBackendTest, RegisteredParentLogsInWithoutChildren) {
 TEST_F(SampleBackendTest, ProfileSaveStoresThePhotoAndChangesTheNextLogin) {
     std::vector<std::uint8_t> rgb(8 * 8 * 3, 200);
     Json reply = send({{"requestType", "MAINTAINPARENT"},
-                       {"parentCode", "P0001"},
+                       {"parentCode", "PN0001"},
                        {"mobilePhone", backend.phone()},
                        {"relation", "妈妈"},
                        {"parentName", "王丽"},
@@ -254,11 +254,11 @@ TEST_F(SampleBackendTest, EveryRequestTypeAnswersAnEnvelope) {
         {"FINDPAYPRJSTUCODE", "01"}, {"NOSUCHREQUEST", "99"},
     };
     for (auto& c : cases) {
-        Json reply = send({{"requestType", c.type}, {"classCode", "C0105"}, {"parentCode", "P0001"}});
+        Json reply = send({{"requestType", c.type}, {"classCode", "C0105"}, {"parentCode", "PN0001"}});
         EXPECT_EQ(code(reply), c.code) << c.type;
         EXPECT_FALSE(platform::jString(reply, "RETURN_MSG").empty()) << c.type;
     }
-    Json contacts = send({{"requestType", "GETTEACHERCONTACT"}, {"classCode", "C0301"}, {"parentCode", "P0001"}});
+    Json contacts = send({{"requestType", "GETTEACHERCONTACT"}, {"classCode", "C0301"}, {"parentCode", "PN0001"}});
     EXPECT_EQ(platform::jString(platform::jArray(platform::jObject(contacts, "RESULT"), "teachers")[0], "tchName"),
               "王芳");
 }
@@ -284,7 +284,7 @@ TEST_F(SampleBackendTest, ClassCirclePagesAndChangesAreWhatTheNextPageShows) {
     auto posts = [&](const Json& pageNumber) {
         Json reply = send({{"requestType", "FINDCLASSPOST"},
                            {"classCode", "C0301"},
-                           {"parentCode", "P0001"},
+                           {"parentCode", "PN0001"},
                            {"lastTime", "1970-01-01 00:00:00"},
                            {"pageNumber", pageNumber}});
         EXPECT_EQ(platform::jString(reply, "RETURN_MSG"), "操作成功");
@@ -300,46 +300,46 @@ TEST_F(SampleBackendTest, ClassCirclePagesAndChangesAreWhatTheNextPageShows) {
     EXPECT_EQ(code(send({{"requestType", "ADDPRAISE"},
                          {"classPostCode", postCode},
                          {"praiseType", "P"},
-                         {"praiserCode", "P0001"},
-                         {"parentCode", "P0001"}})),
+                         {"praiserCode", "PN0001"},
+                         {"parentCode", "PN0001"}})),
               "00");
     EXPECT_EQ(platform::jString(send({{"requestType", "POSTCOMMENT"},
                                       {"versionCode", "5"},
                                       {"postCode", postCode},
                                       {"postType", "C"},
-                                      {"authorCode", "P0001"},
+                                      {"authorCode", "PN0001"},
                                       {"authorType", "P"},
                                       {"content", "谢谢老师"},
                                       {"isanon", "N"},
-                                      {"parentCode", "P0001"}}),
+                                      {"parentCode", "PN0001"}}),
                                 "RETURN_MSG"),
               "操作成功");
     Json again = posts("1")[0];
     EXPECT_EQ(platform::jInt(again, "zan"), zan + 1);
-    EXPECT_EQ(platform::jString(again, "postComment").rfind("P0001-+-李建国-+--+-谢谢老师-+-", 0), 0u);
+    EXPECT_EQ(platform::jString(again, "postComment").rfind("PN0001-+-李建国-+--+-谢谢老师-+-", 0), 0u);
 
     // A new post comes first; only its author may delete it.
     Json published = send({{"requestType", "PUBLISHCLASSPOST"},
                            {"classCode", "C0301"},
                            {"versionCode", "5"},
-                           {"authorCode", "P0001"},
+                           {"authorCode", "PN0001"},
                            {"authorType", "P"},
                            {"content", "新动态"},
-                           {"parentCode", "P0001"}});
+                           {"parentCode", "PN0001"}});
     const std::string mine = platform::jString(published, "postCode");
     ASSERT_FALSE(mine.empty());
     EXPECT_EQ(platform::jString(posts("1")[0], "content"), "新动态");
     EXPECT_EQ(code(send({{"requestType", "DELETECLASSPOST"},
                          {"postCode", postCode},
-                         {"authorCode", "P0001"},
+                         {"authorCode", "PN0001"},
                          {"authorType", "P"},
-                         {"parentCode", "P0001"}})),
+                         {"parentCode", "PN0001"}})),
               "01");
     EXPECT_EQ(code(send({{"requestType", "DELETECLASSPOST"},
                          {"postCode", mine},
-                         {"authorCode", "P0001"},
+                         {"authorCode", "PN0001"},
                          {"authorType", "P"},
-                         {"parentCode", "P0001"}})),
+                         {"parentCode", "PN0001"}})),
               "00");
     EXPECT_EQ(platform::jString(posts("1")[0], "classPostCode"), postCode);
 }
@@ -349,7 +349,7 @@ TEST_F(SampleBackendTest, HomeworkLeaveAndPunchesAnswerForTheChild) {
                     {"schoolCode", "SCH01"},
                     {"classCode", "C0301"},
                     {"date", "2026-12-12"},
-                    {"parentCode", "P0001"}});
+                    {"parentCode", "PN0001"}});
     EXPECT_NE(platform::jString(platform::jObject(hw, "RESULT"), "content").find("=+="), std::string::npos);
     EXPECT_EQ(code(send({{"requestType", "HOMEWORKDAYO"}, {"schoolCode", "SCH01"}, {"classCode", "C9999"}})), "40");
 
@@ -370,7 +370,7 @@ TEST_F(SampleBackendTest, HomeworkLeaveAndPunchesAnswerForTheChild) {
                          {"stuCode", "S0001"},
                          {"startDate", today},
                          {"endDate", "2000-01-01"},
-                         {"parentCode", "P0001"},
+                         {"parentCode", "PN0001"},
                          {"classCode", "C0301"},
                          {"schCode", "SCH01"},
                          {"note", "x"}});
@@ -379,7 +379,7 @@ TEST_F(SampleBackendTest, HomeworkLeaveAndPunchesAnswerForTheChild) {
                          {"stuCode", "S0001"},
                          {"startDate", today},
                          {"endDate", today},
-                         {"parentCode", "P0001"},
+                         {"parentCode", "PN0001"},
                          {"classCode", "C0301"},
                          {"schCode", "SCH01"},
                          {"note", "家中有事"}})),
@@ -395,6 +395,36 @@ TEST_F(SampleBackendTest, HomeworkLeaveAndPunchesAnswerForTheChild) {
     Json times = platform::jArray(platform::jObject(punches, "RESULT"), "dateTime");
     ASSERT_EQ(times.size(), 2u);
     EXPECT_EQ(platform::asString(times[0]), today + " 07:42:18");
+}
+
+// A profile of the class's people: the second line's parts, the signature,
+// and an album made of the pictures of the person's posts, which follows them.
+TEST_F(SampleBackendTest, ProfilesOfTheClassPeopleCarryThePicturesOfTheirPosts) {
+    auto profile = [&](const std::string& code) {
+        return send({{"requestType", "FINDBODYINFO"}, {"objCode", code}, {"objType", ""}, {"parentCode", "PN0001"}});
+    };
+    Json teacher = profile("TR0001");
+    ASSERT_EQ(code(teacher), "00");
+    const Json& result = platform::jObject(teacher, "RESULT");
+    EXPECT_EQ(platform::jString(result, "relObj"), "语文");
+    EXPECT_EQ(platform::jString(platform::jObject(result, "obj"), "idiograph"), "用心教好每一个孩子");
+    EXPECT_EQ(platform::jString(result, "images").rfind("upload/post/1.jpg,upload/post/2.jpg,upload/post/3.jpg,", 0),
+              0u);
+
+    Json parent = profile("PN0002");
+    EXPECT_EQ(platform::jString(platform::jObject(parent, "RESULT"), "relObj"), "陈小华");
+    EXPECT_EQ(platform::jString(platform::jObject(platform::jObject(parent, "RESULT"), "obj"), "relation"), "妈妈");
+    EXPECT_EQ(platform::jString(platform::jObject(parent, "RESULT"), "images"), "");
+    EXPECT_EQ(code(profile("XX0000")), "01");
+
+    ASSERT_EQ(code(send({{"requestType", "DELETECLASSPOST"},
+                         {"postCode", "CP0001"},
+                         {"authorCode", "TR0001"},
+                         {"authorType", "T"},
+                         {"parentCode", "TR0001"}})),
+              "00");
+    EXPECT_EQ(
+        platform::jString(platform::jObject(profile("TR0001"), "RESULT"), "images").rfind("upload/post/5.jpg,", 0), 0u);
 }
 
 }  // namespace

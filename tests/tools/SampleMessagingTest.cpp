@@ -53,13 +53,13 @@ TEST_F(SampleMessagingTest, TheParentFindsTheTeachersWelcomeAndEveryTextIsAnswer
     client.setReceiveMessageDelegate(rec, {});
     TKIMClient::connect("sample-token-p0001", rec);
     ASSERT_TRUE(tickUntil([&] { return !rec->read(&imtest::Recorder::connects).empty(); }));
-    EXPECT_EQ(rec->read(&imtest::Recorder::connects)[0], "ok:P0001");
+    EXPECT_EQ(rec->read(&imtest::Recorder::connects)[0], "ok:PN0001");
     ASSERT_TRUE(tickUntil([&] { return texts().size() == 1; }));
-    EXPECT_EQ(texts()[0], std::string("T0001:") + SampleMessaging::kDefaultWelcome);
+    EXPECT_EQ(texts()[0], std::string("TR0001:") + SampleMessaging::kDefaultWelcome);
 
-    client.sendMessage(1, "T0001", TKTextMessage::messageWithContent("王老师好"), rec, {});
+    client.sendMessage(1, "TR0001", TKTextMessage::messageWithContent("王老师好"), rec, {});
     ASSERT_TRUE(tickUntil([&] { return texts().size() == 2; }));
-    EXPECT_EQ(texts()[1], std::string("T0001:") + SampleMessaging::kDefaultAcknowledgement);
+    EXPECT_EQ(texts()[1], std::string("TR0001:") + SampleMessaging::kDefaultAcknowledgement);
     auto sends = rec->read(&imtest::Recorder::sends);
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0].status, 0);
@@ -67,7 +67,7 @@ TEST_F(SampleMessagingTest, TheParentFindsTheTeachersWelcomeAndEveryTextIsAnswer
     // The teachers carry their names for the user-info lookups.
     std::string name;
     client.getUserInfo(
-        "T0001", [&](std::shared_ptr<TKUserInfo> u) { name = u ? u->name() : "nil"; },
+        "TR0001", [&](std::shared_ptr<TKUserInfo> u) { name = u ? u->name() : "nil"; },
         [&](int32_t) { name = "error"; });
     ASSERT_TRUE(tickUntil([&] { return !name.empty(); }));
     EXPECT_EQ(name, "王芳");
