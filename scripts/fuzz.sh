@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (transport readers, store files, media frames, voice
-# conversion, received message contents, server reply models) with clang (libFuzzer, AddressSanitizer,
+# conversion, received message contents, server reply models, the messaging
+# core's command answers) with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build/fuzz and runs each for FUZZ_SECONDS
 # (default 30) from its seed corpus, FUZZ_JOBS (2) at a time. Fails on any
 # crash, leak or report.
@@ -70,9 +71,23 @@ MODEL_SRCS=(common/Banner.cpp common/ClassNotice.cpp common/Classes.cpp common/H
             common/ModelDecoding.cpp platform/Json.cpp platform/Screen.cpp platform/TextMetrics.cpp)
 model_objs=()
 compile model_objs "${MODEL_SRCS[@]}"
+# The messaging core's client and commands (with the store and the wire
+# schema's classes, which protoc writes into build/fuzz/generated).
+mkdir -p "$OUT/generated"
+if [ ! -f "$OUT/generated/protocol-stack/tksdk/proto/CSMsg.pb.cc" ] ||
+   [ protocol-stack/tksdk/proto/CSMsg.proto -nt "$OUT/generated/protocol-stack/tksdk/proto/CSMsg.pb.cc" ]; then
+  protoc --proto_path=. --cpp_out="$OUT/generated" protocol-stack/tksdk/proto/CSMsg.proto
+fi
+CORE_SRCS=(protocol-stack/tksdk/TokaloClient.cpp protocol-stack/tksdk/TokaloClientMessages.cpp
+           protocol-stack/tksdk/CCommand.cpp protocol-stack/tksdk/CAckCommand.cpp protocol-stack/tksdk/MessageCommands.cpp
+           protocol-stack/tksdk/GroupCommands.cpp protocol-stack/tksdk/DiscussionCommands.cpp
+           protocol-stack/tksdk/UserCommands.cpp protocol-stack/tksdk/FileCommands.cpp protocol-stack/tksdk/Topics.cpp
+           protocol-stack/tksdk/WireCodec.cpp "$OUT/generated/protocol-stack/tksdk/proto/CSMsg.pb.cc")
+core_objs=()
+compile core_objs --store "${CORE_SRCS[@]}"
 
 TARGETS=(FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz MediaFrameFuzz RelayHeaderFuzz MultiHeaderFuzz
-         AmrFuzz ContentFuzz ReplyModelFuzz)
+         AmrFuzz ContentFuzz ReplyModelFuzz CommandAnswerFuzz)
 # FUZZ_TARGETS (names separated by spaces) builds and runs only those.
 if [ -n "${FUZZ_TARGETS:-}" ]; then read -r -a TARGETS <<< "$FUZZ_TARGETS"; fi
 corpus_of() {
@@ -87,6 +102,7 @@ corpus_of() {
     AmrFuzz) echo fuzz/corpus/amr ;;
     ContentFuzz) echo fuzz/corpus/content ;;
     ReplyModelFuzz) echo fuzz/corpus/replymodel ;;
+    CommandAnswerFuzz) echo fuzz/corpus/commandanswer ;;
   esac
 }
 for target in "${TARGETS[@]}"; do
@@ -97,6 +113,7 @@ for target in "${TARGETS[@]}"; do
     AmrFuzz) extra=("${amr_objs[@]}" -lopencore-amrnb) ;;
     ContentFuzz) extra=("${content_objs[@]}" "${amr_objs[@]}" -lturbojpeg -lopencore-amrnb) ;;
     ReplyModelFuzz) extra=("${model_objs[@]}") ;;
+    CommandAnswerFuzz) extra=("${STORE_FLAGS[@]}" "${core_objs[@]}" "${store_objs[@]}" -lsqlite3 -lprotobuf-lite) ;;
   esac
   "$CXX" "${FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" "${extra[@]}" -lcrypto -lpthread -o "$OUT/$target"
 done
