@@ -25,6 +25,9 @@ STORE_SRCS=(protocol-stack/tksdk/CStorage*.cpp protocol-stack/tksdk/CDatabase.cp
 # offset from a null stack pointer before the first allocation (harmless,
 # mended in later rapidjson): that one check is off for the store's objects.
 STORE_FLAGS=(-fno-sanitize=pointer-overflow)
+# Objects compile side by side, one per processor.
+COMPILE_JOBS="$(nproc)"
+compile_failed=0
 compile() {  # compile SOURCES... into objects, appending them to the array named by $1
   local -n into=$1
   shift
@@ -35,7 +38,8 @@ compile() {  # compile SOURCES... into objects, appending them to the array name
     mkdir -p "$OUT/obj"
     # Rebuilt when the source or any header of ours is newer than the object.
     if [ ! -f "$o" ] || [ "$s" -nt "$o" ] || [ -n "$(find platform protocol-stack velk4ios messaging common -name '*.h' -newer "$o" -print -quit 2>/dev/null)" ]; then
-      "$CXX" "${FLAGS[@]/-fsanitize=fuzzer,address,undefined/-fsanitize=fuzzer-no-link,address,undefined}" "${extra[@]}" -c "$s" -o "$o"
+      while [ "$(jobs -rp | wc -l)" -ge "$COMPILE_JOBS" ]; do wait -n || compile_failed=1; done
+      "$CXX" "${FLAGS[@]/-fsanitize=fuzzer,address,undefined/-fsanitize=fuzzer-no-link,address,undefined}" "${extra[@]}" -c "$s" -o "$o" &
     fi
     into+=("$o")
   done
@@ -85,6 +89,11 @@ CORE_SRCS=(protocol-stack/tksdk/TokaloClient.cpp protocol-stack/tksdk/TokaloClie
            protocol-stack/tksdk/WireCodec.cpp "$OUT/generated/protocol-stack/tksdk/proto/CSMsg.pb.cc")
 core_objs=()
 compile core_objs --store "${CORE_SRCS[@]}"
+while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || compile_failed=1; done
+if [ "$compile_failed" != 0 ]; then
+  echo "!! a fuzz object did not compile"
+  exit 1
+fi
 
 TARGETS=(FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz MediaFrameFuzz RelayHeaderFuzz MultiHeaderFuzz
          AmrFuzz ContentFuzz ReplyModelFuzz CommandAnswerFuzz)
@@ -115,8 +124,14 @@ for target in "${TARGETS[@]}"; do
     ReplyModelFuzz) extra=("${model_objs[@]}") ;;
     CommandAnswerFuzz) extra=("${STORE_FLAGS[@]}" "${core_objs[@]}" "${store_objs[@]}" -lsqlite3 -lprotobuf-lite) ;;
   esac
-  "$CXX" "${FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" "${extra[@]}" -lcrypto -lpthread -o "$OUT/$target"
+  while [ "$(jobs -rp | wc -l)" -ge "$COMPILE_JOBS" ]; do wait -n || compile_failed=1; done
+  "$CXX" "${FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" "${extra[@]}" -lcrypto -lpthread -o "$OUT/$target" &
 done
+while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || compile_failed=1; done
+if [ "$compile_failed" != 0 ]; then
+  echo "!! a fuzz target did not build"
+  exit 1
+fi
 
 # FUZZ_JOBS targets run side by side (2 by default: CI has two cores).
 JOBS="${FUZZ_JOBS:-2}"
