@@ -28,6 +28,7 @@ STORE_FLAGS=(-fno-sanitize=pointer-overflow)
 # Objects compile side by side, one per processor.
 COMPILE_JOBS="$(nproc)"
 compile_failed=0
+declare -A scheduled=()
 compile() {  # compile SOURCES... into objects, appending them to the array named by $1
   local -n into=$1
   shift
@@ -36,12 +37,15 @@ compile() {  # compile SOURCES... into objects, appending them to the array name
   for s in "$@"; do
     o="$OUT/obj/$(echo "$s" | tr '/' '_').o"
     mkdir -p "$OUT/obj"
+    into+=("$o")
+    # A source shared by two lists compiles once.
+    [ -n "${scheduled[$o]:-}" ] && continue
+    scheduled[$o]=1
     # Rebuilt when the source or any header of ours is newer than the object.
     if [ ! -f "$o" ] || [ "$s" -nt "$o" ] || [ -n "$(find platform protocol-stack velk4ios messaging common -name '*.h' -newer "$o" -print -quit 2>/dev/null)" ]; then
       while [ "$(jobs -rp | wc -l)" -ge "$COMPILE_JOBS" ]; do wait -n || compile_failed=1; done
       "$CXX" "${FLAGS[@]/-fsanitize=fuzzer,address,undefined/-fsanitize=fuzzer-no-link,address,undefined}" "${extra[@]}" -c "$s" -o "$o" &
     fi
-    into+=("$o")
   done
 }
 objs=()
