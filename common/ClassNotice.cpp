@@ -1,20 +1,24 @@
 #include "common/ClassNotice.h"
+#include "common/ModelDecoding.h"
 #include "platform/Json.h"
 
-using platform::jString;
+namespace {
+const ModelField<ClassNotice> kFields[] = {
+    {"content", &ClassNotice::content},     {"createTime", &ClassNotice::createTime},
+    {"noticeId", &ClassNotice::noticeId},   {"title", &ClassNotice::title},
+    {"tchCode", &ClassNotice::tchCode},     {"noticeCode", &ClassNotice::noticeCode},
+    {"classCode", &ClassNotice::classCode}, {"type", &ClassNotice::type},
+    {"isvalid", &ClassNotice::isvalid},     {"authorName", &ClassNotice::authorName},
+    {"objCode", &ClassNotice::objCode},
+};
+}  // namespace
+
+FieldTable<ClassNotice> ClassNotice::fields() {
+    return kFields;
+}
 
 std::shared_ptr<ClassNotice> ClassNotice::classNoticeWithDict(const platform::Json& dict) {
     auto n = std::make_shared<ClassNotice>();
-    n->content = jString(dict, "content");
-    n->createTime = jString(dict, "createTime");
-    n->noticeId = platform::jInt(dict, "noticeId");
-    n->title = jString(dict, "title");
-    n->tchCode = jString(dict, "tchCode");
-    n->noticeCode = jString(dict, "noticeCode");
-    n->classCode = jString(dict, "classCode");
-    n->type = jString(dict, "type");
-    n->isvalid = jString(dict, "isvalid");
-    n->authorName = jString(dict, "authorName");
-    n->objCode = jString(dict, "objCode");
+    readFields(*n, dict);
     return n;
 }

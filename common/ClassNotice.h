@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "common/ModelFields.h"
 #include "platform/JsonFwd.h"
 
 class ClassNotice {
@@ -20,6 +21,8 @@ public:
     // Every text keeps the value as sent (a missing key reads as "");
     // `noticeId` takes a number or numeric text as an integer, else 0.
     static std::shared_ptr<ClassNotice> classNoticeWithDict(const platform::Json& dict);
+    // The fields the reply and the cache share (common/ModelFields.h).
+    static FieldTable<ClassNotice> fields();
 
     std::string content;
     std::string createTime;  // "yyyy-MM-dd HH:mm:ss"

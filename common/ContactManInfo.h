@@ -12,8 +12,13 @@
 #include <optional>
 #include <string>
 
+#include "common/ModelFields.h"
+
 class ContactManInfo {
 public:
+    // The stored fields (common/ModelFields.h).
+    static FieldTable<ContactManInfo> fields();
+
     std::optional<std::string> objId;
     std::optional<std::string> name;     // the consignee
     std::optional<std::string> tel;      // the consignee's phone

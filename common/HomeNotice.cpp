@@ -5,23 +5,23 @@
 #include "platform/Screen.h"
 #include "platform/TextMetrics.h"
 
-using platform::jString;
+namespace {
+const ModelField<HomeNotice> kFields[] = {
+    {"createTime", &HomeNotice::createTime}, {"noticeCode", &HomeNotice::noticeCode}, {"type", &HomeNotice::type},
+    {"schCode", &HomeNotice::schCode},       {"isvalid", &HomeNotice::isvalid},       {"content", &HomeNotice::content},
+    {"noticeId", &HomeNotice::noticeId},     {"title", &HomeNotice::title},           {"tchCode", &HomeNotice::tchCode},
+    {"objCode", &HomeNotice::objCode},       {"classCode", &HomeNotice::classCode},   {"writer", &HomeNotice::writer},
+    {"noticeType", &HomeNotice::noticeType},
+};
+}  // namespace
+
+FieldTable<HomeNotice> HomeNotice::fields() {
+    return kFields;
+}
 
 std::shared_ptr<HomeNotice> HomeNotice::homeNoticeWithDict(const platform::Json& dict) {
     auto n = std::make_shared<HomeNotice>();
-    n->createTime = jString(dict, "createTime");
-    n->noticeCode = jString(dict, "noticeCode");
-    n->type = jString(dict, "type");
-    n->schCode = jString(dict, "schCode");
-    n->isvalid = jString(dict, "isvalid");
-    n->content = jString(dict, "content");
-    n->noticeId = jString(dict, "noticeId");
-    n->title = jString(dict, "title");
-    n->tchCode = jString(dict, "tchCode");
-    n->objCode = jString(dict, "objCode");
-    n->classCode = jString(dict, "classCode");
-    n->writer = jString(dict, "writer");
-    n->noticeType = jString(dict, "noticeType");
+    readFields(*n, dict);
     n->computeSize();
     return n;
 }
@@ -36,8 +36,8 @@ void HomeNotice::computeSize() {
 
 std::shared_ptr<HomeNoticeResult> HomeNoticeResult::homeNoticeResultWithDict(const platform::Json& dict) {
     auto r = std::make_shared<HomeNoticeResult>();
-    r->returnCode = jString(dict, "RETURN_CODE");
-    r->returnMsg = jString(dict, "RETURN_MSG");
+    r->returnCode = platform::jString(dict, "RETURN_CODE");
+    r->returnMsg = platform::jString(dict, "RETURN_MSG");
     if (r->returnCode == "00") {
         r->notices = decodeObjects(platform::jArray(dict, "RESULT"), HomeNotice::homeNoticeWithDict);
     }

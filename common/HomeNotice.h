@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ModelFields.h"
 #include "platform/Geometry.h"
 #include "platform/JsonFwd.h"
 
@@ -20,6 +21,8 @@ class HomeNotice {
 public:
     // Reads the notice's texts (a missing key reads as ""), then computeSize().
     static std::shared_ptr<HomeNotice> homeNoticeWithDict(const platform::Json& dict);
+    // The fields the reply and the cache share (common/ModelFields.h).
+    static FieldTable<HomeNotice> fields();
 
     // titleSize: the title in system font 15 within screen width − 70;
     // contentSize: the text in system font 14 within screen width − 50;

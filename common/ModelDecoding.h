@@ -10,9 +10,33 @@
 
 #include <string>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
+#include "common/ModelFields.h"
 #include "platform/Json.h"
+
+// Sets each field of M's field table (M::fields(), common/ModelFields.h) in
+// `model` from the member of `dict` with its name, as the field's type says;
+// a missing, null or wrongly typed member gives the empty value.
+template <class M>
+void readFields(M& model, const platform::Json& dict) {
+    for (const ModelField<M>& field : M::fields()) {
+        std::visit(
+            [&](auto member) {
+                auto& value = model.*member;
+                using V = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<V, std::int64_t>) {
+                    value = platform::jInt(dict, field.name);
+                } else if constexpr (std::is_same_v<V, std::string>) {
+                    value = platform::jString(dict, field.name);
+                } else {
+                    value = platform::jOptString(dict, field.name);
+                }
+            },
+            field.member);
+    }
+}
 
 // One record per object element of `array`, in order; `make` builds a record
 // from one object. A value that is not an array gives an empty list.

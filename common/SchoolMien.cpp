@@ -1,19 +1,22 @@
 #include "common/SchoolMien.h"
+#include "common/ModelDecoding.h"
 #include "platform/Json.h"
 
-using platform::jString;
+namespace {
+const ModelField<SchoolMien> kFields[] = {
+    {"schMienId", &SchoolMien::schMienId}, {"content", &SchoolMien::content}, {"createTime", &SchoolMien::createTime},
+    {"title", &SchoolMien::title},         {"tchCode", &SchoolMien::tchCode}, {"schMienCode", &SchoolMien::schMienCode},
+    {"image", &SchoolMien::image},         {"digest", &SchoolMien::digest},   {"schCode", &SchoolMien::schCode},
+    {"isvalid", &SchoolMien::isvalid},
+};
+}  // namespace
+
+FieldTable<SchoolMien> SchoolMien::fields() {
+    return kFields;
+}
 
 std::shared_ptr<SchoolMien> SchoolMien::schoolMienWithDict(const platform::Json& dict) {
     auto m = std::make_shared<SchoolMien>();
-    m->schMienId = jString(dict, "schMienId");
-    m->content = jString(dict, "content");
-    m->createTime = jString(dict, "createTime");
-    m->title = jString(dict, "title");
-    m->tchCode = jString(dict, "tchCode");
-    m->schMienCode = jString(dict, "schMienCode");
-    m->image = jString(dict, "image");
-    m->digest = jString(dict, "digest");
-    m->schCode = jString(dict, "schCode");
-    m->isvalid = jString(dict, "isvalid");
+    readFields(*m, dict);
     return m;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "common/ModelFields.h"
 #include "platform/JsonFwd.h"
 
 class SchoolMien {
@@ -15,6 +16,8 @@ public:
     // Each text from the key of the same name, unconverted; a missing key
     // reads as "".
     static std::shared_ptr<SchoolMien> schoolMienWithDict(const platform::Json& dict);
+    // The fields the reply and the cache share (common/ModelFields.h).
+    static FieldTable<SchoolMien> fields();
 
     std::string schMienId;
     std::string content;

@@ -1,23 +1,32 @@
 #include "common/SchoolPost.h"
+#include "common/ModelDecoding.h"
 #include "platform/Json.h"
 
-using platform::jString;
+namespace {
+const ModelField<SchoolPost> kFields[] = {
+    {"content", &SchoolPost::content},
+    {"createTime", &SchoolPost::createTime},
+    {"title", &SchoolPost::title},
+    {"postType", &SchoolPost::postType},
+    {"tchCode", &SchoolPost::tchCode},
+    {"authorName", &SchoolPost::authorName},
+    {"schPostCode", &SchoolPost::schPostCode},
+    {"schCode", &SchoolPost::schCode},
+    {"isvalid", &SchoolPost::isvalid},
+    {"schPostId", &SchoolPost::schPostId},
+    {"postComment", &SchoolPost::postComment},
+    {"noticeType", &SchoolPost::noticeType},
+    {"prjCode", &SchoolPost::prjCode},
+    {"image", &SchoolPost::image},
+};
+}  // namespace
+
+FieldTable<SchoolPost> SchoolPost::fields() {
+    return kFields;
+}
 
 std::shared_ptr<SchoolPost> SchoolPost::schoolPostWithDict(const platform::Json& dict) {
     auto p = std::make_shared<SchoolPost>();
-    p->content = jString(dict, "content");
-    p->createTime = jString(dict, "createTime");
-    p->title = jString(dict, "title");
-    p->postType = jString(dict, "postType");
-    p->tchCode = jString(dict, "tchCode");
-    p->authorName = jString(dict, "authorName");
-    p->schPostCode = jString(dict, "schPostCode");
-    p->schCode = jString(dict, "schCode");
-    p->isvalid = jString(dict, "isvalid");
-    p->schPostId = jString(dict, "schPostId");
-    p->postComment = jString(dict, "postComment");
-    p->noticeType = jString(dict, "noticeType");
-    p->prjCode = jString(dict, "prjCode");
-    p->image = jString(dict, "image");
+    readFields(*p, dict);
     return p;
 }

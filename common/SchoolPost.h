@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "common/ModelFields.h"
 #include "platform/JsonFwd.h"
 
 class SchoolPost {
@@ -15,6 +16,8 @@ public:
     // Each text from the key of the same name, unconverted; a missing key
     // reads as "".
     static std::shared_ptr<SchoolPost> schoolPostWithDict(const platform::Json& dict);
+    // The fields the reply and the cache share (common/ModelFields.h).
+    static FieldTable<SchoolPost> fields();
 
     std::string content;
     std::string createTime;  // "yyyy-MM-dd HH:mm:ss"

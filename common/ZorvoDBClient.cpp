@@ -4,13 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "common/ClassNotice.h"
 #include "common/ContactManInfo.h"
@@ -27,111 +28,83 @@ namespace {
 
 constexpr const char* kFileName = "TS_data.sqlite";
 
-// The tables, created when a file lacks them. Every value is text except
-// Class_notice.noticeId. The unique keys decide what "replace into"
-// overwrites: an item of a list is keyed by its owner and its own code, so
-// the same item code under two classes or schools keeps two rows, and an
-// item without a code (stored as NULL) never overwrites another one.
-constexpr std::array<const char*, 5> kSchema = {
-    "CREATE TABLE IF NOT EXISTS Class_notice (content TEXT, createTime TEXT, noticeId INTEGER, title TEXT, "
-    "tchCode TEXT, noticeCode TEXT, classCode TEXT, type TEXT, isvalid TEXT, authorName TEXT, objCode TEXT, "
-    "UNIQUE (classCode, noticeCode))",
-    "CREATE TABLE IF NOT EXISTS school_square (content TEXT, createTime TEXT, title TEXT, postType TEXT, "
-    "tchCode TEXT, authorName TEXT, schPostCode TEXT, schCode TEXT, isvalid TEXT, schPostId TEXT, "
-    "postComment TEXT, noticeType TEXT, prjCode TEXT, image TEXT, UNIQUE (schCode, schPostCode))",
-    "CREATE TABLE IF NOT EXISTS School_mien (schMienId TEXT, content TEXT, createTime TEXT, title TEXT, "
-    "tchCode TEXT, schMienCode TEXT, image TEXT, digest TEXT, schCode TEXT, isvalid TEXT, "
-    "UNIQUE (schCode, schMienCode))",
-    "CREATE TABLE IF NOT EXISTS Home_notice (createTime TEXT, noticeCode TEXT, type TEXT, schCode TEXT, "
-    "isvalid TEXT, content TEXT, noticeId TEXT, title TEXT, tchCode TEXT, objCode TEXT, classCode TEXT, "
-    "writer TEXT, noticeType TEXT, UNIQUE (schCode, classCode, noticeCode))",
-    "CREATE TABLE IF NOT EXISTS contact_info (objId TEXT UNIQUE, name TEXT, tel TEXT, address TEXT)",
+// The tables. Each keeps one model, its columns being the model's fields in
+// the order of its field table (common/ModelFields.h): TEXT, or INTEGER for
+// a number (Class_notice.noticeId). The unique key decides what "replace
+// into" overwrites: an item of a list is keyed by its owner and its own code,
+// so the same item code under two classes or schools keeps two rows, and an
+// item without a code (stored as NULL) never overwrites another one. A key
+// of one column is written as that column's constraint, as files made
+// earlier have it.
+template <class M>
+struct CacheTable {
+    std::string name;
+    std::vector<std::string_view> uniqueKey;
 };
 
-// One column of a table and the model property of the same name.
-template <class M>
-using Field = std::variant<std::string M::*, std::optional<std::string> M::*, std::int64_t M::*>;
+const CacheTable<ClassNotice> kClassNotices{"Class_notice", {"classCode", "noticeCode"}};
+const CacheTable<SchoolPost> kSchoolPosts{"school_square", {"schCode", "schPostCode"}};
+const CacheTable<SchoolMien> kSchoolMiens{"School_mien", {"schCode", "schMienCode"}};
+const CacheTable<HomeNotice> kHomeNotices{"Home_notice", {"schCode", "classCode", "noticeCode"}};
+const CacheTable<ContactManInfo> kContacts{"contact_info", {"objId"}};
 
 template <class M>
-struct Column {
-    std::string_view name;
-    Field<M> field;
-};
+std::string_view columnType(const ModelField<M>& field) {
+    return std::holds_alternative<std::int64_t M::*>(field.member) ? "INTEGER" : "TEXT";
+}
 
-// Columns in the order of each table's "replace into" statement.
-const std::array<Column<ClassNotice>, 11> kClassNoticeColumns = {{
-    {"content", &ClassNotice::content},
-    {"createTime", &ClassNotice::createTime},
-    {"noticeId", &ClassNotice::noticeId},
-    {"title", &ClassNotice::title},
-    {"tchCode", &ClassNotice::tchCode},
-    {"noticeCode", &ClassNotice::noticeCode},
-    {"classCode", &ClassNotice::classCode},
-    {"type", &ClassNotice::type},
-    {"isvalid", &ClassNotice::isvalid},
-    {"authorName", &ClassNotice::authorName},
-    {"objCode", &ClassNotice::objCode},
-}};
+// Texts joined with ", ".
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += ", ";
+        text += part;
+    }
+    return text;
+}
 
-const std::array<Column<SchoolPost>, 14> kSchoolPostColumns = {{
-    {"content", &SchoolPost::content},
-    {"createTime", &SchoolPost::createTime},
-    {"title", &SchoolPost::title},
-    {"postType", &SchoolPost::postType},
-    {"tchCode", &SchoolPost::tchCode},
-    {"authorName", &SchoolPost::authorName},
-    {"schPostCode", &SchoolPost::schPostCode},
-    {"schCode", &SchoolPost::schCode},
-    {"isvalid", &SchoolPost::isvalid},
-    {"schPostId", &SchoolPost::schPostId},
-    {"postComment", &SchoolPost::postComment},
-    {"noticeType", &SchoolPost::noticeType},
-    {"prjCode", &SchoolPost::prjCode},
-    {"image", &SchoolPost::image},
-}};
+template <class M>
+std::string createSql(const CacheTable<M>& table) {
+    const bool columnKey = table.uniqueKey.size() == 1;
+    std::vector<std::string> definitions;
+    for (const ModelField<M>& field : M::fields()) {
+        std::string definition = std::string(field.name) + " " + std::string(columnType(field));
+        if (columnKey && field.name == table.uniqueKey.front()) definition += " UNIQUE";
+        definitions.push_back(std::move(definition));
+    }
+    if (!columnKey) {
+        definitions.push_back("UNIQUE (" + joined({table.uniqueKey.begin(), table.uniqueKey.end()}) + ")");
+    }
+    return "CREATE TABLE IF NOT EXISTS " + table.name + " (" + joined(definitions) + ")";
+}
 
-const std::array<Column<SchoolMien>, 10> kSchoolMienColumns = {{
-    {"schMienId", &SchoolMien::schMienId},
-    {"content", &SchoolMien::content},
-    {"createTime", &SchoolMien::createTime},
-    {"title", &SchoolMien::title},
-    {"tchCode", &SchoolMien::tchCode},
-    {"schMienCode", &SchoolMien::schMienCode},
-    {"image", &SchoolMien::image},
-    {"digest", &SchoolMien::digest},
-    {"schCode", &SchoolMien::schCode},
-    {"isvalid", &SchoolMien::isvalid},
-}};
+template <class M>
+std::string insertSql(const CacheTable<M>& table) {
+    std::string columns, values;
+    for (const ModelField<M>& field : M::fields()) {
+        if (!columns.empty()) {
+            columns += ',';
+            values += ',';
+        }
+        columns += field.name;
+        values += '?';
+    }
+    return "replace into " + table.name + " (" + columns + ") values (" + values + ")";
+}
 
-const std::array<Column<HomeNotice>, 13> kHomeNoticeColumns = {{
-    {"createTime", &HomeNotice::createTime},
-    {"noticeCode", &HomeNotice::noticeCode},
-    {"type", &HomeNotice::type},
-    {"schCode", &HomeNotice::schCode},
-    {"isvalid", &HomeNotice::isvalid},
-    {"content", &HomeNotice::content},
-    {"noticeId", &HomeNotice::noticeId},
-    {"title", &HomeNotice::title},
-    {"tchCode", &HomeNotice::tchCode},
-    {"objCode", &HomeNotice::objCode},
-    {"classCode", &HomeNotice::classCode},
-    {"writer", &HomeNotice::writer},
-    {"noticeType", &HomeNotice::noticeType},
-}};
-
-const std::array<Column<ContactManInfo>, 4> kContactColumns = {{
-    {"objId", &ContactManInfo::objId},
-    {"name", &ContactManInfo::name},
-    {"tel", &ContactManInfo::tel},
-    {"address", &ContactManInfo::address},
-}};
+template <class M>
+std::string selectSql(const CacheTable<M>& table, std::string_view where) {
+    std::string sql = "select * from " + table.name;
+    if (!where.empty()) (sql += " where ") += where;
+    return sql;
+}
 
 void logFailure(const char* what, std::string_view detail) {
     std::fprintf(stderr, "ZorvoDBClient: %s: %.*s\n", what, static_cast<int>(detail.size()), detail.data());
 }
 
 template <class M>
-void bindColumn(SqliteStatement& st, int index, const M& model, const Column<M>& column) {
+void bindColumn(SqliteStatement& st, int index, const M& model, const ModelField<M>& column) {
     std::visit(
         [&](auto member) {
             const auto& value = model.*member;
@@ -151,11 +124,11 @@ void bindColumn(SqliteStatement& st, int index, const M& model, const Column<M>&
                     st.bindNull(index);
             }
         },
-        column.field);
+        column.member);
 }
 
 template <class M>
-void readColumn(const SqliteStatement& st, M& model, const Column<M>& column) {
+void readColumn(const SqliteStatement& st, M& model, const ModelField<M>& column) {
     std::visit(
         [&](auto member) {
             auto& value = model.*member;
@@ -168,15 +141,15 @@ void readColumn(const SqliteStatement& st, M& model, const Column<M>& column) {
                 value = st.text(column.name);
             }
         },
-        column.field);
+        column.member);
 }
 
-template <class M, std::size_t N>
-ZorvoDBClient::List<M> readRows(SqliteConnection* db, std::string_view sql,
-                                std::initializer_list<std::string_view> args, const std::array<Column<M>, N>& columns) {
+template <class M>
+ZorvoDBClient::List<M> readRows(SqliteConnection* db, const CacheTable<M>& table, std::string_view where,
+                                std::initializer_list<std::string_view> args) {
     if (!db) return std::nullopt;
     std::vector<std::shared_ptr<M>> rows;
-    SqliteStatement st(db->handle(), sql);
+    SqliteStatement st(db->handle(), selectSql(table, where));
     if (!st.ok()) {
         logFailure("statement failed", db->errorMessage());
         return rows;
@@ -185,18 +158,18 @@ ZorvoDBClient::List<M> readRows(SqliteConnection* db, std::string_view sql,
     for (std::string_view arg : args) st.bindText(index++, arg);
     while (st.step()) {
         auto model = std::make_shared<M>();
-        for (const Column<M>& column : columns) readColumn(st, *model, column);
+        for (const ModelField<M>& column : M::fields()) readColumn(st, *model, column);
         rows.push_back(std::move(model));
     }
     if (st.failed()) logFailure("read failed", db->errorMessage());
     return rows;
 }
 
-template <class M, std::size_t N>
-bool writeRows(SqliteConnection* db, std::string_view sql, const std::vector<std::shared_ptr<M>>& items,
-               const std::array<Column<M>, N>& columns) {
+template <class M>
+bool writeRows(SqliteConnection* db, const CacheTable<M>& table, const std::vector<std::shared_ptr<M>>& items) {
     if (!db) return false;
-    SqliteStatement st(db->handle(), sql);
+    const FieldTable<M> columns = M::fields();
+    SqliteStatement st(db->handle(), insertSql(table));
     if (!st.ok()) {
         logFailure("statement failed", db->errorMessage());
         return false;
@@ -208,7 +181,7 @@ bool writeRows(SqliteConnection* db, std::string_view sql, const std::vector<std
             continue;
         }
         st.reset();
-        for (std::size_t i = 0; i < N; ++i) bindColumn(st, static_cast<int>(i + 1), *item, columns[i]);
+        for (std::size_t i = 0; i < columns.size(); ++i) bindColumn(st, static_cast<int>(i + 1), *item, columns[i]);
         if (!st.run()) {
             logFailure("write failed", db->errorMessage());
             all = false;
@@ -217,9 +190,11 @@ bool writeRows(SqliteConnection* db, std::string_view sql, const std::vector<std
     return all;
 }
 
-bool runOnce(SqliteConnection* db, std::string_view sql, std::initializer_list<std::optional<std::string_view>> args) {
+template <class M>
+bool deleteRows(SqliteConnection* db, const CacheTable<M>& table, std::string_view where,
+                std::initializer_list<std::optional<std::string_view>> args) {
     if (!db) return false;
-    SqliteStatement st(db->handle(), sql);
+    SqliteStatement st(db->handle(), "delete from " + table.name + " where " + std::string(where));
     int index = 1;
     for (const auto& arg : args) {
         if (arg)
@@ -294,75 +269,64 @@ void ZorvoDBClient::prepare(const std::string& path) {
     auto db = SqliteConnection::open(path, nullptr);
     if (!db) return;  // the operation that follows reports it
     bool created = true;
-    for (const char* sql : kSchema) created = db->exec(sql) && created;
+    for (const std::string& sql : {createSql(kClassNotices), createSql(kSchoolPosts), createSql(kSchoolMiens),
+                                   createSql(kHomeNotices), createSql(kContacts)}) {
+        created = db->exec(sql.c_str()) && created;
+    }
     if (!created) logFailure("creating the tables failed", db->errorMessage());
     preparedPath_ = path;
 }
 
 auto ZorvoDBClient::getClassNoticeListWithClassCode(const std::string& classCode) -> List<ClassNotice> {
     Session s(*this);
-    return readRows(s.db(), "select * from Class_notice where classCode = ?", {classCode}, kClassNoticeColumns);
+    return readRows(s.db(), kClassNotices, "classCode = ?", {classCode});
 }
 
 bool ZorvoDBClient::setClassNoticeToDB(const std::vector<std::shared_ptr<ClassNotice>>& notices) {
     Session s(*this);
-    return writeRows(s.db(),
-                     "replace into Class_notice "
-                     "(content,createTime,noticeId,title,tchCode,noticeCode,classCode,type,isvalid,authorName,objCode) "
-                     "values (?,?,?,?,?,?,?,?,?,?,?)",
-                     notices, kClassNoticeColumns);
+    return writeRows(s.db(), kClassNotices, notices);
 }
 
 bool ZorvoDBClient::deleteClassNoticeWithClassCode(const std::string& classCode) {
     Session s(*this);
-    return runOnce(s.db(), "delete from Class_notice where classCode = ?", {classCode});
+    return deleteRows(s.db(), kClassNotices, "classCode = ?", {classCode});
 }
 
 auto ZorvoDBClient::getSchoolPostListWithSchoolCode(const std::string& schoolCode, const std::string& postType)
     -> List<SchoolPost> {
     Session s(*this);
-    return readRows(s.db(), "select * from school_square where schCode = ? and postType = ?", {schoolCode, postType},
-                    kSchoolPostColumns);
+    return readRows(s.db(), kSchoolPosts, "schCode = ? and postType = ?", {schoolCode, postType});
 }
 
 bool ZorvoDBClient::setSchoolPostToDB(const std::vector<std::shared_ptr<SchoolPost>>& posts) {
     Session s(*this);
-    return writeRows(s.db(),
-                     "replace into school_square "
-                     "(content,createTime,title,postType,tchCode,authorName,schPostCode,schCode,isvalid,schPostId,"
-                     "postComment,noticeType,prjCode,image) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                     posts, kSchoolPostColumns);
+    return writeRows(s.db(), kSchoolPosts, posts);
 }
 
 bool ZorvoDBClient::deleteSchoolPostWithSchoolCode(const std::string& schoolCode) {
     Session s(*this);
-    return runOnce(s.db(), "delete from school_square where schCode = ?", {schoolCode});
+    return deleteRows(s.db(), kSchoolPosts, "schCode = ?", {schoolCode});
 }
 
 auto ZorvoDBClient::getSchoolMienListWithSchoolCode(const std::string& schoolCode) -> List<SchoolMien> {
     Session s(*this);
-    return readRows(s.db(), "select * from School_mien where schCode = ?", {schoolCode}, kSchoolMienColumns);
+    return readRows(s.db(), kSchoolMiens, "schCode = ?", {schoolCode});
 }
 
 bool ZorvoDBClient::setSchoolMienToDB(const std::vector<std::shared_ptr<SchoolMien>>& miens) {
     Session s(*this);
-    return writeRows(s.db(),
-                     "replace into School_mien "
-                     "(schMienId,content,createTime,title,tchCode,schMienCode,image,digest,schCode,isvalid) "
-                     "values (?,?,?,?,?,?,?,?,?,?)",
-                     miens, kSchoolMienColumns);
+    return writeRows(s.db(), kSchoolMiens, miens);
 }
 
 bool ZorvoDBClient::deleteSchoolMienWithSchoolCode(const std::string& schoolCode) {
     Session s(*this);
-    return runOnce(s.db(), "delete from School_mien where schCode = ?", {schoolCode});
+    return deleteRows(s.db(), kSchoolMiens, "schCode = ?", {schoolCode});
 }
 
 auto ZorvoDBClient::getNoticeListWithClassCode(const std::string& classCode, const std::string& schoolCode)
     -> List<HomeNotice> {
     Session s(*this);
-    auto notices = readRows(s.db(), "select * from Home_notice where schCode = ? and classCode = ?",
-                            {schoolCode, classCode}, kHomeNoticeColumns);
+    auto notices = readRows(s.db(), kHomeNotices, "schCode = ? and classCode = ?", {schoolCode, classCode});
     // A notice carries the sizes of its card, measured when it is made.
     if (notices) {
         for (const auto& notice : *notices) notice->computeSize();
@@ -372,32 +336,27 @@ auto ZorvoDBClient::getNoticeListWithClassCode(const std::string& classCode, con
 
 bool ZorvoDBClient::setNoticeToDB(const std::vector<std::shared_ptr<HomeNotice>>& notices) {
     Session s(*this);
-    return writeRows(s.db(),
-                     "replace into Home_notice "
-                     "(createTime,noticeCode,type,schCode,isvalid,content,noticeId,title,tchCode,objCode,classCode,"
-                     "writer,noticeType) values (?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                     notices, kHomeNoticeColumns);
+    return writeRows(s.db(), kHomeNotices, notices);
 }
 
 bool ZorvoDBClient::deleteNoticeWithClassCode(const std::string& classCode, const std::string& schoolCode) {
     Session s(*this);
-    return runOnce(s.db(), "delete from Home_notice where schCode = ? and classCode = ?", {schoolCode, classCode});
+    return deleteRows(s.db(), kHomeNotices, "schCode = ? and classCode = ?", {schoolCode, classCode});
 }
 
 auto ZorvoDBClient::getContacts() -> List<ContactManInfo> {
     Session s(*this);
-    return readRows(s.db(), "select * from contact_info", {}, kContactColumns);
+    return readRows(s.db(), kContacts, "", {});
 }
 
 bool ZorvoDBClient::setContactToDB(const std::shared_ptr<ContactManInfo>& contact) {
     Session s(*this);
-    return writeRows(s.db(), "replace into contact_info (objId,name,tel,address) values (?,?,?,?)", {contact},
-                     kContactColumns);
+    return writeRows(s.db(), kContacts, {contact});
 }
 
 bool ZorvoDBClient::deleteContactFromDB(const std::optional<std::string>& objId) {
     Session s(*this);
     std::optional<std::string_view> arg;
     if (objId) arg = *objId;
-    return runOnce(s.db(), "delete from contact_info where objId = ?", {arg});
+    return deleteRows(s.db(), kContacts, "objId = ?", {arg});
 }

@@ -10,6 +10,10 @@ UserDefaults& UserDefaults::standard() {
     return *d;
 }
 
+UserDefaults::UserDefaults() : values_(std::make_unique<Json>(Json::object())) {}
+
+UserDefaults::~UserDefaults() = default;
+
 std::string UserDefaults::filePath() const {
     return fs_util::join(AppHome::preferences(), "defaults.json");
 }
@@ -17,9 +21,9 @@ std::string UserDefaults::filePath() const {
 void UserDefaults::loadLocked() {
     if (loaded_) return;
     loaded_ = true;
-    values_ = Json::object();
+    *values_ = Json::object();
     if (auto text = fs_util::readFile(filePath())) {
-        if (auto v = parseJson(*text); v && v->is_object()) values_ = std::move(*v);
+        if (auto v = parseJson(*text); v && v->is_object()) *values_ = std::move(*v);
     }
 }
 
@@ -27,17 +31,17 @@ void UserDefaults::setObject(const std::string& key, const Json& value) {
     std::lock_guard<std::mutex> g(mutex_);
     loadLocked();
     if (value.is_null()) {
-        values_.erase(key);
+        values_->erase(key);
     } else {
-        values_[key] = value;
+        (*values_)[key] = value;
     }
 }
 
 Json UserDefaults::objectForKey(const std::string& key) {
     std::lock_guard<std::mutex> g(mutex_);
     loadLocked();
-    auto it = values_.find(key);
-    return it == values_.end() ? Json() : *it;
+    auto it = values_->find(key);
+    return it == values_->end() ? Json() : *it;
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key) {
@@ -77,19 +81,19 @@ double UserDefaults::doubleForKey(const std::string& key) {
 bool UserDefaults::synchronize() {
     std::lock_guard<std::mutex> g(mutex_);
     loadLocked();
-    return fs_util::writeFileAtomically(filePath(), toJsonText(values_, 1), true);
+    return fs_util::writeFileAtomically(filePath(), toJsonText(*values_, 1), true);
 }
 
 void UserDefaults::reload() {
     std::lock_guard<std::mutex> g(mutex_);
     loaded_ = false;
-    values_ = Json::object();
+    *values_ = Json::object();
 }
 
 void UserDefaults::clear() {
     std::lock_guard<std::mutex> g(mutex_);
     loaded_ = true;
-    values_ = Json::object();
+    *values_ = Json::object();
 }
 
 }  // namespace platform

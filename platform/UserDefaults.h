@@ -8,17 +8,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 namespace platform {
 
 class UserDefaults {
 public:
     static UserDefaults& standard();
+
+    UserDefaults();
+    ~UserDefaults();
 
     void setObject(const std::string& key, const Json& value);
     // The stored value, null when absent.
@@ -50,7 +54,7 @@ private:
 
     std::mutex mutex_;
     bool loaded_ = false;
-    Json values_ = Json::object();
+    std::unique_ptr<Json> values_;  // an object
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (transport readers, store files, media frames, voice
-# conversion, received message contents, server reply models) with clang (libFuzzer, AddressSanitizer,
+# conversion, received message contents, server reply models, the messaging
+# core's command answers) with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build/fuzz and runs each for FUZZ_SECONDS
 # (default 30) from its seed corpus, FUZZ_JOBS (2) at a time. Fails on any
 # crash, leak or report.
@@ -19,11 +20,15 @@ SRCS=(protocol-stack/Sockets/*.cpp protocol-stack/Sockets/detail/*.cpp
 # The messaging store (for the store file target).
 STORE_SRCS=(protocol-stack/tksdk/CStorage*.cpp protocol-stack/tksdk/CDatabase.cpp
             protocol-stack/tksdk/CoreUtils.cpp protocol-stack/tksdk/detail/Statement.cpp
-            protocol-stack/tksdk/detail/StoreSchema.cpp)
+            protocol-stack/tksdk/detail/StoreSchema.cpp protocol-stack/tksdk/detail/StoreVfs.cpp)
 # The store writes JSON with rapidjson, whose packaged headers compute an
 # offset from a null stack pointer before the first allocation (harmless,
 # mended in later rapidjson): that one check is off for the store's objects.
 STORE_FLAGS=(-fno-sanitize=pointer-overflow)
+# Objects compile side by side, one per processor.
+COMPILE_JOBS="$(nproc)"
+compile_failed=0
+declare -A scheduled=()
 compile() {  # compile SOURCES... into objects, appending them to the array named by $1
   local -n into=$1
   shift
@@ -32,11 +37,15 @@ compile() {  # compile SOURCES... into objects, appending them to the array name
   for s in "$@"; do
     o="$OUT/obj/$(echo "$s" | tr '/' '_').o"
     mkdir -p "$OUT/obj"
+    into+=("$o")
+    # A source shared by two lists compiles once.
+    [ -n "${scheduled[$o]:-}" ] && continue
+    scheduled[$o]=1
     # Rebuilt when the source or any header of ours is newer than the object.
     if [ ! -f "$o" ] || [ "$s" -nt "$o" ] || [ -n "$(find platform protocol-stack velk4ios messaging common -name '*.h' -newer "$o" -print -quit 2>/dev/null)" ]; then
-      "$CXX" "${FLAGS[@]/-fsanitize=fuzzer,address,undefined/-fsanitize=fuzzer-no-link,address,undefined}" "${extra[@]}" -c "$s" -o "$o"
+      while [ "$(jobs -rp | wc -l)" -ge "$COMPILE_JOBS" ]; do wait -n || compile_failed=1; done
+      "$CXX" "${FLAGS[@]/-fsanitize=fuzzer,address,undefined/-fsanitize=fuzzer-no-link,address,undefined}" "${extra[@]}" -c "$s" -o "$o" &
     fi
-    into+=("$o")
   done
 }
 objs=()
@@ -70,9 +79,28 @@ MODEL_SRCS=(common/Banner.cpp common/ClassNotice.cpp common/Classes.cpp common/H
             common/ModelDecoding.cpp platform/Json.cpp platform/Screen.cpp platform/TextMetrics.cpp)
 model_objs=()
 compile model_objs "${MODEL_SRCS[@]}"
+# The messaging core's client and commands (with the store and the wire
+# schema's classes, which protoc writes into build/fuzz/generated).
+mkdir -p "$OUT/generated"
+if [ ! -f "$OUT/generated/protocol-stack/tksdk/proto/CSMsg.pb.cc" ] ||
+   [ protocol-stack/tksdk/proto/CSMsg.proto -nt "$OUT/generated/protocol-stack/tksdk/proto/CSMsg.pb.cc" ]; then
+  protoc --proto_path=. --cpp_out="$OUT/generated" protocol-stack/tksdk/proto/CSMsg.proto
+fi
+CORE_SRCS=(protocol-stack/tksdk/TokaloClient.cpp protocol-stack/tksdk/TokaloClientMessages.cpp
+           protocol-stack/tksdk/CCommand.cpp protocol-stack/tksdk/CAckCommand.cpp protocol-stack/tksdk/MessageCommands.cpp
+           protocol-stack/tksdk/GroupCommands.cpp protocol-stack/tksdk/DiscussionCommands.cpp
+           protocol-stack/tksdk/UserCommands.cpp protocol-stack/tksdk/FileCommands.cpp protocol-stack/tksdk/Topics.cpp
+           protocol-stack/tksdk/WireCodec.cpp "$OUT/generated/protocol-stack/tksdk/proto/CSMsg.pb.cc")
+core_objs=()
+compile core_objs --store "${CORE_SRCS[@]}"
+while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || compile_failed=1; done
+if [ "$compile_failed" != 0 ]; then
+  echo "!! a fuzz object did not compile"
+  exit 1
+fi
 
 TARGETS=(FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz MediaFrameFuzz RelayHeaderFuzz MultiHeaderFuzz
-         AmrFuzz ContentFuzz ReplyModelFuzz)
+         AmrFuzz ContentFuzz ReplyModelFuzz CommandAnswerFuzz)
 # FUZZ_TARGETS (names separated by spaces) builds and runs only those.
 if [ -n "${FUZZ_TARGETS:-}" ]; then read -r -a TARGETS <<< "$FUZZ_TARGETS"; fi
 corpus_of() {
@@ -87,6 +115,7 @@ corpus_of() {
     AmrFuzz) echo fuzz/corpus/amr ;;
     ContentFuzz) echo fuzz/corpus/content ;;
     ReplyModelFuzz) echo fuzz/corpus/replymodel ;;
+    CommandAnswerFuzz) echo fuzz/corpus/commandanswer ;;
   esac
 }
 for target in "${TARGETS[@]}"; do
@@ -97,9 +126,16 @@ for target in "${TARGETS[@]}"; do
     AmrFuzz) extra=("${amr_objs[@]}" -lopencore-amrnb) ;;
     ContentFuzz) extra=("${content_objs[@]}" "${amr_objs[@]}" -lturbojpeg -lopencore-amrnb) ;;
     ReplyModelFuzz) extra=("${model_objs[@]}") ;;
+    CommandAnswerFuzz) extra=("${STORE_FLAGS[@]}" "${core_objs[@]}" "${store_objs[@]}" -lsqlite3 -lprotobuf-lite) ;;
   esac
-  "$CXX" "${FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" "${extra[@]}" -lcrypto -lpthread -o "$OUT/$target"
+  while [ "$(jobs -rp | wc -l)" -ge "$COMPILE_JOBS" ]; do wait -n || compile_failed=1; done
+  "$CXX" "${FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" "${extra[@]}" -lcrypto -lpthread -o "$OUT/$target" &
 done
+while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || compile_failed=1; done
+if [ "$compile_failed" != 0 ]; then
+  echo "!! a fuzz target did not build"
+  exit 1
+fi
 
 # FUZZ_JOBS targets run side by side (2 by default: CI has two cores).
 JOBS="${FUZZ_JOBS:-2}"

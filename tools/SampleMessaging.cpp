@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "platform/Json.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 
 using platform::jArray;

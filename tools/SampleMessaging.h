@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 #include "support/messaging/NaviPeer.h"
 #include "support/messaging/TmtpPeer.h"
 

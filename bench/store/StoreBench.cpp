@@ -1,10 +1,10 @@
 // The messaging store against plain prepared SQLite doing the same work on
-// the same schema, indexes and connection settings (statements prepared once,
-// columns written straight into the JSON): saving received messages one by
-// one, paging back through one conversation, and listing 1,000 conversations
-// with unread counts. The save is also measured in plain SQLite under both
-// journal modes (rollback journal with full sync, write-ahead log with normal
-// sync). The resident size after storing and paging through 50,000 to
+// the same schema, indexes, connection settings and file layer (statements
+// prepared once, columns written straight into the JSON): saving received
+// messages one by one, paging back through one conversation, and listing
+// 1,000 conversations with unread counts. The save is also measured in
+// plain SQLite under both journal modes (rollback journal with full sync,
+// write-ahead log with normal sync). The resident size after storing and paging through 50,000 to
 // 200,000 messages shows whether memory stays flat as the store grows (it
 // is bounded by SQLite's page cache, 2,000 pages).
 //
@@ -27,6 +27,7 @@
 #include "protocol-stack/tksdk/CStorage.h"
 #include "protocol-stack/tksdk/CoreUtils.h"
 #include "protocol-stack/tksdk/detail/StoreSchema.h"
+#include "protocol-stack/tksdk/detail/StoreVfs.h"
 
 namespace {
 
@@ -51,11 +52,11 @@ struct Folder {
     ~Folder() { std::filesystem::remove_all(folder); }
 };
 
-// A plain connection with the store's own settings (and `journal` after them
-// when given).
+// A plain connection with the store's own settings and file layer (and
+// `journal` after them when given).
 sqlite3* OpenRaw(const std::string& path, const char* journal = nullptr) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, tksdk::detail::StoreVfsName());
     sqlite3_exec(db, tksdk::detail::kConnectionSettings, nullptr, nullptr, nullptr);
     if (journal) sqlite3_exec(db, journal, nullptr, nullptr, nullptr);
     return db;

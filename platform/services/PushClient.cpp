@@ -72,6 +72,10 @@ void PushClient::deliverSuccess(const std::string& operation, const Json& data) 
     if (d) d->pushRequestSucceeded(operation, data);
 }
 
+void PushClient::deliverFailure(const std::string& operation, const std::string& error) {
+    deliverFailure(operation, error, Json::object());
+}
+
 void PushClient::deliverFailure(const std::string& operation, const std::string& error, const Json& data) {
     std::shared_ptr<PushClientDelegate> d;
     {

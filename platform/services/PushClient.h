@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
 namespace platform {
 
@@ -49,7 +49,9 @@ public:
 
     // The service's answers, delivered to the registered delegate.
     void deliverSuccess(const std::string& operation, const Json& data);
-    void deliverFailure(const std::string& operation, const std::string& error, const Json& data = Json::object());
+    void deliverFailure(const std::string& operation, const std::string& error, const Json& data);
+    // The same with an empty object as its data.
+    void deliverFailure(const std::string& operation, const std::string& error);
 
     void reset();
 

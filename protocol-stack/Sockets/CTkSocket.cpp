@@ -113,6 +113,11 @@ std::optional<uint16_t> CTkSocket::Enlist(ICallback* callback, const std::string
     return id;
 }
 
+uint16_t CTkSocket::NextMessageId() {
+    std::lock_guard<std::mutex> g(waitMutex_);
+    return ++counter_;
+}
+
 void CTkSocket::SendPackage(CTmtpPackage& packet, uint16_t messageId) {
     if (!packet.GetCallback()) {
         TMTP_LOG("callback is null!!!!!!");
@@ -129,6 +134,17 @@ void CTkSocket::SendTmtpPublish(const std::string& topic, const std::string& tar
     if (Refuse("publish", length, callback)) return;
     if (!callback) {
         TMTP_LOG("callback is null!!!!!!");
+        return;
+    }
+    if (qos == 0) {
+        // Nothing acknowledges a qos-0 publish: it is done once the socket
+        // has taken it, and waits on no list (where it would only time out).
+        uint16_t id = NextMessageId();
+        CTmtpPublish packet(id, payload, length, topic, targetId, qos, reserved, callback);
+        if (SendBuf(packet.GetData(), packet.GetSize(), id) == -2)
+            callback->Error(901, "send fail");
+        else
+            callback->Error(0, nullptr);
         return;
     }
     auto id = Enlist(callback, "");

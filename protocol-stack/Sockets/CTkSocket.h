@@ -1,7 +1,8 @@
 // CTkSocket: the TCP socket that carries one TMTP connection. It sends
 // CONNECT when the connection stands, frames and dispatches received
 // packets, sends PUBLISH and QUERY for the messaging core and keeps each on
-// the acknowledgement waiting list until its PUBACK/QUERYACK or a time-out,
+// the acknowledgement waiting list until its PUBACK/QUERYACK or a time-out
+// (a qos-0 publish, which nothing acknowledges, is done once written),
 // answers the server, pings, and reacts to environment events.
 //
 // Thread contract: event handlers, dispatch and the periodic checks run on
@@ -96,6 +97,8 @@ private:
     // Registers a record and gives its message id; for a query whose digest
     // is already waiting, attaches the callback instead and gives nothing.
     std::optional<uint16_t> Enlist(ICallback* callback, const std::string& digest);
+    // A message id for a packet that waits on no list (a qos-0 publish).
+    uint16_t NextMessageId();
     void SendPackage(CTmtpPackage& packet, uint16_t messageId);
     Record FindAndEraseWaittingPackage(uint16_t messageId);
     void EraseWaittingList();

@@ -7,6 +7,7 @@
 #include "protocol-stack/tksdk/CDatabase.h"
 #include "protocol-stack/tksdk/detail/Statement.h"
 #include "protocol-stack/tksdk/detail/StoreSchema.h"
+#include "protocol-stack/tksdk/detail/StoreVfs.h"
 
 using tksdk::detail::ExecuteSql;
 using tksdk::detail::Statement;
@@ -23,6 +24,9 @@ CStorage::~CStorage() {
 }
 
 void CStorage::CloseLocked() {
+    ReleaseSnapshotLocked();
+    sqlite3_finalize(snapshot_);
+    snapshot_ = nullptr;
     cache_->Clear();
     if (db_) {
         // close_v2 releases the connection even while something still refers
@@ -144,7 +148,8 @@ CStorage::StoreState CStorage::ReadStateLocked() {
 
 int CStorage::OpenFile() {
     if (db_) CloseLocked();
-    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc =
+        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, tksdk::detail::StoreVfsName());
     if (rc != SQLITE_OK) {
         TkLog(35, "SQLITE:Can't open database: %s,error message:%s \n\n", path_.c_str(),
               db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
@@ -180,18 +185,51 @@ bool CStorage::CreateSchemaLocked() {
     return true;
 }
 
+void CStorage::StoreMutex::lock() {
+    TkMutex::lock();
+    store_.ReleaseSnapshotLocked();
+}
+
+void CStorage::KeepSnapshotLocked() {
+    constexpr int kWritesPerSnapshot = 64;
+    if (!db_) return;
+    if (snapshotKept_) {
+        if (++writesOnSnapshot_ >= kWritesPerSnapshot) ReleaseSnapshotLocked();
+        return;
+    }
+    if (!snapshot_ && sqlite3_prepare_v3(db_, "SELECT 1 FROM sqlite_master", -1, SQLITE_PREPARE_PERSISTENT, &snapshot_,
+                                         nullptr) != SQLITE_OK) {
+        sqlite3_finalize(snapshot_);
+        snapshot_ = nullptr;
+        return;
+    }
+    snapshotKept_ = sqlite3_step(snapshot_) == SQLITE_ROW;
+    if (!snapshotKept_) sqlite3_reset(snapshot_);
+    writesOnSnapshot_ = 0;
+}
+
+void CStorage::ReleaseSnapshotLocked() {
+    if (!snapshotKept_) return;
+    sqlite3_reset(snapshot_);
+    snapshotKept_ = false;
+}
+
 bool CStorage::ExecuteCached(const char* sql) {
     Statement s(db_, *cache_, sql, mutex_, false);
     return s.Ok() && s.StepDone();
 }
 
 bool CStorage::IsOpen() {
-    std::lock_guard<TkMutex> guard(mutex_);
+    // Reads no file: the snapshot stays.
+    mutex_.LockKeepingSnapshot();
+    std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
     return db_ != nullptr;
 }
 
 std::string CStorage::OwnUserId() {
-    std::lock_guard<TkMutex> guard(mutex_);
+    // Reads no file: the snapshot stays.
+    mutex_.LockKeepingSnapshot();
+    std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
     return ownUserId_;
 }
 

@@ -204,12 +204,37 @@ private:
     bool WriteMembersLocked(const std::string& id, int32_t category, const std::vector<std::string>& ids);
     bool RemoveMembersLocked(const std::string& id, int32_t category, const std::vector<std::string>& userIds);
 
+    // The store mutex. Taking it for an operation first ends the read
+    // snapshot that the writes of messages and send results keep, so every
+    // other operation that reads the file sees it as it is now.
+    class StoreMutex : public TkMutex {
+    public:
+        explicit StoreMutex(CStorage& store) : store_(store) {}
+        void lock() override;
+        // Takes the mutex and leaves the snapshot as it is.
+        void LockKeepingSnapshot() { TkMutex::lock(); }
+
+    private:
+        CStorage& store_;
+    };
+    // Between its own writes of messages and send results the connection
+    // keeps one read snapshot open (a statement left pending), so that each
+    // of those writes takes only the log's write lock instead of also
+    // beginning and ending a read. A write whose snapshot another connection
+    // has written past begins again from the file as it is; every 64th write
+    // goes without it, so that its commit may checkpoint the log.
+    void KeepSnapshotLocked();
+    void ReleaseSnapshotLocked();
+
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* snapshot_ = nullptr;
+    bool snapshotKept_ = false;
+    int writesOnSnapshot_ = 0;
     // Prepared statements of db_ (fixed texts only), finalised on close.
     std::unique_ptr<tksdk::detail::StatementCache> cache_;
     std::string path_;
     std::string ownUserId_;
-    TkMutex mutex_;
+    StoreMutex mutex_{*this};
     // Messages saved as sending in this session and not yet acknowledged: a
     // stored "sending" outside this set is reported as failed.
     std::unordered_set<int64_t> pending_;

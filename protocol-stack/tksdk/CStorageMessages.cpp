@@ -39,13 +39,22 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
     // The duplicate test, the insert and the conversation rows form one step
     // under the store mutex and one transaction: two threads cannot both
     // store the same message, and a failure anywhere stores nothing.
-    std::lock_guard<TkMutex> guard(mutex_);
+    mutex_.LockKeepingSnapshot();
+    std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
     if (!db_) return -1;
     std::optional<std::string> sender = direction == 0 ? std::optional<std::string>(ownUserId_) : senderId;
     int32_t flag = (category == 4 || direction == 0) ? 1 : unreadFlag;
-    if (!ExecuteCached("BEGIN IMMEDIATE")) return -1;
+    KeepSnapshotLocked();
+    if (!ExecuteCached("BEGIN IMMEDIATE")) {
+        // Another connection wrote since the snapshot: begin again from the
+        // file as it is now.
+        if (!snapshotKept_) return -1;
+        ReleaseSnapshotLocked();
+        if (!ExecuteCached("BEGIN IMMEDIATE")) return -1;
+    }
     auto rollback = [this] {
         ExecuteCached("ROLLBACK");
+        ReleaseSnapshotLocked();
         return int64_t{-1};
     };
     if (MessageExists(targetId, category, direction, content, sendTime, sender.value_or(std::string()), false)) {
@@ -123,7 +132,8 @@ bool CStorage::MessageExists(const std::string& targetId, int32_t category, int3
 }
 
 bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
-    std::lock_guard<TkMutex> guard(mutex_);
+    mutex_.LockKeepingSnapshot();
+    std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
     pending_.erase(messageId);
     Statement s(db_, *cache_,
                 serverTime != 0 ? "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ?"
@@ -136,11 +146,20 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
     } else {
         s.BindInt64(1, messageId);
     }
+    KeepSnapshotLocked();
+    if (s.StepDone()) return true;
+    if (!snapshotKept_) return false;
+    // Another connection wrote since the snapshot: once more from the file
+    // as it is now.
+    ReleaseSnapshotLocked();
+    sqlite3_reset(s.Raw());
     return s.StepDone();
 }
 
 std::size_t CStorage::PendingSendCount() {
-    std::lock_guard<TkMutex> guard(mutex_);
+    // Reads no file: the snapshot stays.
+    mutex_.LockKeepingSnapshot();
+    std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
     return pending_.size();
 }
 

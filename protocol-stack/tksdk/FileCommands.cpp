@@ -214,11 +214,9 @@ void SendFileWithUrl(const char* targetId, int categoryId, int mediaType, const 
     TkLog(130, "CC-Biz:Call SendFileWithUrl() targetId[%s] categoryId[%d] nType[%d]  nl[%ld]\n\n",
           targetId ? targetId : "(null)", categoryId, mediaType, static_cast<long>(length));
     TokaloClient* client = TokaloClient::Instance();
-    if (!client || !listener) return;
-    if (!targetId || !data || length <= 0) {
-        listener->OnComplete(tk_code::kParameterError, tk_code::kParameterErrorText);
-        return;
-    }
+    if (!listener) return;
+    if (!client) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!targetId || !data || length <= 0) return AnswerRefusal(listener, tk_code::kParameterError);
     auto args = std::make_unique<CSendFileArgs>();
     args->targetId = targetId;
     args->categoryId = categoryId;
@@ -236,11 +234,9 @@ void DownFileWithUrl(const char* targetId, int categoryId, int mediaType, const 
     TkLog(131, "CC-Biz:Call DownFileWithUrl() targetId[%s] categoryId[%d] nType[%d] pszUrl[%s]\n",
           targetId ? targetId : "(null)", categoryId, mediaType, url ? url : "(null)");
     TokaloClient* client = TokaloClient::Instance();
-    if (!client || !listener) return;
-    if (!url || !targetId) {
-        listener->OnComplete(tk_code::kParameterError, tk_code::kParameterErrorText);
-        return;
-    }
+    if (!listener) return;
+    if (!client) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!url || !targetId) return AnswerRefusal(listener, tk_code::kParameterError);
     auto* command = new CDownFileCommand();
     command->SetClient(client);
     command->SetArgs(targetId, categoryId, mediaType, url, listener, client->LocalPath());

@@ -134,11 +134,13 @@ private:
 // Uploads `length` bytes as a file of type `mediaType` (1 image, 2 voice,
 // 3 video) for the conversation (targetId, categoryId). The listener hears
 // OnProgress and then OnComplete(0, download address) or OnComplete(code,
-// cache path). Without a client or a listener nothing happens; without a
-// target, data or length OnComplete(10002, "Parameter error!").
+// cache path). Without a listener nothing happens; without a client
+// OnComplete(10000, ""); without a target, data or length OnComplete(10002,
+// "Parameter error!").
 void SendFileWithUrl(const char* targetId, int categoryId, int mediaType, const char* data, int64_t length,
                      ImageListener* listener);
 // Downloads `url` into the transfer cache (or answers from it): OnComplete(0,
-// local path) or OnComplete(code, text). Without a client or a listener
-// nothing happens; without url or target OnComplete(10002, "Parameter error!").
+// local path) or OnComplete(code, text). Without a listener nothing happens;
+// without a client OnComplete(10000, ""); without url or target
+// OnComplete(10002, "Parameter error!").
 void DownFileWithUrl(const char* targetId, int categoryId, int mediaType, const char* url, ImageListener* listener);

@@ -1,7 +1,8 @@
 // The listener interfaces through which the messaging core reports to its
 // caller (the object API), and the result codes those listeners receive.
 //
-// One-shot listeners hear at most one result per command; long-lived ones
+// One-shot listeners hear exactly one result per call (a refused call's
+// included, AnswerRefusal below); long-lived ones
 // (message, exception, environment) are installed on the client and stay
 // until replaced. The core never owns or deletes a listener: the caller keeps
 // it alive until it has heard its result (one-shot) or until it is replaced
@@ -140,3 +141,38 @@ public:
     virtual void OnBlacklistInfo(const char* userIds) = 0;
     virtual void OnError(int code) = 0;
 };
+
+// ---- Refusals --------------------------------------------------------------
+
+// The one answer of a one-shot listener whose call an entry refused (10000
+// no client, 10002 missing or unreadable argument): a refused call creates no
+// command, so nothing else will ever answer the listener, and a caller that
+// frees its listener on the answer would otherwise leak it. A null listener
+// hears nothing.
+inline void AnswerRefusal(ConnectAckListener* l, int code) {
+    if (l) l->OnConnectAck(code, nullptr);
+}
+inline void AnswerRefusal(PublishAckListener* l, int code) {
+    if (l) l->OnPublishAck(code);
+}
+inline void AnswerRefusal(BizAckListener* l, int code) {
+    if (l) l->OnAck(code, 0);
+}
+inline void AnswerRefusal(ImageListener* l, int code) {
+    if (l) l->OnComplete(code, code == tk_code::kParameterError ? tk_code::kParameterErrorText : "");
+}
+inline void AnswerRefusal(UserInfoListener* l, int code) {
+    if (l) l->OnError(code);
+}
+inline void AnswerRefusal(PushSettingListener* l, int code) {
+    if (l) l->OnError(code);
+}
+inline void AnswerRefusal(CreateDiscussionListener* l, int code) {
+    if (l) l->OnError(code);
+}
+inline void AnswerRefusal(DiscussionInfoListener* l, int code) {
+    if (l) l->OnError(code);
+}
+inline void AnswerRefusal(BlacklistInfoListener* l, int code) {
+    if (l) l->OnError(code);
+}

@@ -65,12 +65,10 @@ void SetDevInfo(const char* manufacturer, const char* model, const char* osVersi
 
 void connectTo(const char* token, ConnectAckListener* listener) {
     TkLog(101, "CC-Biz:Call connectTo(): token:[%s] \n\n", Show(token));
-    if (!token || !listener) return;
+    if (!listener) return;
     TokaloClient* c = Client();
-    if (!c) {
-        listener->OnConnectAck(tk_code::kNoClient, nullptr);
-        return;
-    }
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!token) return AnswerRefusal(listener, tk_code::kParameterError);
     c->Connect(token, listener);
 }
 
@@ -107,9 +105,9 @@ void SendMessage(const char* targetId, int categoryId, int transferType, const c
           "CC-Biz:Call SendMessage(): TargetId:[%s] categoryId:[%d] transferType:[%d] clazzname:[%s] "
           "messageId:[%" PRId64 "] \n\n",
           Show(targetId), categoryId, transferType, Show(objectName), messageId);
-    if (!targetId || !objectName || !content) return;
     TokaloClient* c = Client();
-    if (!c) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!targetId || !objectName || !content) return AnswerRefusal(listener, tk_code::kParameterError);
     c->SendMessage(targetId, categoryId, transferType, objectName, content, pushData ? pushData : "", messageId,
                    listener);
 }

@@ -5,9 +5,10 @@
 //
 // Conventions:
 // - Texts are NUL-terminated UTF-8; a null text is a missing argument.
-// - A refused entry does nothing else: no command, no store call; the
-//   listener hears nothing unless a code is named: 10000 no client, 10002
-//   missing (or oversize) argument with the text "Parameter error!".
+// - A refused entry does nothing else: no command, no store call; a
+//   listener it was given hears its one answer at once: 10000 no client,
+//   10002 missing (or oversize) argument with the text "Parameter error!"
+//   (AnswerRefusal, Listeners.h). Without a listener nothing is answered.
 // - Store entries answer on the caller's thread with the fixed failure value
 //   (0, -1, false) when refused or when the store is closed.
 // - Command entries return after sending; the listener hears once, on the

@@ -41,22 +41,23 @@ void Start(TokaloClient* client, std::unique_ptr<Args> args) {
 void SyncGroups(const TargetEntry* groups, int count, PublishAckListener* listener) {
     TkLog(130, "CC-Biz:Call SyncGroups(): count:%d\n", count);
     TokaloClient* c = Client();
-    if (!c) return;
-    if (!ArrayUsable(groups, count)) {
-        if (listener) listener->OnPublishAck(tk_code::kParameterError);
-        return;
-    }
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!ArrayUsable(groups, count)) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CSyncGroupCommand>(c, std::make_unique<CGroupArgs>(groups, count, listener));
 }
 
 void JoinGroup(TargetEntry group, PublishAckListener* listener) {
     TkLog(131, "CC-Biz:Call JoinGroup(): gid:%s gname:%s\n", group.Id().c_str(), group.Name().c_str());
-    if (TokaloClient* c = Client()) Start<CJoinGroupCommand>(c, std::make_unique<CGroupArgs>(&group, 1, listener));
+    TokaloClient* c = Client();
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    Start<CJoinGroupCommand>(c, std::make_unique<CGroupArgs>(&group, 1, listener));
 }
 
 void QuitGroup(TargetEntry group, PublishAckListener* listener) {
     TkLog(132, "CC-Biz:Call QuitGroup(): gid:%s gname:%s\n", group.Id().c_str(), group.Name().c_str());
-    if (TokaloClient* c = Client()) Start<CQuitGroupCommand>(c, std::make_unique<CGroupArgs>(&group, 1, listener));
+    TokaloClient* c = Client();
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    Start<CQuitGroupCommand>(c, std::make_unique<CGroupArgs>(&group, 1, listener));
 }
 
 // ---- Chat rooms ----------------------------------------------------------------
@@ -64,14 +65,16 @@ void QuitGroup(TargetEntry group, PublishAckListener* listener) {
 void JoinChatRoom(const char* chatRoomId, int categoryId, int messageCount, PublishAckListener* listener) {
     TkLog(133, "CC-Biz:Call JoinChatRoom(): targetId:%s messageCount:%d\n", Show(chatRoomId), messageCount);
     TokaloClient* c = Client();
-    if (!c || !chatRoomId) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!chatRoomId) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CJoinChatRoomCommand>(c, std::make_unique<CChatRoomArgs>(chatRoomId, categoryId, messageCount, listener));
 }
 
 void QuitChatRoom(const char* chatRoomId, int categoryId, PublishAckListener* listener) {
     TkLog(134, "CC-Biz:Call QuitChatRoom(): targetId:%s\n", Show(chatRoomId));
     TokaloClient* c = Client();
-    if (!c || !chatRoomId) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!chatRoomId) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CQuitChatRoomCommand>(c, std::make_unique<CChatRoomArgs>(chatRoomId, categoryId, 0, listener));
 }
 
@@ -81,8 +84,10 @@ void CreateInviteDiscussion(const char* name, const TargetEntry* userIds, int co
                             CreateDiscussionListener* listener) {
     TkLog(135, "CC-Biz:Call CreateInviteDiscussion(): discussionName:%s \n\n", Show(name));
     TokaloClient* c = Client();
-    if (!c || !name || !listener) return;
-    if (!ArrayUsable(userIds, count)) return listener->OnError(tk_code::kParameterError);
+    if (!listener) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!name) return AnswerRefusal(listener, tk_code::kParameterError);
+    if (!ArrayUsable(userIds, count)) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CCreateInviteDiscussionCommand>(c, std::make_unique<CCreateInviteDiscussionArgs>(CCreateInviteDiscussionArgs{
                                                  name, UserIdsOf(userIds, count), listener}));
 }
@@ -91,8 +96,10 @@ void InviteMemberToDiscussion(const char* discussionId, const TargetEntry* userI
                               PublishAckListener* listener) {
     TkLog(136, "CC-Biz:Call InviteMemberToDiscussion(): discussionId:%s \n\n", Show(discussionId));
     TokaloClient* c = Client();
-    if (!c || !discussionId || !listener) return;
-    if (!ArrayUsable(userIds, count)) return listener->OnPublishAck(tk_code::kParameterError);
+    if (!listener) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!discussionId) return AnswerRefusal(listener, tk_code::kParameterError);
+    if (!ArrayUsable(userIds, count)) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CInviteMemberDiscussionCommand>(c, std::make_unique<CInviteMemberDiscussionArgs>(CInviteMemberDiscussionArgs{
                                                  discussionId, UserIdsOf(userIds, count), listener}));
 }
@@ -100,7 +107,9 @@ void InviteMemberToDiscussion(const char* discussionId, const TargetEntry* userI
 void QuitDiscussion(const char* discussionId, PublishAckListener* listener) {
     TkLog(137, "CC-Biz:Call QuitDiscussion(): discussionId:%s\n\n", Show(discussionId));
     TokaloClient* c = Client();
-    if (!c || !discussionId || !listener) return;
+    if (!listener) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!discussionId) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CQuitDiscussionCommand>(c,
                                   std::make_unique<CQuitDiscussionArgs>(CQuitDiscussionArgs{discussionId, listener}));
 }
@@ -109,7 +118,9 @@ void RemoveMemberFromDiscussion(const char* discussionId, const char* userId, Pu
     TkLog(138, "CC-Biz:Call RemoveMemberFromDiscussion(): discussionId:%s userId:%s\n\n", Show(discussionId),
           Show(userId));
     TokaloClient* c = Client();
-    if (!c || !discussionId || !userId || !listener) return;
+    if (!listener) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!discussionId || !userId) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CRemoveMemberDiscussionCommand>(
         c, std::make_unique<CRemoveMemberDiscussionArgs>(CRemoveMemberDiscussionArgs{discussionId, userId, listener}));
 }
@@ -117,7 +128,9 @@ void RemoveMemberFromDiscussion(const char* discussionId, const char* userId, Pu
 void GetDiscussionInfo(const char* discussionId, int categoryId, int fetchRemote, DiscussionInfoListener* listener) {
     TkLog(139, "CC-Biz:Call GetDiscussionInfo(): discussionId:%s\n\n", Show(discussionId));
     TokaloClient* c = Client();
-    if (!c || !discussionId || !listener) return;
+    if (!listener) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!discussionId) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CDiscussionInfoCommand>(
         c, std::make_unique<CDiscussionInfoArgs>(CDiscussionInfoArgs{discussionId, categoryId, fetchRemote, listener}));
 }
@@ -126,7 +139,9 @@ void RenameDiscussion(const char* discussionId, const char* name, PublishAckList
     TkLog(141, "CC-Biz:Call RenameDiscussion(): discussionId:%s discussionName:%s \n\n", Show(discussionId),
           Show(name));
     TokaloClient* c = Client();
-    if (!c || !discussionId || !name || !listener) return;
+    if (!listener) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!discussionId || !name) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CRenameDiscussionCommand>(
         c, std::make_unique<CRenameDiscussionArgs>(CRenameDiscussionArgs{discussionId, name, listener}));
 }
@@ -134,7 +149,9 @@ void RenameDiscussion(const char* discussionId, const char* name, PublishAckList
 void SetInviteStatus(const char* discussionId, int inviteStatus, PublishAckListener* listener) {
     TkLog(142, "CC-Biz:Call SetInviteStatus(): discussionId:%s,inviteStatus:%d \n\n", Show(discussionId), inviteStatus);
     TokaloClient* c = Client();
-    if (!c || !discussionId || !listener) return;
+    if (!listener) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!discussionId) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CInviteStatusDiscussionCommand>(c, std::make_unique<CInviteStatusDiscussionArgs>(
                                                  CInviteStatusDiscussionArgs{discussionId, inviteStatus, listener}));
 }
@@ -144,8 +161,9 @@ void SetInviteStatus(const char* discussionId, int inviteStatus, PublishAckListe
 void GetUserInfo(const char* userId, UserInfoListener* listener, int fetchRemote) {
     TkLog(143, "CC-Biz:Call GetUserInfo() userId[%s] fetchRemote[%s]\n\n", Show(userId), TrueFalse(fetchRemote));
     TokaloClient* c = Client();
-    if (!c || !listener) return;
-    if (!userId) return listener->OnError(tk_code::kParameterError);
+    if (!listener) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!userId) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CUserInfoCommand>(c, std::make_unique<CUserInfoArgs>(CUserInfoArgs{userId, fetchRemote, listener}));
 }
 
@@ -154,28 +172,32 @@ void GetUserInfo(const char* userId, UserInfoListener* listener, int fetchRemote
 void addToBlacklist(const char* userId, PublishAckListener* listener) {
     TkLog(144, "CC-Biz:Call addToBlacklist(): targetId:%s\n\n", Show(userId));
     TokaloClient* c = Client();
-    if (!c || !userId) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!userId) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CAddBlacklistCommand>(c, std::make_unique<CBlacklistArgs>(CBlacklistArgs{userId, listener}));
 }
 
 void removeFromBlacklist(const char* userId, PublishAckListener* listener) {
     TkLog(145, "CC-Biz:Call removeFromBlacklist(): targetId:%s\n\n", Show(userId));
     TokaloClient* c = Client();
-    if (!c || !userId) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!userId) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CRemoveBlacklistCommand>(c, std::make_unique<CBlacklistArgs>(CBlacklistArgs{userId, listener}));
 }
 
 void getBlacklistStatus(const char* userId, BizAckListener* listener) {
     TkLog(146, "CC-Biz:Call getBlacklistStatus(): targetId:%s\n\n", Show(userId));
     TokaloClient* c = Client();
-    if (!c || !userId) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!userId) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CBlacklistStatusCommand>(c, std::make_unique<CBlacklistArgsEx>(CBlacklistArgsEx{userId, listener}));
 }
 
 void getBlacklist(BlacklistInfoListener* listener) {
     TkLog(147, "CC-Biz:Call getBlacklist()\n\n");
     TokaloClient* c = Client();
-    if (!c || !listener) return;
+    if (!listener) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
     Start<CBlacklistInfoCommand>(c, std::make_unique<CBlacklistInfoArgs>(CBlacklistInfoArgs{listener}));
 }
 
@@ -185,7 +207,9 @@ void BlockGroup(const char* targetId, int categoryId, int block, BizAckListener*
     TkLog(148, "CC-Biz:Call BlockGroup(): targetId:%s categoryId:%d block:%s\n\n", Show(targetId), categoryId,
           TrueFalse(block));
     TokaloClient* c = Client();
-    if (!c || !targetId || !listener) return;
+    if (!listener) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
+    if (!targetId) return AnswerRefusal(listener, tk_code::kParameterError);
     int32_t kind = BlockPushKind(categoryId, block ? BlockPushRequest::Block : BlockPushRequest::Unblock);
     if (kind < 0) return listener->OnAck(tk_code::kParameterError, 0);
     Start<CBlockPushCommand>(c,
@@ -195,7 +219,8 @@ void BlockGroup(const char* targetId, int categoryId, int block, BizAckListener*
 void GetBlockPush(const char* targetId, int categoryId, int value, BizAckListener* listener) {
     TkLog(149, "CC-Biz:Call GetBlockPush(): targetId:%s categoryId:%d\n\n", Show(targetId), categoryId);
     TokaloClient* c = Client();
-    if (!c || !listener) return;
+    if (!listener) return;
+    if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
     if (!targetId || !*targetId) return listener->OnAck(tk_code::kParameterError, 0);
     // Pushes of a chat room are never blocked.
     if (categoryId == TK_CHATROOM) return listener->OnAck(tk_code::kOk, 0);
@@ -212,7 +237,7 @@ void AddPushSetting(const char* startTime, int spanMinutes, PublishAckListener* 
     if (!listener) return;
     TokaloClient* c = Client();
     if (!c) return listener->OnPublishAck(tk_code::kNoClient);
-    if (!startTime) return listener->OnPublishAck(tk_code::kParameterError);
+    if (!startTime) return AnswerRefusal(listener, tk_code::kParameterError);
     Start<CAddPushSettingCommand>(
         c, std::make_unique<CAddPushSettingArgs>(CAddPushSettingArgs{startTime, spanMinutes, listener}));
 }

@@ -7,10 +7,11 @@
 //
 // Conventions (those of TkEntries.h):
 // - Texts are NUL-terminated UTF-8; a null text is a missing argument.
-// - A refused entry does nothing else: no command, no store call. The listener
-//   hears nothing unless a code is named below: 10000 (tk_code::kNoClient)
+// - A refused entry does nothing else: no command, no store call. A listener
+//   it was given hears its one answer at once: 10000 (tk_code::kNoClient)
 //   when no client exists, 10002 (tk_code::kParameterError) for a missing or
-//   malformed argument.
+//   malformed argument. An entry whose listener is null is refused without
+//   an answer where it says "refused without a listener".
 // - Listeners are not owned: the caller keeps each alive until it has heard
 //   its one answer. The answer comes on the transport's thread, or before the
 //   entry returns when it is given at once (store answers, refusals with a

@@ -80,6 +80,9 @@ void ConnectCallback::Error(int code, const char* text) {
     bool opened = client_->SetUserId(userId);
     storeOpened_ = opened;
     bool firstConnect = text && std::strcmp(text, "0") == 0;
+    // Connected before anyone hears it: a caller that stores a message on
+    // the answer stores it as sending, not as failed.
+    client_->SetConnected(true);
     // Every waiting caller hears the result, even when it comes as the
     // channel's own reconnect; a caller is never left waiting (and leaked).
     for (auto* l : listeners) l->OnConnectAck(opened ? tk_code::kOk : tk_code::kStoreNotOpened, userId.c_str());
@@ -87,7 +90,6 @@ void ConnectCallback::Error(int code, const char* text) {
         client_->OnConnectionStatus(opened ? tk_code::kReconnected : tk_code::kStoreNotOpened,
                                     tk_code::kConnectionNotice);
     }
-    client_->SetConnected(true);
 }
 
 int CEnviormentChangeNotifyCallback::Callme(const char*, uint32_t) {
@@ -112,6 +114,15 @@ TokaloClient::~TokaloClient() {
         SetPublishCallback(nullptr);
         SetStatusCallback(nullptr);
     }
+    // Requests whose channel is gone will never be answered: their callers
+    // hear 100 now, once. Whatever those commands start next finds no
+    // channel and ends at once.
+    {
+        std::lock_guard<std::mutex> g(stateMutex_);
+        channel_ = nullptr;
+        pendingNotifyTimes_.clear();
+    }
+    ReapOrphanCommands();
     // What is still in flight can no longer reach this client.
     std::set<CCommand*> left;
     {

@@ -10,23 +10,8 @@ using platform::Json;
 
 namespace {
 
-TEST(ClassNoticeTest, ReadsEveryKeyOfTheNoticeList) {
-    auto n = ClassNotice::classNoticeWithDict(Json::parse(R"({
-        "content": "明天春游", "createTime": "2015-04-01 08:30:00", "noticeId": 1042, "title": "春游通知",
-        "tchCode": "T7", "noticeCode": "CN88", "classCode": "C3", "type": "P", "isvalid": "Y",
-        "authorName": "王老师", "objCode": "PRJ5"})"));
-    EXPECT_EQ(n->content, "明天春游");
-    EXPECT_EQ(n->createTime, "2015-04-01 08:30:00");
-    EXPECT_EQ(n->noticeId, 1042);
-    EXPECT_EQ(n->title, "春游通知");
-    EXPECT_EQ(n->tchCode, "T7");
-    EXPECT_EQ(n->noticeCode, "CN88");
-    EXPECT_EQ(n->classCode, "C3");
-    EXPECT_EQ(n->type, "P");
-    EXPECT_EQ(n->isvalid, "Y");
-    EXPECT_EQ(n->authorName, "王老师");
-    EXPECT_EQ(n->objCode, "PRJ5");
-}
+// Every key landing in its own field, through the cache too, is shown in
+// tests/common/ZorvoDBClientTest.cpp for every cached model.
 
 TEST(ClassNoticeTest, NoticeIdTakesNumbersAndNumericTextOnly) {
     struct Case {

@@ -5,15 +5,20 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "common/ClassNotice.h"
 #include "common/ContactManInfo.h"
 #include "common/HomeNotice.h"
+#include "common/ModelFields.h"
 #include "common/SchoolMien.h"
 #include "common/SchoolPost.h"
 #include "platform/AppHome.h"
@@ -136,30 +141,10 @@ TEST_F(ZorvoDBClientTest, TheFileIsReadableByItsOwnerOnly) {
     EXPECT_EQ(mode(), 0600u);
 }
 
-TEST_F(ZorvoDBClientTest, ClassNoticesReadBackAsStored) {
-    auto full = ClassNotice::classNoticeWithDict(platform::Json::parse(R"({
-        "content": "明天春游", "createTime": "2015-04-01 08:30:00", "noticeId": 42, "title": "春游通知",
-        "tchCode": "T7", "noticeCode": "CN1", "classCode": "C1", "type": "P", "isvalid": "Y",
-        "authorName": "王老师", "objCode": "PRJ5"})"));
-    ASSERT_TRUE(db().setClassNoticeToDB({full, classNotice("C1", "CN2", "作业"), classNotice("C2", "CN3", "考试")}));
-
-    auto c1 = db().getClassNoticeListWithClassCode("C1");
-    ASSERT_TRUE(c1.has_value());
-    ASSERT_EQ(c1->size(), 2u);
-    const ClassNotice& n = *(*c1)[0];
-    EXPECT_EQ(n.noticeId, 42);
-    EXPECT_EQ(n.content, "明天春游");
-    EXPECT_EQ(n.createTime, "2015-04-01 08:30:00");
-    EXPECT_EQ(n.title, "春游通知");
-    EXPECT_EQ(n.tchCode, "T7");
-    EXPECT_EQ(n.noticeCode, "CN1");
-    EXPECT_EQ(n.classCode, "C1");
-    EXPECT_EQ(n.type, "P");
-    EXPECT_EQ(n.isvalid, "Y");
-    EXPECT_EQ(n.authorName, "王老师");
-    EXPECT_EQ(n.objCode, "PRJ5");
-    EXPECT_EQ((*c1)[1]->title, "作业");
-    EXPECT_EQ((*c1)[1]->authorName, "");
+TEST_F(ZorvoDBClientTest, ClassNoticesAreReadPerClass) {
+    ASSERT_TRUE(db().setClassNoticeToDB({classNotice("C1", "CN1", "春游通知", 42), classNotice("C1", "CN2", "作业"),
+                                         classNotice("C2", "CN3", "考试")}));
+    EXPECT_EQ(titlesOf(db().getClassNoticeListWithClassCode("C1")), (std::vector<std::string>{"春游通知", "作业"}));
     EXPECT_EQ(titlesOf(db().getClassNoticeListWithClassCode("C2")), std::vector<std::string>{"考试"});
 
     // The id is stored as a number; a text the notice lacks is stored as NULL.
@@ -355,6 +340,214 @@ TEST_F(ZorvoDBClientTest, EachElementIsItsOwnStatementAndAFailureDoesNotStopTheO
         {classNotice("C1", "N1", "ok1"), classNotice("C1", "N2", "bad"), nullptr, classNotice("C1", "N3", "ok2")}));
     EXPECT_EQ(titlesOf(client.getClassNoticeListWithClassCode("C1")), (std::vector<std::string>{"ok1", "ok2"}));
     EXPECT_TRUE(client.setClassNoticeToDB({}));
+}
+
+// A cached model's fields as texts, by name: a number as its decimal text,
+// an absent text as "<absent>".
+using FieldTexts = std::map<std::string, std::string>;
+
+template <class M>
+FieldTexts fieldTexts(const M& model) {
+    FieldTexts texts;
+    for (const ModelField<M>& field : M::fields()) {
+        std::visit(
+            [&](auto member) {
+                const auto& value = model.*member;
+                using V = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<V, std::int64_t>)
+                    texts[std::string(field.name)] = std::to_string(value);
+                else if constexpr (std::is_same_v<V, std::string>)
+                    texts[std::string(field.name)] = value;
+                else
+                    texts[std::string(field.name)] = value.value_or("<absent>");
+            },
+            field.member);
+    }
+    return texts;
+}
+
+template <class M>
+std::vector<FieldTexts> fieldTextsOf(const ZorvoDBClient::List<M>& list) {
+    std::vector<FieldTexts> out;
+    if (list) {
+        for (const auto& item : *list) out.push_back(fieldTexts(*item));
+    }
+    return out;
+}
+
+// The cached reply models: a reply with every field set, how the screens
+// store it (through the model's reader) and read it back.
+struct CachedModel {
+    const char* name;
+    const char* reply;
+    std::function<bool(ZorvoDBClient&, const platform::Json&)> store;
+    std::function<std::vector<FieldTexts>(ZorvoDBClient&)> readBack;
+};
+
+const CachedModel kCachedModels[] = {
+    {"ClassNotice",
+     R"({"content": "明天春游", "createTime": "2015-04-01 08:30:00", "noticeId": 42, "title": "春游通知",
+         "tchCode": "T7", "noticeCode": "CN1", "classCode": "C1", "type": "P", "isvalid": "Y",
+         "authorName": "王老师", "objCode": "PRJ5"})",
+     [](ZorvoDBClient& db, const platform::Json& j) {
+         return db.setClassNoticeToDB({ClassNotice::classNoticeWithDict(j)});
+     },
+     [](ZorvoDBClient& db) { return fieldTextsOf(db.getClassNoticeListWithClassCode("C1")); }},
+    {"SchoolPost",
+     R"({"content": "运动会", "createTime": "2015-05-02 10:00:00", "title": "秋季运动会", "postType": "N",
+         "tchCode": "T2", "authorName": "体育组", "schPostCode": "SP1", "schCode": "S1", "isvalid": "Y",
+         "schPostId": "9", "postComment": "3", "noticeType": "1", "prjCode": "PJ1", "image": "upload/p.jpg"})",
+     [](ZorvoDBClient& db, const platform::Json& j) {
+         return db.setSchoolPostToDB({SchoolPost::schoolPostWithDict(j)});
+     },
+     [](ZorvoDBClient& db) { return fieldTextsOf(db.getSchoolPostListWithSchoolCode("S1", "N")); }},
+    {"SchoolMien",
+     R"({"schMienId": "11", "content": "<p>校园</p>", "createTime": "2015-03-03 09:00:00", "title": "校园风光",
+         "tchCode": "T3", "schMienCode": "SM1", "image": "upload/m.jpg", "digest": "春天的校园", "schCode": "S1",
+         "isvalid": "Y"})",
+     [](ZorvoDBClient& db, const platform::Json& j) {
+         return db.setSchoolMienToDB({SchoolMien::schoolMienWithDict(j)});
+     },
+     [](ZorvoDBClient& db) { return fieldTextsOf(db.getSchoolMienListWithSchoolCode("S1")); }},
+    {"HomeNotice",
+     R"({"createTime": "2015-06-01 09:00:00", "noticeCode": "HN1", "type": "N", "schCode": "S1", "isvalid": "Y",
+         "content": "端午放假三天", "noticeId": "77", "title": "放假", "tchCode": "T1", "objCode": "OB1",
+         "classCode": "C1", "writer": "教务处", "noticeType": "1"})",
+     [](ZorvoDBClient& db, const platform::Json& j) { return db.setNoticeToDB({HomeNotice::homeNoticeWithDict(j)}); },
+     [](ZorvoDBClient& db) { return fieldTextsOf(db.getNoticeListWithClassCode("C1", "S1")); }},
+};
+
+// What a reply's members say, as texts.
+FieldTexts replyTexts(const platform::Json& reply) {
+    FieldTexts texts;
+    for (const auto& [key, value] : reply.items()) texts[key] = platform::asString(value);
+    return texts;
+}
+
+TEST_F(ZorvoDBClientTest, EveryFieldOfAReplyComesBackFromTheCache) {
+    for (const CachedModel& m : kCachedModels) {
+        SCOPED_TRACE(m.name);
+        const platform::Json reply = platform::Json::parse(m.reply);
+        ASSERT_TRUE(m.store(db(), reply));
+        // Each member of the reply is a field, kept with its value.
+        EXPECT_EQ(m.readBack(db()), std::vector<FieldTexts>{replyTexts(reply)});
+    }
+}
+
+TEST_F(ZorvoDBClientTest, MissingAndOddlyTypedMembersAreCachedAsTheEmptyValue) {
+    struct Case {
+        const char* name;
+        std::size_t model;  // into kCachedModels
+        const char* reply;
+        FieldTexts expected;  // the fields that are not empty
+    } cases[] = {
+        {"only the keys",
+         0,
+         R"({"classCode": "C1", "noticeCode": "N1"})",
+         {{"classCode", "C1"}, {"noticeCode", "N1"}, {"noticeId", "0"}}},
+        {"numbers, null, lists and objects",
+         0,
+         R"({"classCode": "C1", "noticeCode": 7, "title": 12.0, "content": null, "type": ["P"],
+             "isvalid": {"v": "Y"}, "noticeId": "42", "authorName": true})",
+         {{"classCode", "C1"}, {"noticeCode", "7"}, {"title", "12"}, {"noticeId", "42"}}},
+        {"an id that is no number",
+         0,
+         R"({"classCode": "C1", "noticeCode": "N1", "noticeId": "第一"})",
+         {{"classCode", "C1"}, {"noticeCode", "N1"}, {"noticeId", "0"}}},
+        {"a numeric code and a null title",
+         1,
+         R"({"schCode": "S1", "postType": "N", "schPostCode": 1001, "title": null})",
+         {{"schCode", "S1"}, {"postType", "N"}, {"schPostCode", "1001"}}},
+        {"a text id stays text",
+         3,
+         R"({"schCode": "S1", "classCode": "C1", "noticeId": "0077", "noticeCode": []})",
+         {{"schCode", "S1"}, {"classCode", "C1"}, {"noticeId", "0077"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CachedModel& m = kCachedModels[c.model];
+        platform::fs_util::removeAll(path());
+        ASSERT_TRUE(m.store(db(), platform::Json::parse(c.reply)));
+        auto back = m.readBack(db());
+        ASSERT_EQ(back.size(), 1u);
+        FieldTexts expected = back[0];
+        for (auto& [name, text] : expected) text = c.expected.count(name) ? c.expected.at(name) : "";
+        EXPECT_EQ(back[0], expected);
+    }
+}
+
+// A file as an earlier build of this client wrote it (sqlite3's .dump of
+// it): the replies of kCachedModels, a class notice with only its keys and
+// two addresses.
+constexpr const char* kEarlierFile = R"sql(
+CREATE TABLE Class_notice (content TEXT, createTime TEXT, noticeId INTEGER, title TEXT, tchCode TEXT, noticeCode TEXT, classCode TEXT, type TEXT, isvalid TEXT, authorName TEXT, objCode TEXT, UNIQUE (classCode, noticeCode));
+INSERT INTO Class_notice VALUES('明天春游','2015-04-01 08:30:00',42,'春游通知','T7','CN1','C1','P','Y','王老师','PRJ5');
+INSERT INTO Class_notice VALUES(NULL,NULL,0,'作业',NULL,'CN2','C1','W',NULL,NULL,NULL);
+CREATE TABLE school_square (content TEXT, createTime TEXT, title TEXT, postType TEXT, tchCode TEXT, authorName TEXT, schPostCode TEXT, schCode TEXT, isvalid TEXT, schPostId TEXT, postComment TEXT, noticeType TEXT, prjCode TEXT, image TEXT, UNIQUE (schCode, schPostCode));
+INSERT INTO school_square VALUES('运动会','2015-05-02 10:00:00','秋季运动会','N','T2','体育组','SP1','S1','Y','9','3','1','PJ1','upload/p.jpg');
+CREATE TABLE School_mien (schMienId TEXT, content TEXT, createTime TEXT, title TEXT, tchCode TEXT, schMienCode TEXT, image TEXT, digest TEXT, schCode TEXT, isvalid TEXT, UNIQUE (schCode, schMienCode));
+INSERT INTO School_mien VALUES('11','<p>校园</p>','2015-03-03 09:00:00','校园风光','T3','SM1','upload/m.jpg','春天的校园','S1','Y');
+CREATE TABLE Home_notice (createTime TEXT, noticeCode TEXT, type TEXT, schCode TEXT, isvalid TEXT, content TEXT, noticeId TEXT, title TEXT, tchCode TEXT, objCode TEXT, classCode TEXT, writer TEXT, noticeType TEXT, UNIQUE (schCode, classCode, noticeCode));
+INSERT INTO Home_notice VALUES('2015-06-01 09:00:00','HN1','N','S1','Y','端午放假三天','77','放假','T1','OB1','C1','教务处','1');
+CREATE TABLE contact_info (objId TEXT UNIQUE, name TEXT, tel TEXT, address TEXT);
+INSERT INTO contact_info VALUES('0000','张三','','北京市海淀区');
+INSERT INTO contact_info VALUES('0001','李四',NULL,NULL);
+)sql";
+
+// Everything a file holds: each table's definition and its rows with their
+// storage types (quote() tells 42 from '42' and NULL from '').
+std::vector<Row> contentsOf(const std::string& file) {
+    RawDb raw(file);
+    std::vector<Row> contents = raw.query("select name, sql from sqlite_master order by name");
+    for (const Row& table : raw.query("select name from sqlite_master where type = 'table' order by name")) {
+        std::string columns;
+        for (const Row& column : raw.query("select name from pragma_table_info('" + *table[0] + "')"))
+            columns += (columns.empty() ? "quote(" : ", quote(") + *column[0] + ")";
+        for (Row row : raw.query("select " + columns + " from " + *table[0] + " order by rowid")) {
+            row.insert(row.begin(), table[0]);
+            contents.push_back(std::move(row));
+        }
+    }
+    return contents;
+}
+
+TEST_F(ZorvoDBClientTest, FilesWrittenByAnEarlierBuildReadAsStoredAndNewFilesAreWrittenAlike) {
+    const std::string earlier = home_ + "/earlier.sqlite";
+    RawDb(earlier).exec(kEarlierFile);
+
+    // Read through today's client, the earlier file gives back every reply.
+    platform::fs_util::copyFile(earlier, path());
+    ZorvoDBClient client;
+    for (const CachedModel& m : kCachedModels) {
+        SCOPED_TRACE(m.name);
+        auto back = m.readBack(client);
+        ASSERT_FALSE(back.empty());
+        EXPECT_EQ(back[0], replyTexts(platform::Json::parse(m.reply)));
+    }
+    auto sparse = client.getClassNoticeListWithClassCode("C1");
+    ASSERT_EQ(sparse->size(), 2u);
+    EXPECT_EQ((*sparse)[1]->title, "作业");
+    EXPECT_EQ((*sparse)[1]->noticeId, 0);
+    EXPECT_EQ((*sparse)[1]->content, "");
+    auto contacts = client.getContacts();
+    ASSERT_EQ(contacts->size(), 2u);
+    EXPECT_EQ((*contacts)[0]->tel, "");
+    EXPECT_EQ((*contacts)[1]->tel, std::nullopt);
+    // Opening it added and changed nothing.
+    EXPECT_EQ(contentsOf(path()), contentsOf(earlier));
+
+    // The same items stored today make the same file: tables and rows alike.
+    platform::fs_util::removeAll(path());
+    ZorvoDBClient fresh;
+    auto sparseReply =
+        platform::Json::parse(R"({"title": "作业", "noticeCode": "CN2", "classCode": "C1", "type": "W"})");
+    ASSERT_TRUE(kCachedModels[0].store(fresh, platform::Json::parse(kCachedModels[0].reply)));
+    ASSERT_TRUE(kCachedModels[0].store(fresh, sparseReply));
+    for (const CachedModel& m : std::span(kCachedModels).subspan(1))
+        ASSERT_TRUE(m.store(fresh, platform::Json::parse(m.reply)));
+    ASSERT_TRUE(fresh.setContactToDB(contact("0000", "张三", "", "北京市海淀区")));
+    ASSERT_TRUE(fresh.setContactToDB(contact("0001", "李四", std::nullopt, std::nullopt)));
+    EXPECT_EQ(contentsOf(path()), contentsOf(earlier));
 }
 
 class SeededDBClientTest : public ZorvoDBClientTest {

@@ -123,6 +123,46 @@ TEST_F(IMClientTest, GroupsDiscussionsBlacklistAndPushBlockingGoThroughTheServer
     }
 }
 
+// A call the core refuses, or cannot send, is answered once and frees its
+// listener adapter (the leak check of the test run sees any left behind).
+TEST_F(IMClientTest, ACallTheCoreRefusesOrCannotSendIsAnsweredOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(Outcome&)> call;
+        const char* answer;
+    };
+    const std::vector<Case> notConnected = {
+        {"addToBlacklist", [&](Outcome& o) { client().addToBlacklist("bob", o.ok(), o.error()); }, "error:100"},
+        {"getBlacklist",
+         [&](Outcome& o) {
+             client().getBlacklist([&o](std::optional<std::vector<std::string>>) { o.add("list"); }, o.error());
+         },
+         "error:100"},
+        {"quitDiscussion", [&](Outcome& o) { client().quitDiscussion("d1", o.discussion(), o.error()); }, "error:100"},
+        {"quiet hours", [&](Outcome& o) { client().removeConversationNotificationQuietHours(o.ok(), o.error()); },
+         "error:100"},
+    };
+    for (const Case& c : notConnected) {
+        Outcome o;
+        c.call(o);
+        EXPECT_EQ(o.one(), c.answer) << c.what << " before connecting";
+    }
+    connect("tok-a");
+    const std::vector<Case> refused = {
+        {"setDiscussionName without a name",
+         [&](Outcome& o) { client().setDiscussionName("d1", std::nullopt, o.ok(), o.error()); }, "error:10002"},
+        {"quiet hours without a start",
+         [&](Outcome& o) { client().setConversationNotificationQuietHours(std::nullopt, 60, o.ok(), o.error()); },
+         "error:10002"},
+    };
+    for (const Case& c : refused) {
+        Outcome o;
+        c.call(o);
+        EXPECT_EQ(o.one(), c.answer) << c.what;
+    }
+    EXPECT_EQ(framesOnTopic("rename"), 0);
+}
+
 TEST_F(IMClientTest, SocialCallsWithMissingArgumentsDoNothing) {
     connect("tok-a");
     Outcome o;

@@ -1,7 +1,7 @@
 // The TMTP test peer follows the protocol where the client's tests rely on
 // it: a length field no frame can have closes the connection (instead of
-// crashing the peer), and a frame with a bad checksum or signature is
-// recorded but never answered.
+// crashing the peer), a frame with a bad checksum or signature is recorded
+// but never answered, and a qos-0 publish is never acknowledged.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/Crypto.h"
 #include "support/Eventually.h"
 #include "support/messaging/TmtpPeer.h"
 
@@ -100,6 +101,45 @@ TEST(TmtpPeerTest, FramesWithABadChecksumOrSignatureAreNotAnswered) {
     ASSERT_EQ(frames.size(), 4u);
     EXPECT_FALSE(frames[0].checksumOk);
     EXPECT_FALSE(frames[1].signatureOk);
+    peer.stop();
+}
+
+// A PUBLISH signed as the client signs it (the peer checks the signature).
+std::string signedPublish(int qos, const std::string& topic) {
+    std::string rest = TmtpPeer::str(topic) + TmtpPeer::str("bob") + TmtpPeer::be16(7) + "payload";
+    std::string zeroed = std::string(8, '\0') + rest;
+    std::string digest = platform::md5Hex(zeroed.substr(0, zeroed.size() - 8));
+    return TmtpPeer::frame(static_cast<unsigned char>(0x30 | (qos << 1)), digest.substr(16, 8) + rest);
+}
+
+TEST(TmtpPeerTest, OnlyPublishesAboveQosZeroAreAcknowledgedUnlessAsked) {
+    struct Case {
+        bool service;  // playing the messaging service, or answering plainly
+        int qos;
+        bool ackQos0;
+        bool acknowledged;
+    } table[] = {
+        {false, 0, false, false}, {false, 1, false, true}, {false, 2, false, true}, {false, 0, true, true},
+        {true, 0, false, false},  {true, 1, false, true},  {true, 0, true, true},
+    };
+    TmtpPeer peer;
+    ASSERT_TRUE(peer.start());
+    for (const Case& c : table) {
+        SCOPED_TRACE((c.service ? "service, qos " : "plain, qos ") + std::to_string(c.qos) +
+                     (c.ackQos0 ? ", qos 0 acknowledged" : ""));
+        peer.serveMessages(c.service);
+        peer.ackQos0Publishes = c.ackQos0;
+        RawClient client(peer.port());
+        ASSERT_TRUE(client.connected());
+        client.send(signedPublish(c.qos, c.qos == 0 ? "ppMsgS" : "ppMsgP"));
+        bool closed = false;
+        std::string answer = client.receive(300, &closed);
+        EXPECT_EQ(!answer.empty(), c.acknowledged);
+        if (!answer.empty()) {
+            EXPECT_EQ(static_cast<unsigned char>(answer[0]), 0x40);  // PUBACK
+        }
+    }
+    for (const auto& f : peer.framesOfType(3)) EXPECT_TRUE(f.signatureOk);
     peer.stop();
 }
 

@@ -233,7 +233,7 @@ TEST_F(EntryTest, WithoutAClientEveryEntryIsRefused) {
     connectTo("tok", &rec);
     EXPECT_EQ(rec.connectAcks(), (std::vector<std::pair<int, std::string>>{{10000, "(null)"}}));
     connectTo(nullptr, &rec);
-    EXPECT_EQ(rec.connectAcks().size(), 1u);
+    EXPECT_EQ(rec.connectAcks().size(), 2u);
     EXPECT_EQ(RegisterMessageType("TK:TxtMsg", 3), 0);
     EXPECT_EQ(GetTotalUnreadCount(), -1);
     EXPECT_EQ(SaveMessage("bob", 1, "TK:TxtMsg", nullptr, "{}", nullptr), -1);
@@ -242,7 +242,7 @@ TEST_F(EntryTest, WithoutAClientEveryEntryIsRefused) {
     EXPECT_EQ(GetConversationList(cats, 2, &out), 0);
     EXPECT_EQ(out.Data(), nullptr);
     SendMessage("bob", 1, 3, "TK:TxtMsg", "{}", nullptr, 1, &rec);
-    EXPECT_TRUE(rec.publishAcks().empty());
+    EXPECT_EQ(rec.publishAcks(), std::vector<int>{10000});
     // Folders that do not exist: no client.
     EXPECT_EQ(InitClient("key", "app", "dev", home_.c_str(), (home_ + "/none").c_str()), nullptr);
     EXPECT_EQ(InitClient("key", "app", "dev", nullptr, home_.c_str()), nullptr);

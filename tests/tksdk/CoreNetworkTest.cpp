@@ -8,6 +8,7 @@
 #include "CoreFixture.h"
 #include "StoreFixture.h"
 #include "platform/AppHome.h"
+#include "protocol-stack/Sockets/CTkSocket.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
 #include "protocol-stack/tksdk/CCommand.h"
 
@@ -206,6 +207,29 @@ TEST_F(CoreTest, AnUnacknowledgedMessageFailsAfterElevenSeconds) {
     ASSERT_TRUE(eventually([&] { return rec_.publishAcks().size() == 1; }));
     EXPECT_EQ(rec_.publishAcks(), std::vector<int>{900});
     EXPECT_EQ(rows("alice", "send_status"), std::vector<std::string>{"20"});
+}
+
+// A server acknowledges no qos-0 publish ("S" messages): the message counts as
+// sent once written, is answered once, and leaves nothing waiting behind.
+TEST_F(CoreTest, AQosZeroMessageIsSentOnceWrittenAndNeverTimesOut) {
+    connect("tok-a");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1; }, 1.5));
+    int64_t id = client_->Store().SaveMessage("bob", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("{}"),
+                                              std::nullopt, 0, 1, 10, 0, 0);
+    client_->SendMessage("bob", 1, 1, "TK:TxtMsg", "{}", "", id, &rec_);
+    ASSERT_TRUE(tmtp_.waitFor([&] { return framesOnTopic("ppMsgS") == 1; }));
+    EXPECT_EQ(tmtp_.framesOfType(3).back().qos, 0);
+    ASSERT_TRUE(eventually([&] { return rec_.publishAcks().size() == 1; }));
+    EXPECT_EQ(rec_.publishAcks(), std::vector<int>{0});
+    EXPECT_EQ(rows("alice", "send_status"), std::vector<std::string>{"30"});
+    tick(12);
+    EXPECT_EQ(rec_.publishAcks(), std::vector<int>{0});
+    EXPECT_EQ(rows("alice", "send_status"), std::vector<std::string>{"30"});
+    TmtpChannelPtr channel = client_->Channel();
+    ASSERT_TRUE(channel);
+    std::lock_guard<std::recursive_mutex> g(channel->lock);
+    ASSERT_TRUE(channel->socket);
+    EXPECT_EQ(channel->socket->WaittingCount(), 0u);
 }
 
 TEST_F(CoreTest, ANoticeStartsAPullThatStoresAndDeliversTheMissedMessages) {

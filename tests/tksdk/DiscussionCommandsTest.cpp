@@ -174,7 +174,10 @@ TEST_F(SocialTest, DiscussionEntriesRefuseMissingArguments) {
     QuitDiscussion(nullptr, &answers_);
     SetInviteStatus(nullptr, 0, &answers_);
     GetDiscussionInfo(nullptr, 2, 1, &answers_);
-    EXPECT_EQ(answers_.size(), 0u);
+    // Each refusal with a listener is answered once; the one without a
+    // listener is not.
+    EXPECT_EQ(answers_.lines(), (std::vector<std::string>{"error 10002", "ack 10002", "ack 10002", "ack 10002",
+                                                          "ack 10002", "ack 10002", "error 10002"}));
     EXPECT_EQ(answerOf([&] { CreateInviteDiscussion("x", nullptr, 2, &answers_); }), "error 10002");
     EXPECT_EQ(answerOf([&] { InviteMemberToDiscussion("d1", nullptr, 2, &answers_); }), "ack 10002");
     tick(1);

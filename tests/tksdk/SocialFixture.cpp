@@ -45,6 +45,12 @@ void Answers::OnBlacklistInfo(const char* userIds) {
 void Answers::OnPushSetting(const char* startTime, int spanMinutes) {
     add("quiet " + show(startTime) + "|" + std::to_string(spanMinutes));
 }
+void Answers::OnComplete(int code, const char* text) {
+    add("complete " + std::to_string(code) + " " + show(text));
+}
+void Answers::OnConnectAck(int code, const char* userId) {
+    add("connect " + std::to_string(code) + " " + show(userId));
+}
 std::vector<std::string> Answers::lines() {
     std::lock_guard<std::mutex> g(m_);
     return lines_;

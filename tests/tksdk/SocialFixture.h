@@ -16,8 +16,11 @@ namespace coretest {
 // Lines: "ack <status>", "biz <status> <value>", "user <id>|<name>|<portrait>",
 // "error <code>", "created <id>", "discussion <id>|<name>|<creator>|<members
 // with , for newlines>|<category>|<invite status>", "blacklist <ids with ,>"
-// or "blacklist (null)", "quiet <start>|<span>".
+// or "blacklist (null)", "quiet <start>|<span>", "complete <code> <text>"
+// (file transfers; progress is not recorded), "connect <code> <user id>".
 class Answers : public PublishAckListener,
+                public ConnectAckListener,
+                public ImageListener,
                 public BizAckListener,
                 public UserInfoListener,
                 public PushSettingListener,
@@ -33,6 +36,9 @@ public:
     void OnDiscussionInfo(const CDiscussionRecord& d) override;
     void OnBlacklistInfo(const char* userIds) override;
     void OnPushSetting(const char* startTime, int spanMinutes) override;
+    void OnProgress(int) override {}
+    void OnComplete(int code, const char* text) override;
+    void OnConnectAck(int code, const char* userId) override;
 
     std::vector<std::string> lines();
     std::size_t size();

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -268,6 +269,58 @@ TEST_F(StoreConnectionTest, AnotherConnectionReadsTheStoreWhileItIsOpenAndAfter)
     EXPECT_EQ(reader.Text("PRAGMA integrity_check"), "ok");
 }
 
+TEST_F(StoreConnectionTest, SendsAndMarksGoOnWhileAnotherConnectionWritesBetweenThem) {
+    std::string path = MakeUserFolder(folder_, "me");
+    CStorage store;
+    ASSERT_TRUE(store.Open(folder_, "me"));
+    RawDb other(path);
+    auto send = [&](const std::string& text) {
+        return store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, text, std::nullopt, 0, 1, 10, 0, 0);
+    };
+    auto otherWrites = [&](const std::string& text) {
+        return other.Exec(
+            "INSERT INTO TKT_MESSAGE(target_id,category_id,content,message_direction,read_status,"
+            "send_status,receive_time,send_time,extra_column1) VALUES('peer',1,'" +
+            text + "',1,0,30,1,1,0)");
+    };
+    int64_t first = send("own 1");
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(otherWrites("theirs 1"));
+    // The store's next write and its reads see the other connection's row.
+    ASSERT_TRUE(store.SetSendResult(first, 5000));
+    int64_t second = send("own 2");
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(otherWrites("theirs 2"));
+    ASSERT_TRUE(store.SetSendResult(second, 6000));
+    ASSERT_GT(send("own 3"), 0);
+    ASSERT_TRUE(otherWrites("theirs 3"));
+    EXPECT_EQ(store.GetUnreadCount("peer", 1), 3);
+    CTextBuffer page;
+    ASSERT_TRUE(store.GetPagedMessage("peer", 1, -1, 10, page));
+    for (const char* text : {"own 1", "own 2", "own 3", "theirs 1", "theirs 2", "theirs 3"})
+        EXPECT_NE(page.Text().find(text), std::string::npos) << text;
+    EXPECT_EQ(other.Int("SELECT count(*) FROM TKT_MESSAGE WHERE send_status = 30 AND send_time IN (5000, 6000)"), 2);
+    EXPECT_EQ(other.Text("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(StoreConnectionTest, TheLogStaysBoundedOverManySendsAndMarks) {
+    std::string path = MakeUserFolder(folder_, "me");
+    CStorage store;
+    ASSERT_TRUE(store.Open(folder_, "me"));
+    for (int i = 0; i < 1500; ++i) {
+        int64_t id = store.SaveMessage("peer" + std::to_string(i % 5), 1, std::string("TK:TxtMsg"), std::nullopt,
+                                       "m" + std::to_string(i), std::nullopt, 0, 1, 10, 0, 0);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(store.SetSendResult(id, 1000 + i));
+    }
+    // Checkpoints keep the write-ahead log near its automatic limit (1,000
+    // pages) instead of growing with every commit (some 9,000 pages here).
+    std::error_code error;
+    auto size = std::filesystem::file_size(path + "-wal", error);
+    ASSERT_FALSE(error);
+    EXPECT_LT(size, 8u * 1024 * 1024);
+}
+
 TEST_F(StoreConnectionTest, AKilledWriterLosesNoAcknowledgedMessage) {
     std::string path = MakeUserFolder(folder_, "me");
     {
@@ -279,34 +332,48 @@ TEST_F(StoreConnectionTest, AKilledWriterLosesNoAcknowledgedMessage) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // Received messages, and own messages saved as sending and then
+        // marked sent: each id goes to the parent once its write returned
+        // (a mark as the negative id).
         close(fds[0]);
         CStorage store;
         if (!store.Open(folder_, "me")) _exit(2);
         for (int i = 0;; ++i) {
-            int64_t id = store.SaveMessage("peer" + std::to_string(i % 7), 1, std::string("TK:TxtMsg"),
-                                           std::string("p"), "m" + std::to_string(i), std::nullopt, 1, 0, 30, 0, i + 1);
+            bool own = i % 2 == 1;
+            int64_t id =
+                store.SaveMessage("peer" + std::to_string(i % 7), 1, std::string("TK:TxtMsg"), std::string("p"),
+                                  "m" + std::to_string(i), std::nullopt, own ? 0 : 1, 0, own ? 10 : 30, 0, i + 1);
             if (id < 0 || write(fds[1], &id, sizeof id) != sizeof id) _exit(3);
+            if (!own) continue;
+            if (!store.SetSendResult(id, 1000000 + i)) _exit(4);
+            int64_t mark = -id;
+            if (write(fds[1], &mark, sizeof mark) != sizeof mark) _exit(3);
         }
     }
     close(fds[1]);
-    std::set<int64_t> acknowledged;
+    std::set<int64_t> acknowledged, marked;
     int64_t id = 0;
-    while (acknowledged.size() < 300 && read(fds[0], &id, sizeof id) == sizeof id) acknowledged.insert(id);
+    auto take = [&](int64_t v) { v > 0 ? acknowledged.insert(v) : marked.insert(-v); };
+    while (acknowledged.size() < 300 && read(fds[0], &id, sizeof id) == sizeof id) take(id);
     kill(child, SIGKILL);
-    while (read(fds[0], &id, sizeof id) == sizeof id) acknowledged.insert(id);
+    while (read(fds[0], &id, sizeof id) == sizeof id) take(id);
     close(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_GE(acknowledged.size(), 300u);
+    ASSERT_GE(marked.size(), 100u);
 
     CStorage store;
     ASSERT_TRUE(store.Open(folder_, "me"));
     RawDb raw(path);
     EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
-    std::set<int64_t> present;
+    std::set<int64_t> present, sent;
     for (const auto& text : raw.Column("SELECT id FROM TKT_MESSAGE")) present.insert(std::stoll(text));
+    for (const auto& text : raw.Column("SELECT id FROM TKT_MESSAGE WHERE send_status = 30 AND send_time >= 1000000"))
+        sent.insert(std::stoll(text));
     for (int64_t ack : acknowledged) EXPECT_TRUE(present.count(ack)) << "lost message " << ack;
+    for (int64_t ack : marked) EXPECT_TRUE(sent.count(ack)) << "lost mark of " << ack;
 }
 
 }  // namespace

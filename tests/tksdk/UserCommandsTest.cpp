@@ -208,9 +208,9 @@ TEST_F(SocialTest, TheQuietPeriodIsSetReadAndRemoved) {
     EXPECT_EQ(queries("addUnpush").size(), 1u);
 }
 
-// Without a client only the quiet-period entries answer (10000); the others
-// do nothing.
-TEST(SocialEntriesWithoutClient, OnlyTheQuietPeriodEntriesAnswer) {
+// Without a client every entry answers 10000 (EntryRefusalTest.cpp has them
+// all, one by one).
+TEST(SocialEntriesWithoutClient, EveryEntryAnswers10000) {
     ASSERT_EQ(TokaloClient::Instance(), nullptr);
     Answers answers;
     TargetEntry group;
@@ -223,9 +223,10 @@ TEST(SocialEntriesWithoutClient, OnlyTheQuietPeriodEntriesAnswer) {
     GetUserInfo("u", &answers, 1);
     getBlacklist(&answers);
     GetBlockPush("u", 1, 1, &answers);
-    EXPECT_TRUE(answers.lines().empty());
     AddPushSetting("22:00", 60, &answers);
     RemovePushSetting(&answers);
     QueryPushSetting(&answers);
-    EXPECT_EQ(answers.lines(), (std::vector<std::string>{"ack 10000", "ack 10000", "error 10000"}));
+    EXPECT_EQ(answers.lines(), (std::vector<std::string>{"ack 10000", "ack 10000", "ack 10000", "error 10000",
+                                                         "error 10000", "error 10000", "error 10000", "biz 10000 0",
+                                                         "ack 10000", "ack 10000", "error 10000"}));
 }

@@ -182,7 +182,8 @@ void TmtpPeer::handle(int index, Frame& f) {
             if (answerConnect) sendConnack(static_cast<uint16_t>(connackStatus.load()));
             break;
         case 3:  // PUBLISH
-            if (ackPublish) sendPuback(f.messageId, static_cast<uint16_t>(ackStatus.load()));
+            if (ackPublish && (f.qos > 0 || ackQos0Publishes))
+                sendPuback(f.messageId, static_cast<uint16_t>(ackStatus.load()));
             break;
         case 5:  // QUERY
             if (answerQuery) {

@@ -1,7 +1,7 @@
 // A TMTP server on 127.0.0.1, written from the server-to-client packet
 // bodies, for the transport's tests and the local sample back end. It checks
 // every client frame (checksum, scrambling, signature), answers CONNECT,
-// PUBLISH, QUERY and PINGREQ as scripted, and can push server packets,
+// PUBLISH (qos 1 and 2), QUERY and PINGREQ as scripted, and can push server packets,
 // withhold answers, write frames split at every byte, corrupt a checksum,
 // close the connection, or redirect (CONNACK 6).
 //
@@ -60,6 +60,9 @@ public:
     std::atomic<int> connackStatus{0};
     std::atomic<bool> answerConnect{true};
     std::atomic<bool> ackPublish{true};
+    // Acknowledges qos-0 publishes too (off: a server that follows the
+    // protocol acknowledges only qos 1 and 2).
+    std::atomic<bool> ackQos0Publishes{false};
     std::atomic<bool> answerQuery{true};
     std::atomic<bool> answerPing{true};
     std::atomic<int> ackStatus{0};

@@ -197,7 +197,7 @@ bool TmtpPeer::servePublish(int index, Frame& f) {
     }
     // A body that does not parse is refused with a status of its own.
     uint16_t status = parsed ? static_cast<uint16_t>(ackStatus.load()) : 1;
-    writeTo(index, frame(0x40, be16(f.messageId) + be32(serverTime) + be16(status)));
+    if (f.qos > 0 || ackQos0Publishes) writeTo(index, frame(0x40, be16(f.messageId) + be32(serverTime) + be16(status)));
     if (parsed && status == 0 && category == 1 && onChatMessage) onChatMessage(sender, f.target, up);
     return true;
 }

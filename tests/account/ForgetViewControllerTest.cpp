@@ -4,16 +4,16 @@
 #include "account/LoginViewController.h"
 #include "common/SANavigationController.h"
 #include "common/SignedInSession.h"
-#include "tests/shell/ShellScreenFixture.h"
+#include "tests/account/AccountScreenTest.h"
 
 using namespace platform;
-using shelltest::ok;
-using shelltest::refused;
+using accounttest::ok;
+using accounttest::refused;
 using testsupport::PeerReply;
 
 namespace {
 
-class ForgetViewControllerTest : public shelltest::ShellScreenTest {
+class ForgetViewControllerTest : public accounttest::AccountScreenTest {
 protected:
     std::shared_ptr<ForgetViewController> open() {
         auto screen = std::make_shared<ForgetViewController>();
@@ -64,7 +64,7 @@ TEST_F(ForgetViewControllerTest, ResetWithTheSessionOfTheCodeRequestAndNoEarlier
     // at the screen is not that parent, so the code is not sent.
     SignedInSession::shared()->app_parentCode = "P1";
     peer_.setReply("SENDSECURITYCODE", PeerReply::json({{"RETURN_CODE", "00"}, {"sessionId", "SID-7"}}));
-    peer_.setReply("FINDPASSWORD", PeerReply::json(ok()));
+    peer_.setReply("FINDPASSWORD", PeerReply::json(ok(platform::Json::object())));
     auto screen = open();
     fill(screen, "13800000000", "newpw", "");
     ui.tap("获取验证码");

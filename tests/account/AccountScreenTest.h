@@ -1,18 +1,20 @@
 // The fixture of the account screen tests: the application screen fixture
-// in the device time zone of the sample school, with a window.
+// in the device time zone of the sample school, with a window. No route is
+// registered: what an account screen opens of another feature is tested in
+// tests/shell/.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "common/Router.h"
-#include "common/ServerConfig.h"
+#include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
 #include "platform/Dates.h"
+#include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/ImagePicker.h"
-#include "shell/AppDelegate.h"
-#include "shell/Routes.h"
 #include "support/AppScreenTest.h"
 
 namespace accounttest {
@@ -26,8 +28,11 @@ inline Json ok(Json result = nullptr) {
     return reply;
 }
 
+inline Json refused(const std::string& code, const std::string& message) {
+    return {{"RETURN_CODE", code}, {"RETURN_MSG", message}};
+}
 inline Json refused(const std::string& message) {
-    return {{"RETURN_CODE", "01"}, {"RETURN_MSG", message}};
+    return refused("01", message);
 }
 
 inline std::shared_ptr<platform::Image> picture(int width, int height, std::uint8_t shade = 90) {
@@ -39,15 +44,40 @@ class AccountScreenTest : public testsupport::AppScreenTest {
 protected:
     void SetUp() override {
         AppScreenTest::SetUp();
-        AppDelegate::resetShared();
-        addRoutes(Router::shared());
         platform::setTimeZone("Asia/Shanghai");
         window_ = makeWindow();
     }
     void TearDown() override {
         window_.reset();
-        Router::shared().clear();
         AppScreenTest::TearDown();
+    }
+
+    // Makes `screen` the root of a new key window that is also the signed-in
+    // session's window (screens replace the root there).
+    template <class T>
+    std::shared_ptr<T> show(std::shared_ptr<T> screen) {
+        window_ = makeWindow();
+        SignedInSession::shared()->window = window_;
+        window_->setRootViewController(screen);
+        ui.run();
+        return screen;
+    }
+    // Runs the main loop until `done` holds, then lays the window out.
+    bool until(const std::function<bool()>& done, double realTimeoutSeconds = 10.0) {
+        bool ok = runUntil(done, realTimeoutSeconds);
+        ui.run();
+        return ok;
+    }
+    // Waits for the alert of a web page that could not load: no title, the
+    // error's text, the single button "OK", and no overlay left up.
+    void expectLoadFailureAlert(const std::string& message) {
+        ASSERT_TRUE(until([&] { return ui.alert() != nullptr; }));
+        auto alert = std::dynamic_pointer_cast<platform::AlertView>(ui.alert());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title, "");
+        EXPECT_EQ(alert->message, message);
+        EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"OK"});
+        EXPECT_EQ(ui.hudText(), "");
     }
 
     // Runs the main loop until the peer has `n` requests and the request

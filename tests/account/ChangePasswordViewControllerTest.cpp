@@ -4,16 +4,16 @@
 #include "common/SANavigationController.h"
 #include "common/SignedInSession.h"
 #include "platform/UserDefaults.h"
-#include "tests/shell/ShellScreenFixture.h"
+#include "tests/account/AccountScreenTest.h"
 
 using namespace platform;
-using shelltest::ok;
-using shelltest::refused;
+using accounttest::ok;
+using accounttest::refused;
 using testsupport::PeerReply;
 
 namespace {
 
-class ChangePasswordViewControllerTest : public shelltest::ShellScreenTest {
+class ChangePasswordViewControllerTest : public accounttest::AccountScreenTest {
 protected:
     std::shared_ptr<ChangePasswordViewController> open() {
         auto root = std::make_shared<ViewController>();
@@ -68,7 +68,7 @@ TEST_F(ChangePasswordViewControllerTest, ASuccessGoesBackAfterASecondAndTheNextS
     d.setString("userPsw", "old");
     SignedInSession::shared()->app_parentCode = "P1";
     SignedInSession::shared()->tel = "13800000000";
-    peer_.setReply("UPDATEPASSWORD", PeerReply::json(ok()).held());
+    peer_.setReply("UPDATEPASSWORD", PeerReply::json(ok(platform::Json::object())).held());
     auto screen = open();
     fill(screen, "old", "secret", "secret");
     ui.tap("修改");

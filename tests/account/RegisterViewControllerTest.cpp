@@ -1,11 +1,11 @@
 // Registration driven as a user would, against the application-server peer:
 // the code request and its 60 s countdown on the manual clock, the code
-// check, registering, the login that follows and what it saves.
+// check, and registering refused or failed. Registering that succeeds opens
+// the main screen: tests/shell/SignInToTheMainScreenTest.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "AccountScreenTest.h"
 #include "account/FinishRegisterViewController.h"
 #include "account/LoginViewController.h"
 #include "account/RegisterViewController.h"
@@ -13,8 +13,7 @@
 #include "common/SignedInSession.h"
 #include "platform/Json.h"
 #include "platform/UserDefaults.h"
-#include "shell/AppDelegate.h"
-#include "shell/MainController.h"
+#include "tests/account/AccountScreenTest.h"
 
 using namespace platform;
 using namespace accounttest;
@@ -243,12 +242,6 @@ protected:
         AccountScreenTest::TearDown();
     }
 
-    static Json loginReply() {
-        return ok({{"userType", "P"},
-                   {"parent", {{"parentCode", "P-77"}, {"mobilePhone", kPhone}}},
-                   {"students", Json::array({{{"stuCode", "S1"}}})}});
-    }
-
     std::shared_ptr<FinishRegisterViewController> screen_;
     std::shared_ptr<SANavigationController> nav_;
 };
@@ -261,51 +254,6 @@ TEST_F(FinishRegisterViewControllerTest, StepTwoShowsItsForm) {
     ui.tapLeftBarButton(*nav_);
     ui.settle();
     EXPECT_EQ(ui.stack(*nav_), std::vector<std::string>{"RegisterViewController"});
-}
-
-TEST_F(FinishRegisterViewControllerTest, RegisteringLogsInSavesTheLoginAndShowsTheMainScreen) {
-    SignedInSession::shared()->regid = "REG-5";
-    peer_.queueReply("MEMBERREGISTER", PeerReply::json(ok()));
-    peer_.queueReply("PARENTLOGIN", PeerReply::json(loginReply()));
-    peer_.setReply("UPDATECLIENT", PeerReply::json(ok()));
-    ui.tap("完成");
-    EXPECT_EQ(ui.hudText(), "正在提交数据");
-    waitForReplies(4, "UPDATECLIENT");  // with the main screen's contacts request
-
-    const std::string md5 = "E52D98C459819A11775936D8DFBB7929";  // "secret1"
-    EXPECT_EQ(packet(0), R"({"requestType":"MEMBERREGISTER","memberName":"小明妈妈","mobilePhone":"13800000000",)"
-                         R"("password":")" +
-                             md5 + R"(","clientType":"IOS"})");
-    EXPECT_EQ(packet(1), R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000","loginPwd":")" + md5 +
-                             R"(","clientType":"IOS","versionCode":"23"})");
-    // The one "UPDATECLIENT" of the application, as the login screen sends it
-    // (the main screen then asks for the class contacts).
-    EXPECT_EQ(packets("UPDATECLIENT"),
-              std::vector<std::string>{
-                  R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"REG-5","userType":"P"})"});
-
-    auto& defaults = UserDefaults::standard();
-    EXPECT_EQ(defaults.stringForKey("qdm_p_autouserPhone"), kPhone);
-    EXPECT_EQ(defaults.stringForKey("qdm_p_autouserPsw"), "secret1");
-    EXPECT_FALSE(defaults.boolForKey("qdm_p_isQuit"));
-    EXPECT_TRUE(ZorvoAPIClient::checkUserLogin());  // the next start logs in by itself
-    EXPECT_EQ(SignedInSession::shared()->passWord, md5);
-    EXPECT_EQ(SignedInSession::shared()->tel, kPhone);
-
-    auto main = std::dynamic_pointer_cast<MainController>(ui.root());
-    ASSERT_TRUE(main) << ui.dump();
-    EXPECT_EQ(main->loginResult, screen_->loginResult);
-    EXPECT_FALSE(screen_->HUD->isShowing());
-}
-
-TEST_F(FinishRegisterViewControllerTest, WithoutAPushIdTheClientUpdateStillCarriesEveryField) {
-    peer_.queueReply("MEMBERREGISTER", PeerReply::json(ok()));
-    peer_.queueReply("PARENTLOGIN", PeerReply::json(loginReply()));
-    ui.tap("完成");
-    waitForReplies(4, "UPDATECLIENT");  // with the main screen's contacts request
-    EXPECT_EQ(
-        packets("UPDATECLIENT"),
-        std::vector<std::string>{R"({"requestType":"UPDATECLIENT","parentCode":"P-77","clientId":"","userType":"P"})"});
 }
 
 TEST_F(FinishRegisterViewControllerTest, RefusalsAndFailuresLeaveTheScreenAsItWas) {

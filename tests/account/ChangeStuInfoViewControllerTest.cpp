@@ -5,7 +5,6 @@
 // notification to the Home tab.
 #include <gtest/gtest.h>
 
-#include "AccountScreenTest.h"
 #include "account/ChangeStuInfoViewController.h"
 #include "account/NewParentInfoViewController.h"
 #include "account/StuInformationTableViewCell.h"
@@ -14,6 +13,7 @@
 #include "common/LogInResult.h"
 #include "common/SANavigationController.h"
 #include "platform/Json.h"
+#include "tests/account/AccountScreenTest.h"
 
 using namespace platform;
 using namespace accounttest;

@@ -5,10 +5,10 @@
 // picker, the keyboard slides and the photo chosen with the image picker.
 #include <gtest/gtest.h>
 
-#include "AccountScreenTest.h"
 #include "account/ChangeParentInfoViewController.h"
 #include "account/NewParentInfoViewController.h"
 #include "common/SANavigationController.h"
+#include "tests/account/AccountScreenTest.h"
 #include "widgets/ChangeParentInfoTableViewCell.h"
 
 using namespace platform;

@@ -9,17 +9,15 @@
 #include "common/SANavigationController.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
-#include "shell/MainController.h"
-#include "tests/shell/ShellScreenFixture.h"
+#include "tests/account/AccountScreenTest.h"
 
 using namespace platform;
-using shelltest::loginReply;
-using shelltest::refused;
+using accounttest::refused;
 using testsupport::PeerReply;
 
 namespace {
 
-class LoginViewControllerTest : public shelltest::ShellScreenTest {
+class LoginViewControllerTest : public accounttest::AccountScreenTest {
 protected:
     std::shared_ptr<LoginViewController> open() { return show(std::make_shared<LoginViewController>()); }
 
@@ -31,13 +29,9 @@ protected:
         ui.typeInto(*screen->passWordField, password);
         ui.tap(screen->loginBtn);
     }
-    // Sends the press and lets its reply (and what it sends next) arrive.
+    // Lets the reply to the press arrive.
     void answer() {
-        std::size_t bound = packets("UPDATECLIENT").size();
         ASSERT_TRUE(until([&] { return ui.hudText() != "正在登录..."; })) << ui.dump();
-        if (std::dynamic_pointer_cast<MainController>(ui.root())) {
-            ASSERT_TRUE(until([&] { return packets("UPDATECLIENT").size() > bound; }));
-        }
     }
     void expectMessageFor(const std::string& text, double seconds) {
         EXPECT_EQ(ui.hudText(), text) << ui.dump();
@@ -148,42 +142,6 @@ TEST_F(LoginViewControllerTest, AByteThatIsNotUtf8GoesOutReplacedAndIsKeptWithou
     ASSERT_TRUE(d.synchronize());
     d.reload();
     EXPECT_EQ(d.stringForKey("userPhone"), "138\xEF\xBF\xBD");
-}
-
-TEST_F(LoginViewControllerTest, ASuccessfulLoginSavesTheAutomaticLoginShowsTheMainScreenAndBindsThePushId) {
-    struct Case {
-        const char* what;
-        std::string regid;
-    };
-    for (const Case& c : {Case{"registration id known", "R-42"}, Case{"not yet known", ""}}) {
-        SCOPED_TRACE(c.what);
-        AppDelegate::resetShared();
-        peer_.clearRecords();
-        peer_.setReply("PARENTLOGIN", PeerReply::json(loginReply()));
-        peer_.setReply("UPDATECLIENT", PeerReply::json(refused("99", "ignored")));
-        UserDefaults::standard().setBool("qdm_p_isQuit", true);
-        auto screen = open();
-        SignedInSession::shared()->regid = c.regid;
-        login(screen, "13800000000", "secret");
-        answer();
-        EXPECT_EQ(packets("PARENTLOGIN"),
-                  std::vector<std::string>{R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000",)"
-                                           R"("loginPwd":"5EBE2294ECD0E0F08EAB7690D2A6EE69","clientType":"IOS",)"
-                                           R"("versionCode":"23"})"});
-        auto& d = UserDefaults::standard();
-        EXPECT_EQ(d.stringForKey("qdm_p_autouserPhone"), "13800000000");
-        EXPECT_EQ(d.stringForKey("qdm_p_autouserPsw"), "secret");
-        EXPECT_FALSE(d.boolForKey("qdm_p_isQuit"));
-        EXPECT_EQ(SignedInSession::shared()->passWord, "5EBE2294ECD0E0F08EAB7690D2A6EE69");
-        EXPECT_EQ(SignedInSession::shared()->tel, "13800000000");
-        auto main = std::dynamic_pointer_cast<MainController>(ui.root());
-        ASSERT_TRUE(main) << ui.dump();
-        EXPECT_EQ(main->loginResult, screen->loginResult);
-        // Every field goes out, the unknown registration id as the empty text.
-        EXPECT_EQ(packets("UPDATECLIENT"),
-                  std::vector<std::string>{R"({"requestType":"UPDATECLIENT","parentCode":"P1","clientId":")" + c.regid +
-                                           R"(","userType":"P"})"});
-    }
 }
 
 TEST_F(LoginViewControllerTest, RefusalsAndNetworkFailuresKeepTheScreen) {

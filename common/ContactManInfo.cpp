@@ -1,0 +1,14 @@
+#include "common/ContactManInfo.h"
+
+namespace {
+const ModelField<ContactManInfo> kFields[] = {
+    {"objId", &ContactManInfo::objId},
+    {"name", &ContactManInfo::name},
+    {"tel", &ContactManInfo::tel},
+    {"address", &ContactManInfo::address},
+};
+}  // namespace
+
+FieldTable<ContactManInfo> ContactManInfo::fields() {
+    return kFields;
+}
