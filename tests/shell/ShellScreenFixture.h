@@ -43,24 +43,6 @@ protected:
         Router::shared().clear();
         AppScreenTest::TearDown();
     }
-    // Runs the main loop until `done` holds, then lays the window out.
-    bool until(const std::function<bool()>& done, double realTimeoutSeconds = 10.0) {
-        bool ok = runUntil(done, realTimeoutSeconds);
-        ui.run();
-        return ok;
-    }
-
-    // Waits for the alert of a web page that could not load: no title, the
-    // error's text, the single button "OK", and no overlay left up.
-    void expectLoadFailureAlert(const std::string& message) {
-        ASSERT_TRUE(until([&] { return ui.alert() != nullptr; }));
-        auto alert = std::dynamic_pointer_cast<platform::AlertView>(ui.alert());
-        ASSERT_TRUE(alert);
-        EXPECT_EQ(alert->title, "");
-        EXPECT_EQ(alert->message, message);
-        EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"OK"});
-        EXPECT_EQ(ui.hudText(), "");
-    }
 
     // Makes `screen` the root of a new key window that is also the
     // application delegate's window (screens replace the root there).

@@ -5,6 +5,7 @@
 #include "common/ZorvoAPIClient.h"
 #include "platform/URLLoading.h"
 #include "platform/services/ImagePicker.h"
+#include "platform/ui/AlertView.h"
 
 namespace testsupport {
 
@@ -45,6 +46,22 @@ bool AppScreenTest::replied(const std::string& requestType, const std::string& k
     });
     ui.run();
     return ok;
+}
+
+bool AppScreenTest::until(const std::function<bool()>& done, double realTimeoutSeconds) {
+    bool ok = runUntil(done, realTimeoutSeconds);
+    ui.run();
+    return ok;
+}
+
+void AppScreenTest::expectLoadFailureAlert(const std::string& message) {
+    ASSERT_TRUE(until([&] { return ui.alert() != nullptr; }));
+    auto alert = std::dynamic_pointer_cast<platform::AlertView>(ui.alert());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, "");
+    EXPECT_EQ(alert->message, message);
+    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"OK"});
+    EXPECT_EQ(ui.hudText(), "");
 }
 
 }  // namespace testsupport

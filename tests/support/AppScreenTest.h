@@ -27,6 +27,11 @@ protected:
     // have reached the server and the server client has finished the one
     // under `key` (its blocks then ran), then lays the window out.
     bool replied(const std::string& requestType, const std::string& key, std::size_t count = 1);
+    // Runs the main loop until `done` holds, then lays the window out.
+    bool until(const std::function<bool()>& done, double realTimeoutSeconds = 10.0);
+    // Waits for the alert of a web page that could not load: no title, the
+    // error's text, the single button "OK", and no overlay left up.
+    void expectLoadFailureAlert(const std::string& message);
 
     AppServerPeer peer_;
 };
