@@ -1,5 +1,6 @@
 #include "classlife/ClassField.h"
 
+#include "common/CustomMethod.h"
 #include "common/ModelDecoding.h"
 #include "platform/Json.h"
 #include "platform/Screen.h"
@@ -64,4 +65,8 @@ void ClassField::computeSize() {
     const double width = ((w - 70 - 10 - 10) / 3) * 3 + 10;
     contentSize =
         platform::measureText(content, platform::Font::system(15), {width, 10000}, platform::LineBreakMode::CharWrap);
+}
+
+std::string classFieldPictureURL(const std::string& path) {
+    return CustomMethod::sharedMethod().getUrlPathFromStr(path).value_or("");
 }

@@ -66,3 +66,6 @@ public:
     std::vector<std::shared_ptr<ClassFieldPostContent>> contents;
     platform::Size contentSize;
 };
+
+// The full address of one of a post's stored picture paths ("" for none).
+std::string classFieldPictureURL(const std::string& path);

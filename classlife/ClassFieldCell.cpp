@@ -25,10 +25,6 @@ Color hex(const char* text) {
     return CustomMethod::sharedMethod().colorWithHexString(text);
 }
 
-std::string absoluteURL(const std::string& path) {
-    return CustomMethod::sharedMethod().getUrlPathFromStr(path).value_or("");
-}
-
 int pictureRows(std::size_t n) {
     return n <= 3 ? 1 : n <= 6 ? 2 : 3;
 }
@@ -179,7 +175,7 @@ void ClassFieldCell::setClassField(const std::shared_ptr<ClassField>& post) {
     nameLabel->text = post->authorName;
     contentLabel->text = post->content;
     createTimeLabel->text = AppPublic::getFormateDateSinceNow(post->createTime);
-    ImageCache::shared().setImage(headPhotoView, absoluteURL(post->headPhoto), "家长");
+    ImageCache::shared().setImage(headPhotoView, classFieldPictureURL(post->headPhoto), "家长");
     headPhotoView->accessibilityLabel = post->authorName + "的头像";
 
     const double t = post->contentSize.height;
@@ -204,7 +200,7 @@ void ClassFieldCell::setClassField(const std::shared_ptr<ClassField>& post) {
             const int index = static_cast<int>(i);
             tap->addAction([this, index](GestureRecognizer&) { onClickImage(index); }, this);
             picture->addGestureRecognizer(tap);
-            ImageCache::shared().setImage(picture, absoluteURL((*post->showImages)[i]), "moren3.png");
+            ImageCache::shared().setImage(picture, classFieldPictureURL((*post->showImages)[i]), "moren3.png");
             block->addSubview(picture);
         }
         addSubview(block);

@@ -33,10 +33,6 @@ std::string trimBlanks(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string absoluteURL(const std::string& path) {
-    return CustomMethod::sharedMethod().getUrlPathFromStr(path).value_or("");
-}
-
 }  // namespace
 
 ClassFieldController::~ClassFieldController() {
@@ -163,7 +159,7 @@ std::shared_ptr<TableViewCell> ClassFieldController::cellForRow(TableView& table
             cell->addSubview(topImageView);
         }
         const std::string photo = student && student->classes ? student->classes->customPhoto : std::string();
-        ImageCache::shared().setImage(topImageView, absoluteURL(photo), "班级圈1.jpg");
+        ImageCache::shared().setImage(topImageView, classFieldPictureURL(photo), "班级圈1.jpg");
         return cell;
     }
     auto post = postAtRow(ip.row);
@@ -314,7 +310,7 @@ void ClassFieldController::pressHeadPhotoView(ClassFieldCell& cell) {
 void ClassFieldController::pressImageView(ClassFieldCell& cell) {
     images.clear();
     if (cell.classField && cell.classField->showImages)
-        for (const auto& path : *cell.classField->showImages) images.push_back(absoluteURL(path));
+        for (const auto& path : *cell.classField->showImages) images.push_back(classFieldPictureURL(path));
     if (!photoBrowser) {
         photoBrowser = std::make_shared<PhotoBrowser>();
         photoBrowser->dataSource = self<ClassFieldController>();

@@ -55,3 +55,27 @@ function(zorvo_use_pch target kind)
     target_precompile_headers(${target} REUSE_FROM zorvo_pch)
   endif()
 endfunction()
+
+# Batches (unity builds): the test command's builds, sanitized and made whole
+# from nothing, compile each target's sources eight to a translation unit, so
+# the standard, GoogleTest and JSON templates every file uses are
+# instantiated once per batch, not once per file; that halves their cold
+# build. It also means the files of one target share one scope: helpers in
+# anonymous namespaces need names of their own within the target, and a
+# file-scope `using namespace` reaches the files after it in the batch.
+# Touching one file recompiles its batch. A build that wants file-by-file
+# rebuilds configures with -DZORVO_UNITY=OFF; the application's own build
+# (run.sh) and the benchmarks are not batched.
+if(ZORVO_SANITIZE OR ZORVO_TSAN)
+  set(zorvo_unity_default ON)
+else()
+  set(zorvo_unity_default OFF)
+endif()
+option(ZORVO_UNITY "Compile each target's sources in batches of eight" ${zorvo_unity_default})
+if(ZORVO_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  # A fixture in an anonymous namespace is, to the compiler, a type from an
+  # included file once its source is part of a batch.
+  add_compile_options(-Wno-subobject-linkage)
+endif()

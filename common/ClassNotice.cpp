@@ -3,7 +3,7 @@
 #include "platform/Json.h"
 
 namespace {
-const ModelField<ClassNotice> kFields[] = {
+const ModelField<ClassNotice> kClassNoticeFields[] = {
     {"content", &ClassNotice::content},     {"createTime", &ClassNotice::createTime},
     {"noticeId", &ClassNotice::noticeId},   {"title", &ClassNotice::title},
     {"tchCode", &ClassNotice::tchCode},     {"noticeCode", &ClassNotice::noticeCode},
@@ -14,7 +14,7 @@ const ModelField<ClassNotice> kFields[] = {
 }  // namespace
 
 FieldTable<ClassNotice> ClassNotice::fields() {
-    return kFields;
+    return kClassNoticeFields;
 }
 
 std::shared_ptr<ClassNotice> ClassNotice::classNoticeWithDict(const platform::Json& dict) {

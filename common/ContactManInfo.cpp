@@ -1,7 +1,7 @@
 #include "common/ContactManInfo.h"
 
 namespace {
-const ModelField<ContactManInfo> kFields[] = {
+const ModelField<ContactManInfo> kContactManInfoFields[] = {
     {"objId", &ContactManInfo::objId},
     {"name", &ContactManInfo::name},
     {"tel", &ContactManInfo::tel},
@@ -10,5 +10,5 @@ const ModelField<ContactManInfo> kFields[] = {
 }  // namespace
 
 FieldTable<ContactManInfo> ContactManInfo::fields() {
-    return kFields;
+    return kContactManInfoFields;
 }

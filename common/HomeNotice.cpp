@@ -6,7 +6,7 @@
 #include "platform/TextMetrics.h"
 
 namespace {
-const ModelField<HomeNotice> kFields[] = {
+const ModelField<HomeNotice> kHomeNoticeFields[] = {
     {"createTime", &HomeNotice::createTime}, {"noticeCode", &HomeNotice::noticeCode}, {"type", &HomeNotice::type},
     {"schCode", &HomeNotice::schCode},       {"isvalid", &HomeNotice::isvalid},       {"content", &HomeNotice::content},
     {"noticeId", &HomeNotice::noticeId},     {"title", &HomeNotice::title},           {"tchCode", &HomeNotice::tchCode},
@@ -16,7 +16,7 @@ const ModelField<HomeNotice> kFields[] = {
 }  // namespace
 
 FieldTable<HomeNotice> HomeNotice::fields() {
-    return kFields;
+    return kHomeNoticeFields;
 }
 
 std::shared_ptr<HomeNotice> HomeNotice::homeNoticeWithDict(const platform::Json& dict) {

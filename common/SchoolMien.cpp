@@ -3,7 +3,7 @@
 #include "platform/Json.h"
 
 namespace {
-const ModelField<SchoolMien> kFields[] = {
+const ModelField<SchoolMien> kSchoolMienFields[] = {
     {"schMienId", &SchoolMien::schMienId}, {"content", &SchoolMien::content}, {"createTime", &SchoolMien::createTime},
     {"title", &SchoolMien::title},         {"tchCode", &SchoolMien::tchCode}, {"schMienCode", &SchoolMien::schMienCode},
     {"image", &SchoolMien::image},         {"digest", &SchoolMien::digest},   {"schCode", &SchoolMien::schCode},
@@ -12,7 +12,7 @@ const ModelField<SchoolMien> kFields[] = {
 }  // namespace
 
 FieldTable<SchoolMien> SchoolMien::fields() {
-    return kFields;
+    return kSchoolMienFields;
 }
 
 std::shared_ptr<SchoolMien> SchoolMien::schoolMienWithDict(const platform::Json& dict) {

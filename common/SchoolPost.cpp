@@ -3,7 +3,7 @@
 #include "platform/Json.h"
 
 namespace {
-const ModelField<SchoolPost> kFields[] = {
+const ModelField<SchoolPost> kSchoolPostFields[] = {
     {"content", &SchoolPost::content},
     {"createTime", &SchoolPost::createTime},
     {"title", &SchoolPost::title},
@@ -22,7 +22,7 @@ const ModelField<SchoolPost> kFields[] = {
 }  // namespace
 
 FieldTable<SchoolPost> SchoolPost::fields() {
-    return kFields;
+    return kSchoolPostFields;
 }
 
 std::shared_ptr<SchoolPost> SchoolPost::schoolPostWithDict(const platform::Json& dict) {

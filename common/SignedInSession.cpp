@@ -5,7 +5,7 @@
 #include "platform/ui/Window.h"
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_sessionMutex;
 std::shared_ptr<SignedInSession>& instance() {
     static std::shared_ptr<SignedInSession> session;
     return session;
@@ -13,7 +13,7 @@ std::shared_ptr<SignedInSession>& instance() {
 }  // namespace
 
 std::shared_ptr<SignedInSession> SignedInSession::shared() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_sessionMutex);
     auto& session = instance();
     if (!session) session = std::make_shared<SignedInSession>();
     return session;
@@ -22,7 +22,7 @@ std::shared_ptr<SignedInSession> SignedInSession::shared() {
 void SignedInSession::resetShared() {
     std::shared_ptr<SignedInSession> old;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_sessionMutex);
         old = std::move(instance());
         instance() = std::make_shared<SignedInSession>();
     }

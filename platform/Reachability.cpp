@@ -18,7 +18,7 @@ struct Observer {
     std::shared_ptr<std::function<void()>> callback;
 };
 
-struct State {
+struct ReachabilityState {
     std::mutex mutex;
     std::optional<std::uint32_t> general = kDefaultFlags;
     std::map<std::string, std::optional<std::uint32_t>> perTarget;
@@ -26,12 +26,12 @@ struct State {
     NetworkReachability::Token next = 1;
 };
 
-State& state() {
-    static State s;
+ReachabilityState& reachabilityState() {
+    static ReachabilityState s;
     return s;
 }
 
-std::optional<std::uint32_t> flagsLocked(State& s, const std::string& target) {
+std::optional<std::uint32_t> flagsLocked(ReachabilityState& s, const std::string& target) {
     auto it = s.perTarget.find(target);
     return it != s.perTarget.end() ? it->second : s.general;
 }
@@ -41,7 +41,7 @@ std::optional<std::uint32_t> flagsLocked(State& s, const std::string& target) {
 void notifyChanged(const std::map<std::string, std::optional<std::uint32_t>>& before) {
     std::vector<std::pair<NetworkReachability::Token, std::shared_ptr<std::function<void()>>>> due;
     {
-        State& s = state();
+        ReachabilityState& s = reachabilityState();
         std::lock_guard<std::mutex> lock(s.mutex);
         for (const auto& [token, observer] : s.observers) {
             auto it = before.find(observer.target);
@@ -53,8 +53,8 @@ void notifyChanged(const std::map<std::string, std::optional<std::uint32_t>>& be
     for (auto& [token, callback] : due) {
         postToMain([token = token, callback = callback] {
             {
-                std::lock_guard<std::mutex> lock(state().mutex);
-                if (!state().observers.count(token)) return;
+                std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+                if (!reachabilityState().observers.count(token)) return;
             }
             (*callback)();
         });
@@ -62,7 +62,7 @@ void notifyChanged(const std::map<std::string, std::optional<std::uint32_t>>& be
 }
 
 std::map<std::string, std::optional<std::uint32_t>> observedFlags() {
-    State& s = state();
+    ReachabilityState& s = reachabilityState();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::map<std::string, std::optional<std::uint32_t>> out;
     for (const auto& [token, observer] : s.observers) out[observer.target] = flagsLocked(s, observer.target);
@@ -77,15 +77,15 @@ bool NetworkReachability::acceptsTarget(const std::string& target) {
 
 std::optional<std::uint32_t> NetworkReachability::flags(const std::string& target) {
     if (!acceptsTarget(target)) return std::nullopt;
-    std::lock_guard<std::mutex> lock(state().mutex);
-    return flagsLocked(state(), target);
+    std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+    return flagsLocked(reachabilityState(), target);
 }
 
 void NetworkReachability::setFlags(std::optional<std::uint32_t> flags) {
     auto before = observedFlags();
     {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        state().general = flags;
+        std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+        reachabilityState().general = flags;
     }
     notifyChanged(before);
 }
@@ -93,38 +93,39 @@ void NetworkReachability::setFlags(std::optional<std::uint32_t> flags) {
 void NetworkReachability::setFlags(const std::string& target, std::optional<std::uint32_t> flags) {
     auto before = observedFlags();
     {
-        std::lock_guard<std::mutex> lock(state().mutex);
+        std::lock_guard<std::mutex> lock(reachabilityState().mutex);
         if (flags) {
-            state().perTarget[target] = flags;
+            reachabilityState().perTarget[target] = flags;
         } else {
-            state().perTarget.erase(target);
+            reachabilityState().perTarget.erase(target);
         }
     }
     notifyChanged(before);
 }
 
 NetworkReachability::Token NetworkReachability::addObserver(const std::string& target, std::function<void()> callback) {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    Token token = state().next++;
-    state().observers[token] = Observer{target, std::make_shared<std::function<void()>>(std::move(callback))};
+    std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+    Token token = reachabilityState().next++;
+    reachabilityState().observers[token] =
+        Observer{target, std::make_shared<std::function<void()>>(std::move(callback))};
     return token;
 }
 
 void NetworkReachability::removeObserver(Token token) {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().observers.erase(token);
+    std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+    reachabilityState().observers.erase(token);
 }
 
 std::size_t NetworkReachability::observerCount() {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    return state().observers.size();
+    std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+    return reachabilityState().observers.size();
 }
 
 void NetworkReachability::reset() {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().general = kDefaultFlags;
-    state().perTarget.clear();
-    state().observers.clear();
+    std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+    reachabilityState().general = kDefaultFlags;
+    reachabilityState().perTarget.clear();
+    reachabilityState().observers.clear();
 }
 
 }  // namespace platform

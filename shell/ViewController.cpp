@@ -2,7 +2,7 @@
 
 #include "platform/ui/Label.h"
 
-void ViewController::viewDidLoad() {
+void ::ViewController::viewDidLoad() {
     platform::ViewController::viewDidLoad();
     title = "消息";
     auto label = std::make_shared<platform::Label>(platform::Rect(20, 20, view()->frame().width() - 40, 100));

@@ -8,26 +8,17 @@
 #include "platform/Crypto.h"
 #include "platform/Image.h"
 #include "platform/Json.h"
+#include "tools/SampleReplies.h"
 
 using platform::jObject;
 using platform::Json;
 using platform::jString;
+using sample::answer;
+using sample::ok;
 using testsupport::PeerReply;
 using testsupport::PeerRequest;
 
 namespace {
-
-PeerReply answer(const std::string& code, const std::string& msg, Json extra = Json::object()) {
-    Json r = Json::object();
-    r["RETURN_CODE"] = code;
-    r["RETURN_MSG"] = msg;
-    for (auto& [k, v] : extra.items()) r[k] = v;
-    return PeerReply::json(r);
-}
-
-PeerReply ok(Json extra = Json::object()) {
-    return answer("00", "操作成功", std::move(extra));
-}
 
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/Json.h"
+#include "tools/SampleReplies.h"
 
 using platform::asInt;
 using platform::asString;
@@ -12,6 +13,8 @@ using platform::jArray;
 using platform::jObject;
 using platform::Json;
 using platform::jString;
+using sample::answer;
+using sample::ok;
 using testsupport::PeerReply;
 using testsupport::PeerRequest;
 
@@ -19,18 +22,6 @@ namespace {
 
 constexpr std::size_t kPageSize = 10;
 constexpr double kDay = 24 * 3600;
-
-PeerReply answer(const std::string& code, const std::string& msg, Json extra = Json::object()) {
-    Json r = Json::object();
-    r["RETURN_CODE"] = code;
-    r["RETURN_MSG"] = msg;
-    for (auto& [k, v] : extra.items()) r[k] = v;
-    return PeerReply::json(r);
-}
-
-PeerReply ok(Json extra = Json::object()) {
-    return answer("00", "操作成功", std::move(extra));
-}
 
 std::string field(const PeerRequest& r, const char* key) {
     return r.json ? jString(*r.json, key) : std::string();

@@ -9,13 +9,13 @@
 TK_CONTENT_CLASS_DEFINE(TKImageMessage, "TK:ImgMsg", TKPersistentStore | TKPersistentCount)
 
 namespace {
-constexpr platform::Size kThumbnailSize{240, 240};
+constexpr platform::Size kImageThumbnailSize{240, 240};
 }
 
 std::shared_ptr<TKImageMessage> TKImageMessage::messageWithImage(ImagePtr image) {
     auto message = std::make_shared<TKImageMessage>();
     message->originalImage = image;
-    message->thumbnailImage = TKUtilities::imageByScalingAndCropSize(image, kThumbnailSize);
+    message->thumbnailImage = TKUtilities::imageByScalingAndCropSize(image, kImageThumbnailSize);
     return message;
 }
 
@@ -24,7 +24,7 @@ std::shared_ptr<TKImageMessage> TKImageMessage::messageWithImageURI(const std::s
     message->imageUrl = imageURI;
     if (auto bytes = platform::fs_util::readFile(imageURI)) {
         message->thumbnailImage =
-            TKUtilities::imageByScalingAndCropSize(platform::Image::decodeJpeg(*bytes), kThumbnailSize);
+            TKUtilities::imageByScalingAndCropSize(platform::Image::decodeJpeg(*bytes), kImageThumbnailSize);
     }
     return message;
 }

@@ -9,7 +9,7 @@
 TK_CONTENT_CLASS_DEFINE(TKLocationMessage, "TK:LBSMsg", TKPersistentStore | TKPersistentCount)
 
 namespace {
-constexpr platform::Size kThumbnailSize{360, 270};
+constexpr platform::Size kMapThumbnailSize{360, 270};
 
 std::string twoNumbers(const char* format, double a, double b) {
     char text[128];
@@ -21,7 +21,7 @@ std::string twoNumbers(const char* format, double a, double b) {
 std::shared_ptr<TKLocationMessage> TKLocationMessage::messageWithLocationImage(
     ImagePtr image, TKLocationCoordinate location, std::optional<std::string> locationName) {
     auto message = std::make_shared<TKLocationMessage>();
-    message->thumbnailImage = TKUtilities::imageByScalingAndCropSize(image, kThumbnailSize);
+    message->thumbnailImage = TKUtilities::imageByScalingAndCropSize(image, kMapThumbnailSize);
     message->location = location;
     message->locationName =
         locationName ? std::move(locationName) : twoNumbers("%lf %lf", location.longitude, location.latitude);

@@ -6,9 +6,6 @@
 #include "protocol-stack/Sockets/NavDiscovery.h"
 
 namespace {
-double nowSeconds() {
-    return platform::clock().now();
-}
 
 struct ConnackText {
     int code;
@@ -73,7 +70,7 @@ void CTkSocket::SendTmtpConnect(const std::string& clientId, const std::string& 
         connectCallback_->Error(901, "send fail");
         return;
     }
-    lastSendTime_ = nowSeconds();
+    lastSendTime_ = platform::clock().now();
     state_ = 1;
     disconnectSent_ = false;
     ready_ = true;
@@ -101,7 +98,7 @@ std::optional<uint16_t> CTkSocket::Enlist(ICallback* callback, const std::string
             }
         }
         id = ++counter_;
-        auto rec = std::make_unique<CTmtpSendWaitting>(nowSeconds(), callback);
+        auto rec = std::make_unique<CTmtpSendWaitting>(platform::clock().now(), callback);
         rec->digest = digest;
         auto it = waiting_.find(id);
         if (it != waiting_.end()) replaced = std::move(it->second);
@@ -187,7 +184,7 @@ void CTkSocket::SendTmtpDisconnect(int reason) {
 
 void CTkSocket::SendTmtpPing() {
     if (state_ != 2) return;
-    double now = nowSeconds();
+    double now = platform::clock().now();
     lastSendTime_ = now;
     // The response check measures from the oldest unanswered ping, so a
     // link that never answers is found out even with pings every 181 s.
@@ -204,7 +201,7 @@ void CTkSocket::Kill() {
 }
 
 void CTkSocket::CheckPingResp() {
-    if (pingAnswered_ || nowSeconds() - pingSentTime_ < 300) return;
+    if (pingAnswered_ || platform::clock().now() - pingSentTime_ < 300) return;
     TMTP_LOG("no ping response, close it");
     pingAnswered_ = true;
     Kill();
@@ -212,7 +209,7 @@ void CTkSocket::CheckPingResp() {
 }
 
 void CTkSocket::CheckTmtpConnectState() {
-    if (state_ != 1 || nowSeconds() - lastSendTime_ < 10) return;
+    if (state_ != 1 || platform::clock().now() - lastSendTime_ < 10) return;
     TMTP_LOG("timeout for waiting connect ack , close it");
     state_ = 0;
     connectCallback_->Error(900, "ack timeout");
@@ -223,7 +220,7 @@ void CTkSocket::ScanWaittingList() {
     std::vector<Record> expired;
     {
         std::lock_guard<std::mutex> g(waitMutex_);
-        double now = nowSeconds();
+        double now = platform::clock().now();
         for (auto it = waiting_.begin(); it != waiting_.end();) {
             // Packets still queued for the wire time out like written ones.
             if (!it->second->receiving && now - it->second->sendTime >= 11) {

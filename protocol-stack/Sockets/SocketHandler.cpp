@@ -15,15 +15,12 @@
 
 namespace {
 std::atomic<uint64_t> g_nextUniqueId{1};
-double nowSeconds() {
-    return platform::clock().now();
-}
 }  // namespace
 
 // ---------------------------------------------------------------- TKSocket
 
 TKSocket::TKSocket(SocketHandler& handler)
-    : handler_(handler), created_(nowSeconds()), uniqueId_(g_nextUniqueId.fetch_add(1)) {}
+    : handler_(handler), created_(platform::clock().now()), uniqueId_(g_nextUniqueId.fetch_add(1)) {}
 
 TKSocket::~TKSocket() {
     handler_.Remove(this);
@@ -54,19 +51,19 @@ void TKSocket::OnException() {
 void TKSocket::SetCloseAndDelete(bool on) {
     if (closeAndDelete_.exchange(on) == on) return;
     if (on) {
-        closeTime_.store(nowSeconds());
+        closeTime_.store(platform::clock().now());
         handler_.SetClose(true);
         handler_.Wake();
     }
 }
 
 double TKSocket::TimeSinceClose() const {
-    return nowSeconds() - closeTime_.load();
+    return platform::clock().now() - closeTime_.load();
 }
 
 void TKSocket::ArmTimeout(int seconds) {
     if (seconds > 0) {
-        timeoutStart_ = nowSeconds();
+        timeoutStart_ = platform::clock().now();
         timeoutLimit_ = seconds;
         handler_.SetTimeout(true);
     } else {

@@ -19,9 +19,6 @@ TmtpPublishCallback g_publish;
 TmtpStatusCallback g_status;
 std::atomic<int> g_threads{0};
 
-double nowSeconds() {
-    return platform::clock().now();
-}
 }  // namespace
 
 namespace tmtp_state {
@@ -180,7 +177,7 @@ void TmtpThread(TmtpChannelPtr ch) {
                 socket->Open(ch->serverHost, static_cast<uint16_t>(ch->serverPort));
                 handler->Add(socket);
             }
-            double lastPing = nowSeconds();
+            double lastPing = platform::clock().now();
             TMTP_LOG(">>> Enter mainloop");
             ch->inMainLoop = true;
             // Lock order: the channel lock, then the handler's. The wait runs
@@ -199,9 +196,9 @@ void TmtpThread(TmtpChannelPtr ch) {
                 handler->Poll(1, 0);
                 std::lock_guard<std::recursive_mutex> g(ch->lock);
                 handler->Dispatch();
-                if (nowSeconds() - lastPing >= 181) {
+                if (platform::clock().now() - lastPing >= 181) {
                     socket->SendTmtpPing();
-                    lastPing = nowSeconds();
+                    lastPing = platform::clock().now();
                 }
                 socket->CheckPingResp();
                 socket->CheckTmtpConnectState();
@@ -250,7 +247,7 @@ TmtpChannelPtr CreateAChannel(const std::string& appName, const std::string& loc
     TMTP_LOG("LocalPath is: %s", localPath.c_str());
     std::string folder = localPath;
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    double now = nowSeconds();
+    double now = platform::clock().now();
     if (auto cur = tmtp_state::currentChannel()) {
         if (!cur->destroying) {
             double age = now - static_cast<double>(cur->created);

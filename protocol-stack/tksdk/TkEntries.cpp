@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "protocol-stack/Sockets/TmtpChannel.h"
+#include "protocol-stack/tksdk/detail/EntryHelpers.h"
+
+using tksdk::detail::Client;
+using tksdk::detail::Show;
 
 namespace {
 // Created once by InitClient and kept for the life of the process.
 std::mutex g_initMutex;
-
-TokaloClient* Client() {
-    return TokaloClient::Instance();
-}
 
 // The open store, or null (no client or no open store).
 CStorage* OpenStore() {
@@ -25,10 +25,6 @@ CStorage* OpenStore() {
 
 std::optional<std::string> Opt(const char* text) {
     return text ? std::optional<std::string>(text) : std::nullopt;
-}
-
-const char* Show(const char* text) {
-    return text ? text : "(null)";
 }
 
 std::vector<int32_t> Categories(const int* categories, int count) {

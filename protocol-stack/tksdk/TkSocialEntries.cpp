@@ -7,16 +7,12 @@
 #include "protocol-stack/tksdk/GroupCommands.h"
 #include "protocol-stack/tksdk/TokaloClient.h"
 #include "protocol-stack/tksdk/UserCommands.h"
+#include "protocol-stack/tksdk/detail/EntryHelpers.h"
+
+using tksdk::detail::Client;
+using tksdk::detail::Show;
 
 namespace {
-TokaloClient* Client() {
-    return TokaloClient::Instance();
-}
-
-const char* Show(const char* text) {
-    return text ? text : "(null)";
-}
-
 const char* TrueFalse(int flag) {
     return flag ? "true" : "false";
 }

@@ -11,11 +11,6 @@ namespace testsupport {
 namespace sdk = com::tokalo::sdk;
 
 namespace {
-std::string serialize(const google::protobuf::MessageLite& m) {
-    std::string out;
-    m.SerializePartialToString(&out);
-    return out;
-}
 
 // The body of answers that carry nothing the client reads: field 1 = 0.
 const std::string kPlainAnswer("\x08\x00", 2);
@@ -53,7 +48,7 @@ bool SocialService::answer(const std::string& user, const std::string& topic, co
         for (auto& [id, name] : groups_[user]) ids += id;
         sdk::GroupHashOutput out;
         out.set_result(platform::md5Hex(ids) == in.grouphashcode() ? sdk::GROUP_HASH_MATCH : sdk::GROUP_HASH_DIFFERS);
-        payload = serialize(out);
+        payload = out.SerializePartialAsString();
         return true;
     }
     if (topic == "pGrps" || topic == "joinGrp" || topic == "exitGrp") {
@@ -70,7 +65,7 @@ bool SocialService::answer(const std::string& user, const std::string& topic, co
         if (topic != "pGrps") {
             sdk::GroupHashOutput out;
             out.set_result(sdk::GROUP_HASH_MATCH);
-            payload = serialize(out);
+            payload = out.SerializePartialAsString();
         }
         return true;
     }
@@ -96,7 +91,7 @@ bool SocialService::answer(const std::string& user, const std::string& topic, co
         discussions_[d.id] = d;
         sdk::CreateDiscussionOutput out;
         out.set_discussionid(d.id);
-        payload = serialize(out);
+        payload = out.SerializePartialAsString();
         return true;
     }
     if (topic == "invtDiz" || topic == "dizInf" || topic == "quitDiz" || topic == "rename" || topic == "evctDiz" ||
@@ -133,7 +128,7 @@ bool SocialService::answer(const std::string& user, const std::string& topic, co
             out.set_creatorid(d.creator);
             for (const std::string& id : d.members) out.add_memberids(id);
             out.set_invitestatus(d.inviteStatus);
-            payload = serialize(out);
+            payload = out.SerializePartialAsString();
         } else if (topic == "quitDiz") {
             d.members.erase(std::remove(d.members.begin(), d.members.end(), user), d.members.end());
             notify(2, "");
@@ -170,7 +165,7 @@ bool SocialService::answer(const std::string& user, const std::string& topic, co
         out.set_userid(target);
         out.set_username(it->second.first);
         out.set_portraituri(it->second.second);
-        payload = serialize(out);
+        payload = out.SerializePartialAsString();
         return true;
     }
 
@@ -190,7 +185,7 @@ bool SocialService::answer(const std::string& user, const std::string& topic, co
         if (!parse(in)) return true;
         sdk::QueryBlackListOutput out;
         for (const std::string& id : blacklists_[user]) out.add_userids(id);
-        payload = serialize(out);
+        payload = out.SerializePartialAsString();
         // An empty repeated field serialises to nothing; keep the answer non-empty.
         if (payload.empty()) payload = std::string("\x10\x00", 2);
         return true;
@@ -234,7 +229,7 @@ bool SocialService::answer(const std::string& user, const std::string& topic, co
             out.set_starttime(it->second.first);
             out.set_spanminutes(it->second.second);
         }
-        payload = serialize(out);
+        payload = out.SerializePartialAsString();
         return true;
     }
     return false;

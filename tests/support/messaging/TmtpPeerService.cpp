@@ -43,11 +43,6 @@ int categoryOfTopic(const std::string& topic) {
     return 0;
 }
 
-std::string serialize(const google::protobuf::MessageLite& m) {
-    std::string out;
-    m.SerializePartialToString(&out);
-    return out;
-}
 }  // namespace
 
 void TmtpPeer::serveMessages(bool on) {
@@ -118,7 +113,7 @@ void TmtpPeer::writeTo(int index, const std::string& bytes) {
 bool TmtpPeer::pushMessage(const std::string& user, const sdk::DownStreamMessage& m) {
     int index = connectionOf(user);
     if (index < 0) return false;
-    writeTo(index, publishFrame("s_msg", "server", 0, 0, serialize(m)));
+    writeTo(index, publishFrame("s_msg", "server", 0, 0, m.SerializePartialAsString()));
     return true;
 }
 
@@ -128,7 +123,7 @@ bool TmtpPeer::sendNotice(const std::string& user, int type, int64_t time) {
     sdk::NotifyMsg notice;
     notice.set_type(type);
     notice.set_time(time);
-    writeTo(index, publishFrame("s_ntf", "server", 0, 0, serialize(notice)));
+    writeTo(index, publishFrame("s_ntf", "server", 0, 0, notice.SerializePartialAsString()));
     return true;
 }
 
@@ -240,11 +235,11 @@ bool TmtpPeer::serveQuery(int index, Frame& f) {
             newest = std::max(newest, m.sendtime());
         }
         answer.set_synctime(newest);
-        payload = serialize(answer);
+        payload = answer.SerializePartialAsString();
     } else if (!scripted && f.topic == "chrmPull") {
         sdk::DownStreamMessages answer;
         answer.set_synctime(0);
-        payload = serialize(answer);
+        payload = answer.SerializePartialAsString();
     } else if (!scripted) {
         // Every other topic: a non-empty body (field 1 = 0).
         payload = std::string("\x08\x00", 2);
