@@ -1,5 +1,5 @@
 // The fixture of the account screen tests: the application screen fixture
-// in the device time zone of the sample school, with a window. No route is
+// in the device time zone of the sample school, with a window from the start. No route is
 // registered: what an account screen opens of another feature is tested in
 // tests/shell/.
 #pragma once
@@ -22,18 +22,8 @@ namespace accounttest {
 using platform::Json;
 using testsupport::PeerReply;
 
-inline Json ok(Json result = nullptr) {
-    Json reply = {{"RETURN_CODE", "00"}, {"RETURN_MSG", "操作成功"}};
-    if (!result.is_null()) reply["RESULT"] = std::move(result);
-    return reply;
-}
-
-inline Json refused(const std::string& code, const std::string& message) {
-    return {{"RETURN_CODE", code}, {"RETURN_MSG", message}};
-}
-inline Json refused(const std::string& message) {
-    return refused("01", message);
-}
+using testsupport::ok;
+using testsupport::refused;
 
 inline std::shared_ptr<platform::Image> picture(int width, int height, std::uint8_t shade = 90) {
     return platform::Image::fromRgb(width, height,
@@ -47,22 +37,6 @@ protected:
         platform::setTimeZone("Asia/Shanghai");
         window_ = makeWindow();
     }
-    void TearDown() override {
-        window_.reset();
-        AppScreenTest::TearDown();
-    }
-
-    // Makes `screen` the root of a new key window that is also the signed-in
-    // session's window (screens replace the root there).
-    template <class T>
-    std::shared_ptr<T> show(std::shared_ptr<T> screen) {
-        window_ = makeWindow();
-        SignedInSession::shared()->window = window_;
-        window_->setRootViewController(screen);
-        ui.run();
-        return screen;
-    }
-
     // Runs the main loop until the peer has `n` requests and the request
     // under `key` has ended and its blocks have run on the main loop.
     void waitForReplies(std::size_t n, const std::string& key) {
@@ -83,8 +57,6 @@ protected:
             if (n.name == name) out.push_back(n);
         return out;
     }
-
-    std::shared_ptr<platform::Window> window_;
 };
 
 }  // namespace accounttest

@@ -18,12 +18,9 @@
 
 namespace shelltest {
 
-inline platform::Json ok(platform::Json result = platform::Json::object()) {
-    return platform::Json{{"RETURN_CODE", "00"}, {"RETURN_MSG", "操作成功"}, {"RESULT", result}};
-}
-inline platform::Json refused(const std::string& code, const std::string& message) {
-    return platform::Json{{"RETURN_CODE", code}, {"RETURN_MSG", message}};
-}
+using testsupport::ok;
+using testsupport::refused;
+
 // A login reply for parent "P1" with one child.
 inline platform::Json loginReply() {
     return ok(platform::Json::parse(R"({"userType": "P",
@@ -39,23 +36,9 @@ protected:
         addRoutes(Router::shared());
     }
     void TearDown() override {
-        window_.reset();
         Router::shared().clear();
         AppScreenTest::TearDown();
     }
-
-    // Makes `screen` the root of a new key window that is also the
-    // application delegate's window (screens replace the root there).
-    template <class T>
-    std::shared_ptr<T> show(std::shared_ptr<T> screen) {
-        window_ = makeWindow();
-        SignedInSession::shared()->window = window_;
-        window_->setRootViewController(screen);
-        ui.run();
-        return screen;
-    }
-
-    std::shared_ptr<platform::Window> window_;
 };
 
 }  // namespace shelltest

@@ -88,7 +88,7 @@ protected:
         ui.run();
         ui.typeInto(*screen_->nameField, "小明妈妈");
         ui.typeInto(*screen_->passWordField, "secret1");
-        peer_.queueReply("MEMBERREGISTER", PeerReply::json(ok()));
+        peer_.queueReply("MEMBERREGISTER", PeerReply::json(ok(platform::Json::object())));
         peer_.queueReply("PARENTLOGIN",
                          PeerReply::json(ok({{"userType", "P"},
                                              {"parent", {{"parentCode", "P-77"}, {"mobilePhone", kPhone}}},
@@ -107,7 +107,7 @@ protected:
 
 TEST_F(FinishRegisterToTheMainScreenTest, RegisteringLogsInSavesTheLoginAndShowsTheMainScreen) {
     SignedInSession::shared()->regid = "REG-5";
-    peer_.setReply("UPDATECLIENT", PeerReply::json(ok()));
+    peer_.setReply("UPDATECLIENT", PeerReply::json(ok(platform::Json::object())));
     ui.tap("完成");
     EXPECT_EQ(ui.hudText(), "正在提交数据");
     waitForReplies(4, "UPDATECLIENT");  // with the main screen's contacts request

@@ -9,6 +9,20 @@
 
 namespace testsupport {
 
+platform::Json ok(platform::Json result) {
+    platform::Json reply = {{"RETURN_CODE", "00"}, {"RETURN_MSG", "操作成功"}};
+    if (!result.is_null()) reply["RESULT"] = std::move(result);
+    return reply;
+}
+
+platform::Json refused(const std::string& code, const std::string& message) {
+    return {{"RETURN_CODE", code}, {"RETURN_MSG", message}};
+}
+
+platform::Json refused(const std::string& message) {
+    return refused("01", message);
+}
+
 namespace {
 void resetAppState() {
     ZorvoAPIClient::sharedClient()->reset();
@@ -26,6 +40,7 @@ void AppScreenTest::SetUp() {
 }
 
 void AppScreenTest::TearDown() {
+    window_.reset();
     resetAppState();
     peer_.stop();
     setServerBaseURL("");
@@ -46,6 +61,13 @@ bool AppScreenTest::replied(const std::string& requestType, const std::string& k
     });
     ui.run();
     return ok;
+}
+
+void AppScreenTest::showRoot(std::shared_ptr<platform::ViewController> screen) {
+    window_ = makeWindow();
+    SignedInSession::shared()->window = window_;
+    window_->setRootViewController(std::move(screen));
+    ui.run();
 }
 
 bool AppScreenTest::until(const std::function<bool()>& done, double realTimeoutSeconds) {

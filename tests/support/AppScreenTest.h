@@ -2,19 +2,32 @@
 // screen driver's fixture, a real application-server peer on 127.0.0.1 that
 // the one server client is pointed at and emptied for, a fresh application
 // delegate, no shared URL cache, an image picker on a device with every
-// source; and waits for requests and replies on the manual clock.
+// source; the reply shapes of the server, a window to show a screen in, and
+// waits for requests and replies on the manual clock.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Json.h"
 #include "support/AppServerPeer.h"
 #include "support/ScreenDriver.h"
 
+namespace platform {
+class ViewController;
+}
+
 namespace testsupport {
+
+// A success reply ("00", "操作成功"), with "RESULT" when one is given.
+platform::Json ok(platform::Json result = nullptr);
+// A refusal with its code ("01" when not given) and message.
+platform::Json refused(const std::string& code, const std::string& message);
+platform::Json refused(const std::string& message);
 
 class AppScreenTest : public ScreenTest {
 protected:
@@ -33,7 +46,17 @@ protected:
     // error's text, the single button "OK", and no overlay left up.
     void expectLoadFailureAlert(const std::string& message);
 
+    // Makes `screen` the root of a new key window that is also the signed-in
+    // session's window (screens replace the root there).
+    template <class T>
+    std::shared_ptr<T> show(std::shared_ptr<T> screen) {
+        showRoot(screen);
+        return screen;
+    }
+    void showRoot(std::shared_ptr<platform::ViewController> screen);
+
     AppServerPeer peer_;
+    std::shared_ptr<platform::Window> window_;
 };
 
 }  // namespace testsupport
