@@ -27,7 +27,16 @@ endif()
 # a precompiled header does not save, so it would only slow the files that do
 # not use it. -Winvalid-pch (with -Werror) fails the build if a target's
 # flags ever stop matching, instead of quietly parsing everything again.
-option(ZORVO_PCH "Use precompiled headers" ON)
+# They are on by default in the test command's builds (sanitized, made whole
+# and cold), off in the optimised builds: GCC 12 reports false
+# -Warray-bounds/-Wstringop-overflow in the standard library's inlined string
+# code at -O2 when it comes from a precompiled header.
+if(ZORVO_SANITIZE OR ZORVO_TSAN)
+  set(zorvo_pch_default ON)
+else()
+  set(zorvo_pch_default OFF)
+endif()
+option(ZORVO_PCH "Use precompiled headers" ${zorvo_pch_default})
 set(ZORVO_PCH_HEADERS
   <algorithm> <atomic> <chrono> <cstddef> <cstdint> <cstdio> <cstring> <functional> <map> <memory>
   <mutex> <optional> <string> <string_view> <thread> <utility> <vector>)
