@@ -1,6 +1,15 @@
 # Keeps the cold builds cheap: CI makes the sanitizer builds from nothing on
 # two cores, without a compiler cache.
 
+# The test command's builds (sanitized, made whole and cold) take the
+# precompiled headers and the batches below by default; the optimised builds
+# of the app and the benchmarks do not.
+if(ZORVO_SANITIZE OR ZORVO_TSAN)
+  set(zorvo_test_build ON)
+else()
+  set(zorvo_test_build OFF)
+endif()
+
 # The sanitizer builds keep line tables and function names only (-g1): a
 # sanitizer report still names the function, file and line of every frame,
 # but the objects carry no variable or type descriptions, which made up a
@@ -31,12 +40,7 @@ endif()
 # and cold), off in the optimised builds: GCC 12 reports false
 # -Warray-bounds/-Wstringop-overflow in the standard library's inlined string
 # code at -O2 when it comes from a precompiled header.
-if(ZORVO_SANITIZE OR ZORVO_TSAN)
-  set(zorvo_pch_default ON)
-else()
-  set(zorvo_pch_default OFF)
-endif()
-option(ZORVO_PCH "Use precompiled headers" ${zorvo_pch_default})
+option(ZORVO_PCH "Use precompiled headers" ${zorvo_test_build})
 set(ZORVO_PCH_HEADERS
   <algorithm> <atomic> <chrono> <cstddef> <cstdint> <cstdio> <cstring> <functional> <map> <memory>
   <mutex> <optional> <string> <string_view> <thread> <utility> <vector>)
@@ -75,12 +79,7 @@ endfunction()
 # Touching one file recompiles its batch. A build that wants file-by-file
 # rebuilds configures with -DZORVO_UNITY=OFF; the application's own build
 # (run.sh) and the benchmarks are not batched.
-if(ZORVO_SANITIZE OR ZORVO_TSAN)
-  set(zorvo_unity_default ON)
-else()
-  set(zorvo_unity_default OFF)
-endif()
-option(ZORVO_UNITY "Compile each target's sources in batches of eight" ${zorvo_unity_default})
+option(ZORVO_UNITY "Compile each target's sources in batches of eight" ${zorvo_test_build})
 if(ZORVO_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
