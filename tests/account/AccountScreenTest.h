@@ -12,6 +12,7 @@
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
 #include "platform/Dates.h"
+#include "platform/Image.h"
 #include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/ImagePicker.h"
@@ -23,12 +24,8 @@ using platform::Json;
 using testsupport::PeerReply;
 
 using testsupport::ok;
+using testsupport::plainPicture;
 using testsupport::refused;
-
-inline std::shared_ptr<platform::Image> picture(int width, int height, std::uint8_t shade = 90) {
-    return platform::Image::fromRgb(width, height,
-                                    std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 3), shade));
-}
 
 class AccountScreenTest : public testsupport::AppScreenTest {
 protected:
@@ -50,6 +47,23 @@ protected:
     std::string packet(std::size_t i) const {
         auto all = peer_.requests();
         return i < all.size() ? all[i].packet : std::string("(none)");
+    }
+    // The head photo sent as the only file of `request`, decoded; null when
+    // there is none.
+    static std::shared_ptr<platform::Image> sentHeadPhoto(const testsupport::PeerRequest& request) {
+        EXPECT_EQ(request.files.size(), 1u);
+        if (request.files.size() != 1) return nullptr;
+        EXPECT_EQ(request.files[0].name, "headPhoto");
+        return platform::Image::decodeJpeg(request.files[0].data);
+    }
+    // Lets a saved form's success notice run its 0.75 s: nothing of `name` is
+    // posted while it shows; returns what is posted once it has gone.
+    std::vector<platform::Notification> postedWhenTheNoticeGoes(const std::string& name) {
+        ui.advance(0.7);
+        EXPECT_TRUE(posted(name).empty());
+        ui.advance(0.05);
+        EXPECT_EQ(ui.hudText(), "");
+        return posted(name);
     }
     std::vector<platform::Notification> posted(const std::string& name) const {
         std::vector<platform::Notification> out;

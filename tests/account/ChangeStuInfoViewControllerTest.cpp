@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         AccountScreenTest::SetUp();
         child_ = makeChild();
-        photo_ = picture(80, 80, 30);
+        photo_ = plainPicture(80, 80, 30);
     }
     void TearDown() override {
         nav_.reset();
@@ -50,9 +50,7 @@ protected:
         screen_->student = child_;
         screen_->parentCode = "P-1";
         screen_->image = photo_;
-        nav_ = std::make_shared<SANavigationController>(screen_);
-        window_->setRootViewController(nav_);
-        ui.run();
+        nav_ = show(std::make_shared<SANavigationController>(screen_));
     }
     std::shared_ptr<StuInformationTableViewCell> row(int r) {
         return std::dynamic_pointer_cast<StuInformationTableViewCell>(screen_->myTableView->cellForRow({1, r}));
@@ -105,20 +103,14 @@ TEST_F(ChangeStuInfoViewControllerTest, SavingSendsTheChoicesAndTheChildTakesThe
     EXPECT_EQ(request.path, "/portalis/upload");
     EXPECT_EQ(request.packet,
               R"({"requestType":"MAINTAINSTUDENT","studentCode":"S-1","studentSex":"G","birthday":"2010-05-01"})");
-    ASSERT_EQ(request.files.size(), 1u);
-    EXPECT_EQ(request.files[0].name, "headPhoto");
-    auto sent = Image::decodeJpeg(request.files[0].data);
+    auto sent = sentHeadPhoto(request);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->pixelWidth(), 80);
 
     EXPECT_EQ(ui.hudText(), "提交成功");
     EXPECT_EQ(child_->sex, "G");
     EXPECT_EQ(child_->headImg, "upload/new.jpg");
-    ui.advance(0.7);
-    EXPECT_TRUE(posted(kNotificationPassStuInfo).empty());
-    ui.advance(0.05);
-    EXPECT_EQ(ui.hudText(), "");
-    auto notes = posted(kNotificationPassStuInfo);
+    auto notes = postedWhenTheNoticeGoes(kNotificationPassStuInfo);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(*notes[0].info<std::shared_ptr<Student>>("student"), child_);
     EXPECT_EQ(notes[0].userInfo.size(), 1u);
@@ -234,7 +226,7 @@ TEST_F(ChangeStuInfoViewControllerTest, APickedPhotoIsScaledAndUploaded) {
     auto picker = ImagePickerController::topmost();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->sourceType, ImagePickerSourceType::PhotoLibrary);
-    picker->simulatePick(picture(200, 100));
+    picker->simulatePick(plainPicture(200, 100, 90));
     ui.settle();
     ASSERT_TRUE(screen_->imgView->image);
     EXPECT_EQ(screen_->imgView->image->pixelWidth(), 100);
@@ -275,9 +267,7 @@ TEST_F(StuInformationTableViewControllerTest, EachTitleShowsItsOwnValueAndFollow
     auto child = makeChild();
     auto list = std::make_shared<StuInformationTableViewController>();
     list->student = child;
-    auto nav = std::make_shared<SANavigationController>(list);
-    window_->setRootViewController(nav);
-    ui.run();
+    auto nav = show(std::make_shared<SANavigationController>(list));
     EXPECT_EQ(nav->navigationBar()->title(), "学生信息");
     const char* titles[] = {"头像", "姓名", "性别", "生日", "班级", "学校"};
     const char* values[] = {"", "王小明", "男", "2010-05-01", "三(2)班", "实验小学"};

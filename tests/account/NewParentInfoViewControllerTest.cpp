@@ -20,7 +20,7 @@ class NewParentInfoViewControllerTest : public AccountScreenTest {
 protected:
     void SetUp() override {
         AccountScreenTest::SetUp();
-        photo_ = picture(60, 60, 200);
+        photo_ = plainPicture(60, 60, 200);
         screen_ = std::make_shared<NewParentInfoViewController>();
         screen_->parertName = "王芳";
         screen_->phoneNumber = "13900000000";
@@ -31,9 +31,7 @@ protected:
         screen_->address = "长安街1号";
         screen_->birthday = "1985-03-02";
         screen_->idiograph = "好好学习";
-        nav_ = std::make_shared<SANavigationController>(screen_);
-        window_->setRootViewController(nav_);
-        ui.run();
+        nav_ = show(std::make_shared<SANavigationController>(screen_));
     }
     void TearDown() override {
         nav_.reset();
@@ -95,19 +93,13 @@ TEST_F(NewParentInfoViewControllerTest, SavingUploadsTheFormAndThePhotoThenPosts
               R"({"requestType":"MAINTAINPARENT","parentCode":"P-1","mobilePhone":"13900000000",)"
               R"("relation":"妈妈","parentName":"王芳丽","email":"wf@example.com","address":"长安街1号",)"
               R"("birthday":"1985-03-02","idiograph":"好好学习"})");
-    ASSERT_EQ(request.files.size(), 1u);
-    EXPECT_EQ(request.files[0].name, "headPhoto");
-    auto sent = Image::decodeJpeg(request.files[0].data);
+    auto sent = sentHeadPhoto(request);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->pixelWidth(), 60);  // the photo as opened
 
     EXPECT_EQ(ui.hudText(), "提交成功");
     EXPECT_EQ(screen_->imagePath, "upload/head/p1.jpg");
-    ui.advance(0.7);
-    EXPECT_TRUE(posted(kNotificationPassParInfo).empty());
-    ui.advance(0.05);
-    EXPECT_EQ(ui.hudText(), "");
-    auto notes = posted(kNotificationPassParInfo);
+    auto notes = postedWhenTheNoticeGoes(kNotificationPassParInfo);
     ASSERT_EQ(notes.size(), 1u);
     auto& n = notes[0];
     EXPECT_EQ(*n.info<std::string>("parentName"), "王芳丽");
@@ -296,7 +288,7 @@ TEST_F(NewParentInfoViewControllerTest, APhotoFromTheLibraryIsScaledShownAndUplo
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->sourceType, ImagePickerSourceType::PhotoLibrary);
     EXPECT_FALSE(picker->allowsEditing);
-    picker->simulatePick(picture(400, 300));
+    picker->simulatePick(plainPicture(400, 300, 90));
     EXPECT_EQ(screen_->imageView->image, photo_);  // until the picker has gone
     ui.settle();
     EXPECT_FALSE(ImagePickerController::topmost());
@@ -313,7 +305,7 @@ TEST_F(NewParentInfoViewControllerTest, APhotoFromTheLibraryIsScaledShownAndUplo
 }
 
 TEST_F(NewParentInfoViewControllerTest, ScalingKeepsTheAspectAndLeavesAPictureWithoutWidthAlone) {
-    auto tall = NewParentInfoViewController::imageWithImageSimple(picture(50, 200), Size{100, 100});
+    auto tall = NewParentInfoViewController::imageWithImageSimple(plainPicture(50, 200, 90), Size{100, 100});
     EXPECT_EQ(tall->pixelWidth(), 100);
     EXPECT_EQ(tall->pixelHeight(), 400);
     EXPECT_DOUBLE_EQ(tall->scale(), 1.0);
@@ -323,16 +315,14 @@ TEST_F(NewParentInfoViewControllerTest, ScalingKeepsTheAspectAndLeavesAPictureWi
 class ChangeParentInfoViewControllerTest : public AccountScreenTest {};
 
 TEST_F(ChangeParentInfoViewControllerTest, ShowsTheParentOpensTheFormAndFollowsSaves) {
-    auto photo = picture(30, 30);
+    auto photo = plainPicture(30, 30, 90);
     auto screen = std::make_shared<ChangeParentInfoViewController>();
     screen->parertName = "王芳";
     screen->phoneNumber = "13900000000";
     screen->Relationship = "妈妈";
     screen->parentCode = "P-1";
     screen->image = photo;
-    auto nav = std::make_shared<SANavigationController>(screen);
-    window_->setRootViewController(nav);
-    ui.run();
+    auto nav = show(std::make_shared<SANavigationController>(screen));
 
     EXPECT_EQ(nav->navigationBar()->title(), "家长信息");
     for (const char* text : {"头像", "名字", "王芳", "手机号", "13900000000", "称谓", "妈妈"})
@@ -351,7 +341,7 @@ TEST_F(ChangeParentInfoViewControllerTest, ShowsTheParentOpensTheFormAndFollowsS
     EXPECT_EQ(form->parentCode, "P-1");
     EXPECT_EQ(form->image, photo);
 
-    auto newPhoto = picture(20, 20);
+    auto newPhoto = plainPicture(20, 20, 90);
     NotificationCenter::defaultCenter().post(kNotificationPassParInfo, {},
                                              {{"parentName", std::string("李丽")},
                                               {"mobilePhone", std::string("13700000000")},

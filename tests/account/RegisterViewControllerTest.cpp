@@ -33,9 +33,7 @@ protected:
     void SetUp() override {
         AccountScreenTest::SetUp();
         screen_ = std::make_shared<RegisterViewController>();
-        nav_ = std::make_shared<SANavigationController>(screen_);
-        window_->setRootViewController(nav_);
-        ui.run();
+        nav_ = show(std::make_shared<SANavigationController>(screen_));
     }
     void TearDown() override {
         nav_.reset();

@@ -42,11 +42,6 @@ std::string packet(const std::string& requestType, const std::string& extra = ""
     return R"({"requestType":")" + requestType + "\"" + extra + "}";
 }
 
-std::shared_ptr<platform::Image> picture(int width, int height, std::uint8_t shade) {
-    return platform::Image::fromRgb(width, height,
-                                    std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 3), shade));
-}
-
 class ZorvoAPIClientTest : public testsupport::PlatformTest {
 protected:
     void SetUp() override {
@@ -273,7 +268,8 @@ TEST_F(ZorvoAPIClientTest, HeldReplyTimesOutAfterFiveSecondsWithoutActivity) {
 
 TEST_F(ZorvoAPIClientTest, UploadOfThreePicturesCarriesJpegPartsInOrder) {
     peer_.setReply("ADDCLASSPOST", PeerReply::json(reply("ADDCLASSPOST")));
-    ZorvoAPIClient::Images images = {picture(16, 8, 10), picture(8, 24, 120), picture(32, 16, 240)};
+    ZorvoAPIClient::Images images = {testsupport::plainPicture(16, 8, 10), testsupport::plainPicture(8, 24, 120),
+                                     testsupport::plainPicture(32, 16, 240)};
     auto r = std::make_shared<Received>();
     client_->uploadImagesWithSucceedBlock(succeed(r), failed(r), packet("ADDCLASSPOST"), images);
     ASSERT_TRUE(runUntil([&] { return r->done(); }));
@@ -325,7 +321,8 @@ TEST_F(ZorvoAPIClientTest, UploadWithoutPicturesIsAPlainForm) {
 TEST_F(ZorvoAPIClientTest, SinglePictureGoesAsHeadPhoto) {
     peer_.setReply("MAINTAINPARENT", PeerReply::json(reply("MAINTAINPARENT")));
     auto r = std::make_shared<Received>();
-    client_->modifyParentInfoWithSucceedBlock(succeed(r), failed(r), packet("MAINTAINPARENT"), picture(12, 12, 60));
+    client_->modifyParentInfoWithSucceedBlock(succeed(r), failed(r), packet("MAINTAINPARENT"),
+                                              testsupport::plainPicture(12, 12, 60));
     ASSERT_TRUE(runUntil([&] { return r->done(); }));
     auto seen = peer_.requests();
     ASSERT_EQ(seen.size(), 1u);

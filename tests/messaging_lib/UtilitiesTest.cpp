@@ -32,10 +32,6 @@ protected:
     }
 };
 
-std::shared_ptr<const platform::Image> flat(int w, int h) {
-    return platform::Image::fromRgb(w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, 200));
-}
-
 }  // namespace
 
 TEST(TKUtilitiesBase64, LenientDecoding) {
@@ -103,21 +99,21 @@ TEST(TKUtilitiesImages, ScalingAndCompression) {
                  {240, 240, 240, 240, 240, 240},
                  {300, 900, 360, 270, 90, 270}};
     for (const auto& c : cases) {
-        auto scaled = TKUtilities::imageByScalingAndCropSize(flat(c.w, c.h), {c.tw, c.th});
+        auto scaled = TKUtilities::imageByScalingAndCropSize(testsupport::plainPicture(c.w, c.h), {c.tw, c.th});
         ASSERT_TRUE(scaled);
         EXPECT_EQ(scaled->pixelWidth(), c.ew) << c.w << "x" << c.h;
         EXPECT_EQ(scaled->pixelHeight(), c.eh) << c.w << "x" << c.h;
         EXPECT_EQ(scaled->scale(), 1.0);
     }
     EXPECT_FALSE(TKUtilities::imageByScalingAndCropSize(nullptr, {240, 240}));
-    EXPECT_FALSE(TKUtilities::imageByScalingAndCropSize(flat(10, 10), {0, 240}));
+    EXPECT_FALSE(TKUtilities::imageByScalingAndCropSize(testsupport::plainPicture(10, 10), {0, 240}));
 
-    auto half = TKUtilities::scaleImage(flat(100, 60), 0.5f);
+    auto half = TKUtilities::scaleImage(testsupport::plainPicture(100, 60), 0.5f);
     EXPECT_EQ(half->pixelWidth(), 50);
     EXPECT_EQ(half->pixelHeight(), 30);
 
     // Fitted and centred on a canvas: the bands above and below stay black.
-    auto boxed = TKUtilities::scaleToSize({100, 100}, flat(200, 100));
+    auto boxed = TKUtilities::scaleToSize({100, 100}, testsupport::plainPicture(200, 100));
     ASSERT_TRUE(boxed);
     EXPECT_EQ(boxed->pixelWidth(), 100);
     EXPECT_EQ(boxed->rgb()[0], 0);

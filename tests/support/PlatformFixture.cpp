@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "platform/AppHome.h"
+#include "platform/Image.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
@@ -48,6 +49,11 @@ void PlatformTest::advance(double seconds) {
 
 double PlatformTest::now() const {
     return clock_->now();
+}
+
+std::shared_ptr<platform::Image> plainPicture(int width, int height, std::uint8_t shade) {
+    return platform::Image::fromRgb(width, height,
+                                    std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, shade));
 }
 
 }  // namespace testsupport

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/Clock.h"
+
+namespace platform {
+class Image;
+}
 
 namespace testsupport {
 
@@ -32,5 +37,8 @@ protected:
 
 // A fresh temporary folder, removed by the caller.
 std::string makeTempDir(const std::string& prefix = "zorvo-test");
+
+// A picture of one colour: every byte of its RGB samples is `shade`.
+std::shared_ptr<platform::Image> plainPicture(int width, int height, std::uint8_t shade = 200);
 
 }  // namespace testsupport

@@ -10,10 +10,6 @@ using namespace platform;
 
 namespace {
 
-std::shared_ptr<Image> picture(int w, int h, std::uint8_t shade) {
-    return Image::fromRgb(w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 3), shade));
-}
-
 class AddNewImageTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
@@ -60,7 +56,7 @@ TEST_F(AddNewImageTest, CellsLayOutWithGapsFromTheCellCount) {
     };
     for (auto& c : cases) {
         auto grid = makeGrid(c.width);
-        for (int i = 0; i < c.pictures; ++i) addPicture(*grid, picture(40, 30, 10));
+        for (int i = 0; i < c.pictures; ++i) addPicture(*grid, testsupport::plainPicture(40, 30, 10));
         grid->layoutTree();
         auto f = grid->addButton()->frame();
         EXPECT_NEAR(f.x(), c.addButton.x(), 1e-9) << c.width << "/" << c.pictures;
@@ -120,7 +116,7 @@ TEST_F(AddNewImageTest, DirectPickerAddsWhatThePhotoLibraryGives) {
         EXPECT_TRUE(picker()->allowsEditing);
         switch (c.user) {
             case User::Picks:
-                EXPECT_TRUE(picker()->simulatePick(picture(640, 480, 80)));
+                EXPECT_TRUE(picker()->simulatePick(testsupport::plainPicture(640, 480, 80)));
                 break;
             case User::Cancels:
                 picker()->simulateCancel();
@@ -128,7 +124,7 @@ TEST_F(AddNewImageTest, DirectPickerAddsWhatThePhotoLibraryGives) {
             case User::RefusedAccessThenCancels:
                 // The picker shows the no-access notice: nothing can be picked.
                 EXPECT_TRUE(picker()->showsNoAccessNotice());
-                EXPECT_FALSE(picker()->simulatePick(picture(640, 480, 80)));
+                EXPECT_FALSE(picker()->simulatePick(testsupport::plainPicture(640, 480, 80)));
                 ui.settle();
                 ASSERT_TRUE(picker());
                 picker()->simulateCancel();
@@ -147,8 +143,8 @@ TEST_F(AddNewImageTest, DirectPickerAddsWhatThePhotoLibraryGives) {
 
 TEST_F(AddNewImageTest, PickedPicturesAreReducedToTheScreenWidth) {
     auto grid = makeGrid(320);
-    addPicture(*grid, picture(640, 480, 50));
-    addPicture(*grid, picture(100, 50, 60));
+    addPicture(*grid, testsupport::plainPicture(640, 480, 50));
+    addPicture(*grid, testsupport::plainPicture(100, 50, 60));
     ASSERT_EQ(grid->images.size(), 2u);
     EXPECT_EQ(grid->images[0]->pixelWidth(), 320);
     EXPECT_EQ(grid->images[0]->pixelHeight(), 240);
@@ -168,7 +164,7 @@ TEST_F(AddNewImageTest, PickedPicturesAreReducedToTheScreenWidth) {
     ui.pressAlertButton("从相册上传");
     ui.settle();
     PickedMedia original;
-    original.originalImage = picture(20, 20, 70);
+    original.originalImage = testsupport::plainPicture(20, 20, 70);
     picker()->simulatePick(original);
     ui.settle();
     EXPECT_EQ(grid->images.size(), 3u);
@@ -184,7 +180,7 @@ TEST_F(AddNewImageTest, PickedPicturesAreReducedToTheScreenWidth) {
 
 TEST_F(AddNewImageTest, EightPicturesHideTheAddButtonAndDeletingShowsItAgain) {
     auto grid = makeGrid(320);
-    for (int i = 0; i < 8; ++i) addPicture(*grid, picture(30, 30, static_cast<std::uint8_t>(i)));
+    for (int i = 0; i < 8; ++i) addPicture(*grid, testsupport::plainPicture(30, 30, static_cast<std::uint8_t>(i)));
     EXPECT_EQ(grid->images.size(), 8u);
     EXPECT_TRUE(grid->addButton()->hidden);
 
@@ -203,17 +199,17 @@ TEST_F(AddNewImageTest, EightPicturesHideTheAddButtonAndDeletingShowsItAgain) {
 
 TEST_F(AddNewImageTest, ReplacingKeepsThePlaceAfterDeletesAndAdds) {
     auto grid = makeGrid(320);
-    for (int i = 0; i < 4; ++i) addPicture(*grid, picture(30, 30, static_cast<std::uint8_t>(i)));
+    for (int i = 0; i < 4; ++i) addPicture(*grid, testsupport::plainPicture(30, 30, static_cast<std::uint8_t>(i)));
     ui.longPress(grid->pictureCells()[0]);
     ui.tap(grid->pictureCells()[0]->badge);
-    addPicture(*grid, picture(30, 30, 9));
+    addPicture(*grid, testsupport::plainPicture(30, 30, 9));
     ASSERT_EQ(grid->images.size(), 4u);
 
     auto target = grid->pictureCells()[1];
     ui.tap(target);
     ui.pressAlertButton("从相册上传");
     ui.settle();
-    auto replacement = picture(50, 50, 200);
+    auto replacement = testsupport::plainPicture(50, 50, 200);
     picker()->simulatePick(replacement);
     ui.settle();
     ASSERT_EQ(grid->images.size(), 4u);
@@ -224,7 +220,7 @@ TEST_F(AddNewImageTest, ReplacingKeepsThePlaceAfterDeletesAndAdds) {
 
 TEST_F(AddNewImageTest, TapOnAShakingPictureOnlyStopsIt) {
     auto grid = makeGrid(320);
-    addPicture(*grid, picture(30, 30, 1));
+    addPicture(*grid, testsupport::plainPicture(30, 30, 1));
     auto cell = grid->pictureCells()[0];
     ui.longPress(cell);
     ASSERT_TRUE(cell->animations.count("shake"));
