@@ -25,6 +25,11 @@ CStorage::~CStorage() {
 
 void CStorage::CloseLocked() {
     ReleaseSnapshotLocked();
+    // Send results still waiting go into the database now; if they cannot,
+    // the log keeps them for the next opening.
+    ApplySendResultsLocked();
+    sendLog_.Close();
+    unapplied_.clear();
     sqlite3_finalize(snapshot_);
     snapshot_ = nullptr;
     cache_->Clear();
@@ -110,6 +115,7 @@ bool CStorage::Open(const std::string& folder, const std::string& userId) {
     TkLog(34, "SQLITE:latestVersion:%s\n\n", tksdk::detail::kCurrentDatabaseVersion);
 
     ownUserId_ = userId;
+    OpenSendResultLogLocked();
     FailSendingMessagesLocked();
     ExecuteSql(db_,
                "UPDATE TKT_MESSAGE SET extra_column1 = 1 WHERE NOT EXISTS (SELECT * FROM TKT_CONVERSATION WHERE "
@@ -188,6 +194,7 @@ bool CStorage::CreateSchemaLocked() {
 void CStorage::StoreMutex::lock() {
     TkMutex::lock();
     store_.ReleaseSnapshotLocked();
+    store_.ApplySendResultsLocked();
 }
 
 void CStorage::KeepSnapshotLocked() {

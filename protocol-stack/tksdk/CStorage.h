@@ -35,6 +35,7 @@
 
 #include "protocol-stack/tksdk/CoreUtils.h"
 #include "protocol-stack/tksdk/TargetEntry.h"
+#include "protocol-stack/tksdk/detail/SendResultLog.h"
 
 namespace tksdk::detail {
 class StatementCache;
@@ -105,7 +106,8 @@ public:
                        const std::optional<std::string>& content, int64_t sendTime, const std::string& senderId,
                        bool lock = true);
     // Applies a send acknowledgement: a time other than 0 marks the message
-    // sent (30) with that send time, 0 marks it failed (20).
+    // sent (30) with that send time, 0 marks it failed (20). Safe from the
+    // application's crash once it returns; see the send-result log below.
     bool SetSendResult(int64_t messageId, int64_t serverTime);
     // How many messages await an acknowledgement (saved as sending, neither
     // acknowledged nor failed since).
@@ -194,6 +196,18 @@ private:
     void CloseLocked();
     bool CreateSchemaLocked();
     void FailSendingMessagesLocked();
+    // Send results: `WriteSendResultLocked` updates the message row;
+    // the unapplied ones are written inside the caller's transaction by
+    // `WriteUnappliedLocked` and forgotten (the log emptied) by
+    // `UnappliedCommittedLocked` once that transaction committed;
+    // `ApplySendResultsLocked` does both in a transaction of its own.
+    bool WriteSendResultLocked(int64_t messageId, int64_t serverTime);
+    bool WriteUnappliedLocked();
+    void UnappliedCommittedLocked();
+    void ApplySendResultsLocked();
+    // Opens the log beside the store file and applies what it holds (a
+    // process killed before its send results reached the database).
+    void OpenSendResultLogLocked();
     bool MessageListJson(const std::string& sql, const std::string& targetId, int32_t category, int64_t beginId,
                          int32_t count, const std::string* objectName, bool logged, CTextBuffer& out);
     bool ConversationsJson(const std::vector<int32_t>* categories, const std::string* targetId, int32_t category,
@@ -206,7 +220,8 @@ private:
 
     // The store mutex. Taking it for an operation first ends the read
     // snapshot that the writes of messages and send results keep, so every
-    // other operation that reads the file sees it as it is now.
+    // other operation that reads the file sees it as it is now, and writes
+    // the send results still waiting in the log.
     class StoreMutex : public TkMutex {
     public:
         explicit StoreMutex(CStorage& store) : store_(store) {}
@@ -238,4 +253,13 @@ private:
     // Messages saved as sending in this session and not yet acknowledged: a
     // stored "sending" outside this set is reported as failed.
     std::unordered_set<int64_t> pending_;
+    // Send results go into this log (one small write on the transport's
+    // thread) and into TKT_MESSAGE with the next write of a message, or
+    // before any other operation takes the mutex, whichever comes first: the
+    // database pages are then written by the thread that saves the messages
+    // instead of by two threads in turn. Closed for an in-memory store and
+    // when another connection owns the log; send results are then written
+    // at once.
+    tksdk::detail::SendResultLog sendLog_;
+    std::vector<tksdk::detail::SendResult> unapplied_;
 };

@@ -52,11 +52,13 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
         ReleaseSnapshotLocked();
         if (!ExecuteCached("BEGIN IMMEDIATE")) return -1;
     }
+    // The send results waiting in the log are committed with the message.
     auto rollback = [this] {
         ExecuteCached("ROLLBACK");
         ReleaseSnapshotLocked();
         return int64_t{-1};
     };
+    if (!WriteUnappliedLocked()) return rollback();
     if (MessageExists(targetId, category, direction, content, sendTime, sender.value_or(std::string()), false)) {
         if (failed) *failed = false;
         return rollback();
@@ -106,6 +108,7 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
         }
     }
     if (!ExecuteCached("COMMIT")) return rollback();
+    UnappliedCommittedLocked();
     // Only a message of our own still to be sent waits for an acknowledgement.
     if (sendStatus == 10) pending_.insert(id);
     if (failed) *failed = false;
@@ -135,6 +138,23 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
     mutex_.LockKeepingSnapshot();
     std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
     pending_.erase(messageId);
+    if (db_ && sendLog_.IsOpen() && sendLog_.Append({messageId, serverTime})) {
+        unapplied_.push_back({messageId, serverTime});
+        return true;
+    }
+    // Without the log the result goes into the database at once; an older
+    // result of the same message still waiting must not land after it.
+    std::erase_if(unapplied_, [&](const auto& r) { return r.messageId == messageId; });
+    KeepSnapshotLocked();
+    if (WriteSendResultLocked(messageId, serverTime)) return true;
+    if (!snapshotKept_) return false;
+    // Another connection wrote since the snapshot: once more from the file
+    // as it is now.
+    ReleaseSnapshotLocked();
+    return WriteSendResultLocked(messageId, serverTime);
+}
+
+bool CStorage::WriteSendResultLocked(int64_t messageId, int64_t serverTime) {
     Statement s(db_, *cache_,
                 serverTime != 0 ? "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ?"
                                 : "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ?",
@@ -146,14 +166,63 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
     } else {
         s.BindInt64(1, messageId);
     }
-    KeepSnapshotLocked();
-    if (s.StepDone()) return true;
-    if (!snapshotKept_) return false;
-    // Another connection wrote since the snapshot: once more from the file
-    // as it is now.
-    ReleaseSnapshotLocked();
-    sqlite3_reset(s.Raw());
     return s.StepDone();
+}
+
+bool CStorage::WriteUnappliedLocked() {
+    for (const auto& r : unapplied_) {
+        if (!WriteSendResultLocked(r.messageId, r.serverTime)) return false;
+    }
+    return true;
+}
+
+void CStorage::UnappliedCommittedLocked() {
+    if (unapplied_.empty()) return;
+    unapplied_.clear();
+    // A log that cannot be emptied is given up: its records are in the
+    // database now, and the next opening applies them only to messages
+    // still sending.
+    if (!sendLog_.Clear()) sendLog_.Close();
+}
+
+void CStorage::ApplySendResultsLocked() {
+    if (unapplied_.empty() || !db_) return;
+    if (!ExecuteCached("BEGIN IMMEDIATE")) return;
+    if (WriteUnappliedLocked() && ExecuteCached("COMMIT")) {
+        UnappliedCommittedLocked();
+    } else {
+        // They stay in the log and in memory for the next operation.
+        ExecuteCached("ROLLBACK");
+    }
+}
+
+void CStorage::OpenSendResultLogLocked() {
+    if (path_ == ":memory:" || !sendLog_.Open(tksdk::detail::SendResultLog::PathFor(path_))) return;
+    auto results = sendLog_.ReadAll();
+    if (results.empty()) return;
+    // Only messages still sending take a result from the log: one that is
+    // already marked (its result reached the database before the log was
+    // emptied) keeps what it has.
+    if (!ExecuteSql(db_, "BEGIN IMMEDIATE")) return;
+    for (const auto& r : results) {
+        Statement s(db_,
+                    r.serverTime != 0
+                        ? "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ? AND send_status = 10"
+                        : "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ? AND send_status = 10",
+                    mutex_, false);
+        int index = 1;
+        if (r.serverTime != 0) s.BindInt64(index++, r.serverTime);
+        s.BindInt64(index, r.messageId);
+        if (!s.Ok() || !s.StepDone()) {
+            ExecuteSql(db_, "ROLLBACK");
+            return;
+        }
+    }
+    if (!ExecuteSql(db_, "COMMIT")) {
+        ExecuteSql(db_, "ROLLBACK");
+        return;
+    }
+    if (!sendLog_.Clear()) sendLog_.Close();
 }
 
 std::size_t CStorage::PendingSendCount() {

@@ -92,12 +92,15 @@ TEST_F(MessageStoreTest, SendStateFollowsAcknowledgementsAndRestarts) {
     int64_t waiting = SendOwn("peer", 1, "c");
     ASSERT_TRUE(store_->SetSendResult(sent, 1700000123000));
     ASSERT_TRUE(store_->SetSendResult(failed, 0));
+    // The store's next read shows them, and from then on the file holds them.
+    std::string page = Paged("peer", 1, 100, 3);
+    for (const char* state : {R"("send_status":10)", R"("send_status":20)", R"("send_status":30)"})
+        EXPECT_NE(page.find(state), std::string::npos) << state << " in " << page;
+    EXPECT_NE(page.find(R"("send_time":1700000123000)"), std::string::npos) << page;
     RawDb raw(Path());
     EXPECT_EQ(raw.Text("SELECT send_status||'/'||send_time FROM TKT_MESSAGE WHERE id=" + std::to_string(sent)),
               "30/1700000123000");
     EXPECT_EQ(raw.Int("SELECT send_status FROM TKT_MESSAGE WHERE id=" + std::to_string(failed)), 20);
-    std::string page = Paged("peer", 1, 100, 1);
-    EXPECT_NE(page.find(R"("send_status":10)"), std::string::npos) << page;
 
     // A message still sending when the application stopped shows as failed.
     store_ = std::make_unique<CStorage>();

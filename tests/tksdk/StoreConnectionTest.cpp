@@ -46,6 +46,7 @@ TEST_F(StoreConnectionTest, OpeningTheSameUserAgainChangesNothing) {
     RawDb raw(path);
     EXPECT_EQ(raw.Int("SELECT send_status FROM TKT_MESSAGE WHERE id=" + std::to_string(id)), 10);
     ASSERT_TRUE(store.SetSendResult(id, 1));
+    ASSERT_TRUE(store.Open(folder_, "me"));
     EXPECT_EQ(raw.Int("SELECT send_status FROM TKT_MESSAGE WHERE id=" + std::to_string(id)), 30);
 }
 

@@ -1,0 +1,229 @@
+// The store's log of send results: the file on its own (records, damage,
+// generations, one owner), and the store around it (results waiting in the
+// log are read by the store at once, reach the file with its next
+// operation, survive a kill, and are applied only to messages still sending).
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "StoreFixture.h"
+#include "platform/AppHome.h"
+#include "protocol-stack/tksdk/detail/SendResultLog.h"
+
+namespace storetest {
+namespace {
+
+using tksdk::detail::SendResult;
+using tksdk::detail::SendResultLog;
+using Results = std::vector<SendResult>;
+
+class SendResultLogTest : public StoreTest {
+protected:
+    std::string LogPath() const { return SendResultLog::PathFor(Path()); }
+    std::string Status(int64_t id) {
+        RawDb raw(Path());
+        return raw.Text("SELECT send_status||'/'||send_time FROM TKT_MESSAGE WHERE id=" + std::to_string(id));
+    }
+};
+
+TEST_F(SendResultLogTest, RecordsComeBackInOrderUntilTheLogIsEmptied) {
+    std::string path = home_ + "/log";
+    {
+        SendResultLog log;
+        ASSERT_TRUE(log.Open(path));
+        EXPECT_EQ(log.ReadAll(), Results{});
+        ASSERT_TRUE(log.Append({7, 1000}));
+        ASSERT_TRUE(log.Append({9, 0}));
+        EXPECT_EQ(log.ReadAll(), (Results{{7, 1000}, {9, 0}}));
+    }
+    SendResultLog log;
+    ASSERT_TRUE(log.Open(path));
+    EXPECT_EQ(log.ReadAll(), (Results{{7, 1000}, {9, 0}}));
+    // Emptied, the old records stay in the file behind the head but are
+    // never read again, neither before new records nor after them.
+    ASSERT_TRUE(log.Clear());
+    EXPECT_EQ(log.ReadAll(), Results{});
+    log.Close();
+    ASSERT_TRUE(log.Open(path));
+    EXPECT_EQ(log.ReadAll(), Results{});
+    ASSERT_TRUE(log.Append({11, 2000}));
+    log.Close();
+    ASSERT_TRUE(log.Open(path));
+    EXPECT_EQ(log.ReadAll(), (Results{{11, 2000}}));
+}
+
+TEST_F(SendResultLogTest, ADamagedOrCutShortRecordEndsTheList) {
+    std::string path = home_ + "/log";
+    auto fill = [&] {
+        platform::fs_util::removeAll(path);
+        SendResultLog log;
+        ASSERT_TRUE(log.Open(path));
+        for (int64_t id = 1; id <= 3; ++id) ASSERT_TRUE(log.Append({id, id * 10}));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        Results left;
+    };
+    const Case cases[] = {
+        {"last record cut short", [&] { std::filesystem::resize_file(path, 16 + 24 * 2 + 10); }, {{1, 10}, {2, 20}}},
+        {"second record's time changed",
+         [&] {
+             int fd = ::open(path.c_str(), O_WRONLY);
+             char byte = 0x55;
+             ASSERT_EQ(pwrite(fd, &byte, 1, 16 + 24 + 9), 1);
+             ::close(fd);
+         },
+         {{1, 10}}},
+        {"head damaged",
+         [&] {
+             int fd = ::open(path.c_str(), O_WRONLY);
+             ASSERT_EQ(pwrite(fd, "XXXX", 4, 0), 4);
+             ::close(fd);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        fill();
+        c.damage();
+        SendResultLog log;
+        ASSERT_TRUE(log.Open(path)) << c.what;
+        EXPECT_EQ(log.ReadAll(), c.left) << c.what;
+        // New records follow the intact ones.
+        ASSERT_TRUE(log.Append({99, 990}));
+        Results expected = c.left;
+        expected.push_back({99, 990});
+        EXPECT_EQ(log.ReadAll(), expected) << c.what;
+    }
+}
+
+TEST_F(SendResultLogTest, OneConnectionOwnsTheLog) {
+    std::string path = home_ + "/log";
+    SendResultLog first, second;
+    ASSERT_TRUE(first.Open(path));
+    EXPECT_FALSE(second.Open(path));
+    EXPECT_FALSE(second.Append({1, 1}));
+    first.Close();
+    EXPECT_TRUE(second.Open(path));
+}
+
+TEST_F(SendResultLogTest, TheStoreShowsResultsAtOnceAndTheFileWithItsNextOperation) {
+    int64_t sent = SendOwn("peer", 1, "sent");
+    int64_t failed = SendOwn("peer", 1, "failed");
+    ASSERT_TRUE(store_->SetSendResult(sent, 5000));
+    ASSERT_TRUE(store_->SetSendResult(failed, 0));
+    // A read of the store itself.
+    std::string page = Paged("peer", 1, -1, 2);
+    EXPECT_NE(page.find(R"("send_status":30)"), std::string::npos) << page;
+    EXPECT_NE(page.find(R"("send_status":20)"), std::string::npos) << page;
+    EXPECT_EQ(Status(sent), "30/5000");
+    EXPECT_EQ(Status(failed).substr(0, 3), "20/");
+
+    // The next save commits the waiting results with its message.
+    int64_t next = SendOwn("peer", 1, "next");
+    ASSERT_TRUE(store_->SetSendResult(next, 6000));
+    int64_t after = SendOwn("peer", 1, "after");
+    ASSERT_GT(after, 0);
+    EXPECT_EQ(Status(next), "30/6000");
+
+    // A duplicate save stores nothing, the waiting results included; they
+    // still arrive.
+    ASSERT_GT(Receive("peer", 1, "peer", "twice", 42), 0);
+    ASSERT_TRUE(store_->SetSendResult(after, 7000));
+    bool failedSave = true;
+    EXPECT_EQ(store_->SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"), std::string("twice"),
+                                  std::nullopt, 1, 0, 30, 0, 42, &failedSave),
+              -1);
+    EXPECT_FALSE(failedSave);
+    store_.reset();
+    EXPECT_EQ(Status(after), "30/7000");
+    // Closing wrote them and left the log empty.
+    SendResultLog log;
+    ASSERT_TRUE(log.Open(LogPath()));
+    EXPECT_EQ(log.ReadAll(), Results{});
+}
+
+TEST_F(SendResultLogTest, AResultSurvivesAKillBeforeItReachesTheDatabase) {
+    store_.reset();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // No destructor runs: the result is only in the log.
+        CStorage store;
+        if (!store.Open(folder_, "me")) _exit(2);
+        int64_t sent = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("a"),
+                                         std::nullopt, 0, 1, 10, 0, 0);
+        int64_t failed = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("b"),
+                                           std::nullopt, 0, 1, 10, 0, 0);
+        if (sent != 1 || failed != 2) _exit(3);
+        if (!store.SetSendResult(sent, 8000) || !store.SetSendResult(failed, 0)) _exit(4);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Status(1).substr(0, 3), "10/");
+
+    store_ = std::make_unique<CStorage>();
+    ASSERT_TRUE(store_->Open(folder_, "me"));
+    EXPECT_EQ(Status(1), "30/8000");
+    EXPECT_EQ(Status(2).substr(0, 3), "20/");
+    SendResultLog log;
+    store_.reset();
+    ASSERT_TRUE(log.Open(LogPath()));
+    EXPECT_EQ(log.ReadAll(), Results{});
+}
+
+TEST_F(SendResultLogTest, ALeftoverResultChangesOnlyAMessageStillSending) {
+    int64_t marked = SendOwn("peer", 1, "marked");
+    int64_t sending = SendOwn("peer", 1, "sending");
+    ASSERT_TRUE(store_->SetSendResult(marked, 5000));
+    store_.reset();
+    EXPECT_EQ(Status(marked), "30/5000");
+    {
+        // As a process killed after the database took its results but
+        // before the log was emptied would leave it, with one result the
+        // database never saw.
+        SendResultLog log;
+        ASSERT_TRUE(log.Open(LogPath()));
+        ASSERT_TRUE(log.Append({marked, 0}));
+        ASSERT_TRUE(log.Append({sending, 6000}));
+    }
+    RawDb raw(Path());
+    ASSERT_TRUE(raw.Exec("UPDATE TKT_MESSAGE SET send_status = 10 WHERE id = " + std::to_string(sending)));
+    store_ = std::make_unique<CStorage>();
+    ASSERT_TRUE(store_->Open(folder_, "me"));
+    EXPECT_EQ(Status(marked), "30/5000");
+    EXPECT_EQ(Status(sending), "30/6000");
+}
+
+TEST_F(SendResultLogTest, ASecondConnectionToTheStoreWritesResultsAtOnce) {
+    CStorage second;
+    ASSERT_TRUE(second.Open(folder_, "me"));
+    int64_t id = second.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("from two"),
+                                    std::nullopt, 0, 1, 10, 0, 0);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(second.SetSendResult(id, 9000));
+    EXPECT_EQ(Status(id), "30/9000");
+}
+
+TEST_F(SendResultLogTest, AnInMemoryStoreKeepsNoLog) {
+    CStorage memory;
+    ASSERT_TRUE(memory.Open("", "me"));
+    int64_t id = memory.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("m"), std::nullopt,
+                                    0, 1, 10, 0, 0);
+    ASSERT_TRUE(memory.SetSendResult(id, 9000));
+    CTextBuffer out;
+    ASSERT_TRUE(memory.GetPagedMessage("peer", 1, -1, 1, out));
+    EXPECT_NE(out.Text().find(R"("send_status":30)"), std::string::npos) << out.Text();
+    EXPECT_FALSE(std::filesystem::exists(":memory:-acks"));
+}
+
+}  // namespace
+}  // namespace storetest
