@@ -31,7 +31,7 @@ const std::string& Folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = Folder() + "/u/storage";
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) unlink((path + suffix).c_str());
+    for (const char* suffix : {"", "-journal", "-wal", "-shm", "-acks"}) unlink((path + suffix).c_str());
     if (FILE* file = fopen(path.c_str(), "wb")) {
         if (size) fwrite(data, 1, size, file);
         fclose(file);
