@@ -23,5 +23,5 @@ wait 1
 shot $out/home.png
 quit
 SCRIPT
-ZORVO_HOME="$home" ZORVO_PORT="${ZORVO_PORT:-18399}" bash scripts/run-app.sh "$build" --script "$script" > /dev/null
+ZORVO_HOME="$home" ZORVO_PORT="${ZORVO_PORT:-0}" bash scripts/run-app.sh "$build" --script "$script" > /dev/null
 echo "made $out/login.png and $out/home.png"

@@ -1,18 +1,23 @@
 // zorvo-backend: the sample application server on 127.0.0.1 for running the
 // application on one machine.
 //
-//   zorvo-backend [--port N] [--navi-port N] [--sample FILE]
+//   zorvo-backend [--port N] [--navi-port N] [--port-file FILE] [--sample FILE]
 //
 // The application server listens on N (8080), the messaging service's
-// navigation endpoint on the navi port (N + 1).
+// navigation endpoint on the navi port (N + 1; any free port when N is 0).
+// Port 0 takes a free port from the system; --port-file names a file that
+// receives "PORT NAVI_PORT" (the ports in use, one line) once both listen,
+// written whole through a rename, so a script can wait for it and read it.
 // Serves until interrupted (Ctrl-C) or terminated.
-#include <unistd.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/AppHome.h"
 #include "tools/SampleBackend.h"
 
 namespace {
@@ -22,7 +27,7 @@ void onSignal(int) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: zorvo-backend [--port N] [--navi-port N] [--sample FILE]\n");
+    std::fprintf(stderr, "usage: zorvo-backend [--port N] [--navi-port N] [--port-file FILE] [--sample FILE]\n");
     return 2;
 }
 }  // namespace
@@ -31,6 +36,7 @@ int main(int argc, char** argv) {
     int port = 8080;
     int naviPort = -1;
     std::string sample = SampleBackend::defaultSamplePath();
+    std::string portFile;
     auto portArg = [](const char* text, int& out) {
         char* end = nullptr;
         long p = std::strtol(text, &end, 10);
@@ -44,12 +50,28 @@ int main(int argc, char** argv) {
             if (!portArg(argv[++i], port)) return usage();
         } else if (a == "--navi-port" && i + 1 < argc) {
             if (!portArg(argv[++i], naviPort)) return usage();
+        } else if (a == "--port-file" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            portFile = argv[++i];
         } else if (a == "--sample" && i + 1 < argc) {
             sample = argv[++i];
         } else {
             return usage();
         }
     }
+    // SIGINT and SIGTERM stay blocked, in the server threads too (they
+    // inherit the mask), until the main thread waits for them: a signal that
+    // comes early, even before the servers run, ends the wait below instead
+    // of being lost between a check and a pause.
+    sigset_t stopSignals, waitMask;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &waitMask);
+    sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGTERM);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
     SampleBackend backend;
     std::string error;
     if (!backend.load(sample, &error)) {
@@ -71,9 +93,16 @@ int main(int argc, char** argv) {
     std::printf("  parent login: phone %s, password %s (SMS code %s)\n", backend.phone().c_str(),
                 backend.password().c_str(), backend.verifyCode().c_str());
     std::fflush(stdout);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    while (!g_stop) pause();
+    if (!portFile.empty()) {
+        std::string ports =
+            std::to_string(backend.port()) + " " + std::to_string(backend.messaging().naviPort()) + "\n";
+        if (!platform::fs_util::writeFileAtomically(portFile, ports)) {
+            std::fprintf(stderr, "zorvo-backend: cannot write the port file %s\n", portFile.c_str());
+            backend.stop();
+            return 1;
+        }
+    }
+    while (!g_stop) sigsuspend(&waitMask);
     backend.stop();
     return 0;
 }

@@ -124,6 +124,22 @@ bool PeerProcess::start(const std::string& testName, const std::map<std::string,
     return true;
 }
 
+bool PeerProcess::startProgram(const std::vector<std::string>& argv) {
+    if (argv.empty() || pid_ > 0) return false;
+    std::vector<std::string> args = argv;
+    std::vector<char*> pointers;
+    for (auto& a : args) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    pid_t child = -1;
+    if (posix_spawn(&child, args[0].c_str(), nullptr, nullptr, pointers.data(), environ) != 0) return false;
+    pid_ = child;
+    return true;
+}
+
+bool PeerProcess::signal(int number) {
+    return pid_ > 0 && !status_ && ::kill(pid_, number) == 0;
+}
+
 bool PeerProcess::send(const std::string& line) {
     return channel_ && channel_->send(line);
 }

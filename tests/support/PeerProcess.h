@@ -5,6 +5,9 @@
 // child finds its end with PeerLink::fromEnvironment(), and skips its case
 // when it was not started this way.
 //
+// It also runs another program of the build (startProgram()), without the
+// line channel, for tests of a program's own command line.
+//
 // Thread contract: one thread per object. Every wait is bounded in real time.
 #pragma once
 
@@ -13,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -45,6 +49,11 @@ public:
     // Runs this program again with "--gtest_filter=<testName>" and the
     // disabled cases allowed, its environment being this one plus `env`.
     bool start(const std::string& testName, const std::map<std::string, std::string>& env = {});
+    // Runs the program `argv[0]` (a path) with `argv`, in this environment,
+    // its output going where this process's goes. No line channel.
+    bool startProgram(const std::vector<std::string>& argv);
+    // Sends signal `number` to the child while it runs; false once it has ended.
+    bool signal(int number);
     bool send(const std::string& line);
     std::optional<std::string> receive(double seconds = 30);
     // The child's exit status once it ended (-1 when a signal ended it);

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
 #include "common/Classes.h"
 #include "common/HomeNotice.h"
 #include "common/LogInResult.h"
 #include "common/ServerConfig.h"
 #include "common/Teacher.h"
 #include "common/ZorvoAPIClient.h"
+#include "platform/AppHome.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
 #include "platform/Dates.h"
@@ -17,6 +22,8 @@
 #include "platform/Image.h"
 #include "platform/Json.h"
 #include "platform/RunLoop.h"
+#include "support/Eventually.h"
+#include "support/PeerProcess.h"
 #include "support/PlatformFixture.h"
 
 namespace {
@@ -68,6 +75,22 @@ protected:
 
     static std::string code(const Json& reply) { return platform::jString(reply, "RETURN_CODE"); }
 
+    // A GET of `url`; status 0 when the exchange failed.
+    platform::HttpResponse get(const std::string& url) {
+        platform::HttpResponse got;
+        bool done = false;
+        auto request = platform::HttpRequest::make(url);
+        request->setMethod("GET");
+        request->setCompletionHandler([&](const platform::HttpResponse& r) {
+            got = r;
+            done = true;
+        });
+        request->setFailureHandler([&](const platform::HttpError&) { done = true; });
+        request->start();
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return got;
+    }
+
     SampleBackend backend;
     std::shared_ptr<ZorvoAPIClient> client = std::make_shared<ZorvoAPIClient>();
 };
@@ -78,6 +101,41 @@ TEST_F(SampleBackendTest, APortInUseIsRefused) {
     SampleBackend second;
     ASSERT_TRUE(second.load(SampleBackend::defaultSamplePath()));
     EXPECT_FALSE(second.start(backend.port()));
+}
+
+// The program on ports the system gives: once both listen it writes them
+// to its port file, whole ("PORT NAVI_PORT"), serves the sample school on
+// the first and the messaging navigation on the second, and ends cleanly on
+// SIGTERM.
+TEST_F(SampleBackendTest, TheProgramOnFreePortsWritesThemToItsPortFile) {
+    std::string portFile = home_ + "/ports";
+    testsupport::PeerProcess program;
+    ASSERT_TRUE(
+        program.startProgram({ZORVO_BACKEND_PROGRAM, "--port", "0", "--navi-port", "0", "--port-file", portFile}));
+    std::optional<std::string> text;
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            text = platform::fs_util::readFile(portFile);
+            return text || program.wait(0);
+        },
+        30));
+    ASSERT_TRUE(text) << "the back end ended without writing its ports";
+    int port = 0, naviPort = 0;
+    ASSERT_EQ(std::sscanf(text->c_str(), "%d %d", &port, &naviPort), 2) << *text;
+    EXPECT_EQ(*text, std::to_string(port) + " " + std::to_string(naviPort) + "\n");
+    EXPECT_GT(port, 0);
+    EXPECT_GT(naviPort, 0);
+    EXPECT_NE(port, naviPort);
+
+    std::string server = "http://127.0.0.1:" + std::to_string(port) + "/portalis/";
+    setServerBaseURL(server);
+    EXPECT_EQ(code(login(backend.phone(), backend.password())), "00");
+    platform::HttpResponse navi = get("http://127.0.0.1:" + std::to_string(naviPort) + "/navi.xml");
+    EXPECT_EQ(navi.status, 200);
+    EXPECT_NE(navi.body.find("<server>127.0.0.1:"), std::string::npos) << navi.body;
+
+    EXPECT_TRUE(program.signal(SIGTERM));
+    EXPECT_EQ(program.wait(30), std::optional<int>(0));
 }
 
 TEST_F(SampleBackendTest, SampleParentLogsInToASchoolWithTwoChildrenInDifferentClasses) {
@@ -208,17 +266,7 @@ TEST_F(SampleBackendTest, ProfileSaveStoresThePhotoAndChangesTheNextLogin) {
     EXPECT_EQ(result->result->parent->headPhoto, photo);
 
     // The stored photo is served as a JPEG.
-    platform::HttpResponse got;
-    bool done = false;
-    auto get = platform::HttpRequest::make(serverBaseURL() + photo);
-    get->setMethod("GET");
-    get->setCompletionHandler([&](const platform::HttpResponse& r) {
-        got = r;
-        done = true;
-    });
-    get->setFailureHandler([&](const platform::HttpError&) { done = true; });
-    get->start();
-    ASSERT_TRUE(runUntil([&] { return done; }));
+    platform::HttpResponse got = get(serverBaseURL() + photo);
     EXPECT_EQ(got.status, 200);
     EXPECT_TRUE(platform::Image::decodeJpeg(got.body));
 }
