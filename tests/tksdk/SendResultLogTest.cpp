@@ -213,6 +213,17 @@ TEST_F(SendResultLogTest, ASecondConnectionToTheStoreWritesResultsAtOnce) {
     EXPECT_EQ(Status(id), "30/9000");
 }
 
+TEST_F(SendResultLogTest, AResultThatFindsTheLogFullGoesStraightToTheDatabase) {
+    std::vector<int64_t> ids;
+    for (std::size_t i = 0; i <= SendResultLog::kCapacity; ++i) ids.push_back(SendOwn("peer", 1, std::to_string(i)));
+    for (int64_t id : ids) ASSERT_TRUE(store_->SetSendResult(id, 100000 + id));
+    EXPECT_EQ(Status(ids.back()), "30/" + std::to_string(100000 + ids.back()));
+    store_.reset();
+    RawDb raw(Path());
+    EXPECT_EQ(raw.Int("SELECT count(*) FROM TKT_MESSAGE WHERE send_status = 30 AND send_time = 100000 + id"),
+              static_cast<int64_t>(ids.size()));
+}
+
 TEST_F(SendResultLogTest, AnInMemoryStoreKeepsNoLog) {
     CStorage memory;
     ASSERT_TRUE(memory.Open("", "me"));

@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace tksdk::detail {
@@ -13,8 +13,10 @@ namespace tksdk::detail {
 namespace {
 
 constexpr uint32_t kMagic = 0x52534B54;  // "TKSR"
-constexpr int64_t kHeadSize = 16;
+constexpr std::size_t kHeadSize = 16;
 constexpr std::size_t kRecordSize = 24;
+constexpr std::size_t kFileSize = kHeadSize + SendResultLog::kCapacity * kRecordSize;
+static_assert(kFileSize == 64 * 1024);
 
 uint64_t Mix(uint64_t a, uint64_t b, uint64_t c) {
     uint64_t h = 0x544B41434B53524Cull;
@@ -26,26 +28,8 @@ uint64_t Mix(uint64_t a, uint64_t b, uint64_t c) {
     return h;
 }
 
-bool WriteAll(int fd, const unsigned char* data, std::size_t size, int64_t offset) {
-    ssize_t n;
-    do {
-        n = pwrite(fd, data, size, offset);
-    } while (n < 0 && errno == EINTR);
-    return n == static_cast<ssize_t>(size);
-}
-
-ssize_t ReadSome(int fd, unsigned char* data, std::size_t size, int64_t offset) {
-    ssize_t n;
-    do {
-        n = pread(fd, data, size, offset);
-    } while (n < 0 && errno == EINTR);
-    return n;
-}
-
 // The generation in an intact head.
-bool ReadHead(int fd, uint32_t& generation) {
-    unsigned char head[kHeadSize];
-    if (ReadSome(fd, head, sizeof head, 0) != kHeadSize) return false;
+bool DecodeHead(const unsigned char* head, uint32_t& generation) {
     uint32_t magic = 0;
     uint64_t check = 0;
     std::memcpy(&magic, head, 4);
@@ -81,25 +65,6 @@ bool Decode(const unsigned char* in, uint32_t generation, SendResult& result) {
                                               static_cast<uint64_t>(result.serverTime), generation));
 }
 
-// The intact records of `generation` after the head.
-std::vector<SendResult> ReadRecords(int fd, uint32_t generation) {
-    std::vector<SendResult> results;
-    unsigned char buffer[kRecordSize * 256];
-    int64_t offset = kHeadSize;
-    for (;;) {
-        ssize_t n = ReadSome(fd, buffer, sizeof buffer, offset);
-        if (n <= 0) return results;
-        auto whole = static_cast<std::size_t>(n) / kRecordSize;
-        for (std::size_t i = 0; i < whole; ++i) {
-            SendResult result;
-            if (!Decode(buffer + i * kRecordSize, generation, result)) return results;
-            results.push_back(result);
-        }
-        if (whole == 0) return results;
-        offset += static_cast<int64_t>(whole * kRecordSize);
-    }
-}
-
 }  // namespace
 
 bool SendResultLog::Open(const std::string& path) {
@@ -111,62 +76,68 @@ bool SendResultLog::Open(const std::string& path) {
         return false;
     }
     fd_ = fd;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0 || (st.st_size != static_cast<off_t>(kFileSize) && ftruncate(fd_, kFileSize) != 0)) {
+        Close();
+        return false;
+    }
+    void* map = mmap(nullptr, kFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (map == MAP_FAILED) {
+        Close();
+        return false;
+    }
+    map_ = static_cast<unsigned char*>(map);
     uint32_t generation = 0;
-    if (ReadHead(fd_, generation)) {
+    if (DecodeHead(map_, generation)) {
         generation_ = generation;
-        size_ = kHeadSize + static_cast<int64_t>(ReadRecords(fd_, generation_).size() * kRecordSize);
+        size_ = kHeadSize + ReadAll().size() * kRecordSize;
     } else {
         // A new file, or one without an intact head: nothing in it is a
         // record.
-        size_ = 0;
+        generation_ = 1;
+        EncodeHead(generation_, map_);
+        size_ = kHeadSize;
     }
     // Whatever follows the records (earlier generations, a damaged record
     // and what came after it) goes, so that no record written from now on
     // is followed by one that would be read again.
-    struct stat st {};
-    bool ok = fstat(fd_, &st) == 0 && (st.st_size == size_ || ftruncate(fd_, size_) == 0);
-    if (ok && size_ == 0) ok = WriteHead(1);
-    if (!ok) {
-        Close();
-        return false;
-    }
-    return true;
-}
-
-bool SendResultLog::WriteHead(uint32_t generation) {
-    unsigned char head[kHeadSize];
-    EncodeHead(generation, head);
-    if (!WriteAll(fd_, head, sizeof head, 0)) return false;
-    generation_ = generation;
-    size_ = kHeadSize;
+    std::memset(map_ + size_, 0, kFileSize - size_);
     return true;
 }
 
 std::vector<SendResult> SendResultLog::ReadAll() const {
-    if (fd_ < 0) return {};
-    return ReadRecords(fd_, generation_);
+    std::vector<SendResult> results;
+    if (!map_) return results;
+    for (std::size_t at = kHeadSize; at + kRecordSize <= kFileSize; at += kRecordSize) {
+        SendResult result;
+        if (!Decode(map_ + at, generation_, result)) break;
+        results.push_back(result);
+    }
+    return results;
 }
 
 bool SendResultLog::Append(const SendResult& result) {
-    if (fd_ < 0) return false;
-    unsigned char record[kRecordSize];
-    Encode(result, generation_, record);
-    // A record cut short fails its check and ends the list; the next one
-    // goes to the same place.
-    if (!WriteAll(fd_, record, sizeof record, size_)) return false;
+    if (!map_ || size_ + kRecordSize > kFileSize) return false;
+    // A record cut short (the process killed while writing it) fails its
+    // check and ends the list.
+    Encode(result, generation_, map_ + size_);
     size_ += kRecordSize;
     return true;
 }
 
 bool SendResultLog::Clear() {
-    if (fd_ < 0) return false;
+    if (!map_) return false;
     if (size_ == kHeadSize) return true;
-    return WriteHead(generation_ + 1);
+    ++generation_;
+    EncodeHead(generation_, map_);
+    size_ = kHeadSize;
+    return true;
 }
 
 void SendResultLog::Close() {
-    if (fd_ < 0) return;
-    ::close(fd_);  // releases the lock
+    if (map_) munmap(map_, kFileSize);
+    map_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
     fd_ = -1;
     generation_ = 0;
     size_ = 0;

@@ -1,22 +1,26 @@
 // The store's log of send results not yet written into its database: the
-// file "<store file>-acks" beside the store. A 16-byte head holds the log's
-// generation; fixed-size records follow (message id, server time,
-// generation, check word), appended one write each. Emptying the log writes
+// file "<store file>-acks" beside the store, 64 KiB mapped into memory. A
+// 16-byte head holds the log's generation; fixed-size records follow
+// (message id, server time, generation, check word). Emptying the log writes
 // the next generation into the head, which turns every record after it into
 // a leftover; the records of the head's generation are read from the head
-// on, and opening cuts off whatever follows them.
+// on, and opening clears whatever follows them.
 //
-// A send result goes into this file (one small write, safe from the
-// application's crash once it returns) on the transport's thread, and into
+// A send result goes into this file on the transport's thread and into
 // TKT_MESSAGE later, by the store's next write on whatever thread makes it;
-// the log is emptied once its results are committed there. Opening the store
-// applies what a killed process left in it. A record cut short, damaged (the
-// check word does not match) or of another generation ends the list:
-// everything before it is read.
+// the log is emptied once its results are committed there. Writing a record
+// or the head is a store into the shared mapping, no system call: the page
+// belongs to the system's file cache from then on, so it survives the
+// application's crash or kill as a write would (and, like the database's
+// own log, may be lost with a power loss). Opening the store applies what a
+// killed process left in the log. A record cut short, damaged (the check
+// word does not match) or of another generation ends the list: everything
+// before it is read.
 //
 // One connection owns the log at a time (an advisory lock on the file, held
 // while it is open); a second connection to the same store gets no log and
-// writes its send results straight into the database.
+// writes its send results straight into the database, as the owner does
+// with a result that finds the log full.
 //
 // Thread contract: used under the store mutex only.
 #pragma once
@@ -39,27 +43,29 @@ public:
     SendResultLog(const SendResultLog&) = delete;
     SendResultLog& operator=(const SendResultLog&) = delete;
 
-    // Opens (creating, owner-only) and locks the log at `path`. False when
-    // the file cannot be opened or another connection holds it; the log is
-    // then closed.
+    // Records the log holds at most.
+    static constexpr std::size_t kCapacity = 2730;
+
+    // Opens (creating, owner-only), locks and maps the log at `path`. False
+    // when the file cannot be opened or mapped or another connection holds
+    // it; the log is then closed.
     bool Open(const std::string& path);
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return map_ != nullptr; }
     // Every whole, intact record from the start, in the order written.
     std::vector<SendResult> ReadAll() const;
-    // Appends one record in one write; false when it did not reach the file
-    // whole (what was written is cut off again).
+    // Appends one record; false when the log is full (or closed).
     bool Append(const SendResult& result);
-    // Empties the log (one write of the head); false when it could not.
+    // Empties the log; false when it is closed.
     bool Clear();
     void Close();
 
     static std::string PathFor(const std::string& storePath) { return storePath + "-acks"; }
 
 private:
-    bool WriteHead(uint32_t generation);
     int fd_ = -1;
+    unsigned char* map_ = nullptr;
     uint32_t generation_ = 0;
-    int64_t size_ = 0;  // where the next record goes
+    std::size_t size_ = 0;  // where the next record goes
 };
 
 }  // namespace tksdk::detail
