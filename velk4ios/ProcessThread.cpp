@@ -53,6 +53,10 @@ void ProcessThread::DeRegisterModule(Module* module) {
 void ProcessThread::Run() {
     std::unique_lock lock(mutex_);
     while (!stop_) {
+        // The wait runs from before the modules were asked: time that passes
+        // while they answer (a jump of the test clock, too) shortens it
+        // instead of adding to it.
+        double start = platform::clock().now();
         std::int64_t wait = 60000;
         for (Module* m : modules_) {
             std::int64_t t = m->TimeUntilNextProcess();
@@ -64,7 +68,7 @@ void ProcessThread::Run() {
         }
         if (wait <= 0) continue;
         changed_ = false;
-        double deadline = platform::clock().now() + static_cast<double>(wait) / 1000.0;
+        double deadline = start + static_cast<double>(wait) / 1000.0;
         platform::clock().waitUntil(lock, cv_, deadline, [this] { return stop_ || changed_; });
     }
 }

@@ -131,33 +131,32 @@ TEST_F(UdpTransportTest, TheNoTrafficWatchFiresOncePerSilentPeriod) {
                   0, "127.0.0.1", port, "127.0.0.1", relay.port(), [&] { ++silent; }, nullptr),
               0);
     FXUdpTransportImpl* udp = transport.udpTransport();
-    // A period has been checked once the watch waits a whole period again.
-    auto period = [&] {
-        advance(30);
-        ASSERT_TRUE(eventually([&] { return udp->TimeUntilNextProcess() == 30000; }));
+    // A period has been checked once the watch waits a whole period again;
+    // the watch calls out just after that.
+    auto checked = [&](int expected) {
+        return eventually([&] { return udp->TimeUntilNextProcess() == 30000 && silent == expected; });
     };
 
-    period();
-    EXPECT_EQ(silent, 1);
+    advance(30);
+    EXPECT_TRUE(checked(1));
     advance(29.9);
     EXPECT_EQ(silent, 1);
     advance(0.1);
-    ASSERT_TRUE(eventually([&] { return udp->TimeUntilNextProcess() == 30000; }));
-    EXPECT_EQ(silent, 2);
+    EXPECT_TRUE(checked(2));
 
     // Datagrams of 2 to 24 bytes are not traffic ...
     for (int i = 0; i < 3; ++i) relay.sendTo(port, Bytes{0x01, 0xFF, 0xFF, 0, 0, 0});
     ASSERT_TRUE(eventually([&] { return trace.contains("wrong media packet header"); }));
-    period();
-    EXPECT_EQ(silent, 3);
+    advance(30);
+    EXPECT_TRUE(checked(3));
     // ... one of 1 byte is, and keeps the watch quiet for its period.
     trace.clear();
     relay.sendTo(port, Bytes(1, 0x03));
     ASSERT_TRUE(eventually([&] { return trace.contains("wrong media packet header"); }));
-    period();
-    EXPECT_EQ(silent, 3);
-    period();
-    EXPECT_EQ(silent, 4);
+    advance(30);
+    EXPECT_TRUE(checked(3));
+    advance(30);
+    EXPECT_TRUE(checked(4));
 }
 
 // The framing transport, started in mode 0 (or 1) towards a far-end socket.
