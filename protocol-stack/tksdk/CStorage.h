@@ -196,15 +196,16 @@ private:
     void CloseLocked();
     bool CreateSchemaLocked();
     void FailSendingMessagesLocked();
-    // Send results: `WriteSendResultLocked` updates the message row;
-    // the unapplied ones are written inside the caller's transaction by
-    // `WriteUnappliedLocked` and forgotten (the log emptied) by
-    // `UnappliedCommittedLocked` once that transaction committed;
-    // `ApplySendResultsLocked` does both in a transaction of its own.
-    bool WriteSendResultLocked(int64_t messageId, int64_t serverTime);
-    bool WriteUnappliedLocked();
+    // Send results: `WriteSendResultLocked` updates the message row (with
+    // `onlyWhileSending`, only a row still sending); the unapplied ones are
+    // written inside the caller's transaction by `WriteUnappliedLocked` and
+    // forgotten (the log emptied) by `UnappliedCommittedLocked` once that
+    // transaction committed; `ApplySendResultsLocked` does both in a
+    // transaction of its own.
+    bool WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool onlyWhileSending = false);
+    bool WriteUnappliedLocked(bool onlyWhileSending = false);
     void UnappliedCommittedLocked();
-    void ApplySendResultsLocked();
+    void ApplySendResultsLocked(bool onlyWhileSending = false);
     // Opens the log beside the store file and applies what it holds (a
     // process killed before its send results reached the database).
     void OpenSendResultLogLocked();

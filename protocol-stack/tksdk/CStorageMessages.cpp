@@ -52,12 +52,12 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
         ReleaseSnapshotLocked();
         if (!ExecuteCached("BEGIN IMMEDIATE")) return -1;
     }
-    // The send results waiting in the log are committed with the message.
     auto rollback = [this] {
         ExecuteCached("ROLLBACK");
         ReleaseSnapshotLocked();
         return int64_t{-1};
     };
+    // The send results waiting in the log are committed with the message.
     if (!WriteUnappliedLocked()) return rollback();
     if (MessageExists(targetId, category, direction, content, sendTime, sender.value_or(std::string()), false)) {
         if (failed) *failed = false;
@@ -154,11 +154,16 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
     return WriteSendResultLocked(messageId, serverTime);
 }
 
-bool CStorage::WriteSendResultLocked(int64_t messageId, int64_t serverTime) {
-    Statement s(db_, *cache_,
-                serverTime != 0 ? "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ?"
-                                : "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ?",
-                mutex_, false);
+bool CStorage::WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool onlyWhileSending) {
+    const char* sql = nullptr;
+    if (onlyWhileSending) {
+        sql = serverTime != 0 ? "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ? AND send_status = 10"
+                              : "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ? AND send_status = 10";
+    } else {
+        sql = serverTime != 0 ? "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ?"
+                              : "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ?";
+    }
+    Statement s(db_, *cache_, sql, mutex_, false);
     if (!s.Ok()) return false;
     if (serverTime != 0) {
         s.BindInt64(1, serverTime);
@@ -169,9 +174,9 @@ bool CStorage::WriteSendResultLocked(int64_t messageId, int64_t serverTime) {
     return s.StepDone();
 }
 
-bool CStorage::WriteUnappliedLocked() {
+bool CStorage::WriteUnappliedLocked(bool onlyWhileSending) {
     for (const auto& r : unapplied_) {
-        if (!WriteSendResultLocked(r.messageId, r.serverTime)) return false;
+        if (!WriteSendResultLocked(r.messageId, r.serverTime, onlyWhileSending)) return false;
     }
     return true;
 }
@@ -185,10 +190,10 @@ void CStorage::UnappliedCommittedLocked() {
     if (!sendLog_.Clear()) sendLog_.Close();
 }
 
-void CStorage::ApplySendResultsLocked() {
+void CStorage::ApplySendResultsLocked(bool onlyWhileSending) {
     if (unapplied_.empty() || !db_) return;
     if (!ExecuteCached("BEGIN IMMEDIATE")) return;
-    if (WriteUnappliedLocked() && ExecuteCached("COMMIT")) {
+    if (WriteUnappliedLocked(onlyWhileSending) && ExecuteCached("COMMIT")) {
         UnappliedCommittedLocked();
     } else {
         // They stay in the log and in memory for the next operation.
@@ -198,31 +203,13 @@ void CStorage::ApplySendResultsLocked() {
 
 void CStorage::OpenSendResultLogLocked() {
     if (path_ == ":memory:" || !sendLog_.Open(tksdk::detail::SendResultLog::PathFor(path_))) return;
-    auto results = sendLog_.ReadAll();
-    if (results.empty()) return;
     // Only messages still sending take a result from the log: one that is
     // already marked (its result reached the database before the log was
-    // emptied) keeps what it has.
-    if (!ExecuteSql(db_, "BEGIN IMMEDIATE")) return;
-    for (const auto& r : results) {
-        Statement s(db_,
-                    r.serverTime != 0
-                        ? "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ? AND send_status = 10"
-                        : "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ? AND send_status = 10",
-                    mutex_, false);
-        int index = 1;
-        if (r.serverTime != 0) s.BindInt64(index++, r.serverTime);
-        s.BindInt64(index, r.messageId);
-        if (!s.Ok() || !s.StepDone()) {
-            ExecuteSql(db_, "ROLLBACK");
-            return;
-        }
-    }
-    if (!ExecuteSql(db_, "COMMIT")) {
-        ExecuteSql(db_, "ROLLBACK");
-        return;
-    }
-    if (!sendLog_.Clear()) sendLog_.Close();
+    // emptied) keeps what it has. Results that cannot be written now stay in
+    // the log for the next opening.
+    unapplied_ = sendLog_.ReadAll();
+    ApplySendResultsLocked(true);
+    unapplied_.clear();
 }
 
 std::size_t CStorage::PendingSendCount() {
