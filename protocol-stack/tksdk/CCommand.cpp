@@ -48,13 +48,12 @@ void CCommand::SetClient(TokaloClient* client) {
     userId_ = client->CurrentUserId();
 }
 
-void CCommand::HandOver() {
-    // Last, under the client's lock: from here the watchdog may complete
-    // (and delete) the command, so every field is set before.
-    if (client_ && !tracked_) {
-        tracked_ = true;
-        client_->TrackCommand(this);
-    }
+uint64_t CCommand::HandOver() {
+    // Last, under the client's lock: from here the command may be completed
+    // (and deleted), so every field is set before.
+    if (!client_ || tracked_) return 0;
+    tracked_ = true;
+    return client_->TrackCommand(this);
 }
 
 bool CCommand::DecodeAnswer(google::protobuf::MessageLite& answer) const {
@@ -78,10 +77,13 @@ void CCommand::Publish(std::string_view topic, const std::string& targetId, int 
                        const google::protobuf::MessageLite& body) {
     std::string bytes;
     if (!Prepare(body, bytes)) return;
-    TmtpChannelPtr channel = channel_;  // the command may be gone when the call returns
-    HandOver();
+    // The command may be gone when the call returns.
+    TmtpChannelPtr channel = channel_;
+    TokaloClient* client = client_;
+    uint64_t ticket = HandOver();
     SendPublish(channel, std::string(topic), targetId, qos, flag, bytes.data(), static_cast<uint32_t>(bytes.size()),
                 this);
+    if (ticket) client->SendReturned(this, ticket);
 }
 
 void CCommand::Query(std::string_view topic, const std::string& targetId, int qos, int flag,
@@ -89,7 +91,9 @@ void CCommand::Query(std::string_view topic, const std::string& targetId, int qo
     std::string bytes;
     if (!Prepare(body, bytes)) return;
     TmtpChannelPtr channel = channel_;
-    HandOver();
+    TokaloClient* client = client_;
+    uint64_t ticket = HandOver();
     SendQuery(channel, std::string(topic), targetId, qos, flag, bytes.data(), static_cast<uint32_t>(bytes.size()),
               this);
+    if (ticket) client->SendReturned(this, ticket);
 }

@@ -86,8 +86,10 @@ protected:
 
 private:
     bool Prepare(const google::protobuf::MessageLite& body, std::string& bytes);
-    // Puts the command on the client's list of commands in flight.
-    void HandOver();
+    // Puts the command on the client's list of commands in flight, as being
+    // sent; the ticket (0: not put on the list) goes to SendReturned once
+    // the send call has returned.
+    uint64_t HandOver();
     bool tracked_ = false;  // on the client's list (set once, before the hand-over)
 
     std::vector<char> payload_;

@@ -124,12 +124,12 @@ TokaloClient::~TokaloClient() {
     }
     ReapOrphanCommands();
     // What is still in flight can no longer reach this client.
-    std::set<CCommand*> left;
+    decltype(commands_) left;
     {
         std::lock_guard<std::mutex> g(commandsMutex_);
         left.swap(commands_);
     }
-    for (CCommand* c : left) delete c;
+    for (const auto& [c, tracked] : left) delete c;
 }
 
 TokaloClient* TokaloClient::Instance() {
@@ -382,9 +382,18 @@ std::string TokaloClient::ChatRoomId() {
 
 // ---- Commands in flight -------------------------------------------------------
 
-void TokaloClient::TrackCommand(CCommand* command) {
+uint64_t TokaloClient::TrackCommand(CCommand* command) {
     std::lock_guard<std::mutex> g(commandsMutex_);
-    commands_.insert(command);
+    commands_[command] = {++lastTicket_, true};
+    return lastTicket_;
+}
+
+void TokaloClient::SendReturned(const CCommand* command, uint64_t ticket) {
+    std::lock_guard<std::mutex> g(commandsMutex_);
+    // Another command may have taken the same address since: the ticket
+    // tells them apart.
+    auto found = commands_.find(const_cast<CCommand*>(command));
+    if (found != commands_.end() && found->second.ticket == ticket) found->second.sending = false;
 }
 
 bool TokaloClient::UntrackCommand(CCommand* command) {
@@ -396,9 +405,9 @@ void TokaloClient::ReapOrphanCommands() {
     std::vector<CCommand*> orphans;
     {
         std::lock_guard<std::mutex> g(commandsMutex_);
-        for (CCommand* c : commands_) {
+        for (const auto& [c, tracked] : commands_) {
             const TmtpChannelPtr& ch = c->Channel();
-            if (ch && ch->destroying && ch->threadEnded) orphans.push_back(c);
+            if (!tracked.sending && ch && ch->destroying && ch->threadEnded) orphans.push_back(c);
         }
         for (CCommand* c : orphans) commands_.erase(c);
     }

@@ -28,7 +28,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,12 +195,19 @@ public:
 
     // ---- commands in flight (see CCommand.h)
 
-    void TrackCommand(CCommand* command);
+    // Puts the command on the list as being sent; the ticket names this
+    // hand-over for SendReturned.
+    uint64_t TrackCommand(CCommand* command);
+    // The send call of the hand-over `ticket` has returned (the command
+    // itself may be gone by then: it is not touched).
+    void SendReturned(const CCommand* command, uint64_t ticket);
     // Takes the command off the list; false when it was not on it (the
     // reaper or the client's end has it).
     bool UntrackCommand(CCommand* command);
     // Completes, with 100, the commands whose channel was destroyed and whose
-    // channel thread has ended: they will never be answered.
+    // channel thread has ended: they will never be answered. A command whose
+    // send call has not returned is left to that call, which may answer it
+    // itself (a channel already freed).
     void ReapOrphanCommands();
 
     // Body of the watchdog thread.
@@ -230,8 +236,13 @@ private:
     std::atomic<ExceptionListener*> exceptionListener_{nullptr};
     TkMutex clientMutex_;
 
+    struct TrackedCommand {
+        uint64_t ticket = 0;
+        bool sending = true;
+    };
     std::mutex commandsMutex_;
-    std::set<CCommand*> commands_;
+    std::map<CCommand*, TrackedCommand> commands_;
+    uint64_t lastTicket_ = 0;
 
     std::thread watchdog_;
     std::mutex watchdogMutex_;
