@@ -15,26 +15,19 @@ namespace {
 std::weak_ptr<View> g_first;
 bool g_keyboardShown = false;
 
-// The byte offset of the UTF-16 offset `units` in `text` (clamped to the end).
+// The byte offset of the UTF-16 offset `units` in `text` (clamped to the end),
+// counting as utf16Length does: a byte that is not UTF-8 is one unit.
 std::size_t byteOffset(const std::string& text, std::size_t units) {
-    std::size_t i = 0, u = 0;
-    while (i < text.size() && u < units) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        u += len == 4 ? 2 : 1;
-        i = std::min(text.size(), i + len);
-    }
-    return i;
+    return utf16Prefix(text, units).size();
 }
 
-// The UTF-16 range of the last character of `text`.
+// The UTF-16 range of the last character of `text` (at least one byte of it,
+// also when the text holds bytes that are not UTF-8).
 TextRange lastCharacter(const std::string& text) {
     if (text.empty()) return {0, 0};
-    std::size_t i = text.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
     std::size_t total = utf16Length(text);
-    std::size_t len = utf16Length(std::string_view(text).substr(i));
-    return {total - len, len};
+    std::size_t before = utf16Length(std::string_view(text).substr(0, byteOffset(text, total - 1)));
+    return {before, total - before};
 }
 
 std::string replaced(const std::string& text, TextRange r, const std::string& with) {
@@ -141,8 +134,10 @@ bool resignCurrent(bool keyboardFollows) {
 }
 
 template <class T>
-bool replaceText(T& self, TextRange r, const std::string& with) {
+bool replaceText(T& self, TextRange r, const std::string& typed) {
     if (!become(self)) return false;
+    // A broken sequence arrives as the replacement character, as the keyboard would give it.
+    std::string with = toValidUtf8(typed);
     std::size_t len = utf16Length(self.text);
     if (r.location > len) r.location = len;
     if (r.location + r.length > len) r.length = len - r.location;

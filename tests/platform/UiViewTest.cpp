@@ -184,6 +184,48 @@ TEST_F(UiViewTest, TypingGoesThroughTheDelegateAndTheKeyboardComesAndGoes) {
     EXPECT_EQ(other->visibleText(), "****");
 }
 
+// A broken UTF-8 sequence typed arrives as the replacement character; the
+// delete key always removes at least one byte, also from a text set with
+// bytes that are not UTF-8 (a loop deleting until empty once never ended).
+TEST_F(UiViewTest, BrokenUtf8IsTypedAsReplacementCharactersAndDeletingAlwaysShortensTheText) {
+    const std::string bad = "\xEF\xBF\xBD";
+    struct Case {
+        const char* typed;
+        std::string shown;
+    } cases[] = {
+        {"\xc3(", bad + "("},
+        {"ab\xff", "ab" + bad},
+        {"\xe4\xb8", bad + bad},
+        {"\xf0\x9f\x98\x80\xf0", "\xf0\x9f\x98\x80" + bad},
+    };
+    for (auto& c : cases) {
+        auto field = std::make_shared<TextField>(Rect(0, 0, 200, 30));
+        auto view = std::make_shared<TextView>(Rect(0, 40, 200, 80));
+        EXPECT_TRUE(field->typeText(c.typed));
+        EXPECT_TRUE(view->typeText(c.typed));
+        EXPECT_EQ(field->text, c.shown) << c.typed;
+        EXPECT_EQ(view->text, c.shown) << c.typed;
+    }
+    for (const char* stored : {"\xc3(", "(\xc3", "a\xe4\xb8", "\xf0\x9f\x98\x80\x80", "\xed\xa0\x80x"}) {
+        auto field = std::make_shared<TextField>(Rect(0, 0, 200, 30));
+        auto view = std::make_shared<TextView>(Rect(0, 40, 200, 80));
+        field->text = view->text = stored;
+        for (int presses = 0; presses < 8 && !(field->text.empty() && view->text.empty()); ++presses) {
+            std::size_t f = field->text.size(), v = view->text.size();
+            if (f) {
+                EXPECT_TRUE(field->deleteBackward());
+                EXPECT_LT(field->text.size(), f) << stored;
+            }
+            if (v) {
+                EXPECT_TRUE(view->deleteBackward());
+                EXPECT_LT(view->text.size(), v) << stored;
+            }
+        }
+        EXPECT_EQ(field->text, "") << stored;
+        EXPECT_EQ(view->text, "") << stored;
+    }
+}
+
 TEST_F(UiViewTest, GesturesFireTheirActionsWhenTheDriverTaps) {
     auto window = makeWindow();
     auto photo = std::make_shared<ImageView>(Image::named("mk_back.png"));
