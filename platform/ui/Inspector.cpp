@@ -416,6 +416,18 @@ std::shared_ptr<View> Inspector::tappable(const std::shared_ptr<View>& v) {
 
 bool Inspector::tap(const std::shared_ptr<View>& view) {
     if (!view) return false;
+    // A tap on a text input starts editing it, as the finger would.
+    // (Its delegate may refuse, opening a picker instead: the tap was still taken.)
+    if (auto f = std::dynamic_pointer_cast<TextField>(view)) {
+        if (!f->simulateTap()) return false;
+        f->becomeFirstResponder();
+        return true;
+    }
+    if (auto t = std::dynamic_pointer_cast<TextView>(view)) {
+        if (!t->userInteractionEnabled) return false;
+        t->becomeFirstResponder();
+        return true;
+    }
     auto target = tappable(view);
     if (auto c = std::dynamic_pointer_cast<Control>(target)) return c->simulateTap();
     if (!target) return false;

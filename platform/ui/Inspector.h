@@ -116,7 +116,8 @@ public:
     // with a tap gesture.
     static std::shared_ptr<View> tappable(const std::shared_ptr<View>& view);
     // Taps a control, or fires the tap gesture of the view or its nearest
-    // ancestor that has one. False when nothing takes it.
+    // ancestor that has one; a tap on a text field or text view makes it
+    // first responder. False when nothing takes it.
     static bool tap(const std::shared_ptr<View>& view);
     static bool tapRow(TableView& table, IndexPath row);
     static bool longPress(const std::shared_ptr<View>& view);

@@ -7,6 +7,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/Text.h"
+#include "platform/ui/Window.h"
 
 namespace platform {
 
@@ -113,6 +114,18 @@ bool resignInternal(T& self, bool keyboardFollows) {
 
 bool resignCurrent(bool keyboardFollows);
 
+// A first responder that left the shown window gives up editing: nobody can
+// type into it, and the next input to begin editing brings the keyboard up
+// again with its notifications.
+template <class T>
+void leaveWindow(T& self) {
+    Window* w = self.window();
+    if ((w && w->isShown()) || g_first.lock().get() != &self) return;
+    g_first.reset();
+    didEnd(self);
+    postKeyboard(false);
+}
+
 template <class T>
 bool become(T& self) {
     auto current = g_first.lock();
@@ -201,6 +214,9 @@ std::string TextField::visibleText() const {
     if (secureTextEntry) return std::string(charCount(text), '*');
     return text;
 }
+void TextField::didMoveToWindow() {
+    leaveWindow(*this);
+}
 std::string TextField::describe() const {
     std::string s = View::describe();
     if (text.empty() && !placeholder.empty()) s += " (placeholder)";
@@ -227,6 +243,9 @@ bool TextView::deleteBackward() {
 }
 bool TextView::replace(TextRange range, const std::string& replacement) {
     return replaceText(*this, range, replacement);
+}
+void TextView::didMoveToWindow() {
+    leaveWindow(*this);
 }
 double TextView::contentHeight() const {
     double w = std::max(0.0, frame().width() - 16);

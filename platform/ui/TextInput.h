@@ -7,7 +7,10 @@
 // first text input to become first responder brings the keyboard up: the
 // keyboard notifications (kKeyboardWillShow…, user info "frameBegin",
 // "frameEnd" as Rect and "animationDuration" as double) go through the
-// default notification centre; resigning the last one takes it down.
+// default notification centre; resigning the last one takes it down. A text
+// input that leaves the shown window (its screen went or was covered) stops
+// being first responder, as on the phone, so the keyboard's notifications
+// always follow the input being edited.
 // Main thread only.
 #pragma once
 
@@ -118,6 +121,7 @@ public:
 
     std::string visibleText() const override;
     std::string describe() const override;
+    void didMoveToWindow() override;
 };
 
 class TextView;
@@ -151,6 +155,7 @@ public:
     // The height the text needs at the view's width (8-point margins).
     double contentHeight() const;
     std::string visibleText() const override { return text; }
+    void didMoveToWindow() override;
     std::weak_ptr<TextViewDelegate> textDelegate() const;
 };
 

@@ -226,6 +226,37 @@ TEST_F(UiViewTest, BrokenUtf8IsTypedAsReplacementCharactersAndDeletingAlwaysShor
     }
 }
 
+// A field being edited on a screen that goes away stops being first
+// responder and takes the keyboard down, so the next input to begin
+// editing brings it up with its notifications (a comment bar never heard
+// of the keyboard after a login that did not end with return).
+TEST_F(UiViewTest, AFieldThatLeavesTheWindowStopsEditingAndTheNextInputBringsTheKeyboardUp) {
+    auto window = makeWindow();
+    auto login = std::make_shared<ViewController>();
+    auto password = make<TextField>(Rect(0, 0, 200, 30));
+    login->view()->addSubview(password);
+    window->setRootViewController(login);
+    ui.run();
+    EXPECT_TRUE(ui.typeInto(*password, "123456"));
+    ASSERT_TRUE(Keyboard::isShown());
+
+    std::vector<std::string> seen;
+    for (auto name : {kKeyboardWillShowNotification, kKeyboardWillHideNotification})
+        NotificationCenter::defaultCenter().addObserver(name, [&](const Notification& n) { seen.push_back(n.name); });
+    auto main = std::make_shared<ViewController>();
+    auto comment = make<TextView>(Rect(0, 0, 200, 30));
+    main->view()->addSubview(comment);
+    window->setRootViewController(main);
+    ui.run();
+    EXPECT_FALSE(password->isFirstResponder());
+    EXPECT_FALSE(Keyboard::isShown());
+    // A tap on the text view starts editing it, and the keyboard comes up.
+    EXPECT_TRUE(ui.tap(std::static_pointer_cast<View>(comment)));
+    EXPECT_TRUE(comment->isFirstResponder());
+    EXPECT_TRUE(Keyboard::isShown());
+    EXPECT_EQ(seen, (std::vector<std::string>{kKeyboardWillHideNotification, kKeyboardWillShowNotification}));
+}
+
 TEST_F(UiViewTest, GesturesFireTheirActionsWhenTheDriverTaps) {
     auto window = makeWindow();
     auto photo = std::make_shared<ImageView>(Image::named("mk_back.png"));
