@@ -215,8 +215,10 @@ void NavigationController::show(const std::shared_ptr<ViewController>& incoming,
                                 std::vector<std::shared_ptr<ViewController>> leaving, bool push, bool animated) {
     if (!isViewLoaded()) return;
     auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
-    if (auto d = delegate.lock()) d->navigationControllerWillShow(*this, incoming, animated);
+    // The incoming screen is loaded before the delegate hears of it, so that
+    // what the delegate sets on it (a bar button) is not undone by its load.
     auto v = incoming->view();
+    if (auto d = delegate.lock()) d->navigationControllerWillShow(*this, incoming, animated);
     v->setFrame(contentFrame());
     if (push || leaving.empty() || !leaving.back()->isViewLoaded())
         view()->insertSubviewBelow(v, bar_.get());

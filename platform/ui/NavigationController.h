@@ -6,8 +6,8 @@
 // from the application-wide appearance (NavigationBar::appearance(),
 // BarButtonItem appearance in barButtonAppearance()).
 //
-// push/pop tell the delegate willShow before the incoming screen's view is
-// added, and didShow when the transition ends: at once, or after
+// push/pop load the incoming screen's view, then tell the delegate willShow
+// before that view is added, and didShow when the transition ends: at once, or after
 // kTransitionDuration on the clock when animated. A transition started while
 // another runs finishes the running one first. Main thread only.
 #pragma once

@@ -61,17 +61,17 @@ protected:
 };
 
 TEST_F(UiNavigationTest, AnAnimatedPushEndsOnTheClock) {
-    EXPECT_EQ(log_, (std::vector<std::string>{"willShow A", "A.load", "didShow A", "A.willAppear", "A.didAppear"}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"A.load", "willShow A", "didShow A", "A.willAppear", "A.didAppear"}));
     log_.clear();
     auto b = screen("B");
     nav_->pushViewController(b, true);
-    EXPECT_EQ(log_, (std::vector<std::string>{"willShow B", "B.load", "B.willAppear", "B.didAppear"}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"B.load", "willShow B", "B.willAppear", "B.didAppear"}));
     EXPECT_TRUE(nav_->inTransition());
     ui.advance(0.3);
     EXPECT_TRUE(nav_->inTransition());
     ui.advance(0.05);
     EXPECT_FALSE(nav_->inTransition());
-    EXPECT_EQ(log_, (std::vector<std::string>{"willShow B", "B.load", "B.willAppear", "B.didAppear", "A.willDisappear",
+    EXPECT_EQ(log_, (std::vector<std::string>{"B.load", "willShow B", "B.willAppear", "B.didAppear", "A.willDisappear",
                                               "A.didDisappear", "didShow B"}));
     EXPECT_EQ(b->navigationController(), nav_.get());
     // The bar shows B's title and a back button titled after A, which pops.
@@ -84,6 +84,42 @@ TEST_F(UiNavigationTest, AnAnimatedPushEndsOnTheClock) {
     EXPECT_EQ(testsupport::ScreenDriver::stack(*nav_), std::vector<std::string>{"LoggingScreen"});
     EXPECT_EQ(b->navigationController(), nullptr);
     EXPECT_EQ(nav_->navigationBar()->backItem(), nullptr);
+}
+
+// A screen that gives itself a left button when it loads, and a stack
+// delegate that gives every pushed screen its own: the delegate's wins, on
+// the first push too (the screen loaded after the delegate once, and kept
+// its own button until it was shown a second time).
+class OwnButtonScreen : public ViewController {
+public:
+    void viewDidLoad() override {
+        auto own = std::make_shared<BarButtonItem>();
+        own->title = "关闭";
+        navigationItem().leftBarButtonItem = own;
+    }
+};
+class BackGiver : public NavigationControllerDelegate {
+public:
+    void navigationControllerWillShow(NavigationController& nav, const std::shared_ptr<ViewController>& s,
+                                      bool) override {
+        if (s == nav.viewControllers().front()) return;
+        auto back = std::make_shared<BarButtonItem>();
+        back->title = "返回";
+        back->setAction([&nav](BarButtonItem&) { nav.popViewController(false); });
+        s->navigationItem().leftBarButtonItem = back;
+    }
+};
+
+TEST_F(UiNavigationTest, WhatTheDelegateGivesAScreenAboutToShowOutlivesTheScreensLoad) {
+    auto giver = std::make_shared<BackGiver>();
+    nav_->delegate = giver;
+    nav_->pushViewController(std::make_shared<OwnButtonScreen>(), true);
+    ui.settle();
+    ASSERT_TRUE(nav_->navigationBar()->leftItem());
+    EXPECT_EQ(nav_->navigationBar()->leftItem()->title, "返回");
+    EXPECT_TRUE(ui.tapBack(*nav_));
+    ui.settle();
+    EXPECT_EQ(nav_->viewControllers().size(), 1u);
 }
 
 TEST_F(UiNavigationTest, ANewTransitionFinishesTheRunningOne) {
