@@ -30,7 +30,7 @@ void ChangeStuInfoViewController::viewDidLoad() {
 
     if (!student) student = std::make_shared<Student>();
     detailList = {student->school ? student->school->schoolName : std::string(),
-                  student->classes ? student->classes->nickname : std::string(),
+                  student->classes ? student->classes->displayName() : std::string(),
                   student->stuCode,
                   student->stuName,
                   student->sex,
@@ -110,6 +110,8 @@ void ChangeStuInfoViewController::didSelectRow(TableView&, IndexPath ip) {
     } else if (ip.row == 2) {
         double W = view()->bounds().width(), H = view()->bounds().height();
         datePicker = account::makeDatePicker(Rect(0, H - 200, W, 200), Color::whiteColor());
+        // The wheel starts at the birthday shown (today only when there is none).
+        if (auto shown = parseDate(chosenBirthday, "yyyy-MM-dd")) datePicker->date = *shown;
         datePicker->addTarget(self_, &ChangeStuInfoViewController::sure, ValueChanged);
         view()->addSubview(datePicker);
         path = ip;

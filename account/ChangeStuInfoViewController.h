@@ -39,7 +39,7 @@ public:
     std::shared_ptr<platform::Image> image;
 
     std::shared_ptr<platform::TableView> myTableView;
-    // School name, class nickname, student code, name, sex, birthday: the
+    // School name, class name (grade and nickname), student code, name, sex, birthday: the
     // child as the screen found it.
     std::vector<std::string> detailList;
     std::shared_ptr<platform::ImageView> imgView;

@@ -52,7 +52,7 @@ void StuInformationTableViewController::takeValues() {
     values_[1] = student->stuName;
     values_[2] = CustomMethod::sharedMethod().convertStr(student->sex);
     values_[3] = student->birthday;
-    values_[4] = student->classes ? student->classes->nickname : std::string();
+    values_[4] = student->classes ? student->classes->displayName() : std::string();
     values_[5] = student->school ? student->school->schoolName : std::string();
 }
 

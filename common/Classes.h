@@ -24,4 +24,7 @@ public:
     std::string classCode;
     std::string schCode;
     std::string enrolYear;
+
+    // The class's name as people read it: the grade, then the class ("一年级(5)班").
+    std::string displayName() const { return gradeName + nickname; }
 };

@@ -854,7 +854,7 @@ void HomeController::scrollViewDidEndDragging(ScrollView& sv, bool) {
 }
 
 std::optional<double> HomeController::refreshHeaderLastUpdated(PullRefreshHeader&) {
-    return platform::clock().now();
+    return lastRefreshed;
 }
 
 void HomeController::refreshHeaderDidTriggerRefresh(PullRefreshHeader&) {
@@ -870,6 +870,7 @@ void HomeController::relogin() {
             if (!me) return;
             auto result = LogInResult::loginResultWithDict(reply);
             if (op::PARENTLOGIN.succeeded(reply) && result->result) {
+                me->lastRefreshed = platform::clock().now();
                 me->loginResult = result;
                 me->students = result->result->students;
                 // A reply with fewer children: the first child becomes current.

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ public:
     std::string lastSchCode;
     bool isTableViewOpen = false;
     bool _reloading = false;
+    // When a pull last brought the login reply again (the header's "上次更新").
+    std::optional<double> lastRefreshed;
     std::shared_ptr<platform::Timer> timer;
 
     // Grid tables: entry n is the button in row n / 3, column n % 3.

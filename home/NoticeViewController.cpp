@@ -163,5 +163,7 @@ void NoticeViewController::refreshHeaderDidTriggerRefresh(PullRefreshHeader&) {
 }
 
 std::optional<double> NoticeViewController::refreshHeaderLastUpdated(PullRefreshHeader&) {
-    return platform::clock().now();
+    // The time of the last load that brought the list; a failed pull leaves it.
+    if (lastTime == kNoRefresh) return std::nullopt;
+    return parseDate(lastTime, "yyyy-MM-dd HH:mm:ss");
 }

@@ -70,6 +70,7 @@ void PagedListBase::firstPageAnswered(std::uint64_t generation, int outcome, voi
     if (generation != firstPagesSent_) return;  // a newer first page is on its way
     auto hud = hud_.lock();
     if (outcome == kGood) {
+        lastUpdated_ = clock().now();
         if (!settings.loadingText.empty() && hud) hud->hide(false);
         removeEmptyText();
         bool brought = take(rows, settings.emptyFirstPageClears ? Take::Replace : Take::ReplaceUnlessEmpty) > 0;
@@ -139,7 +140,7 @@ void PagedListBase::scrollViewDidEndDragging(ScrollView& sv) {
 }
 
 std::optional<double> PagedListBase::refreshHeaderLastUpdated(PullRefreshHeader&) {
-    return clock().now();
+    return lastUpdated_;
 }
 
 void PagedListBase::showMessage(const std::string& text, double seconds) {

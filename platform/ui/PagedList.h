@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,6 +159,9 @@ private:
 
     std::weak_ptr<TableView> table_;
     std::weak_ptr<View> host_;
+    // When the last good first page came (the header's "上次更新"): a refused
+    // or failed load leaves it.
+    std::optional<double> lastUpdated_;
     std::weak_ptr<ProgressHUD> hud_;
     std::shared_ptr<PullRefreshHeader> header_;
     std::shared_ptr<LoadMoreFooter> footer_;

@@ -25,10 +25,11 @@ std::shared_ptr<Student> makeChild() {
         "stuCode": "S-1", "stuName": "王小明", "sex": "B", "birthday": "2010-05-01",
         "headImg": "upload/old.jpg",
         "school": {"schCode": "SC1", "schoolName": "实验小学"},
-        "classes": {"classCode": "C1", "nickname": "三(2)班"}})"));
+        "classes": {"classCode": "C1", "gradeName": "三年级", "nickname": "(2)班"}})"));
     if (!child->classes) {  // the class record is decoded by its own library
         child->classes = std::make_shared<Classes>();
-        child->classes->nickname = "三(2)班";
+        child->classes->gradeName = "三年级";
+        child->classes->nickname = "(2)班";
     }
     return child;
 }
@@ -77,9 +78,10 @@ TEST_F(ChangeStuInfoViewControllerTest, TheFormShowsTheChild) {
     EXPECT_EQ(nav_->navigationBar()->title(), "修改信息");
     EXPECT_EQ(nav_->navigationBar()->rightItem()->title, "保存");
     EXPECT_EQ(screen_->detailList,
-              (std::vector<std::string>{"实验小学", "三(2)班", "S-1", "王小明", "B", "2010-05-01"}));
+              (std::vector<std::string>{"实验小学", "三年级(2)班", "S-1", "王小明", "B", "2010-05-01"}));
     const char* titles[] = {"姓名", "性别", "生日", "班级", "学校"};
-    const char* values[] = {"王小明", "男", "2010-05-01", "三(2)班", "实验小学"};
+    // The class row names the grade too ("(2)班" alone was shown).
+    const char* values[] = {"王小明", "男", "2010-05-01", "三年级(2)班", "实验小学"};
     for (int r = 0; r < 5; ++r) {
         EXPECT_EQ(row(r)->title->text, titles[r]);
         EXPECT_EQ(row(r)->detail->text, values[r]);
@@ -120,9 +122,14 @@ TEST_F(ChangeStuInfoViewControllerTest, ChoicesLeftUnsavedDoNotChangeTheChild) {
     open();
     chooseSex("女");
     ui.tapRow(*screen_->myTableView, {1, 2});
+    // The wheel starts at the saved birthday, not at today.
+    EXPECT_EQ(formatDate(screen_->datePicker->date, "yyyy-MM-dd"), "2010-05-01");
     screen_->datePicker->simulatePick(*parseDate("2011-01-02", "yyyy-MM-dd"));
     ui.run();
     EXPECT_EQ(row(2)->detail->text, "2011-01-02");
+    // Opened again, it starts at the date picked.
+    ui.tapRow(*screen_->myTableView, {1, 2});
+    EXPECT_EQ(formatDate(screen_->datePicker->date, "yyyy-MM-dd"), "2011-01-02");
     nav_.reset();
     screen_.reset();
     window_->setRootViewController(nullptr);
@@ -270,7 +277,7 @@ TEST_F(StuInformationTableViewControllerTest, EachTitleShowsItsOwnValueAndFollow
     auto nav = show(std::make_shared<SANavigationController>(list));
     EXPECT_EQ(nav->navigationBar()->title(), "学生信息");
     const char* titles[] = {"头像", "姓名", "性别", "生日", "班级", "学校"};
-    const char* values[] = {"", "王小明", "男", "2010-05-01", "三(2)班", "实验小学"};
+    const char* values[] = {"", "王小明", "男", "2010-05-01", "三年级(2)班", "实验小学"};
     for (int r = 0; r < 6; ++r) {
         auto cell = std::dynamic_pointer_cast<StuInformationTableViewCell>(list->tableView->cellForRow({0, r}));
         ASSERT_TRUE(cell);

@@ -384,8 +384,17 @@ TEST_F(HomeControllerTest, AFailedReloginKeepsTheChildrenAndSaysWhy) {
                           {testsupport::PeerReply::close(), "网络连接失败", 0.75}};
     open();
     auto before = home->loginResult;
+    // One good pull: "上次更新" shows its time, and failed pulls leave it.
+    peer.setReply("PARENTLOGIN", testsupport::PeerReply::json(loginReply(hometest::twoChildren())));
+    ui.pullToRefresh(*home->myScrollView);
+    ASSERT_TRUE(runUntil([&] { return !home->_reloading; }));
+    before = home->loginResult;
+    const std::string updated = home->refreshHeaderView->lastUpdatedLabel()->text;
+    EXPECT_EQ(updated, "上次更新: " + platform::formatDate(platform::clock().now(), "MM'-'dd HH':'mm':'ss"));
+    ui.advance(1);
     for (auto& c : cases) {
         SCOPED_TRACE(c.message);
+        ui.advance(2);
         peer.queueReply("PARENTLOGIN", c.reply);
         ui.pullToRefresh(*home->myScrollView);
         ASSERT_TRUE(runUntil([&] { return !home->_reloading; }));
@@ -397,6 +406,7 @@ TEST_F(HomeControllerTest, AFailedReloginKeepsTheChildrenAndSaysWhy) {
         EXPECT_EQ(home->loginResult, before);
         EXPECT_EQ(home->students.size(), 2u);
         EXPECT_EQ(home->refreshHeaderView->state(), RefreshState::Normal);
+        EXPECT_EQ(home->refreshHeaderView->lastUpdatedLabel()->text, updated);
     }
 }
 

@@ -152,6 +152,9 @@ TEST_F(NoticeListTest, FailuresAfterRowsKeepTheRows) {
     openList();
     firstLoad();
     auto first = saved();
+    // "上次更新" tells when the list came, not when the last pull was tried.
+    const std::string updated = list->refreshHeaderView->lastUpdatedLabel()->text;
+    EXPECT_EQ(updated, "上次更新: " + formatDate(platform::clock().now(), "MM'-'dd HH':'mm':'ss"));
     for (const char* message : {"忙", "网络连接失败"}) {
         ui.advance(1);
         ui.pullToRefresh(*list->myTableView);
@@ -161,6 +164,7 @@ TEST_F(NoticeListTest, FailuresAfterRowsKeepTheRows) {
         EXPECT_EQ(list->dataList.size(), 2u);
         EXPECT_FALSE(ui.sees(NoticeViewController::kEmptyText));
         EXPECT_EQ(saved(), first);
+        EXPECT_EQ(list->refreshHeaderView->lastUpdatedLabel()->text, updated) << message;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "platform/Dates.h"
 #include "platform/Json.h"
 #include "platform/ui/PagedList.h"
 #include "support/ScreenDriver.h"
@@ -291,6 +292,32 @@ TEST_F(UiPagedListTest, AnswersAreBoundToThePageThatAskedForThem) {
     EXPECT_EQ(ui.findTag(PagedListBase::kEmptyTag), nullptr);
     ui.advance(0.75);
     EXPECT_EQ(ui.hudText(), "");
+}
+
+// "上次更新" under the pull header tells when the list last came: a pull that
+// was refused or failed leaves it (it used to show the time of every pull).
+TEST_F(UiPagedListTest, TheLastUpdatedTimeMovesOnlyWithAGoodFirstPage) {
+    open(kLists[0]);
+    auto shown = [&] { return list().header()->lastUpdatedLabel()->text; };
+    auto at = [](double when) { return "上次更新: " + formatDate(when, "MM'-'dd HH':'mm':'ss"); };
+    list().loadFirstPage();
+    wire_.answer(List::Result::networkFailure());
+    ui.run();
+    EXPECT_EQ(shown(), "") << "nothing came yet";
+
+    ui.advance(5);
+    ui.pullToRefresh(*table_);
+    const double good = platform::clock().now();
+    wire_.answer(List::Result::good(rows(3)));
+    ui.run();
+    EXPECT_EQ(shown(), at(good));
+    for (auto failed : {List::Result::networkFailure(), List::Result::refused("服务器忙")}) {
+        ui.advance(5);
+        ui.pullToRefresh(*table_);
+        wire_.answer(failed);
+        ui.run();
+        EXPECT_EQ(shown(), at(good));
+    }
 }
 
 }  // namespace
