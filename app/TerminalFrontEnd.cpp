@@ -1,6 +1,7 @@
 #include "app/TerminalFrontEnd.h"
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -18,10 +19,11 @@
 using namespace platform;
 
 const char* const TerminalFrontEnd::kHelp =
-    "commands (n is an item number as printed, [n]):\n"
+    "commands (n is an item number as printed, [n]; a number in double quotes, \"12\", is a text on the screen):\n"
     "  tap <text|n>          tap the button, row or link showing <text>, or item n\n"
     "  row <text|n>          tap the table row showing <text>, or item n\n"
-    "  type <text|n> <words> type into the field showing <text> (or answer a waiting item, such as a date)\n"
+    "  type <text|n> <words> type <words> into the field showing <text>, replacing its text\n"
+    "                        (or answer a waiting item, such as a date)\n"
     "  clear <text|n>        delete the text of that field\n"
     "  return                press the return key of the field being edited\n"
     "  alert <title|n>       press a button of the topmost alert or action sheet\n"
@@ -36,7 +38,7 @@ const char* const TerminalFrontEnd::kHelp =
     "  show                  print the screen again\n"
     "  shot [file.png]       draw the screen into a PNG picture\n"
     "  tree                  print the view tree (for developers)\n"
-    "  help, quit\n"
+    "  help, quit            (Ctrl-C at the prompt quits too)\n"
     "Texts with blanks go in double quotes; '#' starts a comment.\n";
 
 namespace {
@@ -54,7 +56,8 @@ std::string imageLabel(const std::string& name) {
         {"music.png", "背景音乐"},    {"music_stop.png", "背景音乐"},
         {"addImg.png", "添加图片"},   {"close.png", "删除"},
         {"function.png", "赞和评论"}, {"new_zan.png", "赞"},
-        {"new_comment.png", "评论"},
+        {"new_comment.png", "评论"},  {"leftArrow", "‹"},
+        {"rightArrow", "›"},
     };
     auto it = labels.find(name);
     return it == labels.end() ? std::string() : it->second;
@@ -80,6 +83,30 @@ std::string joinFrom(const std::vector<std::string>& words, std::size_t first) {
     std::string out;
     for (std::size_t i = first; i < words.size(); ++i) out += (i > first ? " " : "") + words[i];
     return out;
+}
+
+// How many of the " | "-separated texts of `a` also show in `b`, counting
+// only texts with a letter or a CJK character in them (not times, counts).
+std::size_t sharedWords(const std::string& a, const std::string& b) {
+    auto words = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (std::size_t start = 0; start <= text.size();) {
+            std::size_t end = text.find(" | ", start);
+            if (end == std::string::npos) end = text.size();
+            std::string w = text.substr(start, end - start);
+            bool named = std::any_of(w.begin(), w.end(), [](char c) {
+                auto u = static_cast<unsigned char>(c);
+                return u >= 0x80 || std::isalpha(u);
+            });
+            if (named) out.push_back(w);
+            start = end + 3;
+        }
+        return out;
+    };
+    auto inB = words(b);
+    std::size_t n = 0;
+    for (auto& w : words(a)) n += std::find(inB.begin(), inB.end(), w) != inB.end();
+    return n;
 }
 
 bool actionable(const ScreenItem& i) {
@@ -121,16 +148,23 @@ struct TerminalFrontEnd::ScreenNumbers {
 TerminalFrontEnd::TerminalFrontEnd(std::ostream& out) : out_(out) {
     inspector_.imageLabel = imageLabel;
     inspector_.imageState = imageState;
+    interrupted().store(false);
 }
 
-void TerminalFrontEnd::interrupt() {
-    interrupted().store(true);
+bool TerminalFrontEnd::interrupt() {
+    return interrupted().exchange(true);
 }
 
 std::vector<std::string> TerminalFrontEnd::split(const std::string& line) {
-    std::vector<std::string> words;
+    std::vector<std::string> out;
+    for (auto& w : splitWords(line)) out.push_back(std::move(w.text));
+    return out;
+}
+
+std::vector<TerminalFrontEnd::Word> TerminalFrontEnd::splitWords(const std::string& line) {
+    std::vector<Word> words;
     std::string cur;
-    bool quoted = false, any = false;
+    bool quoted = false, any = false, hadQuotes = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
         auto c = static_cast<unsigned char>(line[i]);
         if (c == 0x1b) {
@@ -144,19 +178,19 @@ std::vector<std::string> TerminalFrontEnd::split(const std::string& line) {
         if ((c < 0x20 && c != '\t') || c == 0x7f) continue;
         if (c == '"') {
             quoted = !quoted;
-            any = true;
+            any = hadQuotes = true;
         } else if (c == '#' && !quoted && !any) {
             break;  // a comment to the end of the line
         } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (any) words.push_back(cur);
+            if (any) words.push_back({cur, hadQuotes});
             cur.clear();
-            any = false;
+            any = hadQuotes = false;
         } else {
             cur += static_cast<char>(c);
             any = true;
         }
     }
-    if (any) words.push_back(cur);
+    if (any) words.push_back({cur, hadQuotes});
     return words;
 }
 
@@ -174,11 +208,13 @@ void TerminalFrontEnd::number(ScreenDescription& d) {
         numbers->noScreen = !screen;
         screens_.push_back(numbers);
     }
+    // A row is the item it shows, wherever it moves in its table: the same
+    // texts first, then the most words in common; a view is itself.
     auto same = [](const Remembered& r, const ScreenItem& i) {
         if (r.kind != i.kind) return false;
         switch (i.kind) {
             case ScreenItem::Kind::Row:
-                return r.table.lock() == i.table && r.row == i.row;
+                return r.table.lock() == i.table && r.text == i.text;
             case ScreenItem::Kind::Link:
                 return r.view.lock() == i.view && r.url == i.url && r.text == i.text;
             case ScreenItem::Kind::Prompt:
@@ -208,6 +244,28 @@ void TerminalFrontEnd::number(ScreenDescription& d) {
                 used[k] = true;
                 slot = &numbers->items[k];
             }
+        if (!slot && item->kind == ScreenItem::Kind::Row) {
+            // The remembered row of the same table that shares the most words
+            // with it (a conversation whose last message and count changed),
+            // when only one shares that many.
+            std::size_t best = 0, found = 0, ties = 0;
+            for (std::size_t k = 0; k < numbers->items.size(); ++k) {
+                if (used[k] || numbers->items[k].kind != item->kind || numbers->items[k].table.lock() != item->table)
+                    continue;
+                std::size_t shared = sharedWords(numbers->items[k].text, item->text);
+                if (shared > best) {
+                    best = shared;
+                    found = k;
+                    ties = 1;
+                } else if (shared == best && shared > 0) {
+                    ++ties;
+                }
+            }
+            if (best > 0 && ties == 1) {
+                used[found] = true;
+                slot = &numbers->items[found];
+            }
+        }
         if (!slot) {
             numbers->items.push_back({});
             used.push_back(true);
@@ -261,7 +319,7 @@ void TerminalFrontEnd::settle() {
 
 // ---------------------------------------------------------------- commands
 
-bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly) {
+bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly, bool literal) {
     auto d = describe();
     auto act = [&](const ScreenItem& item) {
         switch (item.kind) {
@@ -280,7 +338,7 @@ bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly) {
         }
         return fail("\"" + item.text + "\" is not a row");
     };
-    if (int n = itemNumber(what)) {
+    if (int n = literal ? 0 : itemNumber(what)) {
         const ScreenItem* item = d.item(n);
         if (!item) return fail("no item [" + what + "]");
         return act(*item);
@@ -298,10 +356,10 @@ bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly) {
     return fail("nothing shows \"" + what + "\"");
 }
 
-bool TerminalFrontEnd::typeInto(const std::string& what, const std::string& text) {
+bool TerminalFrontEnd::typeInto(const std::string& what, const std::string& text, bool literal) {
     auto d = describe();
     const ScreenItem* target = nullptr;
-    if (int n = itemNumber(what)) {
+    if (int n = literal ? 0 : itemNumber(what)) {
         target = d.item(n);
         if (!target) return fail("no item [" + what + "]");
     } else {
@@ -316,13 +374,46 @@ bool TerminalFrontEnd::typeInto(const std::string& what, const std::string& text
         return why.empty() || fail(why);
     }
     if (target->kind != ScreenItem::Kind::Field) return fail("[" + std::to_string(target->number) + "] is not a field");
-    return Inspector::typeInto(target->view, text) || fail("the field takes no text");
+    // What is typed replaces what the field holds.
+    if (!clearText(target->view)) return false;
+    if (Inspector::typeInto(target->view, text)) return true;
+    // Refused as a whole: typed as a keyboard would, a character at a time,
+    // until the field takes no more.
+    std::string chars = toValidUtf8(text);
+    std::size_t typed = 0;
+    for (std::size_t i = 0; i < chars.size();) {
+        std::size_t n = 1;
+        while (i + n < chars.size() && (static_cast<unsigned char>(chars[i + n]) & 0xC0) == 0x80) ++n;
+        if (!Inspector::typeInto(target->view, chars.substr(i, n))) break;
+        i += n;
+        ++typed;
+    }
+    std::size_t held = charCount(target->view->visibleText());
+    if (auto* f = dynamic_cast<TextField*>(target->view.get())) held = charCount(f->text);
+    if (auto* t = dynamic_cast<TextView*>(target->view.get())) held = charCount(t->text);
+    if (typed == 0 && held == 0) return fail("the field takes no text");
+    return fail("the field takes at most " + std::to_string(held) + " characters: it kept the first " +
+                std::to_string(typed) + " of " + std::to_string(charCount(chars)));
 }
 
-bool TerminalFrontEnd::clearField(const std::string& what) {
+bool TerminalFrontEnd::clearText(const std::shared_ptr<View>& field) {
+    if (auto* f = dynamic_cast<TextField*>(field.get())) {
+        // The delete key, as often as the text takes; each press shortens it.
+        while (!f->text.empty()) {
+            std::size_t before = f->text.size();
+            if (!f->deleteBackward() || f->text.size() >= before) return fail("the field keeps its text");
+        }
+        return true;
+    }
+    auto* t = dynamic_cast<TextView*>(field.get());
+    if (t && t->text.empty()) return true;
+    return (t && t->replace({0, utf16Length(t->text)}, "")) || fail("the field keeps its text");
+}
+
+bool TerminalFrontEnd::clearField(const std::string& what, bool literal) {
     auto d = describe();
     std::shared_ptr<View> field;
-    if (int n = itemNumber(what)) {
+    if (int n = literal ? 0 : itemNumber(what)) {
         if (auto* item = d.item(n); item && item->kind == ScreenItem::Kind::Field) field = item->view;
     } else {
         for (auto& item : d.items)
@@ -331,13 +422,7 @@ bool TerminalFrontEnd::clearField(const std::string& what) {
                 field = item.view;
     }
     if (!field) return fail("no field \"" + what + "\"");
-    if (auto* f = dynamic_cast<TextField*>(field.get())) {
-        while (!f->text.empty())
-            if (!f->deleteBackward()) return fail("the field keeps its text");
-        return true;
-    }
-    auto* t = dynamic_cast<TextView*>(field.get());
-    return (t && t->replace({0, utf16Length(t->text)}, "")) || fail("the field keeps its text");
+    return clearText(field);
 }
 
 bool TerminalFrontEnd::pressReturn() {
@@ -346,10 +431,10 @@ bool TerminalFrontEnd::pressReturn() {
     return fail("no field is being edited");
 }
 
-bool TerminalFrontEnd::pressAlert(const std::string& what) {
+bool TerminalFrontEnd::pressAlert(const std::string& what, bool literal) {
     auto alert = AlertBase::topmost();
     if (!alert) return fail("no alert is showing");
-    if (int n = itemNumber(what); n && alert->pressButton(n - 1)) return true;
+    if (int n = literal ? 0 : itemNumber(what); n && alert->pressButton(n - 1)) return true;
     return alert->pressButton(what) || fail("the alert has no button \"" + what + "\"");
 }
 
@@ -389,7 +474,6 @@ bool TerminalFrontEnd::cancel() {
 }
 
 bool TerminalFrontEnd::letTimePass(double seconds) {
-    interrupted().store(false);
     // In slices, so that Ctrl-C (or a test's interrupt) stops it.
     constexpr double kSlice = 0.1;
     if (clockIsManual()) {
@@ -413,7 +497,6 @@ bool TerminalFrontEnd::letTimePass(double seconds) {
 }
 
 bool TerminalFrontEnd::expect(const std::string& text) {
-    interrupted().store(false);
     auto shows = [&] {
         settle();
         return screenText().find(text) != std::string::npos;
@@ -442,8 +525,12 @@ bool TerminalFrontEnd::writePicture(const std::string& path) {
 }
 
 bool TerminalFrontEnd::execute(const std::string& line) {
-    auto words = split(line);
-    if (words.empty()) return true;
+    auto quoted = splitWords(line);
+    if (quoted.empty()) return true;
+    std::vector<std::string> words;
+    for (auto& w : quoted) words.push_back(w.text);
+    // A number in double quotes is a text to look for, not an item number.
+    const bool literal = quoted.size() > 1 && quoted[1].quoted;
     const std::string& cmd = words[0];
     for (auto& u : kUsages)
         if (cmd == u.name && words.size() < u.minArgs + 1) return fail(std::string("usage: ") + u.usage);
@@ -460,15 +547,15 @@ bool TerminalFrontEnd::execute(const std::string& line) {
         out_ << inspector_.dump();
         return true;
     } else if (cmd == "tap" || cmd == "row") {
-        ok = tapItem(joinFrom(words, 1), cmd == "row");
+        ok = tapItem(joinFrom(words, 1), cmd == "row", literal);
     } else if (cmd == "type") {
-        ok = typeInto(words[1], joinFrom(words, 2));
+        ok = typeInto(words[1], joinFrom(words, 2), literal);
     } else if (cmd == "clear") {
-        ok = clearField(joinFrom(words, 1));
+        ok = clearField(joinFrom(words, 1), literal);
     } else if (cmd == "return") {
         ok = pressReturn();
     } else if (cmd == "alert") {
-        ok = pressAlert(joinFrom(words, 1));
+        ok = pressAlert(joinFrom(words, 1), literal);
     } else if (cmd == "back") {
         ok = goBack();
     } else if (cmd == "pull" || cmd == "more") {
@@ -504,6 +591,8 @@ bool TerminalFrontEnd::runScript(std::istream& in) {
         if (split(line).empty()) continue;
         out_ << "> " << line << "\n";
         bool ok = execute(line);
+        // Ctrl-C during a command that does not wait stops the script after it.
+        if (interrupted().exchange(false)) ok = fail("interrupted");
         if (!quit_) printScreen();
         if (!ok) {
             failedLine_ = lineNumber;
@@ -554,7 +643,14 @@ void TerminalFrontEnd::run(std::function<std::optional<std::string>()> readLine)
         std::lock_guard<std::mutex> g(shared->mutex);
         return shared->line || shared->done;
     };
+    auto interruptedToQuit = [&] {
+        if (!interrupted().exchange(false)) return false;
+        out_ << "\n! interrupted: the front end ends\n" << std::flush;
+        quit_ = true;
+        return true;
+    };
     while (!quit_) {
+        if (interruptedToQuit()) break;
         if (!RunLoop::main().runUntil(ready, 0.25)) {
             // The loop went idle: show what changed meanwhile.
             settle();
@@ -568,10 +664,15 @@ void TerminalFrontEnd::run(std::function<std::optional<std::string>()> readLine)
             line = *shared->line;
         }
         execute(line);
-        if (!quit_) printScreen();
+        if (!quit_ && !interruptedToQuit()) printScreen();
         std::lock_guard<std::mutex> g(shared->mutex);
         shared->line.reset();
         if (quit_) shared->done = true;
+        shared->carriedOut.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> g(shared->mutex);
+        shared->done = true;
         shared->carriedOut.notify_all();
     }
     // The reader may still be blocked reading the terminal; the process ends with it.

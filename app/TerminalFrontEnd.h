@@ -7,9 +7,11 @@
 // Numbering: the actionable items of a screen are numbered in reading order
 // the first time the screen shows; an item keeps its number while the
 // screen is shown and gets it back when the screen shows again (the same
-// view, the same row of the same table, or a rebuilt view showing the same
-// text); new items take the next free number. The screen is printed once a
-// running push, pop or presentation has ended.
+// view; a row showing the same texts, or the same first text, in the same
+// table, wherever it moved; a rebuilt view showing the same text); new items
+// take the next free number. The screen is printed once a running push, pop
+// or presentation has ended. A number names an item; a number in double
+// quotes ("12") is a text on the screen, such as a day of a calendar.
 //
 // Texts with blanks are written in double quotes; a word starting with '#'
 // begins a comment. A script is a file of the same commands; it stops at
@@ -18,7 +20,8 @@
 // Time: with the real clock, "wait" runs the main loop for that long; with
 // the manual clock (tests), it advances the clock. Either way, replies that
 // background threads post are taken as they come while a command waits, and
-// interrupt() (Ctrl-C) cuts a wait or an expectation short.
+// interrupt() (Ctrl-C) cuts a wait or an expectation short; at any other
+// time it ends the interactive front end (and stops a script).
 //
 // Thread contract: main thread only, except interrupt(), which may be
 // called from any thread or a signal handler. run() and runScript() drive
@@ -64,13 +67,23 @@ public:
     void run(std::function<std::optional<std::string>()> readLine);
     void run(std::istream& in);
 
-    // Cuts a running wait or expectation short (Ctrl-C).
-    static void interrupt();
+    // Ctrl-C: cuts a running wait or expectation short; otherwise run()
+    // ends at once when idle, or after the running command, and a script
+    // stops after its running command. True when an earlier interruption
+    // has not been taken yet (the main thread is busy): the process entry
+    // then ends the process.
+    static bool interrupt();
 
     // Splits a command line into words ("double quotes" keep blanks); a word
     // starting with '#' outside quotes ends the line; control characters
     // (and terminal escape sequences) are dropped.
     static std::vector<std::string> split(const std::string& line);
+    // The same words, each saying whether it was (partly) in double quotes.
+    struct Word {
+        std::string text;
+        bool quoted = false;
+    };
+    static std::vector<Word> splitWords(const std::string& line);
 
     // How long "expect" waits (real seconds; on the manual clock, clock seconds).
     double expectTimeout = 10.0;
@@ -87,11 +100,14 @@ private:
     struct ScreenNumbers;
 
     void number(platform::ScreenDescription& d);
-    bool tapItem(const std::string& what, bool rowsOnly);
-    bool typeInto(const std::string& what, const std::string& text);
-    bool clearField(const std::string& what);
+    // `literal`: `what` was quoted, so a number in it is a text on the screen.
+    bool tapItem(const std::string& what, bool rowsOnly, bool literal);
+    bool typeInto(const std::string& what, const std::string& text, bool literal);
+    bool clearField(const std::string& what, bool literal);
+    // Empties a text field (with the delete key) or a text view.
+    bool clearText(const std::shared_ptr<platform::View>& field);
     bool pressReturn();
-    bool pressAlert(const std::string& what);
+    bool pressAlert(const std::string& what, bool literal);
     bool goBack();
     bool pull(bool loadMore);
     bool answer(const std::string& text);

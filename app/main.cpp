@@ -1,6 +1,6 @@
 // zorvo: the application, with its screens on the terminal.
 //
-//   zorvo [--server URL] [--navi URL] [--script FILE] [--png FILE]
+//   zorvo [--server URL] [--navi URL] [--script FILE] [--png FILE] [--verbose]
 //
 // --server points the application at another server base address
 // ("http://127.0.0.1:8080/portalis/" by default); --navi names the messaging
@@ -12,12 +12,17 @@
 // and the exit code tells whether all succeeded: 0 when every command
 // succeeded, 1 when one failed (its line is named) or the file cannot be
 // read, 2 for wrong arguments. --png draws the screen at the end into a PNG
-// picture. Ctrl-C stops a running "wait" or "expect".
+// picture. The diagnostic log goes to Library/Logs/zorvo.log under the
+// application home, or to standard error with --verbose; never into the
+// screen text. Ctrl-C stops a running "wait" or "expect"; at any other time it
+// ends the front end as "quit" would (a second one, while a command is still
+// running, ends the process).
 //
 // libcurl is set up here, before any other thread starts, and the
 // background queue and the HTTP network thread are stopped and joined
 // before main returns, so nothing runs while the process is torn down.
 #include <editline/readline.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -33,18 +38,25 @@
 #include "platform/Dispatch.h"
 #include "platform/HttpClient.h"
 #include "platform/Json.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
 
 namespace {
 int usage() {
-    std::fprintf(stderr, "usage: zorvo [--server URL] [--navi URL] [--script FILE] [--png FILE]\n");
+    std::fprintf(stderr, "usage: zorvo [--server URL] [--navi URL] [--script FILE] [--png FILE] [--verbose]\n");
     return 2;
 }
 
+// Ctrl-C: the front end stops a wait or ends. A second Ctrl-C before the
+// main thread took the first (a command that does not return) ends the
+// process as the signal's default would.
 extern "C" void onInterrupt(int) {
-    TerminalFrontEnd::interrupt();
+    if (TerminalFrontEnd::interrupt()) {
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+    }
 }
 
 // A line typed at the terminal, with editing and history.
@@ -73,6 +85,8 @@ int main(int argc, char** argv) {
             script = argv[++i];
         } else if (a == "--png" && i + 1 < argc) {
             picture = argv[++i];
+        } else if (a == "--verbose") {
+            platform::logToStandardError(true);
         } else {
             return usage();
         }
@@ -107,10 +121,18 @@ int main(int argc, char** argv) {
         if (status) std::fprintf(stderr, "zorvo: %s: line %d failed\n", script.c_str(), frontEnd.failedLine());
     } else {
         std::cout << "Type \"help\" for the commands.\n";
-        if (isatty(STDIN_FILENO))
+        if (isatty(STDIN_FILENO)) {
+            // The line editor may still be reading when Ctrl-C ends the
+            // front end: the terminal gets its settings back here, and the
+            // editor leaves the signal to us.
+            termios saved{};
+            bool restore = tcgetattr(STDIN_FILENO, &saved) == 0;
+            rl_catch_signals = 0;
             frontEnd.run(readEdited);
-        else
+            if (restore) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        } else {
             frontEnd.run(std::cin);
+        }
     }
     if (!picture.empty() && !frontEnd.writePicture(picture)) status = status ? status : 1;
     platform::Application::shared().terminate();

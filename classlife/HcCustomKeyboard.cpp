@@ -109,6 +109,7 @@ void HcCustomKeyboard::keyboardWillShow(const Notification& n) {
         mHiddeView->backgroundColor = Color::black();
         mHiddeView->alpha = 0;
         auto cover = std::make_shared<Button>(Rect(0, 0, app.width(), app.height()), ButtonType::System);
+        cover->accessibilityLabel = "关闭";  // a tap puts the keyboard down
         cover->addAction([this](Control&) { hideView(); }, TouchUpInside, this);
         mHiddeView->addSubview(cover);
         view->addSubview(mHiddeView);

@@ -23,6 +23,7 @@
 #include "platform/Dates.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Json.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/SoundPlayer.h"
@@ -814,7 +815,7 @@ void HomeController::dealWithNotificationInfo() {
                     if (op::FINDPAYPRJSTUCODE.succeeded(reply))
                         me->openPaymentDetail(jString(reply, "RESULT"), proCode);
                     else
-                        std::fprintf(stderr, "FINDPAYPRJSTUCODE: %s\n", jString(reply, "RETURN_MSG").c_str());
+                        platform::log("FINDPAYPRJSTUCODE: " + jString(reply, "RETURN_MSG"));
                 },
                 [](const std::shared_ptr<ZorvoAPIResult>&) {}, "FINDPAYPRJSTUCODE",
                 op::FINDPAYPRJSTUCODE.packet({proCode, stuCodes}));

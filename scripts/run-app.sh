@@ -26,7 +26,9 @@ done
 # NAVI_PORT", whole, through a rename) once both listen.
 run_dir="$(mktemp -d)"
 port_file="$run_dir/ports"
-"$backend" --port "$port" --navi-port "$navi_port" --port-file "$port_file" &
+# In a session of its own: Ctrl-C at the terminal (which stops a "wait" or
+# ends the application) does not reach the back end; the trap below ends it.
+setsid "$backend" --port "$port" --navi-port "$navi_port" --port-file "$port_file" &
 backend_pid=$!
 trap 'kill "$backend_pid" 2>/dev/null || true; wait "$backend_pid" 2>/dev/null || true; rm -rf "$run_dir"' EXIT
 

@@ -1,7 +1,6 @@
 #include "widgets/ZBarViewController.h"
 
-#include <iostream>
-
+#include "platform/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "widgets/FunctionViewController.h"
 #include "widgets/WebAddress.h"
@@ -46,7 +45,7 @@ void ZBarViewController::readerViewDidReadSymbols(CodeReaderView& reader, const 
                                                   const std::shared_ptr<Image>&) {
     if (symbols.empty()) return;
     const std::string& text = symbols.front().data;
-    std::clog << text << "\n";
+    platform::log("code read: " + text);
     // Only web pages open here; any other text is left alone.
     if (!isWebAddress(text)) return;
     reader.stop();

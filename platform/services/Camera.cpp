@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/AppHome.h"
+
 namespace platform {
 
 Camera& Camera::shared() {
@@ -42,6 +44,7 @@ std::string Camera::question() const {
 }
 
 std::string Camera::answer(const std::string& path) {
+    if (!fs_util::exists(path)) return "no such file: " + path;
     auto frame = Image::fromFile(path);
     if (!frame) return "not a JPEG picture: " + path;
     deliverFrame(frame);

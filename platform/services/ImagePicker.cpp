@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/AppHome.h"
 #include "platform/services/Camera.h"
 
 namespace platform {
@@ -91,6 +92,7 @@ std::string ImagePickerController::question() const {
 
 std::string ImagePickerController::answer(const std::string& path) {
     if (showsNoAccessNotice()) return "no access: nothing can be picked, only cancelled";
+    if (!fs_util::exists(path)) return "no such file: " + path;
     auto picture = Image::fromFile(path);
     if (!picture) return "not a JPEG picture: " + path;
     simulatePick(picture);

@@ -58,6 +58,12 @@ std::shared_ptr<Image> pictureOf(const View& v) {
     return nullptr;
 }
 
+// A button whose only picture is its background (an empty bar button).
+bool isBackgroundOnly(const View& v) {
+    auto* b = dynamic_cast<const Button*>(&v);
+    return b && !b->currentImage() && b->currentBackgroundImage();
+}
+
 // A button that looks different when selected works as an on/off switch.
 std::string stateOf(const View& v) {
     if (auto* sw = dynamic_cast<const Switch*>(&v)) return sw->isOn() ? "on" : "off";
@@ -220,11 +226,11 @@ std::string Inspector::readableLabel(const View& v) const {
         if (inner.empty() && d.get() != &v) inner = d->accessibilityLabel;
     });
     if (!inner.empty()) return inner;
-    if (auto img = pictureOf(v)) {
-        std::string label = imageLabel ? imageLabel(img->name()) : std::string();
+    // A picture the front end can name (a file name never reaches the reader).
+    auto img = pictureOf(v);
+    if (img && imageLabel) {
+        std::string label = imageLabel(img->name());
         if (!label.empty()) return label;
-        if (!img->name().empty()) return "(" + img->name() + ")";
-        return "(picture)";
     }
     // A see-through control laid over texts (a header that opens details)
     // reads as the texts it covers.
@@ -237,7 +243,8 @@ std::string Inspector::readableLabel(const View& v) const {
         }
         if (!covered.empty()) return covered;
     }
-    return "(" + v.className() + ")";
+    if (img && !isBackgroundOnly(v)) return "(picture)";
+    return "(button)";
 }
 
 std::shared_ptr<ViewController> Inspector::topScreen() const {
@@ -306,9 +313,15 @@ ScreenDescription Inspector::describeScreen() const {
             return;
         }
         if (auto* bar = dynamic_cast<NavigationBar*>(v.get())) {
+            // The title, or the text of a title view that stands for it.
             d.title = bar->title();
-            for (auto& s : v->subviews())
-                if (!dynamic_cast<Label*>(s.get())) visit(s, inCell, inner);
+            for (auto& s : v->subviews()) {
+                if (!dynamic_cast<Label*>(s.get())) {
+                    visit(s, inCell, inner);
+                } else if (d.title.empty() && shows(*s)) {
+                    d.title = s->visibleText();
+                }
+            }
             return;
         }
         if (auto web = std::dynamic_pointer_cast<WebView>(v)) {
@@ -339,7 +352,8 @@ ScreenDescription Inspector::describeScreen() const {
             return;
         }
         if (auto tv = std::dynamic_pointer_cast<TextView>(v)) {
-            add(ScreenItem::Kind::Field, tv->text.empty() ? "(text)" : tv->text, v);
+            std::string empty = tv->accessibilityLabel.empty() ? "(empty)" : "(" + tv->accessibilityLabel + ")";
+            add(ScreenItem::Kind::Field, tv->text.empty() ? empty : tv->text, v);
             return;
         }
         if (auto control = std::dynamic_pointer_cast<Control>(v)) {

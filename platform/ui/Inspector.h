@@ -101,7 +101,8 @@ public:
     ScreenDescription describeScreen() const;
     // What a control or tappable view that shows no text reads as: its
     // accessibility label, "page 2 of 4" for a page control, a label made
-    // from its picture, else its class in brackets.
+    // from its picture (imageLabel), the texts it lies over, else
+    // "(picture)" or "(button)": never a file or class name.
     std::string readableLabel(const View& view) const;
     // The screen shown on top: the screen of the last view drawn that
     // belongs to one (not a navigation stack), else the window's root screen.

@@ -138,6 +138,12 @@ TEST_F(ScreenDescriptionTest, ControlsWithoutTextReadAsTheirLabelsStatesAndPictu
     view->addSubview(name);
     auto header = make<Button>(Rect(0, 245, 320, 40));
     view->addSubview(header);
+    // A button with only a background picture, and an empty text box: no
+    // file or class name reaches the reader.
+    auto blank = make<Button>(Rect(0, 290, 40, 30));
+    blank->setBackgroundImage(Image::named("navigationbar_button_background.png"));
+    view->addSubview(blank);
+    view->addSubview(make<TextView>(Rect(50, 290, 200, 30)));
     // A pager's neighbouring page lies outside its clipping bounds.
     auto pager = make<ScrollView>(Rect(0, 300, 320, 50));
     auto next = make<Button>(Rect(320, 0, 320, 50));
@@ -156,13 +162,15 @@ TEST_F(ScreenDescriptionTest, ControlsWithoutTextReadAsTheirLabelsStatesAndPictu
     inspector.imageLabel = [](const std::string& image) { return image == "mk_back.png" ? "‹ 返回" : ""; };
     EXPECT_EQ(inspector.describeScreen().render(),
               "[1] <‹ 返回>\n"
-              "[2] <(mk_unknown)>\n"
+              "[2] <(picture)>\n"
               "[3] <记住密码> (on)\n"
               "[4] <switch> (off)\n"
               "[5] <page 2 of 4>\n"
               "[6] <暑期夏令营报名>\n"
               "    李小明\n"
               "[7] <李小明>\n"
+              "[8] <(button)>\n"
+              "[9] field: (empty)\n"
               "(action sheet)\n"
               "    alert 1: 男\n"
               "    alert 2: 女\n"
@@ -171,6 +179,18 @@ TEST_F(ScreenDescriptionTest, ControlsWithoutTextReadAsTheirLabelsStatesAndPictu
     remember->setSelected(false);
     std::string after = inspector.describeScreen().render();
     EXPECT_NE(after.find("[3] <记住密码> (off)\n[4] <switch> (on)\n"), std::string::npos) << after;
+}
+
+// A screen whose bar shows a title view instead of a title reads with it.
+TEST_F(ScreenDescriptionTest, ATitleViewIsTheScreensTitle) {
+    auto window = makeWindow();
+    auto screen = std::make_shared<ViewController>();
+    auto title = make<Label>(Rect(40, 0, 240, 44));
+    title->text = "消息";
+    screen->navigationItem().titleView = title;
+    window->setRootViewController(std::make_shared<NavigationController>(screen));
+    ui.run();
+    EXPECT_EQ(Inspector().describeScreen().render(), "== 消息 ==\n");
 }
 
 }  // namespace

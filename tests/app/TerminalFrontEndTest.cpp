@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 
 #include "platform/AppHome.h"
 #include "platform/Dates.h"
 #include "platform/RunLoop.h"
+#include "platform/Text.h"
 #include "platform/services/Camera.h"
 #include "support/ScreenDriver.h"
 
@@ -103,7 +106,8 @@ TEST_F(TerminalFrontEndTest, PrintsTitleLabelsNumberedFieldsAndButtons) {
 
 TEST_F(TerminalFrontEndTest, TypesIntoAFieldByPlaceholderOrNumberAndTapsByText) {
     EXPECT_TRUE(fe_.execute("type 请输入手机号 138"));
-    EXPECT_TRUE(fe_.execute("type 1 00138000"));
+    // What is typed replaces what the field holds (it was appended).
+    EXPECT_TRUE(fe_.execute("type 1 13800138000"));
     EXPECT_EQ(form_->phone->text, "13800138000");
     EXPECT_TRUE(fe_.execute("clear 1"));
     EXPECT_EQ(form_->phone->text, "");
@@ -253,6 +257,136 @@ TEST_F(TerminalFrontEndTest, WaitsAndExpectationsStopWhenInterrupted) {
     EXPECT_TRUE(fe_.execute("wait 0.5")) << "a new wait is not cut short by the old interruption";
 }
 
+// A broken UTF-8 sequence typed into a field is cleared (this spun forever).
+TEST_F(TerminalFrontEndTest, ABrokenSequenceTypedIsClearedAgain) {
+    EXPECT_TRUE(fe_.execute("type 1 \"\xc3(\""));
+    EXPECT_EQ(form_->phone->text, "\xEF\xBF\xBD(");
+    EXPECT_TRUE(fe_.execute("clear 1"));
+    EXPECT_EQ(form_->phone->text, "");
+    form_->phone->text = "13\xc3";
+    EXPECT_TRUE(fe_.execute("clear 1"));
+    EXPECT_EQ(form_->phone->text, "");
+}
+
+// Ctrl-C while the interactive front end waits for a line ends it as quit
+// would; pressed during a command that does not wait, it ends it once the
+// command is done.
+TEST_F(TerminalFrontEndTest, CtrlCEndsTheInteractiveFrontEnd) {
+    struct Lines {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<std::string> given;
+        std::size_t next = 0;
+        int reads = 0;
+        bool released = false, returned = false;
+    };
+    int presses = 0;
+    auto stop = make<Button>(Rect(10, 130, 300, 44));
+    stop->setTitle("中断");
+    stop->addAction(
+        [&](Control&) {
+            ++presses;
+            TerminalFrontEnd::interrupt();
+        },
+        TouchUpInside);
+    form_->view()->addSubview(stop);
+    for (bool duringCommand : {false, true}) {
+        auto lines = std::make_shared<Lines>();
+        lines->given = {"type 1 138"};
+        if (duringCommand) lines->given.push_back("tap 中断");
+        out_.str("");
+        TerminalFrontEnd fe(out_);
+        fe.run([lines, duringCommand]() -> std::optional<std::string> {
+            std::unique_lock<std::mutex> g(lines->mutex);
+            ++lines->reads;
+            if (lines->next < lines->given.size()) return lines->given[lines->next++];
+            // The prompt waits for a line that does not come, and Ctrl-C is pressed.
+            if (!duringCommand) TerminalFrontEnd::interrupt();
+            lines->cv.wait(g, [&] { return lines->released; });
+            lines->returned = true;
+            lines->cv.notify_all();
+            return std::nullopt;
+        });
+        EXPECT_TRUE(fe.quitRequested()) << duringCommand;
+        EXPECT_NE(out_.str().find("! interrupted"), std::string::npos) << out_.str();
+        EXPECT_EQ(form_->phone->text, "138");
+        EXPECT_EQ(presses, duringCommand ? 1 : 0);
+        // The reader, still reading at the prompt, ends once the input does.
+        std::unique_lock<std::mutex> g(lines->mutex);
+        if (duringCommand) {
+            EXPECT_EQ(lines->reads, 2) << "no line was asked for after the interrupted command";
+        }
+        lines->released = true;
+        lines->cv.notify_all();
+        if (lines->reads > static_cast<int>(lines->given.size())) lines->cv.wait(g, [&] { return lines->returned; });
+        form_->phone->text.clear();
+    }
+}
+
+// A field that refuses more text takes what fits and says how much that is.
+TEST_F(TerminalFrontEndTest, AFieldThatTakesNoMoreSaysHowManyCharactersItTakes) {
+    struct AtMostFour : TextFieldDelegate {
+        bool textFieldShouldChangeCharacters(TextField& f, TextRange r, const std::string& s) override {
+            return utf16Length(f.text) - r.length + utf16Length(s) <= 4;
+        }
+    };
+    auto limit = std::make_shared<AtMostFour>();
+    form_->phone->delegate = limit;
+    EXPECT_TRUE(fe_.execute("type 1 1380"));
+    out_.str("");
+    EXPECT_FALSE(fe_.execute("type 1 一二三四五六"));
+    EXPECT_EQ(out_.str(), "! the field takes at most 4 characters: it kept the first 4 of 6\n");
+    EXPECT_EQ(form_->phone->text, "一二三四");
+}
+
+// A number names an item; in double quotes it is a text on the screen (a
+// calendar's day, a praise count), so both stay reachable.
+TEST_F(TerminalFrontEndTest, AQuotedNumberIsTheTextAButtonShows) {
+    int ones = 0;
+    auto one = make<Button>(Rect(10, 130, 300, 44));
+    one->setTitle("1");
+    one->addAction([&](Control&) { ++ones; }, TouchUpInside);
+    form_->view()->addSubview(one);
+    EXPECT_EQ(fe_.screenText(), "== 表单 ==\n    欢迎使用\n[1] field: (请输入手机号)\n[2] <提交>\n[3] <1>\n");
+    EXPECT_TRUE(fe_.execute("tap \"1\""));
+    EXPECT_EQ(ones, 1);
+    EXPECT_TRUE(fe_.execute("tap 3"));
+    EXPECT_EQ(ones, 2);
+    EXPECT_TRUE(fe_.execute("tap 1")) << "item 1 is the field: a tap starts editing it";
+    EXPECT_TRUE(form_->phone->isFirstResponder());
+    EXPECT_EQ(ones, 2);
+}
+
+// A row's number stays with what the row shows when the rows move.
+TEST_F(TerminalFrontEndTest, RowNumbersFollowTheirRowsWhenTheListIsReordered) {
+    fe_.execute("type 1 138");
+    fe_.execute("tap 提交");
+    fe_.execute("wait 2");
+    auto numberOf = [&](const std::string& text) {
+        for (auto& item : fe_.describe().items)
+            if (item.text == text) return item.number;
+        return 0;
+    };
+    int first = numberOf("一年级(5)班"), second = numberOf("三年级(1)班");
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, 0);
+    auto& list = *form_->pushed;
+    list.names = {"四年级(2)班", "三年级(1)班", "一年级(5)班"};
+    list.table->reloadData();
+    EXPECT_EQ(numberOf("一年级(5)班"), first) << fe_.screenText();
+    EXPECT_EQ(numberOf("三年级(1)班"), second) << fe_.screenText();
+    int added = numberOf("四年级(2)班");
+    EXPECT_NE(added, first);
+    EXPECT_NE(added, second);
+    EXPECT_TRUE(fe_.execute("tap " + std::to_string(first)));
+    EXPECT_EQ(list.chosen, "一年级(5)班");
+    // A row whose count and last line changed (a conversation) is still itself.
+    list.names = {"2 | 一年级(5)班 | 明天春游 | 09:30", "四年级(2)班", "三年级(1)班"};
+    list.table->reloadData();
+    EXPECT_EQ(numberOf("2 | 一年级(5)班 | 明天春游 | 09:30"), first) << fe_.screenText();
+    EXPECT_EQ(numberOf("四年级(2)班"), added) << fe_.screenText();
+}
+
 // A screen that pushes another with animation: what is printed after the
 // command is the new screen alone, numbered; coming back, the old screen's
 // items have their old numbers although a new item was added before them.
@@ -304,6 +438,9 @@ TEST_F(TerminalFrontEndTest, DatePickersAndTheCameraAreAnsweredWithText) {
     std::string file = platform::fs_util::join(platform::AppHome::tmp(), "code.jpg");
     platform::fs_util::writeFileAtomically(
         file, Image::fromRgb(8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 30))->jpegData(0.8));
+    out_.str("");
+    EXPECT_FALSE(fe_.execute("answer " + file + ".missing"));
+    EXPECT_EQ(out_.str(), "! no such file: " + file + ".missing\n");
     EXPECT_TRUE(fe_.execute("answer " + file));
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0]->pixelWidth(), 8);

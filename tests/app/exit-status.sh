@@ -2,7 +2,7 @@
 # The process entry's exit status: a script of only "quit", run many times
 # right after start-up (while the first requests are still on their way),
 # always exits 0; a script whose command fails exits 1; an unreadable script
-# exits 1 and wrong arguments exit 2. A crash while the process is torn down
+# exits 1 and wrong arguments exit 2; Ctrl-C at the prompt ends it with 0. A crash while the process is torn down
 # (139, 134) or a hang fails the test.
 # Usage: tests/app/exit-status.sh <zorvo> <scripts folder> [runs]
 set -uo pipefail
@@ -32,6 +32,36 @@ for _ in $(seq 1 "$runs"); do
   check 0 --server "$server" --script "$scripts/quit.script"
 done
 check 1 --server "$server" --script "$scripts/failing.script"
+check 0 --verbose --server "$server" --script "$scripts/quit.script"
+
+# Ctrl-C at the prompt ends the front end as quit does: exit 0, soon.
+fifo="$home/in"
+mkfifo "$fifo"
+"$app" --server "$server" <"$fifo" >"$home/out.txt" 2>&1 &
+pid=$!
+exec 3>"$fifo"
+for _ in $(seq 1 300); do
+  grep -q 'Type "help"' "$home/out.txt" && break
+  sleep 0.1
+done
+kill -INT "$pid"
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "zorvo did not end within 30 s of Ctrl-C"
+  kill -KILL "$pid"
+  failed=1
+fi
+wait "$pid"
+got=$?
+exec 3>&-
+if [ "$got" != 0 ]; then
+  echo "zorvo ended by Ctrl-C exited $got, expected 0:"
+  tail -30 "$home/out.txt"
+  failed=1
+fi
 check 1 --server "$server" --script "$home/no-such-file"
 check 2 --no-such-option
 exit $failed
