@@ -3,6 +3,7 @@
 // log are read by the store at once, reach the file with its next
 // operation, survive a kill, and are applied only to messages still sending).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +202,136 @@ TEST_F(SendResultLogTest, ALeftoverResultChangesOnlyAMessageStillSending) {
     ASSERT_TRUE(store_->Open(folder_, "me"));
     EXPECT_EQ(Status(marked), "30/5000");
     EXPECT_EQ(Status(sending), "30/6000");
+}
+
+// What a killed process leaves: three messages still sending in the file,
+// the results of the first two in the log only.
+struct LeftBehind {
+    int64_t sent = 0, failed = 0, unanswered = 0;
+};
+
+LeftBehind LeaveResultsInTheLog(std::unique_ptr<CStorage>& store, const std::string& logPath,
+                                const std::function<int64_t(const char*)>& sendOwn) {
+    LeftBehind left{sendOwn("sent"), sendOwn("failed"), sendOwn("unanswered")};
+    store.reset();  // closing fails nothing: the three stay sending
+    SendResultLog log;
+    EXPECT_TRUE(log.Open(logPath));
+    EXPECT_TRUE(log.Append({left.sent, 5000}));
+    EXPECT_TRUE(log.Append({left.failed, 0}));
+    return left;
+}
+
+// Holds the log's lock while alive, as a killed process's lock may outlive
+// it: through another descriptor of this process, or in another process.
+class LockHolder {
+public:
+    LockHolder(const std::string& path, bool otherProcess) {
+        if (!otherProcess) {
+            fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            locked_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+            return;
+        }
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) return;
+        child_ = fork();
+        if (child_ == 0) {
+            int fd = ::open(path.c_str(), O_RDWR);
+            char byte = (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
+            if (write(ready[1], &byte, 1) != 1) _exit(1);
+            close(release[1]);
+            while (read(release[0], &byte, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        char byte = 0;
+        locked_ = read(ready[0], &byte, 1) == 1 && byte == 'y';
+        close(ready[0]);
+    }
+    ~LockHolder() { Release(); }
+    bool Locked() const { return locked_; }
+    void Release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (release_ >= 0) {
+            ::close(release_);
+            release_ = -1;
+            waitpid(child_, nullptr, 0);
+        }
+    }
+
+private:
+    int fd_ = -1;
+    int release_ = -1;
+    pid_t child_ = -1;
+    bool locked_ = false;
+};
+
+TEST_F(SendResultLogTest, NothingAcknowledgedComesBackFailedWhileTheLogIsHeld) {
+    for (bool otherProcess : {false, true}) {
+        SCOPED_TRACE(otherProcess ? "held by another process" : "held by another descriptor");
+        platform::fs_util::removeAll(folder_ + "/me");
+        MakeUserFolder(folder_, "me");
+        store_ = std::make_unique<CStorage>();
+        ASSERT_TRUE(store_->Open(folder_, "me"));
+        LeftBehind left =
+            LeaveResultsInTheLog(store_, LogPath(), [&](const char* text) { return SendOwn("peer", 1, text); });
+        LockHolder holder(LogPath(), otherProcess);
+        ASSERT_TRUE(holder.Locked());
+
+        store_ = std::make_unique<CStorage>();
+        ASSERT_TRUE(store_->Open(folder_, "me"));
+        EXPECT_EQ(Status(left.sent), "30/5000");
+        EXPECT_EQ(Status(left.failed).substr(0, 3), "20/");
+        EXPECT_EQ(Status(left.unanswered).substr(0, 3), "20/");
+        // Without a log of its own the store writes results at once.
+        int64_t next = SendOwn("peer", 1, "next");
+        ASSERT_TRUE(store_->SetSendResult(next, 7000));
+        EXPECT_EQ(Status(next), "30/7000");
+
+        // The log stays as it was until an opening that owns it empties it;
+        // what it holds changes nothing that was marked since.
+        holder.Release();
+        store_.reset();
+        EXPECT_EQ(SendResultLog::ReadUnowned(LogPath()), (Results{{left.sent, 5000}, {left.failed, 0}}));
+        store_ = std::make_unique<CStorage>();
+        ASSERT_TRUE(store_->Open(folder_, "me"));
+        EXPECT_EQ(Status(left.sent), "30/5000");
+        EXPECT_EQ(Status(next), "30/7000");
+        EXPECT_EQ(SendResultLog::ReadUnowned(LogPath()), Results{});
+    }
+}
+
+TEST_F(SendResultLogTest, ResultsTheOpeningCannotWriteWaitForTheNextOpening) {
+    LeftBehind left =
+        LeaveResultsInTheLog(store_, LogPath(), [&](const char* text) { return SendOwn("peer", 1, text); });
+    {
+        // Another connection writes throughout the opening.
+        RawDb writer(Path());
+        ASSERT_TRUE(writer.Exec("BEGIN IMMEDIATE"));
+        store_ = std::make_unique<CStorage>();
+        ASSERT_TRUE(store_->Open(folder_, "me"));
+        store_.reset();
+        ASSERT_TRUE(writer.Exec("COMMIT"));
+    }
+    EXPECT_EQ(Status(left.sent).substr(0, 3), "10/");
+    EXPECT_EQ(Status(left.unanswered).substr(0, 3), "10/");
+    store_ = std::make_unique<CStorage>();
+    ASSERT_TRUE(store_->Open(folder_, "me"));
+    EXPECT_EQ(Status(left.sent), "30/5000");
+    EXPECT_EQ(Status(left.failed).substr(0, 3), "20/");
+    EXPECT_EQ(Status(left.unanswered).substr(0, 3), "20/");
+}
+
+TEST_F(SendResultLogTest, ASecondConnectionTakesTheResultsWaitingInTheOwnersLog) {
+    int64_t acknowledged = SendOwn("peer", 1, "acknowledged");
+    ASSERT_TRUE(store_->SetSendResult(acknowledged, 5000));
+    ASSERT_EQ(Status(acknowledged).substr(0, 3), "10/");  // in the log only
+    CStorage second;
+    ASSERT_TRUE(second.Open(folder_, "me"));
+    EXPECT_EQ(Status(acknowledged), "30/5000");
 }
 
 TEST_F(SendResultLogTest, ASecondConnectionToTheStoreWritesResultsAtOnce) {

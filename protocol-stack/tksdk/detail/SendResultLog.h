@@ -20,10 +20,14 @@
 // One connection owns the log at a time (an advisory lock on the file, held
 // while it is open); a second connection to the same store gets no log and
 // writes its send results straight into the database, as the owner does
-// with a result that finds the log full.
+// with a result that finds the log full. A connection that finds the log
+// owned still reads it (ReadUnowned): the lock of a killed process may
+// outlive it by some milliseconds, and what a live owner holds are results
+// the server gave all the same.
 //
 // Thread contract: used under the store mutex only.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,10 +50,10 @@ public:
     // Records the log holds at most.
     static constexpr std::size_t kCapacity = 2730;
 
-    // Opens (creating, owner-only), locks and maps the log at `path`. False
-    // when the file cannot be opened or mapped or another connection holds
-    // it; the log is then closed.
-    bool Open(const std::string& path);
+    // Opens (creating, owner-only), locks and maps the log at `path`, waiting
+    // up to `lockWait` for the lock. False when the file cannot be opened or
+    // mapped or another connection holds it; the log is then closed.
+    bool Open(const std::string& path, std::chrono::milliseconds lockWait = std::chrono::milliseconds{0});
     bool IsOpen() const { return map_ != nullptr; }
     // Every whole, intact record from the start, in the order written.
     std::vector<SendResult> ReadAll() const;
@@ -60,6 +64,9 @@ public:
     void Close();
 
     static std::string PathFor(const std::string& storePath) { return storePath + "-acks"; }
+    // The records of the log at `path` without owning it: read with system
+    // calls, nothing written. Nothing when there is no readable log.
+    static std::vector<SendResult> ReadUnowned(const std::string& path);
 
 private:
     int fd_ = -1;
