@@ -143,6 +143,15 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
         unapplied_.push_back({messageId, serverTime});
         return true;
     }
+    if (db_ && !sendLog_.IsOpen() && !unapplied_.empty()) {
+        // The log was lost (its file shrunk under the store): the results
+        // that waited in it are in memory only and go into the database now,
+        // in order, with this one.
+        unapplied_.push_back({messageId, serverTime});
+        ReleaseSnapshotLocked();
+        ApplySendResultsLocked();
+        return unapplied_.empty();
+    }
     // Without the log the result goes into the database at once; an older
     // result of the same message still waiting must not land after it.
     std::erase_if(unapplied_, [&](const auto& r) { return r.messageId == messageId; });

@@ -3,10 +3,14 @@
 // log are read by the store at once, reach the file with its next
 // operation, survive a kill, and are applied only to messages still sending).
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -300,6 +304,7 @@ TEST_F(SendResultLogTest, NothingAcknowledgedComesBackFailedWhileTheLogIsHeld) {
         ASSERT_TRUE(store_->Open(folder_, "me"));
         EXPECT_EQ(Status(left.sent), "30/5000");
         EXPECT_EQ(Status(next), "30/7000");
+        store_.reset();
         EXPECT_EQ(SendResultLog::ReadUnowned(LogPath()), Results{});
     }
 }
@@ -332,6 +337,122 @@ TEST_F(SendResultLogTest, ASecondConnectionTakesTheResultsWaitingInTheOwnersLog)
     CStorage second;
     ASSERT_TRUE(second.Open(folder_, "me"));
     EXPECT_EQ(Status(acknowledged), "30/5000");
+}
+
+// Runs `body` in a child process with a tmpfs of `size` (mount option) at
+// `where`, in a mount namespace of its own (so nothing is left mounted):
+// the child's exit status, kCannotMount when it may not mount, or 128 + the
+// signal that ended it.
+constexpr int kCannotMount = 77;
+int InSmallFileSystem(const std::string& where, const char* size, const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0) {
+            // Not allowed to this user: a user namespace of its own may.
+            uid_t uid = getuid();
+            gid_t gid = getgid();
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(kCannotMount);
+            auto put = [](const char* file, const std::string& text) {
+                int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+                bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+                if (fd >= 0) ::close(fd);
+                return written;
+            };
+            if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                _exit(kCannotMount);
+        }
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", where.c_str(), "tmpfs", 0, size) != 0)
+            _exit(kCannotMount);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Fills the file system of `path` until it is full, then gives `spare`
+// bytes back.
+bool FillUpTo(const std::string& path, off_t spare) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::string block(4096, 'f');
+    off_t size = 0;
+    for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;) size += n;
+    bool full = errno == ENOSPC && ftruncate(fd, std::max<off_t>(0, size - spare)) == 0;
+    ::close(fd);
+    return full;
+}
+
+TEST_F(SendResultLogTest, TheStoreOpensOnAFullFileSystemWithoutItsLog) {
+    store_.reset();
+    std::string mounted = home_ + "/small";
+    ASSERT_TRUE(platform::fs_util::createDirectories(mounted));
+    int status = InSmallFileSystem(mounted, "size=512k", [&] {
+        std::string folder = mounted + "/db";
+        std::string storePath = MakeUserFolder(folder, "me");
+        int64_t acknowledged = 0;
+        {
+            CStorage store;
+            if (!store.Open(folder, "me")) return 2;
+            acknowledged = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("a"),
+                                             std::nullopt, 0, 1, 10, 0, 0);
+            if (acknowledged < 1 || !store.SetSendResult(acknowledged, 5000)) return 3;
+        }
+        // No log yet, and room for the store's shared memory (32 KiB) but not
+        // for the log (64 KiB).
+        if (::unlink(SendResultLog::PathFor(storePath).c_str()) != 0 || !FillUpTo(mounted + "/filler", 40 * 1024))
+            return 4;
+        CStorage store;
+        if (!store.Open(folder, "me")) return 5;
+        CTextBuffer out;
+        if (!store.GetPagedMessage("peer", 1, -1, 20, out) ||
+            out.Text().find(R"("send_status":30)") == std::string::npos)
+            return 6;
+        return 0;
+    });
+    if (status == kCannotMount) GTEST_SKIP() << "no small file system: this user may not mount a tmpfs here";
+    EXPECT_EQ(status, 0) << "status above 128: killed by signal " << status - 128;
+}
+
+TEST_F(SendResultLogTest, ALogShrunkUnderTheStoreIsGivenUpWithoutLosingAResult) {
+    struct Case {
+        const char* what;
+        off_t size;
+        bool resultFirst;  // the next touch of the log is a result, else a save
+    };
+    const Case cases[] = {
+        {"emptied, then a save", 0, false},
+        {"emptied, then a result", 0, true},
+        {"cut to one page, then a result", 4096, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int64_t waiting = SendOwn("peer", 1, std::string("waiting ") + c.what);
+        int64_t next = SendOwn("peer", 1, std::string("next ") + c.what);
+        ASSERT_TRUE(store_->SetSendResult(waiting, 5000));
+        ASSERT_EQ(truncate(LogPath().c_str(), c.size), 0);
+        if (c.resultFirst) {
+            // The waiting result goes into the database with this one.
+            ASSERT_TRUE(store_->SetSendResult(next, 6000));
+            EXPECT_EQ(Status(waiting), "30/5000");
+            EXPECT_EQ(Status(next), "30/6000");
+        } else {
+            ASSERT_GT(SendOwn("peer", 1, std::string("after ") + c.what), 0);
+            EXPECT_EQ(Status(waiting), "30/5000");
+            ASSERT_TRUE(store_->SetSendResult(next, 6000));
+            EXPECT_EQ(Status(next), "30/6000");
+        }
+        // A new opening takes a whole log again.
+        store_ = std::make_unique<CStorage>();
+        ASSERT_TRUE(store_->Open(folder_, "me"));
+        int64_t later = SendOwn("peer", 1, std::string("later ") + c.what);
+        ASSERT_TRUE(store_->SetSendResult(later, 7000));
+        EXPECT_EQ(Status(later).substr(0, 3), "10/");  // in the log
+        EXPECT_EQ(std::filesystem::file_size(LogPath()), 64u * 1024);
+    }
 }
 
 TEST_F(SendResultLogTest, ASecondConnectionToTheStoreWritesResultsAtOnce) {

@@ -102,8 +102,11 @@ bool SendResultLog::Open(const std::string& path, std::chrono::milliseconds lock
         return false;
     }
     fd_ = fd;
-    struct stat st {};
-    if (fstat(fd_, &st) != 0 || (st.st_size != static_cast<off_t>(kFileSize) && ftruncate(fd_, kFileSize) != 0)) {
+    // Every block of the file is reserved before the mapping touches it: a
+    // page with no block behind it (a file extended sparse on a full file
+    // system) would kill the process on its first store instead of failing
+    // here.
+    if (posix_fallocate(fd_, 0, static_cast<off_t>(kFileSize)) != 0) {
         Close();
         return false;
     }
@@ -149,13 +152,25 @@ std::vector<SendResult> SendResultLog::ReadUnowned(const std::string& path) {
     return ReadRecords(data.data(), size, generation);
 }
 
+bool SendResultLog::Whole() const {
+    struct stat st {};
+    return fstat(fd_, &st) == 0 && st.st_size >= static_cast<off_t>(kFileSize);
+}
+
 std::vector<SendResult> SendResultLog::ReadAll() const {
-    if (!map_) return {};
+    if (!map_ || cleared_) return {};
     return ReadRecords(map_, kFileSize, generation_);
 }
 
 bool SendResultLog::Append(const SendResult& result) {
     if (!map_ || size_ + kRecordSize > kFileSize) return false;
+    // The one system call of the log: a store into a page the file no longer
+    // has would kill the process.
+    if (!Whole()) {
+        Close();
+        return false;
+    }
+    WriteHeadIfCleared();
     // A record cut short (the process killed while writing it) fails its
     // check and ends the list.
     Encode(result, generation_, map_ + size_);
@@ -166,19 +181,34 @@ bool SendResultLog::Append(const SendResult& result) {
 bool SendResultLog::Clear() {
     if (!map_) return false;
     if (size_ == kHeadSize) return true;
-    ++generation_;
-    EncodeHead(generation_, map_);
+    // The head is written by the next append (or by closing), after its
+    // check of the file: the thread that commits the results makes no system
+    // call for the log. Until then the file still holds the committed
+    // records; an opening after a kill applies them again, which changes
+    // nothing, as they apply only to messages still sending.
+    cleared_ = true;
     size_ = kHeadSize;
     return true;
 }
 
+void SendResultLog::WriteHeadIfCleared() {
+    if (!cleared_) return;
+    ++generation_;
+    EncodeHead(generation_, map_);
+    cleared_ = false;
+}
+
 void SendResultLog::Close() {
-    if (map_) munmap(map_, kFileSize);
+    if (map_) {
+        if (cleared_ && Whole()) WriteHeadIfCleared();
+        munmap(map_, kFileSize);
+    }
     map_ = nullptr;
     if (fd_ >= 0) ::close(fd_);  // releases the lock
     fd_ = -1;
     generation_ = 0;
     size_ = 0;
+    cleared_ = false;
 }
 
 }  // namespace tksdk::detail

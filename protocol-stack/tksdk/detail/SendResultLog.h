@@ -25,6 +25,12 @@
 // outlive it by some milliseconds, and what a live owner holds are results
 // the server gave all the same.
 //
+// The file is reserved in full before it is mapped (a sparse page on a full
+// file system would kill the process on its first store), and every store
+// through the mapping first checks that the file was not shrunk under it (a
+// page past the end of the file would do the same; one fstat per append, the
+// emptying's head written with the next append); a shrunk log is closed.
+//
 // Thread contract: used under the store mutex only.
 #pragma once
 #include <chrono>
@@ -50,16 +56,19 @@ public:
     // Records the log holds at most.
     static constexpr std::size_t kCapacity = 2730;
 
-    // Opens (creating, owner-only), locks and maps the log at `path`, waiting
-    // up to `lockWait` for the lock. False when the file cannot be opened or
-    // mapped or another connection holds it; the log is then closed.
+    // Opens (creating, owner-only), locks, reserves and maps the log at
+    // `path`, waiting up to `lockWait` for the lock. False when the file
+    // cannot be opened, reserved (a full file system) or mapped or another
+    // connection holds it; the log is then closed.
     bool Open(const std::string& path, std::chrono::milliseconds lockWait = std::chrono::milliseconds{0});
     bool IsOpen() const { return map_ != nullptr; }
     // Every whole, intact record from the start, in the order written.
     std::vector<SendResult> ReadAll() const;
-    // Appends one record; false when the log is full (or closed).
+    // Appends one record; false when the log is full (or closed). A log
+    // whose file was shrunk is closed and takes nothing.
     bool Append(const SendResult& result);
-    // Empties the log; false when it is closed.
+    // Empties the log (in the file: with the next append, or on closing);
+    // false when it is closed.
     bool Clear();
     void Close();
 
@@ -69,10 +78,16 @@ public:
     static std::vector<SendResult> ReadUnowned(const std::string& path);
 
 private:
+    // The file still holds every mapped page.
+    bool Whole() const;
+    // Writes the next generation into the head after a Clear.
+    void WriteHeadIfCleared();
+
     int fd_ = -1;
     unsigned char* map_ = nullptr;
     uint32_t generation_ = 0;
     std::size_t size_ = 0;  // where the next record goes
+    bool cleared_ = false;  // emptied; the head not yet written
 };
 
 }  // namespace tksdk::detail
