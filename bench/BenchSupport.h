@@ -11,7 +11,9 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,25 +24,42 @@
 
 namespace benchsupport {
 
-// A fresh folder for a benchmark's database files: under $ZORVO_BENCH_DIR
-// when set (to measure a real disk), else memory-backed (/dev/shm) where
-// there is one, else /tmp. The caller removes it.
-inline std::string benchFolder(const std::string& prefix) {
-    std::string base;
-    if (const char* chosen = getenv("ZORVO_BENCH_DIR"); chosen && *chosen) {
-        base = chosen;
-    } else {
-        base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    }
+// Where benchmark databases live: memory-backed (/dev/shm where there is
+// one, else /tmp), or a disk folder: $ZORVO_BENCH_DIR when set, else the
+// current folder (the build folder, on the disk where the program runs).
+inline std::string memoryBase() {
+    return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+}
+inline std::string diskBase() {
+    if (const char* chosen = getenv("ZORVO_BENCH_DIR"); chosen && *chosen) return chosen;
+    return ".";
+}
+// The file system under `path`: "tmpfs" for a memory file system, else
+// "disk".
+inline const char* fileSystemKind(const std::string& path) {
+    struct statfs fs {};
+    if (statfs(path.c_str(), &fs) != 0) return "unknown";
+    return fs.f_type == TMPFS_MAGIC ? "tmpfs" : "disk";
+}
+
+// A fresh folder for a benchmark's database files under `base`. The caller
+// removes it.
+inline std::string benchFolderIn(const std::string& base, const std::string& prefix) {
     std::string pattern = base + "/" + prefix + "-XXXXXX";
     char* made = mkdtemp(pattern.data());
     return made ? std::string(made) : std::string();
 }
 
-inline const char* benchFolderBase() {
+// A fresh folder under $ZORVO_BENCH_DIR when set (to measure a real disk),
+// else memory-backed. The caller removes it.
+inline std::string benchFolder(const std::string& prefix) {
     const char* chosen = getenv("ZORVO_BENCH_DIR");
-    if (chosen && *chosen) return chosen;
-    return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return benchFolderIn(chosen && *chosen ? std::string(chosen) : memoryBase(), prefix);
+}
+
+inline std::string benchFolderBase() {
+    const char* chosen = getenv("ZORVO_BENCH_DIR");
+    return chosen && *chosen ? std::string(chosen) : memoryBase();
 }
 
 // numerator / denominator of the median real time per iteration (or of the
@@ -92,7 +111,11 @@ inline int runBenchmarks(int argc, char** argv, const std::vector<Ratio>& ratios
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     detail::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nDatabases under %s (ZORVO_BENCH_DIR chooses another folder).\n", benchFolderBase());
+    std::printf(
+        "\nDatabases: memory %s (%s), disk %s (%s; ZORVO_BENCH_DIR chooses it); benchmarks without a\n"
+        "memory/ or disk/ prefix use %s.\n",
+        memoryBase().c_str(), fileSystemKind(memoryBase()), diskBase().c_str(), fileSystemKind(diskBase()),
+        benchFolderBase().c_str());
     bool any = false;
     for (const Ratio& r : ratios) {
         double a = reporter.pick(r.numerator, r.counter, false), b = reporter.pick(r.denominator, r.counter, false);

@@ -1,16 +1,21 @@
 // The messaging store against plain prepared SQLite doing the same work on
 // the same schema, indexes, connection settings and file layer (statements
-// prepared once, columns written straight into the JSON): saving received
+// prepared once, columns written straight into the JSON, and for saving the
+// read snapshot the store keeps between its writes): saving received
 // messages one by one, paging back through one conversation, and listing
 // 1,000 conversations with unread counts. The save is also measured in
 // plain SQLite under both journal modes (rollback journal with full sync,
-// write-ahead log with normal sync). The resident size after storing and paging through 50,000 to
-// 200,000 messages shows whether memory stays flat as the store grows (it
-// is bounded by SQLite's page cache, 2,000 pages).
+// write-ahead log with normal sync).
 //
-// Databases live in benchsupport::benchFolder() (memory-backed unless
-// ZORVO_BENCH_DIR names a disk folder). Run pinned, with repetitions:
-//   taskset -c 2 build/bench/bench/bench_store --benchmark_repetitions=5
+// Every benchmark that writes a file runs twice, with the databases in
+// memory (memory/, /dev/shm) and on disk (disk/, $ZORVO_BENCH_DIR or the
+// current folder), in the same run. A parent's store grows for years: the
+// same save, page and list run on stores of 100,000 and 1,000,000 messages
+// (…AtSize/N, filled once per run in one plain transaction), and the
+// resident size is measured after working on each (in a child process).
+//
+// Run pinned, with repetitions, from a folder on the disk:
+//   taskset -c 6,7 build/bench/bench/bench_store --benchmark_repetitions=5
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <sqlite3.h>
@@ -20,6 +25,8 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,18 +39,25 @@
 namespace {
 
 constexpr int kSaved = 20000;
+constexpr int kSavedJournalsOnDisk = 500;
 constexpr int kHistory = 20000;
 constexpr int kConversations = 1000;
 
 const char* const kRollbackFull = "PRAGMA journal_mode = DELETE;PRAGMA synchronous = FULL;";
 const char* const kWalNormal = "PRAGMA journal_mode = WAL;PRAGMA synchronous = NORMAL;";
 
+enum class Where { Memory, Disk };
+
+std::string BaseOf(Where where) {
+    return where == Where::Memory ? benchsupport::memoryBase() : benchsupport::diskBase();
+}
+
 // A fresh store folder with the user "me" created through CStorage, so both
 // sides run on the same schema and indexes.
 struct Folder {
-    std::string folder = benchsupport::benchFolder("store-bench");
+    std::string folder;
     std::string path;
-    Folder() {
+    explicit Folder(Where where) : folder(benchsupport::benchFolderIn(BaseOf(where), "store-bench")) {
         MakeDirs(folder + "/me/", 0777);
         path = folder + "/me/storage";
         CStorage store;
@@ -89,152 +103,127 @@ void Fill(CStorage& store, int messages, int conversations, int first = 0) {
     }
 }
 
-// ---- Saving received messages ------------------------------------------------
-
-void BM_SaveReceived_Store(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        Folder f;
-        CStorage store;
-        store.Open(f.folder, "me");
-        state.ResumeTiming();
-        for (int i = 0; i < kSaved; ++i) {
-            std::string target = Target(i % 100);
-            benchmark::DoNotOptimize(store.SaveMessage(target, 1, std::string("TK:TxtMsg"), target, Body(i),
-                                                       std::nullopt, 1, 0, 30, 0, 1700000000000 + i));
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kSaved);
+// Bodies never saved before in this run (a repetition saves new messages).
+int NextBody() {
+    static int next = 10000000;
+    return next++;
 }
+
+// ---- The plain SQLite side ---------------------------------------------------
 
 // The store's save in plain SQLite: one transaction with the duplicate check,
-// the insert and the conversation upsert. `journal` null keeps the store's
-// own settings.
-void SavePlain(benchmark::State& state, const char* journal) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        Folder f;
-        sqlite3* db = OpenRaw(f.path, journal);
-        sqlite3_stmt* begin = Prepare(db, "BEGIN IMMEDIATE");
-        sqlite3_stmt* commit = Prepare(db, "COMMIT");
-        sqlite3_stmt* exists = Prepare(db,
-                                       "SELECT id FROM TKT_MESSAGE WHERE target_id = ? AND category_id = ? AND "
-                                       "send_time = ? AND content IS ? AND sender_id IS ? AND message_direction = ? "
-                                       "LIMIT 1");
-        sqlite3_stmt* insert = Prepare(db,
-                                       "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,"
-                                       "message_direction,read_status,send_status,receive_time,send_time,extra_"
-                                       "column1,extra_column4) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
-        sqlite3_stmt* conversation = Prepare(db,
-                                             "INSERT INTO TKT_CONVERSATION(target_id,category_id,conversation_title,"
-                                             "last_time) VALUES(?,?,?,?) ON CONFLICT(target_id,category_id) DO "
-                                             "NOTHING");
-        state.ResumeTiming();
-        for (int i = 0; i < kSaved; ++i) {
-            std::string target = Target(i % 100);
-            std::string body = Body(i);
-            int64_t time = 1700000000000 + i;
-            Run(begin);
-            sqlite3_bind_text(exists, 1, target.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_int(exists, 2, 1);
-            sqlite3_bind_int64(exists, 3, time);
-            sqlite3_bind_text(exists, 4, body.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(exists, 5, target.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_int(exists, 6, 1);
-            bool duplicate = sqlite3_step(exists) == SQLITE_ROW;
-            sqlite3_reset(exists);
-            if (!duplicate) {
-                sqlite3_bind_text(insert, 1, target.c_str(), -1, SQLITE_STATIC);
-                sqlite3_bind_int(insert, 2, 1);
-                sqlite3_bind_text(insert, 3, "TK:TxtMsg", -1, SQLITE_STATIC);
-                sqlite3_bind_text(insert, 4, target.c_str(), -1, SQLITE_STATIC);
-                sqlite3_bind_text(insert, 5, body.c_str(), -1, SQLITE_STATIC);
-                sqlite3_bind_int(insert, 6, 1);
-                sqlite3_bind_int(insert, 7, 0);
-                sqlite3_bind_int(insert, 8, 30);
-                sqlite3_bind_int64(insert, 9, time);
-                sqlite3_bind_int64(insert, 10, time);
-                sqlite3_bind_int(insert, 11, 0);
-                sqlite3_bind_null(insert, 12);
-                Run(insert);
-                benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db));
-                sqlite3_bind_text(conversation, 1, target.c_str(), -1, SQLITE_STATIC);
-                sqlite3_bind_int(conversation, 2, 1);
-                sqlite3_bind_int64(conversation, 4, time);
-                Run(conversation);
+// the insert and the conversation upsert. With `snapshot`, a read snapshot is
+// kept between saves as the store keeps it (a statement left pending; every
+// 64th save goes without it, so that its commit may checkpoint the log).
+class PlainSaver {
+public:
+    PlainSaver(const std::string& path, const char* journal, bool snapshot)
+        : db_(OpenRaw(path, journal)), keepSnapshot_(snapshot) {
+        begin_ = Prepare(db_, "BEGIN IMMEDIATE");
+        commit_ = Prepare(db_, "COMMIT");
+        exists_ = Prepare(db_,
+                          "SELECT id FROM TKT_MESSAGE WHERE target_id = ? AND category_id = ? AND send_time = ? AND "
+                          "content IS ? AND sender_id IS ? AND message_direction = ? LIMIT 1");
+        insert_ = Prepare(db_,
+                          "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,message_"
+                          "direction,read_status,send_status,receive_time,send_time,extra_column1,extra_column4) "
+                          "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
+        conversation_ = Prepare(db_,
+                                "INSERT INTO TKT_CONVERSATION(target_id,category_id,conversation_title,last_time) "
+                                "VALUES(?,?,?,?) ON CONFLICT(target_id,category_id) DO NOTHING");
+        snapshot_ = Prepare(db_, "SELECT 1 FROM sqlite_master");
+    }
+    ~PlainSaver() {
+        for (sqlite3_stmt* s : {begin_, commit_, exists_, insert_, conversation_, snapshot_}) sqlite3_finalize(s);
+        sqlite3_close(db_);
+    }
+    PlainSaver(const PlainSaver&) = delete;
+    PlainSaver& operator=(const PlainSaver&) = delete;
+
+    void Save(const std::string& target, const std::string& body, int64_t time) {
+        if (keepSnapshot_) KeepSnapshot();
+        Run(begin_);
+        sqlite3_bind_text(exists_, 1, target.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(exists_, 2, 1);
+        sqlite3_bind_int64(exists_, 3, time);
+        sqlite3_bind_text(exists_, 4, body.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(exists_, 5, target.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(exists_, 6, 1);
+        bool duplicate = sqlite3_step(exists_) == SQLITE_ROW;
+        sqlite3_reset(exists_);
+        if (!duplicate) {
+            sqlite3_bind_text(insert_, 1, target.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int(insert_, 2, 1);
+            sqlite3_bind_text(insert_, 3, "TK:TxtMsg", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert_, 4, target.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert_, 5, body.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int(insert_, 6, 1);
+            sqlite3_bind_int(insert_, 7, 0);
+            sqlite3_bind_int(insert_, 8, 30);
+            sqlite3_bind_int64(insert_, 9, time);
+            sqlite3_bind_int64(insert_, 10, time);
+            sqlite3_bind_int(insert_, 11, 0);
+            sqlite3_bind_null(insert_, 12);
+            Run(insert_);
+            benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db_));
+            sqlite3_bind_text(conversation_, 1, target.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int(conversation_, 2, 1);
+            sqlite3_bind_int64(conversation_, 4, time);
+            Run(conversation_);
+        }
+        Run(commit_);
+    }
+
+private:
+    void KeepSnapshot() {
+        if (kept_) {
+            if (++writes_ >= 64) {
+                sqlite3_reset(snapshot_);
+                kept_ = false;
             }
-            Run(commit);
+            return;
         }
-        state.PauseTiming();
-        for (sqlite3_stmt* s : {begin, commit, exists, insert, conversation}) sqlite3_finalize(s);
-        sqlite3_close(db);
-        state.ResumeTiming();
+        kept_ = sqlite3_step(snapshot_) == SQLITE_ROW;
+        if (!kept_) sqlite3_reset(snapshot_);
+        writes_ = 0;
     }
-    state.SetItemsProcessed(state.iterations() * kSaved);
-}
 
-void BM_SaveReceived_PlainSqlite(benchmark::State& state) {
-    SavePlain(state, nullptr);
-}
-void BM_SaveReceived_PlainSqlite_RollbackFullSync(benchmark::State& state) {
-    SavePlain(state, kRollbackFull);
-}
-void BM_SaveReceived_PlainSqlite_WalNormalSync(benchmark::State& state) {
-    SavePlain(state, kWalNormal);
-}
+    sqlite3* db_;
+    bool keepSnapshot_;
+    sqlite3_stmt *begin_, *commit_, *exists_, *insert_, *conversation_, *snapshot_;
+    bool kept_ = false;
+    int writes_ = 0;
+};
 
-// ---- Paging back through one conversation ---------------------------------
-
-void BM_PageHistory_Store(benchmark::State& state) {
-    Folder f;
-    {
-        CStorage filler;
-        filler.Open(f.folder, "me");
-        Fill(filler, kHistory, 2);
+// One page of a conversation as the store writes it (the newest page also
+// marks the conversation read); false when the page is empty.
+class PlainPager {
+public:
+    explicit PlainPager(sqlite3* db) {
+        page = Prepare(db,
+                       "SELECT id,content,target_id,message_direction,read_status,receive_time,send_time,clazz_name,"
+                       "send_status,sender_id,category_id,ifnull(extra_content,''),ifnull(extra_column4,'') FROM "
+                       "TKT_MESSAGE WHERE target_id=? AND category_id=? AND id < ? ORDER BY id DESC  Limit ?;");
+        markRead = Prepare(db,
+                           "UPDATE TKT_MESSAGE SET extra_column1 = CASE WHEN extra_column1 < 1 THEN 1 ELSE "
+                           "extra_column1 END, read_status = CASE WHEN read_status < 1 THEN 1 ELSE read_status END "
+                           "WHERE target_id = ? AND category_id = ? AND (extra_column1 < 1 OR read_status < 1)");
     }
-    CStorage store;
-    store.Open(f.folder, "me");
-    int pages = 0;
-    for (auto _ : state) {
-        int64_t begin = -1;
-        CTextBuffer out;
-        while (true) {
-            store.GetPagedMessage("user0", 1, begin, 20, out);
-            ++pages;
-            std::string_view text(out.Data(), static_cast<size_t>(out.Length()));
-            size_t last = text.rfind("{\"id\":");
-            if (last == std::string_view::npos) break;
-            begin = std::strtoll(out.Data() + last + 6, nullptr, 10);
-        }
+    ~PlainPager() {
+        sqlite3_finalize(page);
+        sqlite3_finalize(markRead);
     }
-    state.counters["pages"] = pages;
-}
+    PlainPager(const PlainPager&) = delete;
+    PlainPager& operator=(const PlainPager&) = delete;
 
-void BM_PageHistory_PlainSqlite(benchmark::State& state) {
-    Folder f;
-    {
-        CStorage filler;
-        filler.Open(f.folder, "me");
-        Fill(filler, kHistory, 2);
-    }
-    sqlite3* db = OpenRaw(f.path);
-    sqlite3_stmt* page =
-        Prepare(db,
-                "SELECT id,content,target_id,message_direction,read_status,receive_time,send_time,clazz_name,"
-                "send_status,sender_id,category_id,ifnull(extra_content,''),ifnull(extra_column4,'') FROM "
-                "TKT_MESSAGE WHERE target_id=? AND category_id=? AND id < ? ORDER BY id DESC  Limit ?;");
-    sqlite3_stmt* markRead = Prepare(
-        db,
-        "UPDATE TKT_MESSAGE SET extra_column1 = CASE WHEN extra_column1 < 1 THEN 1 ELSE extra_column1 END, "
-        "read_status = CASE WHEN read_status < 1 THEN 1 ELSE read_status END WHERE target_id = ? AND category_id = ? "
-        "AND (extra_column1 < 1 OR read_status < 1)");
-    auto text = [&](rapidjson::Writer<rapidjson::StringBuffer>& w, int col) {
-        const unsigned char* t = sqlite3_column_text(page, col);
-        w.String(t ? reinterpret_cast<const char*>(t) : "",
-                 static_cast<rapidjson::SizeType>(sqlite3_column_bytes(page, col)));
-    };
-    int pages = 0;
-    for (auto _ : state) {
+    // Every page of `target`, newest first; the number of pages read.
+    int PageThrough(const char* target) {
+        auto text = [&](rapidjson::Writer<rapidjson::StringBuffer>& w, int col) {
+            const unsigned char* t = sqlite3_column_text(page, col);
+            w.String(t ? reinterpret_cast<const char*>(t) : "",
+                     static_cast<rapidjson::SizeType>(sqlite3_column_bytes(page, col)));
+        };
+        int pages = 0;
         int64_t begin = INT64_MAX;
         bool first = true;
         while (true) {
@@ -243,7 +232,7 @@ void BM_PageHistory_PlainSqlite(benchmark::State& state) {
             w.StartObject();
             w.Key("result");
             w.StartArray();
-            sqlite3_bind_text(page, 1, "user0", -1, SQLITE_STATIC);
+            sqlite3_bind_text(page, 1, target, -1, SQLITE_STATIC);
             sqlite3_bind_int(page, 2, 1);
             sqlite3_bind_int64(page, 3, begin);
             sqlite3_bind_int(page, 4, 20);
@@ -254,7 +243,7 @@ void BM_PageHistory_PlainSqlite(benchmark::State& state) {
                 w.Key("id"), w.Int64(sqlite3_column_int64(page, 0));
                 w.Key("content"), text(w, 1);
                 w.Key("push"), text(w, 12);
-                w.Key("target_id"), w.String("user0");
+                w.Key("target_id"), w.String(target);
                 w.Key("message_direction"), w.Bool(sqlite3_column_int(page, 3) != 0);
                 w.Key("read_status"), w.Int(sqlite3_column_int(page, 4));
                 w.Key("receive_time"), w.Int64(sqlite3_column_int64(page, 5));
@@ -278,65 +267,69 @@ void BM_PageHistory_PlainSqlite(benchmark::State& state) {
             if (last != std::string_view::npos) begin = std::strtoll(out.Data() + last + 6, nullptr, 10);
             ++pages;
             if (first) {
-                sqlite3_bind_text(markRead, 1, "user0", -1, SQLITE_STATIC);
+                sqlite3_bind_text(markRead, 1, target, -1, SQLITE_STATIC);
                 sqlite3_bind_int(markRead, 2, 1);
                 Run(markRead);
                 first = false;
             }
             if (rows == 0) break;
         }
+        return pages;
     }
-    state.counters["pages"] = pages;
-    sqlite3_finalize(page);
-    sqlite3_finalize(markRead);
-    sqlite3_close(db);
-}
 
-// ---- Listing 1,000 conversations with unread counts -------------------------
+private:
+    sqlite3_stmt* page;
+    sqlite3_stmt* markRead;
+};
 
-void MakeConversations(const std::string& folder) {
-    CStorage store;
-    store.Open(folder, "me");
-    for (int i = 0; i < kConversations; ++i) {
-        store.SaveUserInfo(Target(i), {Target(i), "Name " + std::to_string(i), "http://p/" + std::to_string(i), 0});
-    }
-    Fill(store, kConversations * 10, kConversations);
-}
-
-void BM_ListConversations_Store(benchmark::State& state) {
-    Folder f;
-    MakeConversations(f.folder);
-    CStorage store;
-    store.Open(f.folder, "me");
+// Every page of `target` through the store; the number of pages read.
+int PageThroughStore(CStorage& store, const std::string& target) {
+    int pages = 0;
+    int64_t begin = -1;
     CTextBuffer out;
-    for (auto _ : state) benchmark::DoNotOptimize(store.GetConversationList({1, 2, 3}, out));
+    while (true) {
+        store.GetPagedMessage(target, 1, begin, 20, out);
+        ++pages;
+        std::string_view text(out.Data(), static_cast<size_t>(out.Length()));
+        size_t last = text.rfind("{\"id\":");
+        if (last == std::string_view::npos) break;
+        begin = std::strtoll(out.Data() + last + 6, nullptr, 10);
+    }
+    return pages;
 }
 
-void BM_ListConversations_PlainSqlite(benchmark::State& state) {
-    Folder f;
-    MakeConversations(f.folder);
-    sqlite3* db = OpenRaw(f.path);
-    // One statement with the last message, the unread count, the sender and
-    // the block-push setting, in display order.
-    sqlite3_stmt* list = Prepare(
-        db,
-        "SELECT c.target_id,c.category_id,IFNULL(c.conversation_title,''),IFNULL(c.draft_message,''),IFNULL(c.is_"
-        "top,0),IFNULL(c.last_time,0),IFNULL(c.extra_column1,0),IFNULL(m.id,-1),IFNULL(m.content,''),IFNULL(m.extra_"
-        "column4,''),IFNULL(m.read_status,0),IFNULL(m.receive_time,0),IFNULL(m.send_time,0),IFNULL(m.clazz_name,''),"
-        "IFNULL(m.send_status,0),IFNULL(m.sender_id,''),IFNULL(u.user_name,''),IFNULL(u.portrait_url,''),"
-        "CASE WHEN c.category_id=1 THEN (SELECT b.block_push FROM TKT_USER b WHERE b.user_id=c.target_id) "
-        "WHEN c.category_id IN (2,3) THEN (SELECT g.block_push FROM TKT_GROUP g WHERE g.group_id=c.target_id AND "
-        "g.category_id=c.category_id) END,"
-        "(SELECT COUNT(*) FROM TKT_MESSAGE x WHERE x.target_id=c.target_id AND x.category_id=c.category_id AND "
-        "x.extra_column1=0) "
-        "FROM TKT_CONVERSATION c "
-        "LEFT JOIN TKT_MESSAGE m ON m.id=(SELECT MAX(id) FROM TKT_MESSAGE y WHERE y.target_id=c.target_id AND "
-        "y.category_id=c.category_id) "
-        "LEFT JOIN TKT_USER u ON u.user_id=m.sender_id "
-        "WHERE c.category_id IN (?,?,?) AND NOT (c.target_id=? AND c.category_id=3) ORDER BY IFNULL(c.is_top,0) "
-        "DESC,CASE WHEN m.id IS NULL THEN IFNULL(c.last_time,0) ELSE IFNULL(m.send_time,0) END DESC,c.target_id,"
-        "c.category_id");
-    for (auto _ : state) {
+// The conversation list as the store writes it: one statement with the last
+// message, the unread count, the sender and the block-push setting, in
+// display order.
+class PlainLister {
+public:
+    explicit PlainLister(sqlite3* db) {
+        list = Prepare(
+            db,
+            "SELECT c.target_id,c.category_id,IFNULL(c.conversation_title,''),IFNULL(c.draft_message,''),IFNULL(c.is_"
+            "top,0),IFNULL(c.last_time,0),IFNULL(c.extra_column1,0),IFNULL(m.id,-1),IFNULL(m.content,''),IFNULL(m."
+            "extra_"
+            "column4,''),IFNULL(m.read_status,0),IFNULL(m.receive_time,0),IFNULL(m.send_time,0),IFNULL(m.clazz_name,'')"
+            ","
+            "IFNULL(m.send_status,0),IFNULL(m.sender_id,''),IFNULL(u.user_name,''),IFNULL(u.portrait_url,''),"
+            "CASE WHEN c.category_id=1 THEN (SELECT b.block_push FROM TKT_USER b WHERE b.user_id=c.target_id) "
+            "WHEN c.category_id IN (2,3) THEN (SELECT g.block_push FROM TKT_GROUP g WHERE g.group_id=c.target_id AND "
+            "g.category_id=c.category_id) END,"
+            "(SELECT COUNT(*) FROM TKT_MESSAGE x WHERE x.target_id=c.target_id AND x.category_id=c.category_id AND "
+            "x.extra_column1=0) "
+            "FROM TKT_CONVERSATION c "
+            "LEFT JOIN TKT_MESSAGE m ON m.id=(SELECT MAX(id) FROM TKT_MESSAGE y WHERE y.target_id=c.target_id AND "
+            "y.category_id=c.category_id) "
+            "LEFT JOIN TKT_USER u ON u.user_id=m.sender_id "
+            "WHERE c.category_id IN (?,?,?) AND NOT (c.target_id=? AND c.category_id=3) ORDER BY IFNULL(c.is_top,0) "
+            "DESC,CASE WHEN m.id IS NULL THEN IFNULL(c.last_time,0) ELSE IFNULL(m.send_time,0) END DESC,c.target_id,"
+            "c.category_id");
+    }
+    ~PlainLister() { sqlite3_finalize(list); }
+    PlainLister(const PlainLister&) = delete;
+    PlainLister& operator=(const PlainLister&) = delete;
+
+    void List() {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
         auto text = [&](int col) {
@@ -381,11 +374,230 @@ void BM_ListConversations_PlainSqlite(benchmark::State& state) {
         out.Set(buffer.GetString(), static_cast<int32_t>(buffer.GetSize()));
         benchmark::DoNotOptimize(out.Data());
     }
-    sqlite3_finalize(list);
+
+private:
+    sqlite3_stmt* list;
+};
+
+// ---- Saving received messages ------------------------------------------------
+
+void SaveReceivedStore(benchmark::State& state, Where where) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Folder f(where);
+        CStorage store;
+        store.Open(f.folder, "me");
+        state.ResumeTiming();
+        for (int i = 0; i < kSaved; ++i) {
+            std::string target = Target(i % 100);
+            benchmark::DoNotOptimize(store.SaveMessage(target, 1, std::string("TK:TxtMsg"), target, Body(i),
+                                                       std::nullopt, 1, 0, 30, 0, 1700000000000 + i));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSaved);
+}
+
+// `journal` null keeps the store's own settings (and its kept snapshot).
+void SaveReceivedPlain(benchmark::State& state, Where where, const char* journal, int count = kSaved) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Folder f(where);
+        auto saver = std::make_unique<PlainSaver>(f.path, journal, journal == nullptr);
+        state.ResumeTiming();
+        for (int i = 0; i < count; ++i) saver->Save(Target(i % 100), Body(i), 1700000000000 + i);
+        state.PauseTiming();
+        saver.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// ---- Paging back through one conversation ---------------------------------
+
+void PageHistoryStore(benchmark::State& state, Where where) {
+    Folder f(where);
+    {
+        CStorage filler;
+        filler.Open(f.folder, "me");
+        Fill(filler, kHistory, 2);
+    }
+    CStorage store;
+    store.Open(f.folder, "me");
+    int pages = 0;
+    for (auto _ : state) pages += PageThroughStore(store, "user0");
+    state.counters["pages"] = pages;
+}
+
+void PageHistoryPlain(benchmark::State& state, Where where) {
+    Folder f(where);
+    {
+        CStorage filler;
+        filler.Open(f.folder, "me");
+        Fill(filler, kHistory, 2);
+    }
+    sqlite3* db = OpenRaw(f.path);
+    int pages = 0;
+    {
+        PlainPager pager(db);
+        for (auto _ : state) pages += pager.PageThrough("user0");
+    }
+    state.counters["pages"] = pages;
     sqlite3_close(db);
 }
 
-// ---- Resident size after storing and paging -------------------------------
+// ---- Listing 1,000 conversations with unread counts -------------------------
+
+void MakeConversations(const std::string& folder) {
+    CStorage store;
+    store.Open(folder, "me");
+    for (int i = 0; i < kConversations; ++i) {
+        store.SaveUserInfo(Target(i), {Target(i), "Name " + std::to_string(i), "http://p/" + std::to_string(i), 0});
+    }
+    Fill(store, kConversations * 10, kConversations);
+}
+
+void ListConversationsStore(benchmark::State& state, Where where) {
+    Folder f(where);
+    MakeConversations(f.folder);
+    CStorage store;
+    store.Open(f.folder, "me");
+    CTextBuffer out;
+    for (auto _ : state) benchmark::DoNotOptimize(store.GetConversationList({1, 2, 3}, out));
+}
+
+void ListConversationsPlain(benchmark::State& state, Where where) {
+    Folder f(where);
+    MakeConversations(f.folder);
+    sqlite3* db = OpenRaw(f.path);
+    {
+        PlainLister lister(db);
+        for (auto _ : state) lister.List();
+    }
+    sqlite3_close(db);
+}
+
+// ---- A store of 100,000 or 1,000,000 messages --------------------------------
+
+constexpr int kSavedAtSize = 2000;
+constexpr int kHistoryAtSize = 2000;  // messages of the conversation "history"
+
+// A store of `count` received messages in 1,000 conversations with named
+// senders (all but the newest 10,000 read), and the conversation "history"
+// whose 2,000 messages are spread over the whole store. Filled once per run
+// and place, in one plain transaction; removed at exit.
+const Folder& Prefilled(Where where, int count) {
+    static std::map<std::pair<Where, int>, std::unique_ptr<Folder>> made;
+    auto& slot = made[{where, count}];
+    if (slot) return *slot;
+    slot = std::make_unique<Folder>(where);
+    {
+        CStorage store;
+        store.Open(slot->folder, "me");
+        for (int i = 0; i < kConversations; ++i) {
+            store.SaveUserInfo(Target(i), {Target(i), "Name " + std::to_string(i), "http://p/" + std::to_string(i), 0});
+        }
+    }
+    sqlite3* db = OpenRaw(slot->path);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = Prepare(db,
+                                   "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,"
+                                   "message_direction,read_status,send_status,receive_time,send_time,extra_column1) "
+                                   "VALUES(?,1,'TK:TxtMsg',?,?,1,?,30,?,?,?)");
+    sqlite3_stmt* conversation = Prepare(db,
+                                         "INSERT INTO TKT_CONVERSATION(target_id,category_id,last_time) VALUES(?,1,?) "
+                                         "ON CONFLICT(target_id,category_id) DO NOTHING");
+    const int historyEvery = count / kHistoryAtSize;
+    for (int i = 0; i < count; ++i) {
+        std::string target = i % historyEvery == 0 ? std::string("history") : Target(i % kConversations);
+        std::string body = Body(i);
+        int read = i < count - 10000 ? 1 : 0;
+        sqlite3_bind_text(insert, 1, target.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, target.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, body.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert, 4, read);
+        sqlite3_bind_int64(insert, 5, 1700000000000 + i);
+        sqlite3_bind_int64(insert, 6, 1700000000000 + i);
+        sqlite3_bind_int(insert, 7, read);
+        Run(insert);
+        sqlite3_bind_text(conversation, 1, target.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(conversation, 2, 1700000000000 + i);
+        Run(conversation);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_finalize(conversation);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return *slot;
+}
+
+void SaveAtSizeStore(benchmark::State& state, Where where) {
+    const Folder& f = Prefilled(where, static_cast<int>(state.range(0)));
+    CStorage store;
+    store.Open(f.folder, "me");
+    for (auto _ : state) {
+        for (int i = 0; i < kSavedAtSize; ++i) {
+            int n = NextBody();
+            std::string target = Target(n % kConversations);
+            benchmark::DoNotOptimize(store.SaveMessage(target, 1, std::string("TK:TxtMsg"), target, Body(n),
+                                                       std::nullopt, 1, 0, 30, 0, 1700000000000 + n));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSavedAtSize);
+}
+
+void SaveAtSizePlain(benchmark::State& state, Where where) {
+    const Folder& f = Prefilled(where, static_cast<int>(state.range(0)));
+    PlainSaver saver(f.path, nullptr, true);
+    for (auto _ : state) {
+        for (int i = 0; i < kSavedAtSize; ++i) {
+            int n = NextBody();
+            saver.Save(Target(n % kConversations), Body(n), 1700000000000 + n);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSavedAtSize);
+}
+
+void PageAtSizeStore(benchmark::State& state, Where where) {
+    const Folder& f = Prefilled(where, static_cast<int>(state.range(0)));
+    CStorage store;
+    store.Open(f.folder, "me");
+    int pages = 0;
+    for (auto _ : state) pages += PageThroughStore(store, "history");
+    state.counters["pages"] = pages;
+}
+
+void PageAtSizePlain(benchmark::State& state, Where where) {
+    const Folder& f = Prefilled(where, static_cast<int>(state.range(0)));
+    sqlite3* db = OpenRaw(f.path);
+    int pages = 0;
+    {
+        PlainPager pager(db);
+        for (auto _ : state) pages += pager.PageThrough("history");
+    }
+    state.counters["pages"] = pages;
+    sqlite3_close(db);
+}
+
+void ListAtSizeStore(benchmark::State& state, Where where) {
+    const Folder& f = Prefilled(where, static_cast<int>(state.range(0)));
+    CStorage store;
+    store.Open(f.folder, "me");
+    CTextBuffer out;
+    for (auto _ : state) benchmark::DoNotOptimize(store.GetConversationList({1, 2, 3}, out));
+}
+
+void ListAtSizePlain(benchmark::State& state, Where where) {
+    const Folder& f = Prefilled(where, static_cast<int>(state.range(0)));
+    sqlite3* db = OpenRaw(f.path);
+    {
+        PlainLister lister(db);
+        for (auto _ : state) lister.List();
+    }
+    sqlite3_close(db);
+}
+
+// ---- Resident size ----------------------------------------------------------
 
 long StatusKb(const char* field) {
     std::ifstream in("/proc/self/status");
@@ -396,10 +608,12 @@ long StatusKb(const char* field) {
     return -1;
 }
 
-// In a child process (a fresh heap): stores N messages in 100 conversations,
-// pages through every conversation, and reports the resident size.
-void BM_StoreResidentMemory(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
+// In a child process (a fresh heap): opens the store of N messages, saves
+// 2,000 more, pages through the conversation "history" and 100 others,
+// lists the conversations, and reports the resident size (bounded by
+// SQLite's page cache, 2,000 pages, whatever the store's size).
+void StoreResidentMemory(benchmark::State& state, Where where) {
+    const Folder& f = Prefilled(where, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         int fds[2];
         if (pipe(fds) != 0) {
@@ -411,21 +625,18 @@ void BM_StoreResidentMemory(benchmark::State& state) {
             close(fds[0]);
             long figures[3] = {StatusKb("VmRSS:"), 0, 0};
             {
-                Folder f;
                 CStorage store;
                 store.Open(f.folder, "me");
-                Fill(store, count, 100);
-                CTextBuffer out;
-                for (int c = 0; c < 100; ++c) {
-                    int64_t begin = -1;
-                    for (;;) {
-                        store.GetPagedMessage(Target(c), 1, begin, 20, out);
-                        std::string_view text(out.Data(), static_cast<size_t>(out.Length()));
-                        size_t last = text.rfind("{\"id\":");
-                        if (last == std::string_view::npos) break;
-                        begin = std::strtoll(out.Data() + last + 6, nullptr, 10);
-                    }
+                for (int i = 0; i < kSavedAtSize; ++i) {
+                    int n = NextBody() + 1000000 * (1 + i % 7);
+                    std::string target = Target(n % kConversations);
+                    store.SaveMessage(target, 1, std::string("TK:TxtMsg"), target, Body(n), std::nullopt, 1, 0, 30, 0,
+                                      1700000000000 + n);
                 }
+                PageThroughStore(store, "history");
+                for (int c = 0; c < 100; ++c) PageThroughStore(store, Target(c));
+                CTextBuffer out;
+                store.GetConversationList({1, 2, 3}, out);
                 figures[1] = StatusKb("VmRSS:");
                 figures[2] = StatusKb("VmHWM:");
             }
@@ -448,26 +659,82 @@ void BM_StoreResidentMemory(benchmark::State& state) {
     }
 }
 
+const char* PlaceName(Where where) {
+    return where == Where::Memory ? "memory/" : "disk/";
+}
+
+void Register() {
+    for (Where where : {Where::Memory, Where::Disk}) {
+        std::string at = PlaceName(where);
+        // On disk the time waited for the file counts: real time there.
+        auto timed = [where](benchmark::internal::Benchmark* b) {
+            b->Unit(benchmark::kMillisecond);
+            if (where == Where::Disk) b->UseRealTime();
+            return b;
+        };
+        auto add = [&](const char* name, void (*fn)(benchmark::State&, Where)) {
+            return timed(
+                benchmark::RegisterBenchmark((at + name).c_str(), [fn, where](benchmark::State& s) { fn(s, where); }));
+        };
+        // The journal modes compared on disk save fewer messages: a rollback
+        // journal with full sync waits for the disk several times a commit.
+        auto addPlainSave = [&](const char* name, const char* journal) {
+            int count = where == Where::Disk && journal ? kSavedJournalsOnDisk : kSaved;
+            return timed(benchmark::RegisterBenchmark(
+                (at + name).c_str(),
+                [where, journal, count](benchmark::State& s) { SaveReceivedPlain(s, where, journal, count); }));
+        };
+        add("BM_SaveReceived_Store", SaveReceivedStore)->Iterations(1);
+        addPlainSave("BM_SaveReceived_PlainSqlite", nullptr)->Iterations(1);
+        addPlainSave("BM_SaveReceived_PlainSqlite_RollbackFullSync", kRollbackFull)->Iterations(1);
+        addPlainSave("BM_SaveReceived_PlainSqlite_WalNormalSync", kWalNormal)->Iterations(1);
+        add("BM_PageHistory_Store", PageHistoryStore);
+        add("BM_PageHistory_PlainSqlite", PageHistoryPlain);
+        add("BM_ListConversations_Store", ListConversationsStore);
+        add("BM_ListConversations_PlainSqlite", ListConversationsPlain);
+        for (int size : {100000, 1000000}) {
+            add("BM_SaveAtSize_Store", SaveAtSizeStore)->Arg(size)->Iterations(1);
+            add("BM_SaveAtSize_PlainSqlite", SaveAtSizePlain)->Arg(size)->Iterations(1);
+            add("BM_PageAtSize_Store", PageAtSizeStore)->Arg(size);
+            add("BM_PageAtSize_PlainSqlite", PageAtSizePlain)->Arg(size);
+            add("BM_ListAtSize_Store", ListAtSizeStore)->Arg(size);
+            add("BM_ListAtSize_PlainSqlite", ListAtSizePlain)->Arg(size);
+            add("BM_StoreResidentMemory", StoreResidentMemory)->Arg(size)->Iterations(1);
+        }
+    }
+}
+
 }  // namespace
 
-BENCHMARK(BM_SaveReceived_Store)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveReceived_PlainSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveReceived_PlainSqlite_RollbackFullSync)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveReceived_PlainSqlite_WalNormalSync)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageHistory_Store)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageHistory_PlainSqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListConversations_Store)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListConversations_PlainSqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoreResidentMemory)->Arg(50000)->Arg(100000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv) {
-    return benchsupport::runBenchmarks(
-        argc, argv,
-        {{"store save / plain SQLite, same settings", "BM_SaveReceived_Store", "BM_SaveReceived_PlainSqlite", "<= 1.1"},
-         {"store paging / plain SQLite", "BM_PageHistory_Store", "BM_PageHistory_PlainSqlite", "<= 1.2"},
-         {"store listing / plain SQLite", "BM_ListConversations_Store", "BM_ListConversations_PlainSqlite", "<= 1.2"},
-         {"save, WAL + normal sync / rollback journal + full sync", "BM_SaveReceived_PlainSqlite_WalNormalSync",
-          "BM_SaveReceived_PlainSqlite_RollbackFullSync", "measured"},
-         {"resident size, 200,000 / 100,000 messages", "BM_StoreResidentMemory/200000", "BM_StoreResidentMemory/100000",
-          "flat", "rss_kb"}});
+    Register();
+    std::vector<benchsupport::Ratio> ratios;
+    for (std::string at : {"memory/", "disk/"}) {
+        auto r = [&](const std::string& label, const std::string& a, const std::string& b, const char* target,
+                     const char* counter = "") {
+            ratios.push_back({at + label, at + a, at + b, target, counter});
+        };
+        r("store save / plain SQLite, same settings", "BM_SaveReceived_Store", "BM_SaveReceived_PlainSqlite", "<= 1.1");
+        r("store paging / plain SQLite", "BM_PageHistory_Store", "BM_PageHistory_PlainSqlite", "<= 1.2");
+        r("store listing / plain SQLite", "BM_ListConversations_Store", "BM_ListConversations_PlainSqlite", "<= 1.2");
+        r("save, WAL + normal sync / rollback + full sync", "BM_SaveReceived_PlainSqlite_WalNormalSync",
+          "BM_SaveReceived_PlainSqlite_RollbackFullSync", "measured");
+        for (const char* size : {"100000", "1000000"}) {
+            std::string n = std::string("/") + size;
+            r(std::string("at ") + size + ": store save / plain", "BM_SaveAtSize_Store" + n,
+              "BM_SaveAtSize_PlainSqlite" + n, "<= 1.1");
+            r(std::string("at ") + size + ": store paging / plain", "BM_PageAtSize_Store" + n,
+              "BM_PageAtSize_PlainSqlite" + n, "<= 1.2");
+            r(std::string("at ") + size + ": store listing / plain", "BM_ListAtSize_Store" + n,
+              "BM_ListAtSize_PlainSqlite" + n, "<= 1.2");
+        }
+        for (const char* what : {"Save", "Page", "List"}) {
+            std::string name = std::string("BM_") + what + "AtSize_Store";
+            r(std::string("store ") + what + ", 1,000,000 / 100,000 messages", name + "/1000000", name + "/100000",
+              "flat");
+        }
+        r("resident size, 1,000,000 / 100,000 messages", "BM_StoreResidentMemory/1000000",
+          "BM_StoreResidentMemory/100000", "flat", "rss_kb");
+    }
+    return benchsupport::runBenchmarks(argc, argv, ratios);
 }

@@ -1,15 +1,18 @@
 // Transport throughput: frame encode and decode, and publish-acknowledge
 // round trips through the real channel against the TMTP peer in its
 // benchmark mode (blocking read, nothing recorded). Beside it, in the same
-// run: a raw client speaking the same frames to the same peer with the same
-// thread structure (the caller hands the frame to an I/O thread that polls
-// the socket and a wake-up descriptor, and waits for the acknowledgement),
-// and a plain TCP echo between two threads as the physical floor. The
+// run: a raw client speaking the same frames to the same peer with the
+// channel's thread structure (the caller writes the frame to the socket
+// itself and waits; an I/O thread polls the socket and a wake-up descriptor,
+// reads the acknowledgement and wakes the caller), and a plain TCP echo
+// between two threads as the physical floor. The
 // end-to-end figure (save, publish, acknowledge, mark sent) lives in
 // CoreBench.cpp of this program.
 //
-// Run pinned, with repetitions:
-//   taskset -c 2,3 build/bench/bench/bench_transport --benchmark_repetitions=5
+// Run pinned, with repetitions, from a folder on the disk (the end-to-end
+// figures put the store on /dev/shm and in the current folder or
+// $ZORVO_BENCH_DIR):
+//   taskset -c 6,7 build/bench/bench/bench_transport --benchmark_repetitions=5
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -20,7 +23,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -115,10 +117,13 @@ void BM_PublishAckRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_PublishAckRoundTrip)->UseRealTime();
 
-// The channel's work without the channel: the caller encodes the PUBLISH,
-// queues it and wakes the I/O thread through an eventfd; the I/O thread polls
-// the socket and the eventfd, writes, reads, cuts the PUBACK with the
-// transport's frame reader and wakes the caller.
+// The channel's work without the channel, in the channel's thread structure:
+// the caller registers the acknowledgement it waits for, encodes the
+// PUBLISH and writes it to the socket itself under a send lock (what the
+// socket does not take is queued for the I/O thread, woken through an
+// eventfd); the I/O thread polls the socket and the eventfd, reads, cuts the
+// PUBACK with the transport's frame reader, finds the waiting entry and wakes
+// the caller.
 class RawTmtpClient {
 public:
     explicit RawTmtpClient(uint16_t port) {
@@ -143,15 +148,26 @@ public:
     bool connected() const { return connected_; }
     // Publishes and waits for the acknowledgement; its status.
     int Publish(const std::string& payload) {
-        auto packet =
-            std::make_unique<CTmtpPublish>(++id_, payload.data(), payload.size(), "p_msg", "peer", 1, 0, nullptr);
+        uint16_t id = 0;
         {
-            std::lock_guard<std::mutex> g(m_);
-            out_.push_back(std::move(packet));
+            std::lock_guard<std::mutex> g(waitMutex_);
+            id = ++id_;
+            waiting_ = id;
             done_ = false;
         }
-        Wake();
-        std::unique_lock<std::mutex> lk(m_);
+        CTmtpPublish packet(id, payload.data(), payload.size(), "p_msg", "peer", 1, 0, nullptr);
+        {
+            std::lock_guard<std::mutex> g(sendMutex_);
+            const char* bytes = reinterpret_cast<const char*>(packet.GetData());
+            std::size_t size = packet.GetSize();
+            ssize_t n = unsent_.empty() ? ::send(fd_, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT) : 0;
+            std::size_t written = n > 0 ? static_cast<std::size_t>(n) : 0;
+            if (written < size) {
+                unsent_.append(bytes + written, size - written);
+                Wake();
+            }
+        }
+        std::unique_lock<std::mutex> lk(waitMutex_);
         cv_.wait(lk, [&] { return done_; });
         return status_;
     }
@@ -165,23 +181,24 @@ private:
     void Run() {
         CircularBuffer ring;
         std::unique_ptr<TmtpInPacket> pending, in;
-        std::string unsent;
         char buf[8192];
         while (!stop_) {
-            pollfd p[2] = {{fd_, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0}, {wake_, POLLIN, 0}};
+            bool wantsWrite = false;
+            {
+                std::lock_guard<std::mutex> g(sendMutex_);
+                wantsWrite = !unsent_.empty();
+            }
+            pollfd p[2] = {{fd_, static_cast<short>(POLLIN | (wantsWrite ? POLLOUT : 0)), 0}, {wake_, POLLIN, 0}};
             if (::poll(p, 2, 1000) <= 0) continue;
             if (p[1].revents & POLLIN) {
                 uint64_t v;
                 ssize_t r = ::read(wake_, &v, sizeof v);
                 (void)r;
-                std::lock_guard<std::mutex> g(m_);
-                for (auto& packet : out_)
-                    unsent.append(reinterpret_cast<const char*>(packet->GetData()), packet->GetSize());
-                out_.clear();
             }
-            if (!unsent.empty()) {
-                ssize_t n = ::send(fd_, unsent.data(), unsent.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-                if (n > 0) unsent.erase(0, static_cast<std::size_t>(n));
+            if (p[0].revents & POLLOUT) {
+                std::lock_guard<std::mutex> g(sendMutex_);
+                ssize_t n = ::send(fd_, unsent_.data(), unsent_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0) unsent_.erase(0, static_cast<std::size_t>(n));
             }
             if (p[0].revents & POLLIN) {
                 ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
@@ -194,7 +211,8 @@ private:
                     uint16_t id = 0, status = 0;
                     uint32_t time = 0;
                     if (in->type == 4 && r.ReadU16(id) && r.ReadU32(time) && r.ReadU16(status)) {
-                        std::lock_guard<std::mutex> g(m_);
+                        std::lock_guard<std::mutex> g(waitMutex_);
+                        if (id != waiting_) continue;
                         status_ = status;
                         done_ = true;
                         cv_.notify_one();
@@ -208,10 +226,12 @@ private:
     bool connected_ = false;
     std::atomic<bool> stop_{false};
     std::thread io_;
-    uint16_t id_ = 0;
-    std::mutex m_;
+    std::mutex sendMutex_;
+    std::string unsent_;
+    std::mutex waitMutex_;
     std::condition_variable cv_;
-    std::deque<std::unique_ptr<CTmtpPublish>> out_;
+    uint16_t id_ = 0;
+    uint16_t waiting_ = 0;
     bool done_ = false;
     int status_ = -1;
 };
@@ -280,6 +300,14 @@ int main(int argc, char** argv) {
         {{"channel publish-ack / raw client, same threads and peer", "BM_PublishAckRoundTrip", "BM_PublishAckRawClient",
           "<= 1.2"},
          {"raw client publish-ack / plain TCP echo", "BM_PublishAckRawClient", "BM_RawTcpEchoRoundTrip", "floor"},
-         {"end to end (save, publish, ack, mark sent) / channel", "BM_CoreSendAckStore", "BM_PublishAckRoundTrip",
-          "<= 2.0"}});
+         {"memory/ end to end (save, publish, ack, mark sent) / channel", "memory/BM_CoreSendAckStore",
+          "BM_PublishAckRoundTrip", "<= 2.0"},
+         {"disk/ end to end (save, publish, ack, mark sent) / channel", "disk/BM_CoreSendAckStore",
+          "BM_PublishAckRoundTrip", "<= 2.0"},
+         {"memory/ end to end / plain SQLite + channel, same durable work", "memory/BM_CoreSendAckStore",
+          "memory/BM_PlainSendAckSqlite", "measured"},
+         {"disk/ end to end / plain SQLite + channel, same durable work", "disk/BM_CoreSendAckStore",
+          "disk/BM_PlainSendAckSqlite", "measured"},
+         {"disk/ plain SQLite + channel / channel", "disk/BM_PlainSendAckSqlite", "BM_PublishAckRoundTrip",
+          "measured"}});
 }

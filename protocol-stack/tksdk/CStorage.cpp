@@ -115,8 +115,7 @@ bool CStorage::Open(const std::string& folder, const std::string& userId) {
     TkLog(34, "SQLITE:latestVersion:%s\n\n", tksdk::detail::kCurrentDatabaseVersion);
 
     ownUserId_ = userId;
-    OpenSendResultLogLocked();
-    FailSendingMessagesLocked();
+    RecoverSendResultsLocked();
     ExecuteSql(db_,
                "UPDATE TKT_MESSAGE SET extra_column1 = 1 WHERE NOT EXISTS (SELECT * FROM TKT_CONVERSATION WHERE "
                "TKT_CONVERSATION.target_id = TKT_MESSAGE.target_id AND TKT_CONVERSATION.category_id = "

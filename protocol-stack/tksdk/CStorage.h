@@ -203,12 +203,13 @@ private:
     // transaction committed; `ApplySendResultsLocked` does both in a
     // transaction of its own.
     bool WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool onlyWhileSending = false);
-    bool WriteUnappliedLocked(bool onlyWhileSending = false);
+    bool WriteUnappliedLocked();
     void UnappliedCommittedLocked();
-    void ApplySendResultsLocked(bool onlyWhileSending = false);
-    // Opens the log beside the store file and applies what it holds (a
-    // process killed before its send results reached the database).
-    void OpenSendResultLogLocked();
+    void ApplySendResultsLocked();
+    // Opening: opens the log beside the store file, applies what it holds (a
+    // process killed before its send results reached the database) and fails
+    // every other message still sending.
+    void RecoverSendResultsLocked();
     bool MessageListJson(const std::string& sql, const std::string& targetId, int32_t category, int64_t beginId,
                          int32_t count, const std::string* objectName, bool logged, CTextBuffer& out);
     bool ConversationsJson(const std::vector<int32_t>* categories, const std::string* targetId, int32_t category,

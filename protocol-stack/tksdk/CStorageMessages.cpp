@@ -1,4 +1,5 @@
 // CStorage: the rows of TKT_MESSAGE (saving, send state, paging, changes).
+#include <chrono>
 #include <climits>
 #include <mutex>
 
@@ -142,6 +143,15 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
         unapplied_.push_back({messageId, serverTime});
         return true;
     }
+    if (db_ && !sendLog_.IsOpen() && !unapplied_.empty()) {
+        // The log was lost (its file shrunk under the store): the results
+        // that waited in it are in memory only and go into the database now,
+        // in order, with this one.
+        unapplied_.push_back({messageId, serverTime});
+        ReleaseSnapshotLocked();
+        ApplySendResultsLocked();
+        return unapplied_.empty();
+    }
     // Without the log the result goes into the database at once; an older
     // result of the same message still waiting must not land after it.
     std::erase_if(unapplied_, [&](const auto& r) { return r.messageId == messageId; });
@@ -174,9 +184,9 @@ bool CStorage::WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool
     return s.StepDone();
 }
 
-bool CStorage::WriteUnappliedLocked(bool onlyWhileSending) {
+bool CStorage::WriteUnappliedLocked() {
     for (const auto& r : unapplied_) {
-        if (!WriteSendResultLocked(r.messageId, r.serverTime, onlyWhileSending)) return false;
+        if (!WriteSendResultLocked(r.messageId, r.serverTime)) return false;
     }
     return true;
 }
@@ -190,10 +200,10 @@ void CStorage::UnappliedCommittedLocked() {
     if (!sendLog_.Clear()) sendLog_.Close();
 }
 
-void CStorage::ApplySendResultsLocked(bool onlyWhileSending) {
+void CStorage::ApplySendResultsLocked() {
     if (unapplied_.empty() || !db_) return;
     if (!ExecuteCached("BEGIN IMMEDIATE")) return;
-    if (WriteUnappliedLocked(onlyWhileSending) && ExecuteCached("COMMIT")) {
+    if (WriteUnappliedLocked() && ExecuteCached("COMMIT")) {
         UnappliedCommittedLocked();
     } else {
         // They stay in the log and in memory for the next operation.
@@ -201,15 +211,43 @@ void CStorage::ApplySendResultsLocked(bool onlyWhileSending) {
     }
 }
 
-void CStorage::OpenSendResultLogLocked() {
-    if (path_ == ":memory:" || !sendLog_.Open(tksdk::detail::SendResultLog::PathFor(path_))) return;
-    // Only messages still sending take a result from the log: one that is
-    // already marked (its result reached the database before the log was
-    // emptied) keeps what it has. Results that cannot be written now stay in
-    // the log for the next opening.
-    unapplied_ = sendLog_.ReadAll();
-    ApplySendResultsLocked(true);
-    unapplied_.clear();
+void CStorage::RecoverSendResultsLocked() {
+    // How long an opening waits for the log of a process that was just
+    // killed: the system may release its lock a little after the process is
+    // gone. A log still held is read all the same, so waiting only decides
+    // whether this connection keeps a log of its own.
+    constexpr std::chrono::milliseconds kLogLockWait{100};
+    std::vector<tksdk::detail::SendResult> left;
+    if (path_ != ":memory:") {
+        std::string logPath = tksdk::detail::SendResultLog::PathFor(path_);
+        if (sendLog_.Open(logPath, kLogLockWait)) {
+            left = sendLog_.ReadAll();
+        } else {
+            // Held by another connection, or a log that cannot be reserved or
+            // mapped: its records are still results the server gave. They stay
+            // in the file; the owner, or a later opening that owns the log,
+            // empties it.
+            left = tksdk::detail::SendResultLog::ReadUnowned(logPath);
+        }
+    }
+    pending_.clear();
+    // One transaction: the results a killed process left, to messages still
+    // sending only (one already marked keeps what it has; message ids are
+    // never reused), then every message still sending fails. If it cannot
+    // commit, the file keeps both for the next opening; a message with a
+    // result in the log is never failed.
+    if (!ExecuteCached("BEGIN IMMEDIATE")) return;
+    for (const auto& r : left) {
+        if (!WriteSendResultLocked(r.messageId, r.serverTime, true)) {
+            ExecuteCached("ROLLBACK");
+            return;
+        }
+    }
+    if (!ExecuteSql(db_, "UPDATE TKT_MESSAGE SET send_status=20 WHERE send_status=10") || !ExecuteCached("COMMIT")) {
+        ExecuteCached("ROLLBACK");
+        return;
+    }
+    if (sendLog_.IsOpen() && !left.empty() && !sendLog_.Clear()) sendLog_.Close();
 }
 
 std::size_t CStorage::PendingSendCount() {

@@ -3,9 +3,14 @@
 // log are read by the store at once, reach the file with its next
 // operation, survive a kill, and are applied only to messages still sending).
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -201,6 +206,253 @@ TEST_F(SendResultLogTest, ALeftoverResultChangesOnlyAMessageStillSending) {
     ASSERT_TRUE(store_->Open(folder_, "me"));
     EXPECT_EQ(Status(marked), "30/5000");
     EXPECT_EQ(Status(sending), "30/6000");
+}
+
+// What a killed process leaves: three messages still sending in the file,
+// the results of the first two in the log only.
+struct LeftBehind {
+    int64_t sent = 0, failed = 0, unanswered = 0;
+};
+
+LeftBehind LeaveResultsInTheLog(std::unique_ptr<CStorage>& store, const std::string& logPath,
+                                const std::function<int64_t(const char*)>& sendOwn) {
+    LeftBehind left{sendOwn("sent"), sendOwn("failed"), sendOwn("unanswered")};
+    store.reset();  // closing fails nothing: the three stay sending
+    SendResultLog log;
+    EXPECT_TRUE(log.Open(logPath));
+    EXPECT_TRUE(log.Append({left.sent, 5000}));
+    EXPECT_TRUE(log.Append({left.failed, 0}));
+    return left;
+}
+
+// Holds the log's lock while alive, as a killed process's lock may outlive
+// it: through another descriptor of this process, or in another process.
+class LockHolder {
+public:
+    LockHolder(const std::string& path, bool otherProcess) {
+        if (!otherProcess) {
+            fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            locked_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+            return;
+        }
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) return;
+        child_ = fork();
+        if (child_ == 0) {
+            int fd = ::open(path.c_str(), O_RDWR);
+            char byte = (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
+            if (write(ready[1], &byte, 1) != 1) _exit(1);
+            close(release[1]);
+            while (read(release[0], &byte, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        char byte = 0;
+        locked_ = read(ready[0], &byte, 1) == 1 && byte == 'y';
+        close(ready[0]);
+    }
+    ~LockHolder() { Release(); }
+    bool Locked() const { return locked_; }
+    void Release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (release_ >= 0) {
+            ::close(release_);
+            release_ = -1;
+            waitpid(child_, nullptr, 0);
+        }
+    }
+
+private:
+    int fd_ = -1;
+    int release_ = -1;
+    pid_t child_ = -1;
+    bool locked_ = false;
+};
+
+TEST_F(SendResultLogTest, NothingAcknowledgedComesBackFailedWhileTheLogIsHeld) {
+    for (bool otherProcess : {false, true}) {
+        SCOPED_TRACE(otherProcess ? "held by another process" : "held by another descriptor");
+        platform::fs_util::removeAll(folder_ + "/me");
+        MakeUserFolder(folder_, "me");
+        store_ = std::make_unique<CStorage>();
+        ASSERT_TRUE(store_->Open(folder_, "me"));
+        LeftBehind left =
+            LeaveResultsInTheLog(store_, LogPath(), [&](const char* text) { return SendOwn("peer", 1, text); });
+        LockHolder holder(LogPath(), otherProcess);
+        ASSERT_TRUE(holder.Locked());
+
+        store_ = std::make_unique<CStorage>();
+        ASSERT_TRUE(store_->Open(folder_, "me"));
+        EXPECT_EQ(Status(left.sent), "30/5000");
+        EXPECT_EQ(Status(left.failed).substr(0, 3), "20/");
+        EXPECT_EQ(Status(left.unanswered).substr(0, 3), "20/");
+        // Without a log of its own the store writes results at once.
+        int64_t next = SendOwn("peer", 1, "next");
+        ASSERT_TRUE(store_->SetSendResult(next, 7000));
+        EXPECT_EQ(Status(next), "30/7000");
+
+        // The log stays as it was until an opening that owns it empties it;
+        // what it holds changes nothing that was marked since.
+        holder.Release();
+        store_.reset();
+        EXPECT_EQ(SendResultLog::ReadUnowned(LogPath()), (Results{{left.sent, 5000}, {left.failed, 0}}));
+        store_ = std::make_unique<CStorage>();
+        ASSERT_TRUE(store_->Open(folder_, "me"));
+        EXPECT_EQ(Status(left.sent), "30/5000");
+        EXPECT_EQ(Status(next), "30/7000");
+        store_.reset();
+        EXPECT_EQ(SendResultLog::ReadUnowned(LogPath()), Results{});
+    }
+}
+
+TEST_F(SendResultLogTest, ResultsTheOpeningCannotWriteWaitForTheNextOpening) {
+    LeftBehind left =
+        LeaveResultsInTheLog(store_, LogPath(), [&](const char* text) { return SendOwn("peer", 1, text); });
+    {
+        // Another connection writes throughout the opening.
+        RawDb writer(Path());
+        ASSERT_TRUE(writer.Exec("BEGIN IMMEDIATE"));
+        store_ = std::make_unique<CStorage>();
+        ASSERT_TRUE(store_->Open(folder_, "me"));
+        store_.reset();
+        ASSERT_TRUE(writer.Exec("COMMIT"));
+    }
+    EXPECT_EQ(Status(left.sent).substr(0, 3), "10/");
+    EXPECT_EQ(Status(left.unanswered).substr(0, 3), "10/");
+    store_ = std::make_unique<CStorage>();
+    ASSERT_TRUE(store_->Open(folder_, "me"));
+    EXPECT_EQ(Status(left.sent), "30/5000");
+    EXPECT_EQ(Status(left.failed).substr(0, 3), "20/");
+    EXPECT_EQ(Status(left.unanswered).substr(0, 3), "20/");
+}
+
+TEST_F(SendResultLogTest, ASecondConnectionTakesTheResultsWaitingInTheOwnersLog) {
+    int64_t acknowledged = SendOwn("peer", 1, "acknowledged");
+    ASSERT_TRUE(store_->SetSendResult(acknowledged, 5000));
+    ASSERT_EQ(Status(acknowledged).substr(0, 3), "10/");  // in the log only
+    CStorage second;
+    ASSERT_TRUE(second.Open(folder_, "me"));
+    EXPECT_EQ(Status(acknowledged), "30/5000");
+}
+
+// Runs `body` in a child process with a tmpfs of `size` (mount option) at
+// `where`, in a mount namespace of its own (so nothing is left mounted):
+// the child's exit status, kCannotMount when it may not mount, or 128 + the
+// signal that ended it.
+constexpr int kCannotMount = 77;
+int InSmallFileSystem(const std::string& where, const char* size, const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0) {
+            // Not allowed to this user: a user namespace of its own may.
+            uid_t uid = getuid();
+            gid_t gid = getgid();
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(kCannotMount);
+            auto put = [](const char* file, const std::string& text) {
+                int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+                bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+                if (fd >= 0) ::close(fd);
+                return written;
+            };
+            if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                _exit(kCannotMount);
+        }
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", where.c_str(), "tmpfs", 0, size) != 0)
+            _exit(kCannotMount);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Fills the file system of `path` until it is full, then gives `spare`
+// bytes back.
+bool FillUpTo(const std::string& path, off_t spare) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::string block(4096, 'f');
+    off_t size = 0;
+    for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;) size += n;
+    bool full = errno == ENOSPC && ftruncate(fd, std::max<off_t>(0, size - spare)) == 0;
+    ::close(fd);
+    return full;
+}
+
+TEST_F(SendResultLogTest, TheStoreOpensOnAFullFileSystemWithoutItsLog) {
+    store_.reset();
+    std::string mounted = home_ + "/small";
+    ASSERT_TRUE(platform::fs_util::createDirectories(mounted));
+    int status = InSmallFileSystem(mounted, "size=512k", [&] {
+        std::string folder = mounted + "/db";
+        std::string storePath = MakeUserFolder(folder, "me");
+        int64_t acknowledged = 0;
+        {
+            CStorage store;
+            if (!store.Open(folder, "me")) return 2;
+            acknowledged = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("a"),
+                                             std::nullopt, 0, 1, 10, 0, 0);
+            if (acknowledged < 1 || !store.SetSendResult(acknowledged, 5000)) return 3;
+        }
+        // No log yet, and room for the store's shared memory (32 KiB) but not
+        // for the log (64 KiB).
+        if (::unlink(SendResultLog::PathFor(storePath).c_str()) != 0 || !FillUpTo(mounted + "/filler", 40 * 1024))
+            return 4;
+        CStorage store;
+        if (!store.Open(folder, "me")) return 5;
+        CTextBuffer out;
+        if (!store.GetPagedMessage("peer", 1, -1, 20, out) ||
+            out.Text().find(R"("send_status":30)") == std::string::npos)
+            return 6;
+        return 0;
+    });
+    if (status == kCannotMount) GTEST_SKIP() << "no small file system: this user may not mount a tmpfs here";
+    EXPECT_EQ(status, 0) << "status above 128: killed by signal " << status - 128;
+}
+
+TEST_F(SendResultLogTest, ALogShrunkUnderTheStoreIsGivenUpWithoutLosingAResult) {
+    struct Case {
+        const char* what;
+        off_t size;
+        bool resultFirst;  // the next touch of the log is a result, else a save
+    };
+    const Case cases[] = {
+        {"emptied, then a save", 0, false},
+        {"emptied, then a result", 0, true},
+        {"cut to one page, then a result", 4096, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int64_t waiting = SendOwn("peer", 1, std::string("waiting ") + c.what);
+        int64_t next = SendOwn("peer", 1, std::string("next ") + c.what);
+        ASSERT_TRUE(store_->SetSendResult(waiting, 5000));
+        ASSERT_EQ(truncate(LogPath().c_str(), c.size), 0);
+        if (c.resultFirst) {
+            // The waiting result goes into the database with this one.
+            ASSERT_TRUE(store_->SetSendResult(next, 6000));
+            EXPECT_EQ(Status(waiting), "30/5000");
+            EXPECT_EQ(Status(next), "30/6000");
+        } else {
+            ASSERT_GT(SendOwn("peer", 1, std::string("after ") + c.what), 0);
+            EXPECT_EQ(Status(waiting), "30/5000");
+            ASSERT_TRUE(store_->SetSendResult(next, 6000));
+            EXPECT_EQ(Status(next), "30/6000");
+        }
+        // A new opening takes a whole log again.
+        store_ = std::make_unique<CStorage>();
+        ASSERT_TRUE(store_->Open(folder_, "me"));
+        int64_t later = SendOwn("peer", 1, std::string("later ") + c.what);
+        ASSERT_TRUE(store_->SetSendResult(later, 7000));
+        EXPECT_EQ(Status(later).substr(0, 3), "10/");  // in the log
+        EXPECT_EQ(std::filesystem::file_size(LogPath()), 64u * 1024);
+    }
 }
 
 TEST_F(SendResultLogTest, ASecondConnectionToTheStoreWritesResultsAtOnce) {

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace tksdk::detail {
 
@@ -65,19 +67,46 @@ bool Decode(const unsigned char* in, uint32_t generation, SendResult& result) {
                                               static_cast<uint64_t>(result.serverTime), generation));
 }
 
+// The intact records of the head's generation in `data` (`size` bytes of a
+// log file), in the order written; nothing when the head is not intact.
+std::vector<SendResult> ReadRecords(const unsigned char* data, std::size_t size, uint32_t generation) {
+    std::vector<SendResult> results;
+    for (std::size_t at = kHeadSize; at + kRecordSize <= size; at += kRecordSize) {
+        SendResult result;
+        if (!Decode(data + at, generation, result)) break;
+        results.push_back(result);
+    }
+    return results;
+}
+
+// Takes the log's lock, trying again until `wait` has passed.
+bool LockWithin(int fd, std::chrono::milliseconds wait) {
+    constexpr std::chrono::milliseconds kStep{2};
+    for (auto waited = std::chrono::milliseconds{0};; waited += kStep) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK || waited >= wait) return false;
+        // Real time, not the process clock: this waits for another process.
+        timespec step{0, static_cast<long>(std::chrono::nanoseconds(kStep).count())};
+        nanosleep(&step, nullptr);
+    }
+}
+
 }  // namespace
 
-bool SendResultLog::Open(const std::string& path) {
+bool SendResultLog::Open(const std::string& path, std::chrono::milliseconds lockWait) {
     Close();
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!LockWithin(fd, lockWait)) {
         ::close(fd);
         return false;
     }
     fd_ = fd;
-    struct stat st {};
-    if (fstat(fd_, &st) != 0 || (st.st_size != static_cast<off_t>(kFileSize) && ftruncate(fd_, kFileSize) != 0)) {
+    // Every block of the file is reserved before the mapping touches it: a
+    // page with no block behind it (a file extended sparse on a full file
+    // system) would kill the process on its first store instead of failing
+    // here.
+    if (posix_fallocate(fd_, 0, static_cast<off_t>(kFileSize)) != 0) {
         Close();
         return false;
     }
@@ -105,19 +134,43 @@ bool SendResultLog::Open(const std::string& path) {
     return true;
 }
 
-std::vector<SendResult> SendResultLog::ReadAll() const {
-    std::vector<SendResult> results;
-    if (!map_) return results;
-    for (std::size_t at = kHeadSize; at + kRecordSize <= kFileSize; at += kRecordSize) {
-        SendResult result;
-        if (!Decode(map_ + at, generation_, result)) break;
-        results.push_back(result);
+std::vector<SendResult> SendResultLog::ReadUnowned(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    // Read, not mapped: the owner may shrink or rewrite the file meanwhile.
+    std::vector<unsigned char> data(kFileSize);
+    std::size_t size = 0;
+    while (size < kFileSize) {
+        ssize_t got = pread(fd, data.data() + size, kFileSize - size, static_cast<off_t>(size));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        size += static_cast<std::size_t>(got);
     }
-    return results;
+    ::close(fd);
+    uint32_t generation = 0;
+    if (size < kHeadSize || !DecodeHead(data.data(), generation)) return {};
+    return ReadRecords(data.data(), size, generation);
+}
+
+bool SendResultLog::Whole() const {
+    struct stat st {};
+    return fstat(fd_, &st) == 0 && st.st_size >= static_cast<off_t>(kFileSize);
+}
+
+std::vector<SendResult> SendResultLog::ReadAll() const {
+    if (!map_ || cleared_) return {};
+    return ReadRecords(map_, kFileSize, generation_);
 }
 
 bool SendResultLog::Append(const SendResult& result) {
     if (!map_ || size_ + kRecordSize > kFileSize) return false;
+    // The one system call of the log: a store into a page the file no longer
+    // has would kill the process.
+    if (!Whole()) {
+        Close();
+        return false;
+    }
+    WriteHeadIfCleared();
     // A record cut short (the process killed while writing it) fails its
     // check and ends the list.
     Encode(result, generation_, map_ + size_);
@@ -128,19 +181,34 @@ bool SendResultLog::Append(const SendResult& result) {
 bool SendResultLog::Clear() {
     if (!map_) return false;
     if (size_ == kHeadSize) return true;
-    ++generation_;
-    EncodeHead(generation_, map_);
+    // The head is written by the next append (or by closing), after its
+    // check of the file: the thread that commits the results makes no system
+    // call for the log. Until then the file still holds the committed
+    // records; an opening after a kill applies them again, which changes
+    // nothing, as they apply only to messages still sending.
+    cleared_ = true;
     size_ = kHeadSize;
     return true;
 }
 
+void SendResultLog::WriteHeadIfCleared() {
+    if (!cleared_) return;
+    ++generation_;
+    EncodeHead(generation_, map_);
+    cleared_ = false;
+}
+
 void SendResultLog::Close() {
-    if (map_) munmap(map_, kFileSize);
+    if (map_) {
+        if (cleared_ && Whole()) WriteHeadIfCleared();
+        munmap(map_, kFileSize);
+    }
     map_ = nullptr;
     if (fd_ >= 0) ::close(fd_);  // releases the lock
     fd_ = -1;
     generation_ = 0;
     size_ = 0;
+    cleared_ = false;
 }
 
 }  // namespace tksdk::detail

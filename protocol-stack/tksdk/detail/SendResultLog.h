@@ -20,10 +20,20 @@
 // One connection owns the log at a time (an advisory lock on the file, held
 // while it is open); a second connection to the same store gets no log and
 // writes its send results straight into the database, as the owner does
-// with a result that finds the log full.
+// with a result that finds the log full. A connection that finds the log
+// owned still reads it (ReadUnowned): the lock of a killed process may
+// outlive it by some milliseconds, and what a live owner holds are results
+// the server gave all the same.
+//
+// The file is reserved in full before it is mapped (a sparse page on a full
+// file system would kill the process on its first store), and every store
+// through the mapping first checks that the file was not shrunk under it (a
+// page past the end of the file would do the same; one fstat per append, the
+// emptying's head written with the next append); a shrunk log is closed.
 //
 // Thread contract: used under the store mutex only.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,26 +56,38 @@ public:
     // Records the log holds at most.
     static constexpr std::size_t kCapacity = 2730;
 
-    // Opens (creating, owner-only), locks and maps the log at `path`. False
-    // when the file cannot be opened or mapped or another connection holds
-    // it; the log is then closed.
-    bool Open(const std::string& path);
+    // Opens (creating, owner-only), locks, reserves and maps the log at
+    // `path`, waiting up to `lockWait` for the lock. False when the file
+    // cannot be opened, reserved (a full file system) or mapped or another
+    // connection holds it; the log is then closed.
+    bool Open(const std::string& path, std::chrono::milliseconds lockWait = std::chrono::milliseconds{0});
     bool IsOpen() const { return map_ != nullptr; }
     // Every whole, intact record from the start, in the order written.
     std::vector<SendResult> ReadAll() const;
-    // Appends one record; false when the log is full (or closed).
+    // Appends one record; false when the log is full (or closed). A log
+    // whose file was shrunk is closed and takes nothing.
     bool Append(const SendResult& result);
-    // Empties the log; false when it is closed.
+    // Empties the log (in the file: with the next append, or on closing);
+    // false when it is closed.
     bool Clear();
     void Close();
 
     static std::string PathFor(const std::string& storePath) { return storePath + "-acks"; }
+    // The records of the log at `path` without owning it: read with system
+    // calls, nothing written. Nothing when there is no readable log.
+    static std::vector<SendResult> ReadUnowned(const std::string& path);
 
 private:
+    // The file still holds every mapped page.
+    bool Whole() const;
+    // Writes the next generation into the head after a Clear.
+    void WriteHeadIfCleared();
+
     int fd_ = -1;
     unsigned char* map_ = nullptr;
     uint32_t generation_ = 0;
     std::size_t size_ = 0;  // where the next record goes
+    bool cleared_ = false;  // emptied; the head not yet written
 };
 
 }  // namespace tksdk::detail
