@@ -33,6 +33,13 @@ struct ServerReply {
     bool networkFailure() const { return outcome == Outcome::NetworkFailure; }
 };
 
+// A request built from an operation's values, for a screen that decides
+// which operation to send in one place and sends it in another.
+struct ServerRequest {
+    const ServerOperation* operation;
+    platform::Json json;
+};
+
 class ServerRequests {
 public:
     using Done = std::function<void(const ServerReply&)>;
@@ -43,6 +50,14 @@ public:
     template <OperationValues Values>
     static void send(const Values& values, Done done = {}, const char* key = nullptr) {
         post(Values::operation, requestOf(values), std::move(done), key);
+    }
+    // The request, built now and sent later with send(request, ...).
+    template <OperationValues Values>
+    static ServerRequest request(const Values& values) {
+        return ServerRequest{&Values::operation, requestOf(values)};
+    }
+    static void send(const ServerRequest& request, Done done, const char* key = nullptr) {
+        post(*request.operation, request.json, std::move(done), key);
     }
     // Posts the request with `pictures` to the upload endpoint (one JPEG part
     // "photoContent_<i>" per picture).
