@@ -33,5 +33,4 @@ public:
 
 private:
     void alert(const std::string& message);
-    // Sends under the shared key; a network failure says "网络连接失败".
 };
