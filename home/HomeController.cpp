@@ -103,24 +103,9 @@ void HomeController::viewDidLoad() {
     RootViewController::viewDidLoad();
     auto& center = NotificationCenter::defaultCenter();
     std::weak_ptr<HomeController> weak = self<HomeController>();
-    center.addObserver(
-        "NotificationHome",
-        [weak](const Notification& n) {
-            if (auto me = weak.lock()) me->receiveNotificationInfo(n);
-        },
-        this);
-    center.addObserver(
-        "NotificationPassStuInfo",
-        [weak](const Notification& n) {
-            if (auto me = weak.lock()) me->reloadStuInfo(n);
-        },
-        this);
-    center.addObserver(
-        "NotificationGetAdsSuccess",
-        [weak](const Notification& n) {
-            if (auto me = weak.lock()) me->reloadAdsInfo(n);
-        },
-        this);
+    center.addObserver("NotificationHome", guarded(&HomeController::receiveNotificationInfo), this);
+    center.addObserver("NotificationPassStuInfo", guarded(&HomeController::reloadStuInfo), this);
+    center.addObserver("NotificationGetAdsSuccess", guarded(&HomeController::reloadAdsInfo), this);
 
     if (dock && !dock->items().empty()) homeItem = dock->items().front();
 
@@ -209,9 +194,8 @@ void HomeController::viewDidLoad() {
         });
     }
 
-    timer = Timer::scheduled(kBeatInterval, true, [weak](Timer&) {
-        if (auto me = weak.lock()) me->beatLiveness();
-    });
+    timer = Timer::scheduled(kBeatInterval, true,
+                             guarded<HomeController>([](HomeController& me, Timer&) { me.beatLiveness(); }));
 }
 
 void HomeController::writeSignedInState(const Student* child) {

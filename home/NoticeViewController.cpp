@@ -57,10 +57,7 @@ void NoticeViewController::viewDidLoad() {
     // The list is empty: load at once, with the header showing that it loads.
     refreshHeaderView->showLoading(*myTableView);
     myTableView->setContentOffset(Point{0, -64}, true);
-    std::weak_ptr<NoticeViewController> weak = self<NoticeViewController>();
-    firstLoad_ = callAfter(0.5, [weak] {
-        if (auto me = weak.lock()) me->reloadTableViewDataSource();
-    });
+    firstLoad_ = callAfter(0.5, guarded(&NoticeViewController::reloadTableViewDataSource));
 
     HUD = make<ProgressHUD>(root);
     root->addSubview(HUD);
