@@ -15,7 +15,8 @@
 // misnamed or extra value does not compile (designators follow the
 // declaration), and neither does a missing one (a field has no default); a
 // value left out on purpose is written `absent` and goes out as "".
-// tests/common/OperationMisuse.cpp shows each refused.
+// tests/common/OperationMisuse.cxx shows each refused. An operation has at
+// most 10 fields (opdetail::tieFields).
 //
 // A field's kind says how its value is written: a text field writes a
 // number as its decimal text; a number field writes a whole number as a
