@@ -25,13 +25,8 @@ void ChangeParentInfoViewController::viewDidLoad() {
     myTableView->delegate = self<ChangeParentInfoViewController>();
     root->addSubview(myTableView);
 
-    std::weak_ptr<ChangeParentInfoViewController> weak = self<ChangeParentInfoViewController>();
-    NotificationCenter::defaultCenter().addObserver(
-        kNotificationPassParInfo,
-        [weak](const Notification& n) {
-            if (auto screen = weak.lock()) screen->reloadValue(n);
-        },
-        this);
+    NotificationCenter::defaultCenter().addObserver(kNotificationPassParInfo,
+                                                    guarded(&ChangeParentInfoViewController::reloadValue), this);
     myTableView->reloadData();
 }
 

@@ -1,10 +1,11 @@
 #include "account/ChangePasswordViewController.h"
 
+#include "account/AccountOperations.h"
 #include "account/detail/PasswordForm.h"
 #include "common/CustomMethod.h"
 #include "common/ServerOperations.h"
+#include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
-#include "common/ZorvoAPIClient.h"
 #include "platform/Json.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
@@ -57,31 +58,24 @@ void ChangePasswordViewController::requestWithMobilePhone(const std::string& pho
     HUD->mode = HUDMode::Indeterminate;
     HUD->show(true);
 
-    std::string packet =
-        op::UPDATEPASSWORD.packet({"5", phone, oldPassword, newPassword, SignedInSession::shared()->app_parentCode});
-
-    std::weak_ptr<ChangePasswordViewController> weak = self<ChangePasswordViewController>();
     std::string plain = pendingPassword_;
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak, plain, newPassword](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            std::string message = jString(reply, "RETURN_MSG");
-            if (op::UPDATEPASSWORD.succeeded(reply)) {
-                self->saveNewPassword(plain, newPassword);
-                self->finish("密码修改成功");
-                callAfter(1.0, [weak] {
-                    if (auto screen = weak.lock()) screen->back();
-                });
-            } else {
-                // "原密码错误" and every other refusal show the server's own text.
-                self->finish(message);
-            }
-        },
-        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
-            if (auto self = weak.lock()) self->finish("网络连接失败");
-        },
-        "UPDATEPASSWORD", packet);
+    ServerRequests::send(op::UPDATEPASSWORD{.versionCode = "5",
+                                            .mobilePhone = phone,
+                                            .oldPassword = oldPassword,
+                                            .newPassword = newPassword,
+                                            .parentCode = SignedInSession::shared()->app_parentCode},
+                         guarded<ChangePasswordViewController>(
+                             [plain, newPassword](ChangePasswordViewController& self, const ServerReply& reply) {
+                                 if (reply.networkFailure()) return self.finish(kNetworkFailure);
+                                 if (reply.succeeded()) {
+                                     self.saveNewPassword(plain, newPassword);
+                                     self.finish("密码修改成功");
+                                     callAfter(1.0, self.guarded(&ChangePasswordViewController::back));
+                                 } else {
+                                     // "原密码错误" and every other refusal show the server's own text.
+                                     self.finish(reply.message);
+                                 }
+                             }));
 }
 
 void ChangePasswordViewController::finish(const std::string& text) {

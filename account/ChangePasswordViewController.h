@@ -25,7 +25,6 @@ public:
     void setMobilePhone(const std::string& phone) { mobilePhone = phone; }
 
     std::shared_ptr<platform::TextField> oldTextField, newTextField, againTextField;
-    std::shared_ptr<platform::ProgressHUD> HUD;
 
     void viewDidLoad() override;
     void changePassword();

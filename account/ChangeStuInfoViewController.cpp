@@ -1,11 +1,12 @@
 #include "account/ChangeStuInfoViewController.h"
 
+#include "account/AccountOperations.h"
 #include "account/StuInformationTableViewCell.h"
 #include "account/detail/AccountSupport.h"
 #include "common/Classes.h"
 #include "common/LogInResult.h"
 #include "common/ServerOperations.h"
-#include "common/ZorvoAPIClient.h"
+#include "common/ServerRequests.h"
 #include "platform/Dates.h"
 #include "platform/Json.h"
 #include "platform/NotificationCenter.h"
@@ -179,22 +180,27 @@ void ChangeStuInfoViewController::imagePickerControllerDidFinishPicking(ImagePic
 void ChangeStuInfoViewController::saveStuInfo() {
     removeDatePicker();
     if (chosenSex.empty() || chosenBirthday.empty()) {
-        account::showText(*HUD, chosenSex.empty() ? "请选择性别" : "请选择生日", 1.0);
+        showMessage(chosenSex.empty() ? "请选择性别" : "请选择生日", 1.0);
         return;
     }
-    account::showWaiting(*HUD, "正在提交数据...");
-    std::string packet = op::MAINTAINSTUDENT.packet({student->stuCode, chosenSex, chosenBirthday});
+    showProgress("正在提交数据...");
     auto photo = imgView ? imgView->image : image;
 
     // The reply applies to the child and the values this request carried.
     std::weak_ptr<ChangeStuInfoViewController> weak = self<ChangeStuInfoViewController>();
     std::shared_ptr<Student> child = student;
     std::string sex = chosenSex, birthday = chosenBirthday;
-    ZorvoAPIClient::sharedClient()->modifyParentInfoWithSucceedBlock(
-        [weak, child, sex, birthday](const Json& reply) {
+    ServerRequests::uploadHeadPhoto(
+        op::MAINTAINSTUDENT{.studentCode = student->stuCode, .studentSex = sex, .birthday = birthday}, photo,
+        [weak, child, sex, birthday](const ServerReply& r) {
             auto screen = weak.lock();
-            if (!op::MAINTAINSTUDENT.succeeded(reply)) {
-                if (screen) account::showText(*screen->HUD, jString(reply, "RETURN_MSG"), 1.0);
+            if (r.networkFailure()) {
+                if (screen) screen->showMessage(kNetworkFailure);
+                return;
+            }
+            const Json& reply = r.json;
+            if (!r.succeeded()) {
+                if (screen) screen->showMessage(r.message, 1.0);
                 return;
             }
             child->sex = sex;
@@ -205,15 +211,8 @@ void ChangeStuInfoViewController::saveStuInfo() {
             if (!screen) return;
             screen->HUD->mode = HUDMode::Text;
             screen->HUD->labelText = "提交成功";
-            callAfter(0.75, [weak] {
-                if (auto s = weak.lock()) s->back();
+            callAfter(0.75, screen->guarded(&ChangeStuInfoViewController::back));
             });
-        },
-        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
-            if (auto screen = weak.lock())
-                account::showText(*screen->HUD, account::kNetworkFailure, account::kFailureSeconds);
-        },
-        packet, photo);
 }
 
 void ChangeStuInfoViewController::back() {

@@ -49,7 +49,6 @@ public:
     platform::IndexPath index;  // the sex row
     std::string date;           // the last picked date
     std::shared_ptr<platform::ActionSheet> actionSheet;
-    std::shared_ptr<platform::ProgressHUD> HUD;
     // The sex ("B", "G") and birthday the form shows; the child takes them
     // when a save succeeds.
     std::string chosenSex;

@@ -1,5 +1,6 @@
 #include "account/FinishRegisterViewController.h"
 
+#include "account/AccountOperations.h"
 #include "account/detail/AccountSupport.h"
 #include "common/AppConstants.h"
 #include "common/CustomMethod.h"
@@ -7,8 +8,8 @@
 #include "common/ParentLogin.h"
 #include "common/Router.h"
 #include "common/ServerOperations.h"
+#include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
-#include "common/ZorvoAPIClient.h"
 #include "platform/Json.h"
 
 using namespace platform;
@@ -40,55 +41,41 @@ void FinishRegisterViewController::finishRegisterAction() {
     touchesBegan();
     HUD->labelText = "正在提交数据";
     HUD->show(true);
-    std::string packet = op::MEMBERREGISTER.packet(
-        {nameField->text, telphoneNum, CustomMethod::sharedMethod().md5(passWordField->text), appconst::kClientType});
-    std::weak_ptr<FinishRegisterViewController> weak = self<FinishRegisterViewController>();
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak](const Json& reply) {
-            auto screen = weak.lock();
-            if (!screen) return;
-            if (!op::MEMBERREGISTER.succeeded(reply)) {
-                account::showText(*screen->HUD, jString(reply, "RETURN_MSG"), 1.0);
-                return;
-            }
-            screen->HUD->hide(true);
-            screen->login();
-        },
-        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
-            if (auto screen = weak.lock()) account::showText(*screen->HUD, account::kNetworkFailure, 1.0);
-        },
-        "MEMBERREGISTER", packet);
+    ServerRequests::send(
+        op::MEMBERREGISTER{.memberName = nameField->text,
+                           .mobilePhone = telphoneNum,
+                           .password = CustomMethod::sharedMethod().md5(passWordField->text),
+                           .clientType = appconst::kClientType},
+        guarded<FinishRegisterViewController>([](FinishRegisterViewController& screen, const ServerReply& reply) {
+            if (reply.networkFailure()) return screen.showMessage(kNetworkFailure, 1.0);
+            if (!reply.succeeded()) return screen.showMessage(reply.message, 1.0);
+            screen.hideProgress();
+            screen.login();
+        }));
 }
 
 void FinishRegisterViewController::login() {
     passWord = passWordField->text;
-    account::showWaiting(*HUD, "正在登录...");
+    showProgress("正在登录...");
     std::string digest = CustomMethod::sharedMethod().md5(passWord);
     // The phone and password this login was sent with.
     std::string phone = telphoneNum, password = passWord;
-    std::weak_ptr<FinishRegisterViewController> weak = self<FinishRegisterViewController>();
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak, phone, password, digest](const Json& reply) {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->loginResult = LogInResult::loginResultWithDict(reply);
-            if (!op::PARENTLOGIN.succeeded(reply)) {
-                account::showText(*screen->HUD, screen->loginResult->returnMsg, 1.0);
-                return;
-            }
-            rememberSignedInParent(phone, password, digest);
-            screen->HUD->hide(true);
-            RouteContext context;
-            context.loginResult = screen->loginResult;
-            auto main = Router::shared().screenFor("MainController", context);
-            if (auto* window = account::windowOf(*screen); window && main) window->setRootViewController(main);
-            screen->updateClinentId();
-        },
-        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
-            if (auto screen = weak.lock())
-                account::showText(*screen->HUD, account::kNetworkFailure, account::kFailureSeconds);
-        },
-        parentLoginPacket(phone, digest));
+    sendParentLogin(phone, digest,
+                    guarded<FinishRegisterViewController>(
+                        [phone, password, digest](FinishRegisterViewController& screen, const ServerReply& reply,
+                                                  const std::shared_ptr<LogInResult>& login) {
+                            if (reply.networkFailure()) return screen.showMessage(kNetworkFailure);
+                            screen.loginResult = login;
+                            if (!reply.succeeded()) return screen.showMessage(reply.message, 1.0);
+                            rememberSignedInParent(phone, password, digest);
+                            screen.hideProgress();
+                            RouteContext context;
+                            context.loginResult = screen.loginResult;
+                            auto main = Router::shared().screenFor("MainController", context);
+                            if (auto* window = account::windowOf(screen); window && main)
+                                window->setRootViewController(main);
+                            screen.updateClinentId();
+                        }));
 }
 
 void FinishRegisterViewController::updateClinentId() {

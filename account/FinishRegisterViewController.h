@@ -25,7 +25,6 @@ public:
     // The password as typed, saved for the automatic login.
     std::string passWord;
     std::shared_ptr<LogInResult> loginResult;
-    std::shared_ptr<platform::ProgressHUD> HUD;
 
     void viewDidLoad() override;
     void initUI();

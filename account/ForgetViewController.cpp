@@ -1,11 +1,11 @@
 #include "account/ForgetViewController.h"
 
+#include "account/AccountOperations.h"
 #include "account/LoginViewController.h"
 #include "account/detail/PasswordForm.h"
 #include "common/CustomMethod.h"
-#include "common/ServerOperations.h"
+#include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
-#include "common/ZorvoAPIClient.h"
 #include "platform/Json.h"
 
 using namespace platform;
@@ -53,10 +53,12 @@ void ForgetViewController::get() {
 }
 
 void ForgetViewController::getSecurityCode() {
-    send(op::SENDSECURITYCODE.packet({textField1->text, ""}), [](ForgetViewController& self, const Json& reply) {
-        if (jHas(reply, "sessionId")) self.sessionId = jString(reply, "sessionId");
-        if (!op::SENDSECURITYCODE.succeeded(reply)) self.alert(jString(reply, "RETURN_MSG"));
-    });
+    ServerRequests::send(op::SENDSECURITYCODE{.mobilePhone = textField1->text, .parentCode = absent},
+                         guarded<ForgetViewController>([](ForgetViewController& self, const ServerReply& reply) {
+                             if (reply.networkFailure()) return self.alert(kNetworkFailure);
+                             if (jHas(reply.json, "sessionId")) self.sessionId = jString(reply.json, "sessionId");
+                             if (!reply.succeeded()) self.alert(reply.message);
+                         }));
 }
 
 void ForgetViewController::sure() {
@@ -67,24 +69,15 @@ void ForgetViewController::sure() {
 }
 
 void ForgetViewController::request() {
-    auto packet = op::FINDPASSWORD.packet(
-        {textField1->text, CustomMethod::sharedMethod().md5(textField2->text), sessionId, textField3->text, ""});
-    send(packet, [](ForgetViewController& self, const Json& reply) {
-        self.alert(op::FINDPASSWORD.succeeded(reply) ? "密码修改成功" : jString(reply, "RETURN_MSG"));
-    });
-}
-
-void ForgetViewController::send(const std::string& packet,
-                                std::function<void(ForgetViewController&, const Json&)> onReply) {
-    std::weak_ptr<ForgetViewController> weak = self<ForgetViewController>();
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak, onReply](const Json& reply) {
-            if (auto self = weak.lock()) onReply(*self, reply);
-        },
-        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
-            if (auto self = weak.lock()) self->alert("网络连接失败");
-        },
-        packet);
+    ServerRequests::send(op::FINDPASSWORD{.mobilePhone = textField1->text,
+                                          .newPassword = CustomMethod::sharedMethod().md5(textField2->text),
+                                          .sessionId = sessionId,
+                                          .verifyCode = textField3->text,
+                                          .parentCode = absent},
+                         guarded<ForgetViewController>([](ForgetViewController& self, const ServerReply& reply) {
+                             if (reply.networkFailure()) return self.alert(kNetworkFailure);
+                             self.alert(reply.succeeded() ? "密码修改成功" : reply.message);
+                         }));
 }
 
 void ForgetViewController::back() {

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "common/RootViewController.h"
-#include "common/ServerOperations.h"
 #include "platform/ui/UI.h"
 
 class ForgetViewController : public RootViewController, public platform::AlertViewDelegate {
@@ -34,6 +33,4 @@ public:
 
 private:
     void alert(const std::string& message);
-    // Sends under the shared key; a network failure says "网络连接失败".
-    void send(const std::string& packet, std::function<void(ForgetViewController&, const platform::Json&)> onReply);
 };

@@ -15,7 +15,6 @@ class HelpViewController : public RootViewController, public platform::WebViewDe
 public:
     std::string url;
     std::shared_ptr<platform::WebView> webView;
-    std::shared_ptr<platform::ProgressHUD> HUD;
 
     void viewDidLoad() override;
     void back();

@@ -12,8 +12,8 @@
 #include "common/SANavigationController.h"
 #include "common/ServerConfig.h"
 #include "common/ServerOperations.h"
+#include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
-#include "common/ZorvoAPIClient.h"
 #include "platform/Json.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
@@ -182,30 +182,24 @@ void LoginViewController::pressLogInBtn() {
 
     std::string digest = CustomMethod::sharedMethod().md5(passWord);
 
-    std::weak_ptr<LoginViewController> weak = self<LoginViewController>();
     std::string phone = telPhone, password = passWord;
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak, phone, password, digest](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->loginResult = LogInResult::loginResultWithDict(reply);
-            if (!op::PARENTLOGIN.succeeded(reply)) {
-                self->showMessage(self->loginResult->returnMsg, 1.0);
-                return;
-            }
-            rememberSignedInParent(phone, password, digest);
-            auto app = SignedInSession::shared();
-            self->HUD->hide(true);
-            RouteContext context;
-            context.loginResult = self->loginResult;
-            if (auto main = Router::shared().screenFor("MainController", context))
-                app->window->setRootViewController(main);
-            self->updateClinentId();
-        },
-        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
-            if (auto self = weak.lock()) self->showMessage("网络连接失败", 0.75);
-        },
-        parentLoginPacket(phone, digest));
+    sendParentLogin(phone, digest,
+                    whileAlive(std::weak_ptr<LoginViewController>(self<LoginViewController>()),
+                               [phone, password, digest](LoginViewController& self, const ServerReply& reply,
+                                                         const std::shared_ptr<LogInResult>& login) {
+                                   if (reply.networkFailure())
+                                       return self.showMessage(RootViewController::kNetworkFailure, 0.75);
+                                   self.loginResult = login;
+                                   if (!reply.succeeded()) return self.showMessage(reply.message, 1.0);
+                                   rememberSignedInParent(phone, password, digest);
+                                   auto app = SignedInSession::shared();
+                                   self.HUD->hide(true);
+                                   RouteContext context;
+                                   context.loginResult = self.loginResult;
+                                   if (auto main = Router::shared().screenFor("MainController", context))
+                                       app->window->setRootViewController(main);
+                                   self.updateClinentId();
+                               }));
 }
 
 void LoginViewController::updateClinentId() {

@@ -1,8 +1,9 @@
 #include "account/NewParentInfoViewController.h"
 
+#include "account/AccountOperations.h"
 #include "account/detail/AccountSupport.h"
 #include "common/ServerOperations.h"
-#include "common/ZorvoAPIClient.h"
+#include "common/ServerRequests.h"
 #include "platform/Dates.h"
 #include "platform/Json.h"
 #include "platform/NotificationCenter.h"
@@ -286,34 +287,27 @@ void NewParentInfoViewController::save() {
         std::make_shared<AlertView>("提示", missing, self<NewParentInfoViewController>(), "确定")->show();
         return;
     }
-    account::showWaiting(*HUD, "正在提交数据...");
+    showProgress("正在提交数据...");
 
-    std::string packet = op::MAINTAINPARENT.packet({parentCode, phone, relation, name,
-                                                    orNone(fieldText(emailTextField, email)), orNone(addressText()),
-                                                    orNone(birthday), orNone(fieldText(signMsgTextField, idiograph))});
     auto photo = imageView ? imageView->image : image;
 
-    std::weak_ptr<NewParentInfoViewController> weak = self<NewParentInfoViewController>();
-    ZorvoAPIClient::sharedClient()->modifyParentInfoWithSucceedBlock(
-        [weak](const Json& reply) {
-            auto screen = weak.lock();
-            if (!screen) return;
-            if (!op::MAINTAINPARENT.succeeded(reply)) {
-                account::showText(*screen->HUD, jString(reply, "RETURN_MSG"), 1.0);
-                return;
-            }
-            screen->imagePath = jOptString(jObject(reply, "RESULT"), "returnNotify");
-            screen->HUD->mode = HUDMode::Text;
-            screen->HUD->labelText = "提交成功";
-            callAfter(0.75, [weak] {
-                if (auto s = weak.lock()) s->back();
-            });
-        },
-        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
-            if (auto screen = weak.lock())
-                account::showText(*screen->HUD, account::kNetworkFailure, account::kFailureSeconds);
-        },
-        packet, photo);
+    ServerRequests::uploadHeadPhoto(
+        op::MAINTAINPARENT{.parentCode = parentCode,
+                           .mobilePhone = phone,
+                           .relation = relation,
+                           .parentName = name,
+                           .email = orNone(fieldText(emailTextField, email)),
+                           .address = orNone(addressText()),
+                           .birthday = orNone(birthday),
+                           .idiograph = orNone(fieldText(signMsgTextField, idiograph))},
+        photo, guarded<NewParentInfoViewController>([](NewParentInfoViewController& screen, const ServerReply& reply) {
+            if (reply.networkFailure()) return screen.showMessage(kNetworkFailure);
+            if (!reply.succeeded()) return screen.showMessage(reply.message, 1.0);
+            screen.imagePath = jOptString(jObject(reply.json, "RESULT"), "returnNotify");
+            screen.HUD->mode = HUDMode::Text;
+            screen.HUD->labelText = "提交成功";
+            callAfter(0.75, screen.guarded(&NewParentInfoViewController::back));
+        }));
 }
 
 void NewParentInfoViewController::back() {

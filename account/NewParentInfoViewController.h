@@ -51,7 +51,6 @@ public:
     std::string date;
     // The photo's server path from the last successful save.
     std::optional<std::string> imagePath;
-    std::shared_ptr<platform::ProgressHUD> HUD;
 
     void viewDidLoad() override;
     // "保存".

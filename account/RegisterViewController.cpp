@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
+#include "account/AccountOperations.h"
 #include "account/FinishRegisterViewController.h"
 #include "account/detail/AccountSupport.h"
 #include "common/ServerOperations.h"
-#include "common/ZorvoAPIClient.h"
+#include "common/ServerRequests.h"
 #include "platform/Json.h"
 #include "platform/RunLoop.h"
 
@@ -116,61 +117,47 @@ void RegisterViewController::resignFields() {
 void RegisterViewController::getSecurityCode() {
     resignFields();
     HUD->show(true);
-    std::string packet = op::SENDSECURITYCODECHECK.packet({telField->text});
-    std::weak_ptr<RegisterViewController> weak = self<RegisterViewController>();
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak](const Json& reply) {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->sessionId = jOptString(reply, "sessionId");
-            if (op::SENDSECURITYCODECHECK.succeeded(reply))
-                screen->HUD->hide(true);
-            else
-                account::showText(*screen->HUD, jString(reply, "RETURN_MSG"), 1.0);
-        },
-        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
-            auto screen = weak.lock();
-            if (!screen) return;
-            account::showText(*screen->HUD, account::kNetworkFailure, 1.0);
-            screen->stopCountDown();
-        },
-        packet);
+    ServerRequests::send(op::SENDSECURITYCODECHECK{.mobilePhone = telField->text},
+                         guarded<RegisterViewController>([](RegisterViewController& screen, const ServerReply& reply) {
+                             if (reply.networkFailure()) {
+                                 screen.showMessage(kNetworkFailure, 1.0);
+                                 screen.stopCountDown();
+                                 return;
+                             }
+                             screen.sessionId = jOptString(reply.json, "sessionId");
+                             if (reply.succeeded())
+                                 screen.hideProgress();
+                             else
+                                 screen.showMessage(reply.message, 1.0);
+                         }));
 }
 
 void RegisterViewController::nextStepAction() {
     resignFields();
     HUD->show(true);
     if (telField->text.empty()) {
-        account::showText(*HUD, "手机号不能为空", 1.0);
+        showMessage("手机号不能为空", 1.0);
         return;
     }
     if (yanZhengMa_field->text.empty()) {
-        account::showText(*HUD, "请输入验证码", 1.0);
+        showMessage("请输入验证码", 1.0);
         return;
     }
-    account::showWaiting(*HUD, "");
+    showProgress("");
     // The session id goes even before any code reply came, as the empty text.
-    std::string packet = op::CHECKVERIFYCODE.packet({yanZhengMa_field->text, telField->text, sessionId.value_or("")});
     std::string phone = telField->text;
-    std::weak_ptr<RegisterViewController> weak = self<RegisterViewController>();
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak, phone](const Json& reply) {
-            auto screen = weak.lock();
-            if (!screen) return;
-            if (!op::CHECKVERIFYCODE.succeeded(reply)) {
-                account::showText(*screen->HUD, jString(reply, "RETURN_MSG"), 1.0);
-                return;
-            }
-            screen->HUD->hide(true);
-            screen->stopCountDown();
+    ServerRequests::send(
+        op::CHECKVERIFYCODE{
+            .verifyCode = yanZhengMa_field->text, .mobilePhone = phone, .sessionId = sessionId.value_or("")},
+        guarded<RegisterViewController>([phone](RegisterViewController& screen, const ServerReply& reply) {
+            if (reply.networkFailure()) return screen.showMessage(kNetworkFailure, 1.0);
+            if (!reply.succeeded()) return screen.showMessage(reply.message, 1.0);
+            screen.hideProgress();
+            screen.stopCountDown();
             auto finish = std::make_shared<FinishRegisterViewController>();
             finish->setTelphoneNum(phone);
-            if (auto* nav = screen->navigationController()) nav->pushViewController(finish, true);
-        },
-        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
-            if (auto screen = weak.lock()) account::showText(*screen->HUD, account::kNetworkFailure, 1.0);
-        },
-        "CHECKVERIFYCODE", packet);
+            if (auto* nav = screen.navigationController()) nav->pushViewController(finish, true);
+        }));
 }
 
 void RegisterViewController::back() {

@@ -33,7 +33,6 @@ public:
     // carried none.
     std::optional<std::string> sessionId;
     std::shared_ptr<platform::BackgroundTimer> _timer;
-    std::shared_ptr<platform::ProgressHUD> HUD;
 
     void viewDidLoad() override;
     void initUI();

@@ -29,13 +29,8 @@ void StuInformationTableViewController::viewDidLoad() {
     tableView->delegate = self<StuInformationTableViewController>();
     view()->addSubview(tableView);
 
-    std::weak_ptr<StuInformationTableViewController> weak = self<StuInformationTableViewController>();
-    NotificationCenter::defaultCenter().addObserver(
-        kNotificationPassStuInfo,
-        [weak](const Notification& n) {
-            if (auto screen = weak.lock()) screen->reloadValue(n);
-        },
-        this);
+    NotificationCenter::defaultCenter().addObserver(kNotificationPassStuInfo,
+                                                    guarded(&StuInformationTableViewController::reloadValue), this);
     takeValues();
 }
 

@@ -1,12 +1,13 @@
 #include "classlife/AddNewStatusController.h"
 
-#include "classlife/ClassLifeRequests.h"
+#include "classlife/ClassLifeOperations.h"
 #include "common/CustomMethod.h"
+#include "common/ServerRequests.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace platform;
-using Reply = ClassLifeRequests::Reply;
+using Reply = ServerReply;
 
 void AddNewStatusController::viewDidLoad() {
     RootViewController::viewDidLoad();
@@ -87,13 +88,18 @@ void AddNewStatusController::publishSta() {
     HUD->show(true);
     std::weak_ptr<AddNewStatusController> weak = self<AddNewStatusController>();
     // A new post travels under the key of its picture upload.
-    ClassLifeRequests::send(
-        op::PUBLISHCLASSPOST, op::PUBLISHCLASSPOST.request({classCode, "5", authorCode, "P", *content, authorCode}),
+    ServerRequests::send(
+        op::PUBLISHCLASSPOST{.classCode = classCode,
+                             .versionCode = "5",
+                             .authorCode = authorCode,
+                             .authorType = "P",
+                             .content = *content,
+                             .parentCode = authorCode},
         [weak](const Reply& r) {
             auto me = weak.lock();
             if (!me) return;
-            if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
-            if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
+            if (r.networkFailure()) return me->showMessage(kNetworkFailure);
+            if (!r.succeeded()) return me->showMessage(r.message);
             me->myTextView->text = kPlaceholder;
             if (me->newImage->images.empty()) return me->finish();
             me->createdPostCode = jString(r.json, "postCode");
@@ -104,16 +110,16 @@ void AddNewStatusController::publishSta() {
 
 void AddNewStatusController::uploadPictures() {
     std::weak_ptr<AddNewStatusController> weak = self<AddNewStatusController>();
-    ClassLifeRequests::upload(op::ADDCLASSPOSTPIC_OF_A_NEW_POST,
-                              op::ADDCLASSPOSTPIC_OF_A_NEW_POST.request({createdPostCode, "5", authorCode}),
-                              newImage->images, [weak](const Reply& r) {
-                                  auto me = weak.lock();
-                                  if (!me) return;
-                                  if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
-                                  if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
-                                  me->createdPostCode.clear();
-                                  me->finish();
-                              });
+    ServerRequests::upload(
+        op::ADDCLASSPOSTPIC_OF_A_NEW_POST{.postCode = createdPostCode, .versionCode = "5", .parentCode = authorCode},
+        newImage->images, [weak](const Reply& r) {
+            auto me = weak.lock();
+            if (!me) return;
+            if (r.networkFailure()) return me->showMessage(kNetworkFailure);
+            if (!r.succeeded()) return me->showMessage(r.message);
+            me->createdPostCode.clear();
+            me->finish();
+        });
 }
 
 void AddNewStatusController::finish() {

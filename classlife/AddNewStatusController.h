@@ -32,7 +32,6 @@ public:
     std::shared_ptr<platform::TextView> myTextView;
     std::optional<std::string> content;
     std::shared_ptr<AddNewImage> newImage;
-    std::shared_ptr<platform::ProgressHUD> HUD;
     std::shared_ptr<platform::Button> publishButton;
     std::shared_ptr<platform::Label> exitLabel;
     // The post the server created, while its pictures are still to go.

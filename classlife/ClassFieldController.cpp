@@ -4,12 +4,13 @@
 
 #include "classlife/AddNewStatusController.h"
 #include "classlife/ClassFieldInfo.h"
-#include "classlife/ClassLifeRequests.h"
+#include "classlife/ClassLifeOperations.h"
 #include "common/Classes.h"
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
 #include "common/Router.h"
 #include "common/ServerConfig.h"
+#include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
@@ -23,7 +24,7 @@ using namespace platform;
 
 namespace {
 
-using Reply = ClassLifeRequests::Reply;
+using Reply = ServerReply;
 
 // Leading and trailing blanks and tabs go; line ends stay.
 std::string trimBlanks(const std::string& text) {
@@ -43,9 +44,11 @@ std::string ClassFieldController::lastRefreshKey(const std::string& classCode) {
     return "ClassFieldRefeshLastTime_" + classCode;
 }
 
-Json ClassFieldController::pageRequest(const Json& pageNumber) const {
-    return op::FINDCLASSPOST.request(
-        {classCode, parentCode, "1970-01-01 00:00:00", ClassLifeRequests::page(pageNumber)});
+ServerRequest ClassFieldController::pageRequest(const Json& pageNumber) const {
+    return ServerRequests::request(op::FINDCLASSPOST{.classCode = classCode,
+                                                     .parentCode = parentCode,
+                                                     .lastTime = "1970-01-01 00:00:00",
+                                                     .pageNumber = ServerRequests::page(pageNumber)});
 }
 
 void ClassFieldController::viewDidLoad() {
@@ -82,16 +85,13 @@ void ClassFieldController::viewDidLoad() {
     auto fetch = [weak](const Json& page, std::function<void(PagedList<ClassField>::Result)> done) {
         auto me = weak.lock();
         if (!me) return;
-        const bool mine = !me->isClassFeed();
-        ClassLifeRequests::send(mine ? op::FINDMYCLASSPOST : op::FINDCLASSPOST, me->pageRequest(page),
-                                [done](const Reply& r) {
-                                    using Result = PagedList<ClassField>::Result;
-                                    if (r.networkFailure()) return done(Result::networkFailure());
-                                    auto info = ClassFieldInfo::classFieldInfoWithDict(r.json);
-                                    if (!r.succeeded()) return done(Result::refused(info->returnMsg));
-                                    done(Result::good(info->result ? info->result->classFields
-                                                                   : std::vector<std::shared_ptr<ClassField>>{}));
-                                });
+        ServerRequests::send(me->pageRequest(page), [done](const Reply& r) {
+            using Result = PagedList<ClassField>::Result;
+            if (r.networkFailure()) return done(Result::networkFailure());
+            auto info = ClassFieldInfo::classFieldInfoWithDict(r.json);
+            if (!r.succeeded()) return done(Result::refused(info->returnMsg));
+            done(Result::good(info->result ? info->result->classFields : std::vector<std::shared_ptr<ClassField>>{}));
+        });
     };
     list = std::make_shared<PagedList<ClassField>>(settings, fetch);
     list->attach(myTableView, root, HUD);
@@ -124,10 +124,6 @@ void ClassFieldController::publishStatus() {
     composer->classCode = classCode;
     composer->authorCode = parentCode;
     nav->pushViewController(composer, true);
-}
-
-void ClassFieldController::showMessage(const std::string& text, double seconds) {
-    HUD->showText(text, seconds);
 }
 
 // ---------------------------------------------------------------- table
@@ -198,17 +194,20 @@ void ClassFieldController::pressZanBtn(ClassFieldCell& cell) {
     myTableView->reloadData();
     if (!post) return;
     std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
-    ClassLifeRequests::send(op::ADDPRAISE, op::ADDPRAISE.request({post->classPostCode, "P", actorCode(), actorCode()}),
-                            [weak, post](const Reply& r) {
-                                auto me = weak.lock();
-                                if (!me) return;
-                                if (r.succeeded()) {
-                                    ++post->zan;
-                                    me->myTableView->reloadData();
-                                } else {
-                                    me->showMessage(r.networkFailure() ? "网络连接失败" : r.message);
-                                }
-                            });
+    ServerRequests::send(op::ADDPRAISE{.classPostCode = post->classPostCode,
+                                       .praiseType = "P",
+                                       .praiserCode = actorCode(),
+                                       .parentCode = actorCode()},
+                         [weak, post](const Reply& r) {
+                             auto me = weak.lock();
+                             if (!me) return;
+                             if (r.succeeded()) {
+                                 ++post->zan;
+                                 me->myTableView->reloadData();
+                             } else {
+                                 me->showMessage(r.networkFailure() ? kNetworkFailure : r.message);
+                             }
+                         });
 }
 
 void ClassFieldController::pressCommentBtn(ClassFieldCell& cell) {
@@ -236,24 +235,29 @@ void ClassFieldController::talkBtnClick(TextView& textView) {
     const bool anonymous = isAnonymous;  // as sent
     const std::string name = parent ? parent->parentName : std::string();
     std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
-    ClassLifeRequests::send(op::POSTCOMMENT,
-                            op::POSTCOMMENT.request({"5", post->classPostCode, "C", actorCode(), "P", content,
-                                                     anonymous ? "Y" : "N", actorCode()}),
-                            [weak, post, content, anonymous, name](const Reply& r) {
-                                auto me = weak.lock();
-                                if (!me) return;
-                                if (r.succeeded()) {
-                                    auto comment = std::make_shared<ClassFieldPostContent>();
-                                    comment->postName = name;
-                                    comment->postContent = content;
-                                    comment->isAnonymous = anonymous ? "Y" : "N";
-                                    comment->computeSize();
-                                    post->contents.insert(post->contents.begin(), comment);
-                                    me->myTableView->reloadData();
-                                } else {
-                                    me->showMessage(r.networkFailure() ? "网络连接失败" : r.message);
-                                }
-                            });
+    ServerRequests::send(op::POSTCOMMENT{.versionCode = "5",
+                                         .postCode = post->classPostCode,
+                                         .postType = "C",
+                                         .authorCode = actorCode(),
+                                         .authorType = "P",
+                                         .content = content,
+                                         .isanon = anonymous ? "Y" : "N",
+                                         .parentCode = actorCode()},
+                         [weak, post, content, anonymous, name](const Reply& r) {
+                             auto me = weak.lock();
+                             if (!me) return;
+                             if (r.succeeded()) {
+                                 auto comment = std::make_shared<ClassFieldPostContent>();
+                                 comment->postName = name;
+                                 comment->postContent = content;
+                                 comment->isAnonymous = anonymous ? "Y" : "N";
+                                 comment->computeSize();
+                                 post->contents.insert(post->contents.begin(), comment);
+                                 me->myTableView->reloadData();
+                             } else {
+                                 me->showMessage(r.networkFailure() ? kNetworkFailure : r.message);
+                             }
+                         });
 }
 
 void ClassFieldController::pressdeleteBtn(ClassFieldCell& cell) {
@@ -274,20 +278,21 @@ void ClassFieldController::alertViewClickedButton(AlertView& alert, int index) {
     if (!post) return;
     HUD->showWaiting("正在删除...");
     std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
-    ClassLifeRequests::send(op::DELETECLASSPOST,
-                            op::DELETECLASSPOST.request({post->classPostCode, actorCode(), "P", actorCode()}),
-                            [weak, post](const Reply& r) {
-                                auto me = weak.lock();
-                                if (!me) return;
-                                if (r.succeeded()) {
-                                    auto& items = me->list->items;
-                                    items.erase(std::remove(items.begin(), items.end(), post), items.end());
-                                    me->myTableView->reloadData();
-                                    me->showMessage("删除成功");
-                                } else {
-                                    me->showMessage(r.networkFailure() ? "网络连接失败" : r.message);
-                                }
-                            });
+    ServerRequests::send(
+        op::DELETECLASSPOST{
+            .postCode = post->classPostCode, .authorCode = actorCode(), .authorType = "P", .parentCode = actorCode()},
+        [weak, post](const Reply& r) {
+            auto me = weak.lock();
+            if (!me) return;
+            if (r.succeeded()) {
+                auto& items = me->list->items;
+                items.erase(std::remove(items.begin(), items.end(), post), items.end());
+                me->myTableView->reloadData();
+                me->showMessage("删除成功");
+            } else {
+                me->showMessage(r.networkFailure() ? kNetworkFailure : r.message);
+            }
+        });
 }
 
 void ClassFieldController::pressHeadPhotoView(ClassFieldCell& cell) {

@@ -26,6 +26,7 @@
 #include "classlife/HcCustomKeyboard.h"
 #include "common/RootViewController.h"
 #include "common/Router.h"
+#include "common/ServerRequests.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -64,7 +65,6 @@ public:
 
     std::shared_ptr<platform::PagedList<ClassField>> list;
     std::shared_ptr<platform::TableView> myTableView;
-    std::shared_ptr<platform::ProgressHUD> HUD;
     std::shared_ptr<platform::ImageView> topImageView;
     std::vector<std::string> images;
     bool isAnonymous = false;
@@ -112,7 +112,7 @@ protected:
     // The feed of a class: header row, "发表", last-refresh time, saving pictures.
     virtual bool isClassFeed() const { return true; }
     // The request of one page.
-    virtual platform::Json pageRequest(const platform::Json& pageNumber) const;
+    virtual ServerRequest pageRequest(const platform::Json& pageNumber) const;
     virtual const char* emptyText() const { return kEmptyText; }
     virtual std::string screenTitle() const { return "班级圈"; }
     // The signed-in parent's code: praiser, commenter, deleter, owner of posts.
@@ -124,7 +124,6 @@ protected:
 private:
     int firstPostRow() const { return hasHeaderRow() ? 1 : 0; }
     std::shared_ptr<ClassField> postAtRow(int row) const;
-    void showMessage(const std::string& text, double seconds = 0.75);
     void onLongPressPhoto(const std::shared_ptr<platform::ImageView>& page);
 
     platform::NotificationCenter::Token newPostToken_ = 0;

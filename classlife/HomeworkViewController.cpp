@@ -1,11 +1,12 @@
 #include "classlife/HomeworkViewController.h"
 
 #include "classlife/ChildHeader.h"
-#include "classlife/ClassLifeRequests.h"
+#include "classlife/ClassLifeOperations.h"
 #include "classlife/MyCalendarDemoViewController.h"
 #include "common/Classes.h"
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
+#include "common/ServerRequests.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/Screen.h"
@@ -14,7 +15,7 @@
 #include "platform/ui/NavigationController.h"
 
 using namespace platform;
-using Reply = ClassLifeRequests::Reply;
+using Reply = ServerReply;
 
 HomeWorkCell::HomeWorkCell(CellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier)) {
@@ -102,38 +103,40 @@ void HomeworkViewController::requestWithSchoolCode() {
     const std::string classCode = student && student->classes ? student->classes->classCode : std::string();
     const std::string stuCode = student ? student->stuCode : std::string();
     const bool ofADay = isDayOfCalendar();
-    const ServerOperation& operation = ofADay ? op::HOMEWORKDAYO_OF_A_DAY : op::HOMEWORKDAYO;
+    auto request = ofADay ? ServerRequests::request(op::HOMEWORKDAYO_OF_A_DAY{
+                                .schoolCode = school, .classCode = classCode, .date = date, .parentCode = parentCode})
+                          : ServerRequests::request(op::HOMEWORKDAYO{
+                                .schoolCode = school, .classCode = classCode, .date = date, .parentCode = parentCode});
     std::weak_ptr<HomeworkViewController> weak = self<HomeworkViewController>();
-    ClassLifeRequests::send(
-        operation, operation.request({school, classCode, date, parentCode}), [weak, ofADay, stuCode](const Reply& r) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
-            const bool none = !r.succeeded() && jString(r.json, "RETURN_CODE") == "40";
-            // Seen: the Home tab's mark goes only once the day's answer was shown.
-            if (!ofADay && (r.succeeded() || none)) {
-                UserDefaults::standard().setString(lastRefreshKey(stuCode),
-                                                   formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
-                UserDefaults::standard().synchronize();
-            }
-            if (r.succeeded()) {
-                me->dataList = HomeWorkInfo::homeWorkInfoWithDict(r.json)->homeWorks;
-                me->myTableView->reloadData();
-                me->HUD->hide(false);
-                return;
-            }
-            if (none) {
-                me->HUD->hide(false);
-                auto label = std::make_shared<Label>(Rect(0, ofADay ? 120 : 80, me->view()->frame().width(), 30));
-                label->text = kNoHomework;
-                label->textAlignment = TextAlignment::Center;
-                label->font = Font::system(17);
-                label->backgroundColor = Color::clear();
-                me->myTableView->addSubview(label);
-                return;
-            }
-            me->HUD->showText(r.message, 0.75);
-        });
+    ServerRequests::send(request, [weak, ofADay, stuCode](const Reply& r) {
+        auto me = weak.lock();
+        if (!me) return;
+        if (r.networkFailure()) return me->showMessage(kNetworkFailure);
+        const bool none = !r.succeeded() && jString(r.json, "RETURN_CODE") == "40";
+        // Seen: the Home tab's mark goes only once the day's answer was shown.
+        if (!ofADay && (r.succeeded() || none)) {
+            UserDefaults::standard().setString(lastRefreshKey(stuCode),
+                                               formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
+            UserDefaults::standard().synchronize();
+        }
+        if (r.succeeded()) {
+            me->dataList = HomeWorkInfo::homeWorkInfoWithDict(r.json)->homeWorks;
+            me->myTableView->reloadData();
+            me->HUD->hide(false);
+            return;
+        }
+        if (none) {
+            me->HUD->hide(false);
+            auto label = std::make_shared<Label>(Rect(0, ofADay ? 120 : 80, me->view()->frame().width(), 30));
+            label->text = kNoHomework;
+            label->textAlignment = TextAlignment::Center;
+            label->font = Font::system(17);
+            label->backgroundColor = Color::clear();
+            me->myTableView->addSubview(label);
+            return;
+        }
+        me->showMessage(r.message);
+    });
 }
 
 void HomeworkViewController::allHomework() {

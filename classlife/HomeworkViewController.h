@@ -54,7 +54,6 @@ public:
     std::vector<std::shared_ptr<HomeWork>> dataList;
     std::shared_ptr<platform::Label> timeLabel;
     std::shared_ptr<platform::TableView> myTableView;
-    std::shared_ptr<platform::ProgressHUD> HUD;
 
     // "HomeWorkRefeshLastTime_<child's code>".
     static std::string lastRefreshKey(const std::string& stuCode);

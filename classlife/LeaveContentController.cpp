@@ -1,12 +1,14 @@
 #include "classlife/LeaveContentController.h"
 
 #include "classlife/ChildHeader.h"
-#include "classlife/ClassLifeRequests.h"
+#include "classlife/ClassLifeOperations.h"
 #include "common/CustomMethod.h"
+#include "common/RootViewController.h"
+#include "common/ServerRequests.h"
 #include "platform/Screen.h"
 
 using namespace platform;
-using Reply = ClassLifeRequests::Reply;
+using Reply = ServerReply;
 
 LeaveContentCell::LeaveContentCell(CellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier)) {
@@ -49,10 +51,10 @@ void LeaveContentController::viewDidLoad() {
 void LeaveContentController::initData() {
     HUD->showWaiting("正在获取数据...");
     std::weak_ptr<LeaveContentController> weak = self<LeaveContentController>();
-    ClassLifeRequests::send(op::FINDLEAVEDETAIL, op::FINDLEAVEDETAIL.request({leaveCode}), [weak](const Reply& r) {
+    ServerRequests::send(op::FINDLEAVEDETAIL{.leaveCode = leaveCode}, [weak](const Reply& r) {
         auto me = weak.lock();
         if (!me) return;
-        if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
+        if (r.networkFailure()) return me->HUD->showText(RootViewController::kNetworkFailure, 0.75);
         if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
         me->result = LeaveContentResult::leaveContentResultWithDict(r.json);
         auto c = me->result->content ? me->result->content : std::make_shared<LeaveContent>();

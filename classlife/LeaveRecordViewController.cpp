@@ -1,15 +1,16 @@
 #include "classlife/LeaveRecordViewController.h"
 
 #include "classlife/ChildHeader.h"
-#include "classlife/ClassLifeRequests.h"
+#include "classlife/ClassLifeOperations.h"
 #include "classlife/LeaveContentController.h"
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
+#include "common/ServerRequests.h"
 #include "platform/Screen.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace platform;
-using Reply = ClassLifeRequests::Reply;
+using Reply = ServerReply;
 
 LeaveRecordCell::LeaveRecordCell(CellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier)) {
@@ -84,17 +85,17 @@ void LeaveRecordViewController::viewDidLoad() {
     auto fetch = [weak](const Json& page, std::function<void(PagedList<Leave>::Result)> done) {
         auto me = weak.lock();
         if (!me) return;
-        ClassLifeRequests::send(
-            op::FINDLEAVELISTBYSTUDENT,
-            op::FINDLEAVELISTBYSTUDENT.request({me->student ? me->student->stuCode : std::string(), me->startDate,
-                                                me->endDate, ClassLifeRequests::page(page)}),
-            [done](const Reply& r) {
-                using Result = PagedList<Leave>::Result;
-                if (r.networkFailure()) return done(Result::networkFailure());
-                auto result = LeaveResult::leaveResultWithDict(r.json);
-                if (!r.succeeded()) return done(Result::refused(result->returnMsg));
-                done(Result::good(result->leaves.value_or(std::vector<std::shared_ptr<Leave>>{})));
-            });
+        ServerRequests::send(op::FINDLEAVELISTBYSTUDENT{.stuCode = me->student ? me->student->stuCode : std::string(),
+                                                        .startDate = me->startDate,
+                                                        .endDate = me->endDate,
+                                                        .pageNumber = ServerRequests::page(page)},
+                             [done](const Reply& r) {
+                                 using Result = PagedList<Leave>::Result;
+                                 if (r.networkFailure()) return done(Result::networkFailure());
+                                 auto result = LeaveResult::leaveResultWithDict(r.json);
+                                 if (!r.succeeded()) return done(Result::refused(result->returnMsg));
+                                 done(Result::good(result->leaves.value_or(std::vector<std::shared_ptr<Leave>>{})));
+                             });
     };
     list = std::make_shared<PagedList<Leave>>(settings, fetch);
     list->attach(myTableView, root, HUD);

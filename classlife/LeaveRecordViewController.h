@@ -48,7 +48,6 @@ public:
     std::shared_ptr<platform::TableView> myTableView;
     std::shared_ptr<DateRangeBar> dateBar;
     std::shared_ptr<DatePanel> datePanel;
-    std::shared_ptr<platform::ProgressHUD> HUD;
     int selectedTag = -1;
 
     void viewDidLoad() override;

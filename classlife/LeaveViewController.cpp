@@ -1,17 +1,18 @@
 #include "classlife/LeaveViewController.h"
 
 #include "classlife/ChildHeader.h"
-#include "classlife/ClassLifeRequests.h"
+#include "classlife/ClassLifeOperations.h"
 #include "classlife/LeaveRecordViewController.h"
 #include "common/Classes.h"
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
+#include "common/ServerRequests.h"
 #include "platform/Text.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace platform;
-using Reply = ClassLifeRequests::Reply;
+using Reply = ServerReply;
 
 void LeaveViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
@@ -111,19 +112,23 @@ void LeaveViewController::submitAction() {
     const std::string classCode = student && student->classes ? student->classes->classCode : std::string();
     const std::string schCode = student && student->school ? student->school->schCode : std::string();
     std::weak_ptr<LeaveViewController> weak = self<LeaveViewController>();
-    ClassLifeRequests::send(op::ADDLEAVE,
-                            op::ADDLEAVE.request({student ? student->stuCode : std::string(), startDate, endDate,
-                                                  parentCode, classCode, schCode, *leaveReason}),
-                            [weak](const Reply& r) {
-                                auto me = weak.lock();
-                                if (!me) return;
-                                if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
-                                if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
-                                me->HUD->showText("发送成功", 1.0);
-                                me->toRecords_ = callAfter(1.0, [weak] {
-                                    if (auto again = weak.lock()) again->toRecoredController();
-                                });
-                            });
+    ServerRequests::send(op::ADDLEAVE{.stuCode = student ? student->stuCode : std::string(),
+                                      .startDate = startDate,
+                                      .endDate = endDate,
+                                      .parentCode = parentCode,
+                                      .classCode = classCode,
+                                      .schCode = schCode,
+                                      .note = *leaveReason},
+                         [weak](const Reply& r) {
+                             auto me = weak.lock();
+                             if (!me) return;
+                             if (r.networkFailure()) return me->showMessage(kNetworkFailure);
+                             if (!r.succeeded()) return me->showMessage(r.message);
+                             me->HUD->showText("发送成功", 1.0);
+                             me->toRecords_ = callAfter(1.0, [weak] {
+                                 if (auto again = weak.lock()) again->toRecoredController();
+                             });
+                         });
 }
 
 void LeaveViewController::toRecoredController() {

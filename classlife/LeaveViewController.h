@@ -39,7 +39,6 @@ public:
     std::optional<std::string> leaveReason;
     std::shared_ptr<DatePanel> dateView;
     int selectedTag = -1;
-    std::shared_ptr<platform::ProgressHUD> HUD;
 
     void viewDidLoad() override;
     void submitAction();

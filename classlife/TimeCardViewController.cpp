@@ -1,16 +1,17 @@
 #include "classlife/TimeCardViewController.h"
 
 #include "classlife/ChildHeader.h"
-#include "classlife/ClassLifeRequests.h"
+#include "classlife/ClassLifeOperations.h"
 #include "classlife/MyCalendarDemoViewController.h"
 #include "classlife/TimeCardResult.h"
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
+#include "common/ServerRequests.h"
 #include "platform/Screen.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace platform;
-using Reply = ClassLifeRequests::Reply;
+using Reply = ServerReply;
 
 TimeCardCell::TimeCardCell(CellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier)) {
@@ -67,17 +68,17 @@ void TimeCardViewController::viewDidLoad() {
 void TimeCardViewController::initData() {
     HUD->showWaiting("正在获取数据...");
     std::weak_ptr<TimeCardViewController> weak = self<TimeCardViewController>();
-    ClassLifeRequests::send(op::FINDDAYMJK, op::FINDDAYMJK.request({student ? student->stuCode : std::string(), date}),
-                            [weak](const Reply& r) {
-                                auto me = weak.lock();
-                                if (!me) return;
-                                if (r.networkFailure()) return me->HUD->showText("网络连接失败", 0.75);
-                                if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
-                                me->dataList = TimeCardResult::timeCardResultWithDict(r.json)->timeCards.value_or(
-                                    std::vector<std::string>{});
-                                me->myTableView->reloadData();
-                                me->HUD->hide(false);
-                            });
+    ServerRequests::send(
+        op::FINDDAYMJK{.stuCode = student ? student->stuCode : std::string(), .date = date}, [weak](const Reply& r) {
+            auto me = weak.lock();
+            if (!me) return;
+            if (r.networkFailure()) return me->showMessage(kNetworkFailure);
+            if (!r.succeeded()) return me->showMessage(r.message);
+            me->dataList =
+                TimeCardResult::timeCardResultWithDict(r.json)->timeCards.value_or(std::vector<std::string>{});
+            me->myTableView->reloadData();
+            me->HUD->hide(false);
+        });
 }
 
 void TimeCardViewController::allTimeCard() {

@@ -43,7 +43,6 @@ public:
 
     std::vector<std::string> dataList;
     std::shared_ptr<platform::TableView> myTableView;
-    std::shared_ptr<platform::ProgressHUD> HUD;
 
     void viewDidLoad() override;
     void initData();

@@ -1,7 +1,8 @@
 #include "classlife/UserInfoFieldController.h"
 
-#include "classlife/ClassLifeRequests.h"
+#include "classlife/ClassLifeOperations.h"
 #include "common/LogInResult.h"
+#include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "widgets/UIBarButtonItemSA.h"
 
@@ -22,8 +23,11 @@ std::string UserInfoFieldController::actorCode() const {
     return SignedInSession::shared()->app_parentCode;
 }
 
-Json UserInfoFieldController::pageRequest(const Json& pageNumber) const {
-    return op::FINDMYCLASSPOST.request({parentCode, type, ClassLifeRequests::page(pageNumber), actorCode()});
+ServerRequest UserInfoFieldController::pageRequest(const Json& pageNumber) const {
+    return ServerRequests::request(op::FINDMYCLASSPOST{.authorCode = parentCode,
+                                                       .authorType = type,
+                                                       .pageNumber = ServerRequests::page(pageNumber),
+                                                       .parentCode = actorCode()});
 }
 
 std::shared_ptr<UserInfoFieldController> UserInfoFieldController::withRoute(const RouteContext& context) {

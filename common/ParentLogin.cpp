@@ -1,13 +1,32 @@
 #include "common/ParentLogin.h"
 
 #include "common/AppConstants.h"
+#include "common/LogInResult.h"
 #include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
 #include "platform/Json.h"
 #include "platform/UserDefaults.h"
 
-std::string parentLoginPacket(const std::string& mobilePhone, const std::string& passwordDigest) {
-    return op::PARENTLOGIN.packet({mobilePhone, passwordDigest, appconst::kClientType, appconst::kVersionCode});
+ServerReply judgedParentLogin(const platform::Json& json, std::shared_ptr<LogInResult>* login) {
+    ServerReply reply = ServerRequests::judged(op::PARENTLOGIN::operation, json);
+    auto decoded = LogInResult::loginResultWithDict(json);
+    // The declared rule is the message, which is also what decodes the parent.
+    if (reply.succeeded() && !decoded->result) reply.outcome = ServerReply::Outcome::Refused;
+    if (login) *login = std::move(decoded);
+    return reply;
+}
+
+void sendParentLogin(const std::string& mobilePhone, const std::string& passwordDigest, ParentLoginDone done) {
+    ServerRequests::send(op::PARENTLOGIN{.mobilePhone = mobilePhone,
+                                         .loginPwd = passwordDigest,
+                                         .clientType = appconst::kClientType,
+                                         .versionCode = appconst::kVersionCode},
+                         [done = std::move(done)](const ServerReply& answer) {
+                             if (answer.networkFailure()) return done(answer, nullptr);
+                             std::shared_ptr<LogInResult> login;
+                             ServerReply reply = judgedParentLogin(answer.json, &login);
+                             done(reply, login);
+                         });
 }
 
 void rememberSignedInParent(const std::string& mobilePhone, const std::string& password,

@@ -15,7 +15,8 @@ WebServiceManager& WebServiceManager::getInstance() {
 void WebServiceManager::UPLOADMEMBERPIC(const std::string& postCode, const Images& userPic,
                                         std::shared_ptr<WebServiceManagerDelegate> delegate,
                                         const platform::Json& userInfo) {
-    addPostHttpRequest(op::ADDCLASSPOSTPIC.request({version_, postCode}), userPic, std::move(delegate), "", userInfo);
+    addPostHttpRequest(requestOf(op::ADDCLASSPOSTPIC{.VERSIONCODE = version_, .postCode = postCode}), userPic,
+                       std::move(delegate), "", userInfo);
 }
 
 std::shared_ptr<platform::HttpRequest> WebServiceManager::addPostHttpRequest(

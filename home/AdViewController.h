@@ -28,7 +28,6 @@ public:
     std::string htmlStr;
     std::string type;
     std::shared_ptr<platform::WebView> myWebView;
-    std::shared_ptr<platform::ProgressHUD> HUD;
 
     // The address a "K" banner opens: `adUrl` followed by "userCode=" and
     // "&userType=" with the two values (after "?" when `adUrl` has none).

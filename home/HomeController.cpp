@@ -11,10 +11,11 @@
 #include "common/ParentLogin.h"
 #include "common/Router.h"
 #include "common/ServerOperations.h"
+#include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "common/Teacher.h"
-#include "common/ZorvoAPIClient.h"
 #include "home/AdViewController.h"
+#include "home/HomeOperations.h"
 #include "home/NoticeView.h"
 #include "home/NoticeViewController.h"
 #include "home/detail/HomeMarks.h"
@@ -103,24 +104,9 @@ void HomeController::viewDidLoad() {
     RootViewController::viewDidLoad();
     auto& center = NotificationCenter::defaultCenter();
     std::weak_ptr<HomeController> weak = self<HomeController>();
-    center.addObserver(
-        "NotificationHome",
-        [weak](const Notification& n) {
-            if (auto me = weak.lock()) me->receiveNotificationInfo(n);
-        },
-        this);
-    center.addObserver(
-        "NotificationPassStuInfo",
-        [weak](const Notification& n) {
-            if (auto me = weak.lock()) me->reloadStuInfo(n);
-        },
-        this);
-    center.addObserver(
-        "NotificationGetAdsSuccess",
-        [weak](const Notification& n) {
-            if (auto me = weak.lock()) me->reloadAdsInfo(n);
-        },
-        this);
+    center.addObserver("NotificationHome", guarded(&HomeController::receiveNotificationInfo), this);
+    center.addObserver("NotificationPassStuInfo", guarded(&HomeController::reloadStuInfo), this);
+    center.addObserver("NotificationGetAdsSuccess", guarded(&HomeController::reloadAdsInfo), this);
 
     if (dock && !dock->items().empty()) homeItem = dock->items().front();
 
@@ -209,9 +195,8 @@ void HomeController::viewDidLoad() {
         });
     }
 
-    timer = Timer::scheduled(kBeatInterval, true, [weak](Timer&) {
-        if (auto me = weak.lock()) me->beatLiveness();
-    });
+    timer = Timer::scheduled(kBeatInterval, true,
+                             guarded<HomeController>([](HomeController& me, Timer&) { me.beatLiveness(); }));
 }
 
 void HomeController::writeSignedInState(const Student* child) {
@@ -527,14 +512,6 @@ void HomeController::showNoChildAlert() {
     alert->show();
 }
 
-void HomeController::showMessage(const std::string& text, double seconds) {
-    if (HUD->superview()) HUD->superview()->bringSubviewToFront(HUD.get());
-    HUD->mode = HUDMode::Text;
-    HUD->labelText = text;
-    HUD->show(true);
-    HUD->hide(true, seconds);
-}
-
 void HomeController::open(const std::string& destination, const RouteContext& context) {
     if (auto screen = Router::shared().screenFor(destination, context)) push(screen);
 }
@@ -807,18 +784,13 @@ void HomeController::dealWithNotificationInfo() {
             std::string stuCodes;
             for (auto& s : students) stuCodes += (s ? s->stuCode : std::string()) + ",";
             stuCodes.pop_back();
-            std::weak_ptr<HomeController> weak = self<HomeController>();
-            ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-                [weak, proCode](const Json& reply) {
-                    auto me = weak.lock();
-                    if (!me) return;
-                    if (op::FINDPAYPRJSTUCODE.succeeded(reply))
-                        me->openPaymentDetail(jString(reply, "RESULT"), proCode);
-                    else
-                        platform::log("FINDPAYPRJSTUCODE: " + jString(reply, "RETURN_MSG"));
-                },
-                [](const std::shared_ptr<ZorvoAPIResult>&) {}, "FINDPAYPRJSTUCODE",
-                op::FINDPAYPRJSTUCODE.packet({proCode, stuCodes}));
+            ServerRequests::send(op::FINDPAYPRJSTUCODE{.proCode = proCode, .stuCodes = stuCodes},
+                                 guarded<HomeController>([proCode](HomeController& me, const ServerReply& reply) {
+                                     if (reply.succeeded())
+                                         me.openPaymentDetail(jString(reply.json, "RESULT"), proCode);
+                                     else if (reply.refused())
+                                         platform::log("FINDPAYPRJSTUCODE: " + reply.message);
+                                 }));
         }
     } else if (type == "FINDLEAVEDETAIL") {
         std::string stuCode = jString(param, "stuCode");
@@ -840,10 +812,8 @@ void HomeController::openPaymentDetail(const std::string& stuCode, const std::st
 
 void HomeController::beatLiveness() {
     // The reply is not looked at, success or failure.
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [](const Json&) {}, [](const std::shared_ptr<ZorvoAPIResult>&) {}, kBeatKey,
-        op::BEATLIVENESSP.packet(
-            {parent ? parent->cityCode : std::string(), parent ? parent->parentCode : std::string()}));
+    ServerRequests::send(op::BEATLIVENESSP{.cityCode = parent ? parent->cityCode : std::string(),
+                                           .parentCode = parent ? parent->parentCode : std::string()});
 }
 
 void HomeController::scrollViewDidScroll(ScrollView& sv) {
@@ -855,7 +825,7 @@ void HomeController::scrollViewDidEndDragging(ScrollView& sv, bool) {
 }
 
 std::optional<double> HomeController::refreshHeaderLastUpdated(PullRefreshHeader&) {
-    return lastRefreshed;
+    return platform::clock().now();
 }
 
 void HomeController::refreshHeaderDidTriggerRefresh(PullRefreshHeader&) {
@@ -864,40 +834,35 @@ void HomeController::refreshHeaderDidTriggerRefresh(PullRefreshHeader&) {
 }
 
 void HomeController::relogin() {
-    std::weak_ptr<HomeController> weak = self<HomeController>();
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak](const Json& reply) {
-            auto me = weak.lock();
-            if (!me) return;
-            auto result = LogInResult::loginResultWithDict(reply);
-            if (op::PARENTLOGIN.succeeded(reply) && result->result) {
-                me->lastRefreshed = platform::clock().now();
-                me->loginResult = result;
-                me->students = result->result->students;
-                // A reply with fewer children: the first child becomes current.
-                if (me->btnIndex >= me->students.size()) {
-                    me->btnIndex = 0;
-                    if (!me->students.empty()) {
-                        me->selectStudent(0);
-                    } else {
-                        me->writeSignedInState(nullptr);
-                        me->_ads.clear();
-                        me->refreshView();
-                        me->lastSchCode.clear();
-                    }
-                }
-            } else {
-                me->showMessage(result->returnMsg, 0.5);
-            }
-            me->finishRelogin();
-        },
-        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
-            auto me = weak.lock();
-            if (!me) return;
-            me->showMessage("网络连接失败", 0.75);
-            me->finishRelogin();
-        },
-        parentLoginPacket(app->tel, app->passWord));
+    sendParentLogin(app->tel, app->passWord,
+                    guarded<HomeController>(
+                        [](HomeController& me, const ServerReply& reply, const std::shared_ptr<LogInResult>& result) {
+                            if (reply.networkFailure()) {
+                                me.showMessage(kNetworkFailure);
+                                me.finishRelogin();
+                                return;
+                            }
+                            if (reply.succeeded()) {
+                                me.lastRefreshed = platform::clock().now();
+                                me.loginResult = result;
+                                me.students = result->result->students;
+                                // A reply with fewer children: the first child becomes current.
+                                if (me.btnIndex >= me.students.size()) {
+                                    me.btnIndex = 0;
+                                    if (!me.students.empty()) {
+                                        me.selectStudent(0);
+                                    } else {
+                                        me.writeSignedInState(nullptr);
+                                        me._ads.clear();
+                                        me.refreshView();
+                                        me.lastSchCode.clear();
+                                    }
+                                }
+                            } else {
+                                me.showMessage(reply.message, 0.5);
+                            }
+                            me.finishRelogin();
+                        }));
 }
 
 void HomeController::finishRelogin() {

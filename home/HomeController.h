@@ -55,7 +55,6 @@ class HomeController : public RootViewController,
                        public platform::PullRefreshDelegate {
 public:
     static constexpr double kBeatInterval = 600;
-    static constexpr const char* kBeatKey = "BEATLIVENESST";
     static constexpr const char* kMusicAskedKey = "YES";
     static constexpr const char* kNoChildMessage = "你没有添加孩子，暂不能查看";
 
@@ -115,7 +114,6 @@ public:
     std::vector<std::shared_ptr<HomeBtn>> gridButtons;  // tags 1000 … 3002, in grid order
     std::shared_ptr<NameButton> nameBtn;
     std::shared_ptr<platform::TableView> studentTableView;
-    std::shared_ptr<platform::ProgressHUD> HUD;
 
     // The current child, or null without children.
     std::shared_ptr<Student> currentStudent() const;
@@ -176,7 +174,6 @@ public:
 
 private:
     void showNoChildAlert();
-    void showMessage(const std::string& text, double seconds);
     void push(const std::shared_ptr<platform::ViewController>& screen);
     // Pushes the route table's screen for `destination`, if it has one.
     void open(const std::string& destination, const RouteContext& context);

@@ -5,7 +5,8 @@
 #include "common/HomeNotice.h"
 #include "common/LogInResult.h"
 #include "common/ServerOperations.h"
-#include "common/ZorvoAPIClient.h"
+#include "common/ServerRequests.h"
+#include "home/HomeOperations.h"
 #include "home/SchoolSquareTableViewCell.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
@@ -16,7 +17,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kRequestKey = "GETNOTICES";
 constexpr const char* kNoRefresh = "1970-01-01 00:00:00";
 
 std::string schoolCodeOf(const Student* child) {
@@ -57,10 +57,7 @@ void NoticeViewController::viewDidLoad() {
     // The list is empty: load at once, with the header showing that it loads.
     refreshHeaderView->showLoading(*myTableView);
     myTableView->setContentOffset(Point{0, -64}, true);
-    std::weak_ptr<NoticeViewController> weak = self<NoticeViewController>();
-    firstLoad_ = callAfter(0.5, [weak] {
-        if (auto me = weak.lock()) me->reloadTableViewDataSource();
-    });
+    firstLoad_ = callAfter(0.5, guarded(&NoticeViewController::reloadTableViewDataSource));
 
     HUD = make<ProgressHUD>(root);
     root->addSubview(HUD);
@@ -72,60 +69,47 @@ void NoticeViewController::reloadTableViewDataSource() {
     lastTime = UserDefaults::standard().stringForKey(lastRefreshKey(student.get())).value_or(kNoRefresh);
 
     // "lastTime" is always the start of time: the whole list comes back.
-    std::string packet =
-        op::GETNOTICES.packet({schoolCodeOf(student.get()), parentCode, kNoRefresh, classCodeOf(student.get())});
 
     // The key is captured now: the reply is saved for the child it was asked for.
     std::string key = lastRefreshKey(student.get());
-    std::weak_ptr<NoticeViewController> weak = self<NoticeViewController>();
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak, key](const Json& reply) {
-            auto me = weak.lock();
-            if (!me) return;
-            auto result = HomeNoticeResult::homeNoticeResultWithDict(reply);
-            if (op::GETNOTICES.succeeded(reply)) {
-                if (result->notices && !result->notices->empty()) {
-                    me->dataList = *result->notices;
-                    if (me->emptyLabel) {
-                        me->emptyLabel->removeFromSuperview();
-                        me->emptyLabel = nullptr;
+    ServerRequests::send(op::GETNOTICES{.schoolCode = schoolCodeOf(student.get()),
+                                        .parentCode = parentCode,
+                                        .lastTime = kNoRefresh,
+                                        .classCode = classCodeOf(student.get())},
+                         guarded<NoticeViewController>([key](NoticeViewController& me, const ServerReply& reply) {
+                             if (reply.networkFailure()) {
+                                 me.doneLoadingTableViewData();
+                                 me.showMessage(kNetworkFailure);
+                                 return;
                     }
-                    me->myTableView->reloadData();
-                    me->lastTime = formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss");
-                    UserDefaults::standard().setString(key, me->lastTime);
+                             auto result = HomeNoticeResult::homeNoticeResultWithDict(reply.json);
+                             if (reply.succeeded()) {
+                                 if (result->notices && !result->notices->empty()) {
+                                     me.dataList = *result->notices;
+                                     if (me.emptyLabel) {
+                                         me.emptyLabel->removeFromSuperview();
+                                         me.emptyLabel = nullptr;
+                                     }
+                                     me.myTableView->reloadData();
+                                     me.lastTime = formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss");
+                                     UserDefaults::standard().setString(key, me.lastTime);
                     UserDefaults::standard().synchronize();
                 }
             } else {
-                me->showMessage(result->returnMsg);
-                if (me->dataList.empty() && !me->emptyLabel) {
-                    auto root = me->view();
-                    me->emptyLabel = make<Label>(Rect(0, 50, root->frame().width(), 30));
-                    me->emptyLabel->textAlignment = TextAlignment::Center;
-                    me->emptyLabel->font = Font::system(17);
-                    me->emptyLabel->backgroundColor = Color::clear();
-                    me->emptyLabel->text = kEmptyText;
-                    root->addSubview(me->emptyLabel);
+                                 me.showMessage(result->returnMsg);
+                                 if (me.dataList.empty() && !me.emptyLabel) {
+                                     auto root = me.view();
+                                     me.emptyLabel = make<Label>(Rect(0, 50, root->frame().width(), 30));
+                                     me.emptyLabel->textAlignment = TextAlignment::Center;
+                                     me.emptyLabel->font = Font::system(17);
+                                     me.emptyLabel->backgroundColor = Color::clear();
+                                     me.emptyLabel->text = kEmptyText;
+                                     root->addSubview(me.emptyLabel);
                     // The table keeps scrolling, so a pull can try again.
                 }
             }
-            me->doneLoadingTableViewData();
-        },
-        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
-            auto me = weak.lock();
-            if (!me) return;
-            me->doneLoadingTableViewData();
-            me->showMessage("网络连接失败");
-        },
-        kRequestKey, packet);
-}
-
-void NoticeViewController::showMessage(const std::string& text) {
-    if (HUD->superview()) HUD->superview()->bringSubviewToFront(HUD.get());
-    HUD->hidden = false;
-    HUD->mode = HUDMode::Text;
-    HUD->labelText = text;
-    HUD->show(true);
-    HUD->hide(true, 0.75);
+                             me.doneLoadingTableViewData();
+                         }));
 }
 
 void NoticeViewController::doneLoadingTableViewData() {

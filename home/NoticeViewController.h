@@ -35,7 +35,6 @@ public:
     std::shared_ptr<platform::TableView> myTableView;
     std::vector<std::shared_ptr<HomeNotice>> dataList;
     std::shared_ptr<platform::PullRefreshHeader> refreshHeaderView;
-    std::shared_ptr<platform::ProgressHUD> HUD;
     // The "暂无学校通知" label while a refused first load left the list empty.
     std::shared_ptr<platform::Label> emptyLabel;
     bool _reloading = false;
@@ -59,6 +58,5 @@ public:
     std::optional<double> refreshHeaderLastUpdated(platform::PullRefreshHeader&) override;
 
 private:
-    void showMessage(const std::string& text);
     platform::DelayedCall firstLoad_;
 };

@@ -3,8 +3,9 @@
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
 #include "common/ServerOperations.h"
+#include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
-#include "common/ZorvoAPIClient.h"
+#include "personal/PersonalOperations.h"
 #include "platform/Json.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/NavigationController.h"
@@ -78,29 +79,23 @@ void UserInfoController::initData() {
     if (contains(userId, "PN")) type = "P";
     if (contains(userId, "TR") || contains(userId, "TC")) type = "T";
 
-    const std::string packet = op::FINDBODYINFO.packet({userId, type, SignedInSession::shared()->app_parentCode});
-    std::weak_ptr<UserInfoController> weak = self<UserInfoController>();
-    HUD->showWaiting("努力获取数据...");
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak](const Json& reply) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (!op::FINDBODYINFO.succeeded(reply)) return me->HUD->showText(jString(reply, "RETURN_MSG"), 0.75);
-            const Json& result = jObject(reply, "RESULT");
+    showProgress("努力获取数据...");
+    ServerRequests::send(
+        op::FINDBODYINFO{.objCode = userId, .objType = type, .parentCode = SignedInSession::shared()->app_parentCode},
+        guarded<UserInfoController>([](UserInfoController& me, const ServerReply& reply) {
+            if (reply.networkFailure()) return me.showMessage(kNetworkFailure);
+            if (!reply.succeeded()) return me.showMessage(reply.message);
+            const Json& result = jObject(reply.json, "RESULT");
             const Json& person = jObject(result, "obj");
-            me->images = picturePaths(jString(result, "images"));
-            me->gexingqianming = jString(person, "idiograph");
-            if (me->type == "P")
-                me->detailText = jString(result, "relObj") + "的" + jString(person, "relation");
+            me.images = picturePaths(jString(result, "images"));
+            me.gexingqianming = jString(person, "idiograph");
+            if (me.type == "P")
+                me.detailText = jString(result, "relObj") + "的" + jString(person, "relation");
             else
-                me->detailText = jString(result, "relObj") + "老师";
-            me->myTableView->reloadData();
-            me->HUD->hide(true);
-        },
-        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
-            if (auto me = weak.lock()) me->HUD->showText("网络连接失败", 0.75);
-        },
-        op::FINDBODYINFO.requestType, packet);
+                me.detailText = jString(result, "relObj") + "老师";
+            me.myTableView->reloadData();
+            me.hideProgress();
+        }));
 }
 
 std::shared_ptr<TableViewCell> UserInfoController::headCell() {

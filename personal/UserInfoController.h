@@ -59,7 +59,6 @@ public:
     std::shared_ptr<platform::TableView> myTableView;
     std::shared_ptr<platform::ImageView> myimgView;
     std::shared_ptr<platform::Label> myparentNameLabel, myparentPhoneLabel;
-    std::shared_ptr<platform::ProgressHUD> HUD;
 
     void viewDidLoad() override;
     void initData();

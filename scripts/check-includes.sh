@@ -13,11 +13,18 @@
 #   shell/               anything: it composes the features
 #   only shell/, app/, tests/, tools/, bench/ and fuzz/ include shell/
 #
-# Usage: check-includes.sh [source root]. Prints every include that breaks a
-# rule and exits 1 when there is one.
+# and that no feature and not shell/ calls the application-server client
+# (ZorvoAPIClient) to send: they send through ServerRequests
+# (common/ServerRequests.h), which judges every reply one way; and that an
+# operation's values are given by name (`op::X{.field = value}`), never by
+# position, so the compiler checks each against the declaration.
+#
+# Usage: check-includes.sh [source root]. Prints every include and every call
+# that breaks a rule and exits 1 when there is one.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
+status=0
 grep -rnE --include='*.h' --include='*.cpp' --include='*.cc' '^#include "' \
   platform protocol-stack messaging velk4ios common widgets account home classlife schoollife shop personal calls \
   shell app tests tools bench fuzz 2>/dev/null |
@@ -48,4 +55,27 @@ grep -rnE --include='*.h' --include='*.cpp' --include='*.cc' '^#include "' \
       else if ((to in rank) && rank[to] < rank[from]) next
       print file ":" line ": " from "/ may not include " target; bad = 1
     }
-    END { if (!bad) print "include rules hold"; exit bad }'
+    END { if (!bad) print "include rules hold"; exit bad }' || status=1
+
+direct=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.cc' \
+  'ZorvoAPIClient::sharedClient|(loginWith|uploadImagesWith|modifyParentInfoWith)SucceedBlock' \
+  account home classlife schoollife shop personal calls shell 2>/dev/null || true)
+if [ -n "$direct" ]; then
+  while IFS= read -r hit; do
+    echo "${hit%%:*}:$(echo "$hit" | cut -d: -f2): sends through ZorvoAPIClient; send through ServerRequests"
+  done <<<"$direct"
+  status=1
+else
+  echo "no feature calls the server client"
+fi
+
+positional=$(find account home classlife schoollife shop personal calls common shell app tests tools \
+  \( -name '*.h' -o -name '*.cpp' -o -name '*.cc' \) -print0 2>/dev/null |
+  xargs -0 -r perl -0ne 'while (/\bop::([A-Z][A-Z0-9_]*)\s*\{\s*(?=[^.}\s])/g) {
+    my $line = 1 + (substr($_, 0, $-[0]) =~ tr/\n//);
+    print "$ARGV:$line: op::$1 takes its values by name (.field = value)\n" }' || true)
+if [ -n "$positional" ]; then
+  echo "$positional"
+  status=1
+fi
+exit $status

@@ -8,8 +8,9 @@
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
 #include "common/ParentLogin.h"
+#include "common/RootViewController.h"
 #include "common/Router.h"
-#include "common/ServerOperations.h"
+#include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "common/VersionResult.h"
 #include "common/ZorvoAPIClient.h"
@@ -97,63 +98,44 @@ void AppDelegate::registerRemoteNotification() {
 }
 
 void AppDelegate::onCheckVersion() {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak](const Json& reply) {
-            auto self = weak.lock();
-            if (!self || !op::CHECKVERSION.succeeded(reply)) return;
-            self->versionResult = VersionResult::VersionResultWithDict(reply);
-            self->showUpdateAlert(self->versionResult->coerce != "Y", 0);
-        },
-        [](const std::shared_ptr<ZorvoAPIResult>&) {}, "CHECKVERSION",
-        op::CHECKVERSION.packet({appconst::kVersionCode, appconst::kClientType}));
+    ServerRequests::send(op::CHECKVERSION{.versionCode = appconst::kVersionCode, .clientType = appconst::kClientType},
+                         whileAlive(weak_from_this(), [](AppDelegate& self, const ServerReply& reply) {
+                             if (!reply.succeeded()) return;
+                             self.versionResult = VersionResult::VersionResultWithDict(reply.json);
+                             self.showUpdateAlert(self.versionResult->coerce != "Y", 0);
+                         }));
 }
 
 void AppDelegate::getBannerInfo() {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            auto result = BannerResult::bannerResultWithDict(reply);
+    ServerRequests::send(op::FINDMERCHANTBANNERS{},
+                         whileAlive(weak_from_this(), [](AppDelegate&, const ServerReply& reply) {
+                             if (reply.networkFailure()) return;
+                             auto result = BannerResult::bannerResultWithDict(reply.json);
             session()->all_Banners = result->banners.value_or(std::vector<std::shared_ptr<Banner>>{});
-        },
-        [](const std::shared_ptr<ZorvoAPIResult>&) {}, "FINDMERCHANTBANNERS", op::FINDMERCHANTBANNERS.packet({}));
+                         }));
 }
 
 void AppDelegate::login() {
     auto& defaults = UserDefaults::standard();
     std::string phone = defaults.stringForKey("qdm_p_autouserPhone").value_or("");
     std::string digest = CustomMethod::sharedMethod().md5(defaults.stringForKey("qdm_p_autouserPsw").value_or(""));
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak, phone, digest](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            auto result = LogInResult::loginResultWithDict(reply);
-            if (self->HUD) self->HUD->hide(true);
-            // Only a reply that decodes to a login result signs the parent in:
-            // the main screen needs the parent and the children.
-            if (result->returnCode == "00" && result->result) {
+    sendParentLogin(phone, digest,
+                    whileAlive(weak_from_this(), [phone, digest](AppDelegate& self, const ServerReply& reply,
+                                                                 const std::shared_ptr<LogInResult>& result) {
+                        if (self.HUD) self.HUD->hide(true);
+                        if (reply.succeeded()) {
                 session()->passWord = digest;
                 session()->tel = phone;
                 auto main = std::make_shared<MainController>();
                 main->setLoginResult(result);
                 session()->window->setRootViewController(main);
             } else {
-                std::make_shared<AlertView>("", result->returnMsg, std::weak_ptr<AlertViewDelegate>{}, "知道了")
-                    ->show();
-                self->showLoginScreen();
+                            const std::string text =
+                                reply.networkFailure() ? RootViewController::kNetworkFailure : reply.message;
+                            std::make_shared<AlertView>("", text, std::weak_ptr<AlertViewDelegate>{}, "知道了")->show();
+                            self.showLoginScreen();
             }
-        },
-        [weak](const std::shared_ptr<ZorvoAPIResult>&) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (self->HUD) self->HUD->hide(true);
-            std::make_shared<AlertView>("", "网络连接失败", std::weak_ptr<AlertViewDelegate>{}, "知道了")->show();
-            self->showLoginScreen();
-        },
-        parentLoginPacket(phone, digest));
+                    }));
 }
 
 void AppDelegate::showLoginScreen() {

@@ -6,8 +6,8 @@
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
 #include "common/ServerOperations.h"
+#include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
-#include "common/ZorvoAPIClient.h"
 #include "messaging/kit/TKIM.h"
 #include "personal/ContactInfo.h"
 #include "platform/RunLoop.h"
@@ -97,24 +97,21 @@ void MainController::getAllContacts() {
     std::string classCode =
         child < students.size() && students[child]->classes ? students[child]->classes->classCode : std::string();
     std::weak_ptr<MainController> weak = self<MainController>();
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [weak, child](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            auto info = ContactInfo::ContactInfoWithDict(reply);
-            bool ok = info && op::GETTEACHERCONTACT.succeeded(reply);
-            if (ok) {
-                for (auto& t : info->teachers.value_or(std::vector<std::shared_ptr<Teacher>>{}))
-                    self->allTeachers.push_back(t);
-                for (auto& p : info->parents.value_or(std::vector<std::shared_ptr<Parent>>{}))
-                    self->allParents.push_back(p);
-            }
-            self->contactsAnswered(child, ok);
-        },
-        [weak, child](const std::shared_ptr<ZorvoAPIResult>&) {
-            if (auto self = weak.lock()) self->contactsAnswered(child, false);
-        },
-        "GETTEACHERCONTACT", op::GETTEACHERCONTACT.packet({classCode, parentCode}));
+    ServerRequests::send(op::GETTEACHERCONTACT{.classCode = classCode, .parentCode = parentCode},
+                         [weak, child](const ServerReply& reply) {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             if (reply.networkFailure()) return self->contactsAnswered(child, false);
+                             auto info = ContactInfo::ContactInfoWithDict(reply.json);
+                             bool ok = info && reply.succeeded();
+                             if (ok) {
+                                 for (auto& t : info->teachers.value_or(std::vector<std::shared_ptr<Teacher>>{}))
+                                     self->allTeachers.push_back(t);
+                                 for (auto& p : info->parents.value_or(std::vector<std::shared_ptr<Parent>>{}))
+                                     self->allParents.push_back(p);
+                             }
+                             self->contactsAnswered(child, ok);
+                         });
 }
 
 void MainController::contactsAnswered(std::size_t child, bool ok) {

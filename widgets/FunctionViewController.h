@@ -27,7 +27,6 @@ public:
     void setUrl(std::string value) { url = std::move(value); }
 
     std::shared_ptr<platform::WebView> webView;
-    std::shared_ptr<platform::ProgressHUD> HUD;
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;

@@ -1,10 +1,11 @@
 #include "account/detail/AccountSupport.h"
 
+#include "account/AccountOperations.h"
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
 #include "common/ServerOperations.h"
+#include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
-#include "common/ZorvoAPIClient.h"
 #include "platform/Clock.h"
 #include "platform/Json.h"
 
@@ -20,14 +21,6 @@ std::shared_ptr<platform::ProgressHUD> makeHUD(const std::shared_ptr<platform::V
     hud->setCenter(view->bounds().center());
     view->addSubview(hud);
     return hud;
-}
-
-void showText(platform::ProgressHUD& hud, const std::string& text, double seconds) {
-    hud.showText(text, seconds);
-}
-
-void showWaiting(platform::ProgressHUD& hud, const std::string& text) {
-    hud.showWaiting(text);
 }
 
 platform::Color hex(const std::string& text) {
@@ -118,9 +111,8 @@ void sendClientId(const std::shared_ptr<LogInResult>& login) {
         userType = login->result->userType;
         if (login->result->parent) parentCode = login->result->parent->parentCode;
     }
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        [](const platform::Json&) {}, [](const std::shared_ptr<ZorvoAPIResult>&) {}, op::UPDATECLIENT.requestType,
-        op::UPDATECLIENT.packet({parentCode, SignedInSession::shared()->regid, userType}));
+    ServerRequests::send(
+        op::UPDATECLIENT{.parentCode = parentCode, .clientId = SignedInSession::shared()->regid, .userType = userType});
 }
 
 }  // namespace account

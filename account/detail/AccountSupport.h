@@ -1,6 +1,6 @@
 // Small pieces the account screens share: the window whose root they
-// replace, the progress overlay they keep, its timed text messages, colours
-// and the text of a server reply. Main thread only.
+// replace, the progress overlay they make, colours, form pieces, the photo
+// sheet and the push registration id sent after a login. Main thread only.
 #pragma once
 
 #include <functional>
@@ -28,11 +28,6 @@ platform::Window* windowOf(platform::ViewController& screen);
 
 // A hidden overlay centred on `view`, added to it.
 std::shared_ptr<platform::ProgressHUD> makeHUD(const std::shared_ptr<platform::View>& view);
-
-// The overlay in text mode with `text`, hidden `seconds` later.
-void showText(platform::ProgressHUD& hud, const std::string& text, double seconds);
-// The overlay in waiting mode with `text`.
-void showWaiting(platform::ProgressHUD& hud, const std::string& text);
 
 // "#RRGGBB" through the one colour parser.
 platform::Color hex(const std::string& text);
@@ -80,9 +75,5 @@ std::shared_ptr<platform::DatePicker> makeDatePicker(platform::Rect frame, platf
 // in ("UPDATECLIENT" under its own key; the reply is not read). A
 // registration id not known yet goes out as the empty text.
 void sendClientId(const std::shared_ptr<LogInResult>& login);
-
-// How long the network-failure text stays.
-inline constexpr double kFailureSeconds = 0.75;
-inline constexpr const char* kNetworkFailure = "网络连接失败";
 
 }  // namespace account

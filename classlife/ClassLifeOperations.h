@@ -1,0 +1,121 @@
+// The application-server operations only the class-life screens send: the
+// class circle, homework, leave and punches. How an operation is declared
+// and given its values: common/ServerOperations.h.
+//
+// Thread-safe: the declarations are constant.
+#pragma once
+
+#include "common/ServerOperations.h"
+
+namespace op {
+
+struct FINDCLASSPOST {
+    static constexpr ServerOperation operation{"FINDCLASSPOST", SuccessRule::ReturnCode};
+    Text<"classCode"> classCode;
+    Text<"parentCode"> parentCode;
+    Text<"lastTime"> lastTime;
+    PageNumber<"pageNumber"> pageNumber;
+};
+
+struct FINDMYCLASSPOST {
+    static constexpr ServerOperation operation{"FINDMYCLASSPOST", SuccessRule::ReturnCode};
+    Text<"authorCode"> authorCode;
+    Text<"authorType"> authorType;
+    PageNumber<"pageNumber"> pageNumber;
+    Text<"parentCode"> parentCode;
+};
+
+struct POSTCOMMENT {
+    static constexpr ServerOperation operation{"POSTCOMMENT", SuccessRule::ReturnMessage};
+    Text<"versionCode"> versionCode;
+    Text<"postCode"> postCode;
+    Text<"postType"> postType;
+    Text<"authorCode"> authorCode;
+    Text<"authorType"> authorType;
+    Text<"content"> content;
+    Text<"isanon"> isanon;
+    Text<"parentCode"> parentCode;
+};
+
+struct ADDPRAISE {
+    static constexpr ServerOperation operation{"ADDPRAISE", SuccessRule::ReturnCode};
+    Text<"classPostCode"> classPostCode;
+    Text<"praiseType"> praiseType;
+    Text<"praiserCode"> praiserCode;
+    Text<"parentCode"> parentCode;
+};
+
+struct DELETECLASSPOST {
+    static constexpr ServerOperation operation{"DELETECLASSPOST", SuccessRule::ReturnCode};
+    Text<"postCode"> postCode;
+    Text<"authorCode"> authorCode;
+    Text<"authorType"> authorType;
+    Text<"parentCode"> parentCode;
+};
+
+struct PUBLISHCLASSPOST {
+    static constexpr ServerOperation operation{"PUBLISHCLASSPOST", SuccessRule::ReturnMessage};
+    Text<"classCode"> classCode;
+    Text<"versionCode"> versionCode;
+    Text<"authorCode"> authorCode;
+    Text<"authorType"> authorType;
+    Text<"content"> content;
+    Text<"parentCode"> parentCode;
+};
+
+// The pictures of a post just published (an upload, judged on the message).
+struct ADDCLASSPOSTPIC_OF_A_NEW_POST {
+    static constexpr ServerOperation operation{"ADDCLASSPOSTPIC", SuccessRule::ReturnMessage};
+    Text<"postCode"> postCode;
+    Text<"versionCode"> versionCode;
+    Text<"parentCode"> parentCode;
+};
+
+struct HOMEWORKDAYO {
+    static constexpr ServerOperation operation{"HOMEWORKDAYO", SuccessRule::ReturnCode};
+    Text<"schoolCode"> schoolCode;
+    Text<"classCode"> classCode;
+    Text<"date"> date;
+    Text<"parentCode"> parentCode;
+};
+
+// The homework of a day picked in the calendar is judged on the message.
+struct HOMEWORKDAYO_OF_A_DAY {
+    static constexpr ServerOperation operation{"HOMEWORKDAYO", SuccessRule::ReturnMessage};
+    Text<"schoolCode"> schoolCode;
+    Text<"classCode"> classCode;
+    Text<"date"> date;
+    Text<"parentCode"> parentCode;
+};
+
+struct ADDLEAVE {
+    static constexpr ServerOperation operation{"ADDLEAVE", SuccessRule::ReturnCode};
+    Text<"stuCode"> stuCode;
+    Text<"startDate"> startDate;
+    Text<"endDate"> endDate;
+    Text<"parentCode"> parentCode;
+    Text<"classCode"> classCode;
+    Text<"schCode"> schCode;
+    Text<"note"> note;
+};
+
+struct FINDLEAVELISTBYSTUDENT {
+    static constexpr ServerOperation operation{"FINDLEAVELISTBYSTUDENT", SuccessRule::ReturnCode};
+    Text<"stuCode"> stuCode;
+    Text<"startDate"> startDate;
+    Text<"endDate"> endDate;
+    PageNumber<"pageNumber"> pageNumber;
+};
+
+struct FINDLEAVEDETAIL {
+    static constexpr ServerOperation operation{"FINDLEAVEDETAIL", SuccessRule::ReturnCode};
+    Text<"leaveCode"> leaveCode;
+};
+
+struct FINDDAYMJK {
+    static constexpr ServerOperation operation{"FINDDAYMJK", SuccessRule::ReturnCode};
+    Text<"stuCode"> stuCode;
+    Text<"date"> date;
+};
+
+}  // namespace op

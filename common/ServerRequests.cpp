@@ -1,0 +1,53 @@
+#include "common/ServerRequests.h"
+
+#include "common/ZorvoAPIClient.h"
+
+using platform::Json;
+
+namespace {
+
+ZorvoAPIClient::SucceedBlock answerReply(const ServerOperation& operation, ServerRequests::Done done) {
+    const ServerOperation* declared = &operation;
+    return [declared, done = std::move(done)](const Json& json) {
+        if (done) done(ServerRequests::judged(*declared, json));
+    };
+}
+
+ZorvoAPIClient::FailedBlock answerFailure(ServerRequests::Done done) {
+    return [done = std::move(done)](const std::shared_ptr<ZorvoAPIResult>&) {
+        if (done) done(ServerReply{});
+    };
+}
+
+}  // namespace
+
+ServerReply ServerRequests::judged(const ServerOperation& operation, const Json& json) {
+    ServerReply reply;
+    reply.json = json;
+    reply.message = platform::jString(json, "RETURN_MSG");
+    reply.outcome = operation.succeeded(json) ? ServerReply::Outcome::Success : ServerReply::Outcome::Refused;
+    return reply;
+}
+
+void ServerRequests::post(const ServerOperation& operation, const Json& request, Done done, const char* key) {
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(answerReply(operation, done), answerFailure(done),
+                                                          key ? key : operation.requestKey(),
+                                                          platform::toJsonText(request));
+}
+
+void ServerRequests::postPictures(const ServerOperation& operation, const Json& request, const Images& pictures,
+                                  Done done) {
+    ZorvoAPIClient::sharedClient()->uploadImagesWithSucceedBlock(answerReply(operation, done), answerFailure(done),
+                                                                 platform::toJsonText(request), pictures);
+}
+
+void ServerRequests::postHeadPhoto(const ServerOperation& operation, const Json& request,
+                                   const std::shared_ptr<platform::Image>& photo, Done done) {
+    ZorvoAPIClient::sharedClient()->modifyParentInfoWithSucceedBlock(answerReply(operation, done), answerFailure(done),
+                                                                     platform::toJsonText(request), photo);
+}
+
+FieldValue ServerRequests::page(const Json& pageValue) {
+    if (pageValue.is_number_integer()) return FieldValue(pageValue.get<std::int64_t>());
+    return FieldValue(pageValue.is_string() ? pageValue.get<std::string>() : std::string("1"));
+}

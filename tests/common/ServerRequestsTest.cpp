@@ -1,0 +1,170 @@
+// The one way to send, against a real server on 127.0.0.1: each outcome
+// reaches the handler exactly once, the in-flight key follows from the
+// operation unless the sender names one, and a screen's guarded handler is
+// dropped once the screen has gone.
+#include "common/ServerRequests.h"
+
+#include <gtest/gtest.h>
+
+#include "common/RootViewController.h"
+#include "common/ServerConfig.h"
+#include "common/ZorvoAPIClient.h"
+#include "platform/Dispatch.h"
+#include "support/AppServerPeer.h"
+#include "support/PlatformFixture.h"
+
+namespace {
+
+using platform::Json;
+using testsupport::AppServerPeer;
+using testsupport::PeerReply;
+
+class ServerRequestsTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        ASSERT_TRUE(peer_.start());
+        setServerBaseURL(peer_.baseURL());
+    }
+    void TearDown() override {
+        ZorvoAPIClient::sharedClient()->reset();
+        peer_.stop();
+        setServerBaseURL("");
+        PlatformTest::TearDown();
+    }
+    static bool keyBusy(const char* key) {
+        return !ZorvoAPIClient::sharedClient()->isFinishedHttpRequestsWithHttpFormat(key);
+    }
+
+    AppServerPeer peer_;
+};
+
+TEST_F(ServerRequestsTest, EachOutcomeReachesTheHandlerOnceWithTheReply) {
+    const Json done = {{"RETURN_CODE", "00"}, {"RETURN_MSG", "操作成功"}, {"RESULT", {{"x", 1}}}};
+    const Json refusal = {{"RETURN_CODE", "01"}, {"RETURN_MSG", "版本过旧"}};
+    struct Case {
+        const char* name;
+        PeerReply reply;
+        ServerReply::Outcome outcome;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"success", PeerReply::json(done), ServerReply::Outcome::Success, "操作成功"},
+        {"refused", PeerReply::json(refusal), ServerReply::Outcome::Refused, "版本过旧"},
+        // An HTML error page is a reply, but no success.
+        {"not JSON", PeerReply::fail(), ServerReply::Outcome::Refused, ""},
+        {"connection closed", PeerReply::close(), ServerReply::Outcome::NetworkFailure, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer_.clearRecords();
+        peer_.setReply("CHECKVERSION", c.reply);
+        int calls = 0;
+        ServerReply got;
+        ServerRequests::send(op::CHECKVERSION{.versionCode = "23", .clientType = "IOS"}, [&](const ServerReply& r) {
+            ++calls;
+            got = r;
+        });
+        ASSERT_TRUE(runUntil([&] { return calls > 0; }));
+        platform::DispatchQueue::global().drain();
+        runPending();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(got.outcome, c.outcome);
+        EXPECT_EQ(got.message, c.message);
+        if (c.outcome == ServerReply::Outcome::Success) {
+            EXPECT_EQ(got.json, done);
+        }
+        auto seen = peer_.requests();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].packet, R"({"requestType":"CHECKVERSION","versionCode":"23","clientType":"IOS"})");
+    }
+}
+
+TEST_F(ServerRequestsTest, TheKeyFollowsFromTheOperationUnlessTheSenderNamesOne) {
+    const Json done = {{"RETURN_CODE", "00"}, {"RETURN_MSG", "操作成功"}};
+    struct Case {
+        const char* name;
+        std::function<void(ServerRequests::Done)> send;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"the request type",
+         [](ServerRequests::Done d) {
+             ServerRequests::send(op::UPDATECLIENT{.parentCode = "PN1", .clientId = absent, .userType = "P"},
+                                  std::move(d));
+         },
+         "UPDATECLIENT"},
+        {"the operation's own key",
+         [](ServerRequests::Done d) {
+             ServerRequests::send(
+                 op::PARENTLOGIN{.mobilePhone = "138", .loginPwd = "D", .clientType = "IOS", .versionCode = "23"},
+                 std::move(d));
+         },
+         "httpLogInFormat"},
+        {"a key the sender names",
+         [](ServerRequests::Done d) {
+             ServerRequests::send(op::UPDATECLIENT{.parentCode = "PN1", .clientId = absent, .userType = "P"},
+                                  std::move(d), "mine");
+         },
+         "mine"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer_.setDefaultReply(PeerReply::json(done).held());
+        bool answered = false;
+        c.send([&](const ServerReply&) { answered = true; });
+        ASSERT_TRUE(peer_.waitForHeld(1));
+        EXPECT_TRUE(keyBusy(c.key));
+        peer_.release();
+        ASSERT_TRUE(runUntil([&] { return answered; }));
+        EXPECT_FALSE(keyBusy(c.key));
+    }
+}
+
+class SendingScreen : public RootViewController {
+public:
+    void send() {
+        ServerRequests::send(op::FINDMERCHANTBANNERS{}, guarded(&SendingScreen::onReply));
+        ServerRequests::send(op::FINDMERCHANTBANNERS{},
+                             guarded<SendingScreen>([](SendingScreen& me, const ServerReply& r) {
+                                 me.lambdaReplies.push_back(r.outcome);
+                                 ++delivered;
+                             }));
+    }
+    void onReply(const ServerReply& r) {
+        replies.push_back(r.outcome);
+        ++delivered;
+    }
+
+    std::vector<ServerReply::Outcome> replies, lambdaReplies;
+    // Replies delivered to any screen of this class.
+    static inline int delivered = 0;
+};
+
+TEST_F(ServerRequestsTest, AGuardedReplyReachesItsScreenOnlyWhileTheScreenExists) {
+    peer_.setReply("FINDMERCHANTBANNERS", PeerReply::json({{"RETURN_CODE", "00"}}));
+    auto screen = std::make_shared<SendingScreen>();
+    screen->send();
+    ASSERT_TRUE(runUntil([&] { return screen->replies.size() + screen->lambdaReplies.size() == 2; }));
+    EXPECT_EQ(screen->replies, std::vector<ServerReply::Outcome>{ServerReply::Outcome::Success});
+    EXPECT_EQ(screen->lambdaReplies, std::vector<ServerReply::Outcome>{ServerReply::Outcome::Success});
+
+    // The screen goes while its request is on the wire: the reply is dropped.
+    peer_.setReply("FINDMERCHANTBANNERS", PeerReply::json({{"RETURN_CODE", "00"}}).held());
+    peer_.setReply("CHECKVERSION", PeerReply::json({{"RETURN_CODE", "00"}}));
+    bool othersAnswered = false;
+    screen->send();
+    ASSERT_TRUE(peer_.waitForHeld(1));
+    std::weak_ptr<SendingScreen> gone = screen;
+    screen.reset();
+    EXPECT_TRUE(gone.expired());
+    ServerRequests::send(op::CHECKVERSION{.versionCode = "23", .clientType = "IOS"},
+                         [&](const ServerReply&) { othersAnswered = true; });
+    peer_.release();
+    const int before = SendingScreen::delivered;
+    ASSERT_TRUE(runUntil([&] { return othersAnswered && !keyBusy("FINDMERCHANTBANNERS"); }));
+    runPending();
+    EXPECT_EQ(SendingScreen::delivered, before);
+}
+
+}  // namespace
