@@ -825,7 +825,7 @@ void HomeController::scrollViewDidEndDragging(ScrollView& sv, bool) {
 }
 
 std::optional<double> HomeController::refreshHeaderLastUpdated(PullRefreshHeader&) {
-    return platform::clock().now();
+    return lastRefreshed;
 }
 
 void HomeController::refreshHeaderDidTriggerRefresh(PullRefreshHeader&) {
