@@ -212,7 +212,7 @@ void ChangeStuInfoViewController::saveStuInfo() {
             screen->HUD->mode = HUDMode::Text;
             screen->HUD->labelText = "提交成功";
             callAfter(0.75, screen->guarded(&ChangeStuInfoViewController::back));
-            });
+        });
 }
 
 void ChangeStuInfoViewController::back() {

@@ -81,7 +81,7 @@ void NoticeViewController::reloadTableViewDataSource() {
                                  me.doneLoadingTableViewData();
                                  me.showMessage(kNetworkFailure);
                                  return;
-                    }
+                             }
                              auto result = HomeNoticeResult::homeNoticeResultWithDict(reply.json);
                              if (reply.succeeded()) {
                                  if (result->notices && !result->notices->empty()) {
@@ -93,9 +93,9 @@ void NoticeViewController::reloadTableViewDataSource() {
                                      me.myTableView->reloadData();
                                      me.lastTime = formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss");
                                      UserDefaults::standard().setString(key, me.lastTime);
-                    UserDefaults::standard().synchronize();
-                }
-            } else {
+                                     UserDefaults::standard().synchronize();
+                                 }
+                             } else {
                                  me.showMessage(result->returnMsg);
                                  if (me.dataList.empty() && !me.emptyLabel) {
                                      auto root = me.view();
@@ -105,9 +105,9 @@ void NoticeViewController::reloadTableViewDataSource() {
                                      me.emptyLabel->backgroundColor = Color::clear();
                                      me.emptyLabel->text = kEmptyText;
                                      root->addSubview(me.emptyLabel);
-                    // The table keeps scrolling, so a pull can try again.
-                }
-            }
+                                     // The table keeps scrolling, so a pull can try again.
+                                 }
+                             }
                              me.doneLoadingTableViewData();
                          }));
 }

@@ -111,7 +111,7 @@ void AppDelegate::getBannerInfo() {
                          whileAlive(weak_from_this(), [](AppDelegate&, const ServerReply& reply) {
                              if (reply.networkFailure()) return;
                              auto result = BannerResult::bannerResultWithDict(reply.json);
-            session()->all_Banners = result->banners.value_or(std::vector<std::shared_ptr<Banner>>{});
+                             session()->all_Banners = result->banners.value_or(std::vector<std::shared_ptr<Banner>>{});
                          }));
 }
 
@@ -124,17 +124,17 @@ void AppDelegate::login() {
                                                                  const std::shared_ptr<LogInResult>& result) {
                         if (self.HUD) self.HUD->hide(true);
                         if (reply.succeeded()) {
-                session()->passWord = digest;
-                session()->tel = phone;
-                auto main = std::make_shared<MainController>();
-                main->setLoginResult(result);
-                session()->window->setRootViewController(main);
-            } else {
+                            session()->passWord = digest;
+                            session()->tel = phone;
+                            auto main = std::make_shared<MainController>();
+                            main->setLoginResult(result);
+                            session()->window->setRootViewController(main);
+                        } else {
                             const std::string text =
                                 reply.networkFailure() ? RootViewController::kNetworkFailure : reply.message;
                             std::make_shared<AlertView>("", text, std::weak_ptr<AlertViewDelegate>{}, "知道了")->show();
                             self.showLoginScreen();
-            }
+                        }
                     }));
 }
 
