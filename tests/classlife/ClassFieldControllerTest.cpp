@@ -152,7 +152,6 @@ TEST_F(ClassFieldControllerTest, PraiseCountsOnThePostItWasSentForEvenAfterARefr
     peer.queueReply("FINDCLASSPOST", page({post("Y", "T1", "二"), post("X", "T1", "一")}));
     open();
     firstPage();
-    auto praised = screen->list->at(0);
     peer.queueReply("ADDPRAISE", ok().held());
     tapInPanel(0, true);
     ASSERT_TRUE(peer.waitForHeld(1));
@@ -166,9 +165,12 @@ TEST_F(ClassFieldControllerTest, PraiseCountsOnThePostItWasSentForEvenAfterARefr
     ASSERT_TRUE(replied("FINDCLASSPOST", "FINDCLASSPOST", 2));
     peer.release();
     ASSERT_TRUE(replied("ADDPRAISE", "ADDPRAISE"));
-    EXPECT_EQ(praised->zan, 3);
+    // The count rises on X as the fresh list holds it (found by its code).
     EXPECT_EQ(screen->list->at(0)->classPostCode, "Y");
     EXPECT_EQ(cellOf(0)->zanBtn->titleForState(StateNormal), "2");
+    ASSERT_EQ(screen->list->at(1)->classPostCode, "X");
+    EXPECT_EQ(screen->list->at(1)->zan, 3);
+    EXPECT_EQ(cellOf(1)->zanBtn->titleForState(StateNormal), "3");
 
     peer.queueReply("ADDPRAISE", refused("操作太频繁"));
     tapInPanel(0, true);
@@ -256,6 +258,25 @@ TEST_F(ClassFieldControllerTest, DeletingConfirmsThenRemovesThePostItWasAskedFor
     EXPECT_EQ(screen->list->at(0)->classPostCode, "X");
     ui.advance(0.75);
     EXPECT_EQ(ui.hudText(), "");
+
+    // A refresh replaces the rows while the deletion is on its way: the post
+    // deleted leaves the fresh list too.
+    peer.queueReply("FINDCLASSPOST", page({post("Z", "P1", "三"), post("X", "P1", "一")}));
+    peer.queueReply("DELETECLASSPOST", ok().held());
+    ui.tap(cellOf(0)->deleteBtn);
+    ui.pressAlertButton("确定");
+    ASSERT_TRUE(peer.waitForHeld(1));
+    screen->myTableView->setContentOffset({0, 0});
+    ui.pullToRefresh(*screen->myTableView);
+    ASSERT_TRUE(replied("FINDCLASSPOST", "FINDCLASSPOST", 2));
+    ASSERT_EQ(screen->list->count(), 2u);
+    peer.release();
+    ASSERT_TRUE(replied("DELETECLASSPOST", "DELETECLASSPOST", 3));
+    EXPECT_EQ(ui.hudText(), "删除成功");
+    ASSERT_EQ(screen->list->count(), 1u);
+    EXPECT_EQ(screen->list->at(0)->classPostCode, "Z");
+    EXPECT_FALSE(ui.sees("一"));
+    EXPECT_TRUE(ui.sees("三"));
 }
 
 TEST_F(ClassFieldControllerTest, PicturesOpenAtTheTappedOneAndALongPressSavesToTheAlbum) {
