@@ -314,6 +314,17 @@ TEST_F(ClassFieldControllerTest, PicturesOpenAtTheTappedOneAndALongPressSavesToT
     EXPECT_EQ(alertMessage(), "相册不可用");
     ui.pressAlertButton("知道了");
 
+    // A picture that could not be loaded (nothing is served at its address)
+    // is not saved, and the user reads why in the app's language.
+    ASSERT_TRUE(screen->photoBrowser->showPage(2));
+    ui.run();
+    ui.longPress(screen->photoBrowser->pageAt(2));
+    ui.pressAlertButton("保存");
+    ASSERT_TRUE(runUntil([&] { return ui.alert() != nullptr; }));
+    EXPECT_EQ(alertMessage(), "图片保存失败");
+    EXPECT_EQ(PhotoAlbum::shared().savedImages().size(), 1u);
+    ui.pressAlertButton("知道了");
+
     // Back, and the next opening starts at the picture then tapped.
     ui.tapLeftBarButton(*screen->photoNavigation);
     ui.settle();
