@@ -12,6 +12,7 @@
 #include "common/ZorvoAPIClient.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/PhotoAlbum.h"
+#include "platform/ui/Inspector.h"
 #include "tests/classlife/ClassLifeTestSupport.h"
 
 using namespace platform;
@@ -104,6 +105,11 @@ TEST_F(ClassFieldControllerTest, TheFeedLoadsPageOneAsTextThenNumbersAndSavesIts
     EXPECT_FALSE(cellOf(1)->deleteBtn->hidden);
     EXPECT_EQ(cellOf(1)->nameLabel->text, "李建国");
     EXPECT_EQ(cellOf(1)->createTimeLabel->text, "30分钟前");
+    // A reader meets the own post's "删除" once, in its row and as its button.
+    const std::string described = Inspector().describeScreen().render();
+    EXPECT_NE(described.find("row: 李建国 | 30分钟前 | 动态A | 删除\n"), std::string::npos) << described;
+    EXPECT_EQ(described.find("删除 | 删除"), std::string::npos) << described;
+    EXPECT_NE(described.find("<删除>"), std::string::npos) << described;
 
     ui.pullUp(*screen->myTableView);
     ASSERT_TRUE(replied("FINDCLASSPOST", "FINDCLASSPOST", 2));
