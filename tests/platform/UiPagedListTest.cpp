@@ -2,6 +2,7 @@
 // the settings of every paged list of the application.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "platform/Json.h"
@@ -43,6 +44,14 @@ struct Wire {
         ASSERT_FALSE(asked.empty());
         auto done = std::move(asked.front().second);
         asked.pop_front();
+        done(std::move(result));
+    }
+    // Answers the waiting page whose request is `request`.
+    void answer(const std::string& request, List::Result result) {
+        auto it = std::find_if(asked.begin(), asked.end(), [&](const auto& a) { return a.first == request; });
+        ASSERT_NE(it, asked.end()) << request;
+        auto done = std::move(it->second);
+        asked.erase(it);
         done(std::move(result));
     }
 };
@@ -326,26 +335,8 @@ TEST_F(UiPagedListTest, AFurtherPageNeverJoinsTheRowsOfANewerFirstPage) {
         ui.pullUp(*table_);
         if (!c.refreshFirst) refresh();
         ASSERT_EQ(wire_.asked.size(), 2u);
-        const bool firstPageAskedFirst = wire_.asked.front().first == wire_.request("1");
-        auto answerFirstPage = [&] {
-            auto& e = firstPageAskedFirst ? wire_.asked.front() : wire_.asked.back();
-            auto done = std::move(e.second);
-            if (firstPageAskedFirst)
-                wire_.asked.pop_front();
-            else
-                wire_.asked.pop_back();
-            done(List::Result::good(rows(11, "new")));
-        };
-        auto answerFurtherPage = [&] {
-            auto& e = firstPageAskedFirst ? wire_.asked.back() : wire_.asked.front();
-            EXPECT_EQ(e.first, wire_.request(3));
-            auto done = std::move(e.second);
-            if (firstPageAskedFirst)
-                wire_.asked.pop_back();
-            else
-                wire_.asked.pop_front();
-            done(List::Result::good(rows(5, "old-p3-")));
-        };
+        auto answerFirstPage = [&] { wire_.answer(wire_.request("1"), List::Result::good(rows(11, "new"))); };
+        auto answerFurtherPage = [&] { wire_.answer(wire_.request(3), List::Result::good(rows(5, "old-p3-"))); };
         if (c.firstPageAnswersFirst) {
             answerFirstPage();
             ui.run();
