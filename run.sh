@@ -4,6 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
-cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVO_BENCHMARKS=OFF -DZORVO_PCH=OFF
-cmake --build build/app --target zorvo zorvo-backend
+bash scripts/build-app.sh
 exec bash scripts/run-app.sh build/app "$@"

@@ -202,7 +202,7 @@ void ClassFieldController::pressZanBtn(ClassFieldCell& cell) {
                              auto me = weak.lock();
                              if (!me) return;
                              if (r.succeeded()) {
-                                 ++post->zan;
+                                 if (auto shown = me->shownPost(post->classPostCode)) ++shown->zan;
                                  me->myTableView->reloadData();
                              } else {
                                  me->showMessage(r.networkFailure() ? kNetworkFailure : r.message);
@@ -252,7 +252,8 @@ void ClassFieldController::talkBtnClick(TextView& textView) {
                                  comment->postContent = content;
                                  comment->isAnonymous = anonymous ? "Y" : "N";
                                  comment->computeSize();
-                                 post->contents.insert(post->contents.begin(), comment);
+                                 if (auto shown = me->shownPost(post->classPostCode))
+                                     shown->contents.insert(shown->contents.begin(), comment);
                                  me->myTableView->reloadData();
                              } else {
                                  me->showMessage(r.networkFailure() ? kNetworkFailure : r.message);
@@ -286,13 +287,25 @@ void ClassFieldController::alertViewClickedButton(AlertView& alert, int index) {
             if (!me) return;
             if (r.succeeded()) {
                 auto& items = me->list->items;
-                items.erase(std::remove(items.begin(), items.end(), post), items.end());
+                const std::string& code = post->classPostCode;
+                items.erase(std::remove_if(items.begin(), items.end(),
+                                           [&code](const std::shared_ptr<ClassField>& p) {
+                                               return p && p->classPostCode == code;
+                                           }),
+                            items.end());
                 me->myTableView->reloadData();
                 me->showMessage("删除成功");
             } else {
                 me->showMessage(r.networkFailure() ? kNetworkFailure : r.message);
             }
         });
+}
+
+std::shared_ptr<ClassField> ClassFieldController::shownPost(const std::string& classPostCode) const {
+    if (!list) return nullptr;
+    for (const auto& p : list->items)
+        if (p && p->classPostCode == classPostCode) return p;
+    return nullptr;
 }
 
 void ClassFieldController::pressHeadPhotoView(ClassFieldCell& cell) {

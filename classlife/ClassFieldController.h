@@ -10,8 +10,10 @@
 // saves the time under "ClassFieldRefeshLastTime_<class code>" for the Home
 // tab's red mark.
 //
-// Every action acts on the post it was sent for (captured when sent), not
-// on whatever a reused cell shows when the reply comes; a refused first page
+// Every action acts on the post it was sent for (its code, captured when
+// sent), not on whatever a reused cell shows when the reply comes, and finds
+// that post by its code among the rows shown when the reply comes (a refresh
+// may have replaced them meanwhile); a refused first page
 // leaves a list that a pull can load again.
 //
 // Thread contract: main thread only; replies arrive there.
@@ -124,6 +126,9 @@ protected:
 private:
     int firstPostRow() const { return hasHeaderRow() ? 1 : 0; }
     std::shared_ptr<ClassField> postAtRow(int row) const;
+    // The post of this code in the rows shown now: a reply acts on it, since
+    // a refresh may have replaced every row since the request went out.
+    std::shared_ptr<ClassField> shownPost(const std::string& classPostCode) const;
     void onLongPressPhoto(const std::shared_ptr<platform::ImageView>& page);
 
     platform::NotificationCenter::Token newPostToken_ = 0;

@@ -56,6 +56,8 @@ void LeaveRecordViewController::viewDidLoad() {
     auto header = makeChildHeader(student);
     root->addSubview(header);
 
+    pickedStartDate = startDate;
+    pickedEndDate = endDate;
     dateBar = std::make_shared<DateRangeBar>(Rect(0, header->frame().maxY() + 10, vf.width(), 40), startDate, endDate);
     std::weak_ptr<LeaveRecordViewController> weak = self<LeaveRecordViewController>();
     dateBar->onSelect = [weak](Button& b) {
@@ -106,10 +108,10 @@ void LeaveRecordViewController::viewDidLoad() {
         auto me = weak.lock();
         if (!me) return;
         if (me->selectedTag == 0) {
-            me->startDate = day;
+            me->pickedStartDate = day;
             me->dateBar->startDateBtn->setTitle(day);
         } else if (me->selectedTag == 1) {
-            me->endDate = day;
+            me->pickedEndDate = day;
             me->dateBar->endDateBtn->setTitle(day);
         }
     };
@@ -117,9 +119,11 @@ void LeaveRecordViewController::viewDidLoad() {
         auto me = weak.lock();
         if (!me) return;
         me->datePanel->hide();
-        if (CustomMethod::sharedMethod().compareFirstDate(me->startDate, me->endDate))
+        if (CustomMethod::sharedMethod().compareFirstDate(me->pickedStartDate, me->pickedEndDate)) {
+            me->startDate = me->pickedStartDate;
+            me->endDate = me->pickedEndDate;
             me->initData();
-        else
+        } else
             me->HUD->showText("结束时间不能早于开始时间", 1.0);
     };
     root->addSubview(datePanel);

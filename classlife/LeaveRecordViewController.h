@@ -3,6 +3,9 @@
 // rows), each row its days and its state; a row opens the leave detail.
 // The range bar's days open the date panel; "确定" loads page 1 again when
 // the start day is not after the end day, else says so and sends nothing.
+// startDate and endDate are the range the rows were asked for: a day turned
+// on the panel becomes part of it only on a good "确定", so further pages
+// always continue the confirmed range.
 //
 // Created with its default constructor; the opener sets student,
 // parentCode, startDate, endDate and type (0 from the leave form, 1 from the
@@ -43,6 +46,8 @@ public:
     std::string startDate;
     std::string endDate;
     std::int32_t type = 0;
+    // The days the range bar shows, turned on the panel and not yet confirmed.
+    std::string pickedStartDate, pickedEndDate;
 
     std::shared_ptr<platform::PagedList<Leave>> list;
     std::shared_ptr<platform::TableView> myTableView;

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Checks the layering of the application's folders from their #include lines.
 #
-#   platform/            includes only platform/
-#   messaging libraries  (protocol-stack/*, messaging/lib, messaging/kit) and
-#   the media layer      (velk4ios) include platform/ and each other
-#   common/              the above and itself
-#   widgets/             the above and common/
-#   a feature folder     (account, home, classlife, schoollife, shop, personal,
-#                        calls) the above and widgets/, and itself: one feature
-#                        reaches another's screens through the route table
-#                        (common/Router.h), never by include
-#   shell/               anything: it composes the features
+#   platform/                includes only platform/
+#   the messaging stack and the media layer, each a rank of its own:
+#     protocol-stack/Sockets   (transport)      platform/
+#     protocol-stack/tksdk     (core and store) platform/, the transport
+#     messaging/lib            (object API)     platform/, the transport, the core
+#     messaging/kit            (chat UI kit)    platform/, the object API only
+#     velk4ios                 (media)          platform/
+#     protocol-stack/Voip      (call signalling) platform/, the transport (what
+#                              its library links)
+#   common/                  all of the above and itself
+#   widgets/                 the above and common/
+#   a feature folder         (account, home, classlife, schoollife, shop,
+#                            personal, calls) the above and widgets/, and
+#                            itself: one feature reaches another's screens
+#                            through the route table (common/Router.h), never
+#                            by include
+#   shell/                   anything: it composes the features
 #   only shell/, app/, tests/, tools/, bench/ and fuzz/ include shell/
+#   a detail/ folder holds its parent folder's internals: only files below
+#   that parent include it (the tests, benchmarks and fuzz targets may reach
+#   internals to test them)
 #
 # and that no feature and not shell/ calls the application-server client
 # (ZorvoAPIClient) to send: they send through ServerRequests
@@ -29,13 +39,28 @@ grep -rnE --include='*.h' --include='*.cpp' --include='*.cc' '^#include "' \
   platform protocol-stack messaging velk4ios common widgets account home classlife schoollife shop personal calls \
   shell app tests tools bench fuzz 2>/dev/null |
   awk '
-    function folder(path) {
-      if (path ~ /^(protocol-stack|messaging|velk4ios)\//) return "messaging"
+    function folder(path,    part) {
+      if (path ~ /^(protocol-stack|messaging)\//) { split(path, part, "/"); return part[1] "/" part[2] }
       split(path, part, "/")
       return part[1]
     }
     BEGIN {
-      rank["platform"] = 0; rank["messaging"] = 1; rank["common"] = 2; rank["widgets"] = 3
+      # The broad layers: a folder includes only lower ones (or itself).
+      split("protocol-stack/Sockets protocol-stack/tksdk protocol-stack/Voip messaging/lib messaging/kit velk4ios", s, " ")
+      for (i in s) { rank[s[i]] = 1; stack[s[i]] = 1 }
+      rank["platform"] = 0; rank["common"] = 2; rank["widgets"] = 3
+      # Within the messaging stack and the media layer: what each may include.
+      may["protocol-stack/Sockets", "platform"] = 1
+      may["protocol-stack/tksdk", "platform"] = 1
+      may["protocol-stack/tksdk", "protocol-stack/Sockets"] = 1
+      may["messaging/lib", "platform"] = 1
+      may["messaging/lib", "protocol-stack/Sockets"] = 1
+      may["messaging/lib", "protocol-stack/tksdk"] = 1
+      may["messaging/kit", "platform"] = 1
+      may["messaging/kit", "messaging/lib"] = 1
+      may["velk4ios", "platform"] = 1
+      may["protocol-stack/Voip", "platform"] = 1
+      may["protocol-stack/Voip", "protocol-stack/Sockets"] = 1
       split("account home classlife schoollife shop personal calls", f, " ")
       for (i in f) feature[f[i]] = 1
       bad = 0
@@ -48,10 +73,17 @@ grep -rnE --include='*.h' --include='*.cpp' --include='*.cc' '^#include "' \
       if (to == "shell" && from !~ /^(shell|app|tests|tools|bench|fuzz)$/) {
         print file ":" line ": only the process entry and the tests may include " target; bad = 1; next
       }
+      if (target ~ /(^|\/)detail\// && from !~ /^(tests|bench|fuzz)$/) {
+        owner = target; sub(/\/?detail\/.*$/, "", owner)
+        if (owner == "" || index(file, owner "/") != 1) {
+          print file ":" line ": only " (owner == "" ? "the root" : owner "/") " may include " target; bad = 1; next
+        }
+      }
       if (!(from in rank) && !(from in feature)) next      # shell, app, tests, tools ...
       if (!(to in rank) && !(to in feature)) next          # a header outside our folders
       if (from == to) next
       if (from in feature) { if (to in rank) next }
+      else if (from in stack) { if ((from, to) in may) next }
       else if ((to in rank) && rank[to] < rank[from]) next
       print file ":" line ": " from "/ may not include " target; bad = 1
     }

@@ -109,7 +109,6 @@ void TKChatListViewController::getAllMessageFromServer() {
 }
 
 void TKChatListViewController::refreshGroupListData() {
-    foldedGroups_.clear();
     std::shared_ptr<TKConversation> kept;
     std::int64_t unread = 0;
     for (std::size_t i = 0; i < conversationStore.size();) {
@@ -118,7 +117,6 @@ void TKChatListViewController::refreshGroupListData() {
             ++i;
             continue;
         }
-        foldedGroups_.push_back(c);
         unread += c->unreadMessageCount;
         if (!kept) {
             kept = c;
@@ -151,12 +149,9 @@ void TKChatListViewController::menuChooseIndex(std::int64_t row, std::int64_t in
     auto conversation = conversationStore[static_cast<std::size_t>(row)];
     auto& client = TKIMClient::sharedTKIMClient();
     if (index == 1) {
-        // The folded group row stands for every group conversation.
-        if (conversation->conversationType == TKConversationTypeGroup) {
-            for (auto& group : foldedGroups_) client.removeConversation(group->conversationType, group->targetId);
-        } else {
-            client.removeConversation(conversation->conversationType, conversation->targetId);
-        }
+        // The folded group row is its first group's conversation: only that
+        // one goes.
+        client.removeConversation(conversation->conversationType, conversation->targetId);
         conversationStore.erase(conversationStore.begin() + static_cast<std::ptrdiff_t>(row));
         conversationListView->deleteRows({IndexPath{0, static_cast<int>(row)}}, RowAnimation::Left);
         if (conversationStore.empty()) showConversationStoreEmptyView();

@@ -5,7 +5,9 @@
 // are read again on every appearance, on return to the foreground, after a
 // conversation was removed, after the last message of every received batch
 // and after pinning. A row's menu pins or deletes it; deleting the folded
-// group row removes every group conversation it stands for. A fresh call
+// group row removes the one group conversation the row is (the first in the
+// store's order): the other groups fold into the row again at the next
+// reading, and each is deleted from the group list. A fresh call
 // message (under 60 s) opens the incoming-call screen when the calls layer
 // has provided one.
 //
@@ -66,8 +68,4 @@ public:
 
 protected:
     std::string cellIdentifier() const override { return "com.tokalo.imkit.chatlist.cell"; }
-
-private:
-    // The group conversations the folded row stands for.
-    std::vector<std::shared_ptr<TKConversation>> foldedGroups_;
 };

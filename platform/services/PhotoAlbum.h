@@ -23,8 +23,9 @@ public:
 
     static PhotoAlbum& shared();
 
-    // Writes `image` to the album; a null image fails. `completion` runs on
-    // the main loop afterwards.
+    // Writes `image` to the album; a null image (a picture that could not be
+    // loaded) fails with "图片保存失败". `completion` runs on the main loop
+    // afterwards.
     void saveImage(const std::shared_ptr<Image>& image, Completion completion);
 
     // The pictures written so far, oldest first.

@@ -26,16 +26,23 @@ bool hasTapGesture(const View& v) {
     return false;
 }
 
-// The texts of `v`'s visible subtree, joined with " | ".
+// The texts of `v`'s visible subtree, joined with " | ". A control that reads
+// as text (a button's title) is read once: the label inside it that shows
+// that title is part of it.
 std::string joinedTexts(const std::shared_ptr<View>& v) {
     std::string out;
-    walk(v, [&](const std::shared_ptr<View>& d) {
-        if (dynamic_cast<ProgressHUD*>(d.get())) return;
-        std::string t = d->visibleText();
-        if (t.empty()) return;
-        if (!out.empty()) out += " | ";
-        out += t;
-    });
+    std::function<void(const std::shared_ptr<View>&)> read = [&](const std::shared_ptr<View>& d) {
+        if (!shows(*d)) return;
+        std::string t = dynamic_cast<ProgressHUD*>(d.get()) ? std::string() : d->visibleText();
+        if (!t.empty()) {
+            if (!out.empty()) out += " | ";
+            out += t;
+            if (dynamic_cast<Control*>(d.get())) return;
+        }
+        auto subs = d->subviews();
+        for (auto& s : subs) read(s);
+    };
+    read(v);
     return out;
 }
 

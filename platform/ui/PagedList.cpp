@@ -63,11 +63,14 @@ void PagedListBase::loadFirstPage() {
 void PagedListBase::loadNextPage() {
     if (count() == 0 || reloadingMore_) return;
     reloadingMore_ = true;
-    send(pageNumber_, false, firstPagesSent_);
+    // Bound to the first page the rows came from: while a newer first page
+    // loads, this page belongs to the list about to be replaced.
+    send(pageNumber_, false, answeredFirstPage_);
 }
 
 void PagedListBase::firstPageAnswered(std::uint64_t generation, int outcome, void* rows, const std::string& message) {
     if (generation != firstPagesSent_) return;  // a newer first page is on its way
+    answeredFirstPage_ = generation;
     auto hud = hud_.lock();
     if (outcome == kGood) {
         lastUpdated_ = clock().now();

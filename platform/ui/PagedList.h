@@ -21,8 +21,10 @@
 //                   is asked next time. doneDelay after the answer the table
 //                   reloads and the footer leaves its loading state.
 //
-// Every answer is bound to the page that asked for it: a further page that
-// answers after a newer first page was sent adds nothing.
+// Every answer is bound to the page that asked for it: a further page belongs
+// to the first page whose rows were shown when it was asked, and adds nothing
+// once a newer first page was sent (whichever answers first, and whether the
+// further page was asked before or during the newer first page's loading).
 //
 // Thread contract: main thread only; `done` must be called there (the
 // server client's blocks run on the main loop).
@@ -170,6 +172,7 @@ private:
     bool reloading_ = false;
     bool reloadingMore_ = false;
     std::uint64_t firstPagesSent_ = 0;
+    std::uint64_t answeredFirstPage_ = 0;  // the newest first page that answered
     DelayedCall firstLoad_, moreDone_;
 };
 

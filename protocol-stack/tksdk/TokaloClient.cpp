@@ -1,7 +1,9 @@
 #include "protocol-stack/tksdk/TokaloClient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/AppHome.h"
 #include "platform/Clock.h"
@@ -19,6 +21,11 @@ bool Fits(const std::string& text, std::size_t capacity) {
 double NowSeconds() {
     return platform::clock().now();
 }
+
+// The channel a destroyed client ends goes as a process ending would (the
+// server keeps pushing), and its thread is given this long to end.
+constexpr int kClosingReason = 2;
+constexpr int kClosingWaitSeconds = 5;
 }  // namespace
 
 // ---- Connect and environment callbacks --------------------------------------
@@ -114,22 +121,48 @@ TokaloClient::~TokaloClient() {
         SetPublishCallback(nullptr);
         SetStatusCallback(nullptr);
     }
-    // Requests whose channel is gone will never be answered: their callers
-    // hear 100 now, once. Whatever those commands start next finds no
-    // channel and ends at once.
+    // The client's channel ends with it: once the channel's thread has ended
+    // nothing can answer a command, call the connect callback or return from
+    // a send into this client any more. Whatever those commands start next
+    // finds no channel and ends at once.
+    TmtpChannelPtr held;
     {
         std::lock_guard<std::mutex> g(stateMutex_);
+        held = std::move(channel_);
         channel_ = nullptr;
         pendingNotifyTimes_.clear();
     }
+    if (held && held == tmtp_state::currentChannel()) DestroyChannel(kClosingReason);
+    // Every request still waiting then hears 100, once (an answer the
+    // channel gives while it ends comes first and is the only one).
+    // Bounded: a client destroyed on its own channel's thread would wait for
+    // itself.
+    const auto settled = [&] {
+        if (held && !held->threadEnded) return false;
+        std::lock_guard<std::mutex> g(commandsMutex_);
+        for (const auto& [c, tracked] : commands_) {
+            const TmtpChannelPtr& ch = c->Channel();
+            if (tracked.sending || (ch && !(ch->destroying && ch->threadEnded))) return false;
+        }
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kClosingWaitSeconds);
+    while (!settled() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ReapOrphanCommands();
-    // What is still in flight can no longer reach this client.
-    decltype(commands_) left;
+    // What is left is still in a live transport's hands (see the README):
+    // it is not deleted under the transport, and the connect callback the
+    // channel holds stays too.
+    std::size_t left;
     {
         std::lock_guard<std::mutex> g(commandsMutex_);
-        left.swap(commands_);
+        left = commands_.size();
+        commands_.clear();
     }
-    for (const auto& [c, tracked] : left) delete c;
+    if (left > 0 || (held && !held->threadEnded)) {
+        TkLog(2, "*** client destroyed while its channel still runs: %zu requests left unanswered\n", left);
+        static_cast<void>(connectCallback_.release());
+    }
 }
 
 TokaloClient* TokaloClient::Instance() {

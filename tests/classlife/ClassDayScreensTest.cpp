@@ -262,20 +262,40 @@ TEST_F(ClassDayScreensTest, LeaveRowsShowTheirOwnStateInItsColourAndTheRangeIsCh
     EXPECT_EQ(ui.hudText(), "没有更多数据了");
     ui.advance(1);
 
-    // A start after the end is refused on "确定"; a good range asks page 1 again.
+    // A further page keeps the range its rows were asked for.
+    const std::string shownRange = R"("startDate":"2026-11-01","endDate":"2026-11-30","pageNumber":2})";
+    auto pullUpAsksTheShownRange = [&](std::size_t sent) {
+        peer.queueReply("FINDLEAVELISTBYSTUDENT", ok({{"RESULT", {{"list", Json::array()}}}}));
+        ui.pullUp(table);
+        ASSERT_TRUE(replied("FINDLEAVELISTBYSTUDENT", "FINDLEAVELISTBYSTUDENT", sent));
+        EXPECT_NE(packets("FINDLEAVELISTBYSTUDENT").at(sent - 1).find(shownRange), std::string::npos)
+            << packets("FINDLEAVELISTBYSTUDENT").at(sent - 1);
+        ui.advance(1);
+        EXPECT_EQ(table.numberOfRows(0), 12);
+    };
+
+    // A day turned without "确定" is not yet the range.
     ui.tap(records->dateBar->startDateBtn);
+    records->datePanel->datePicker->simulatePick(dateFromComponents({2026, 11, 20, 12, 0, 0}));
+    EXPECT_EQ(records->dateBar->startDateBtn->titleForState(StateNormal), "2026-11-20");
+    pullUpAsksTheShownRange(3);
+
+    // A start after the end is refused on "确定" and leaves the range as it was;
+    // a good range asks page 1 again.
     records->datePanel->datePicker->simulatePick(dateFromComponents({2026, 12, 5, 12, 0, 0}));
     EXPECT_EQ(records->dateBar->startDateBtn->titleForState(StateNormal), "2026-12-05");
     ui.tap(records->datePanel->sureButton);
     EXPECT_EQ(ui.hudText(), "结束时间不能早于开始时间");
-    EXPECT_EQ(packets("FINDLEAVELISTBYSTUDENT").size(), 2u);
+    EXPECT_EQ(packets("FINDLEAVELISTBYSTUDENT").size(), 3u);
+    ui.advance(1.5);
+    pullUpAsksTheShownRange(4);
     ui.tap(records->dateBar->endDateBtn);
     records->datePanel->datePicker->simulatePick(dateFromComponents({2026, 12, 6, 12, 0, 0}));
     peer.queueReply("FINDLEAVELISTBYSTUDENT", ok({{"RESULT", {{"list", Json::array()}}}}));
     ui.tap(records->datePanel->sureButton);
-    ASSERT_TRUE(replied("FINDLEAVELISTBYSTUDENT", "FINDLEAVELISTBYSTUDENT", 3));
+    ASSERT_TRUE(replied("FINDLEAVELISTBYSTUDENT", "FINDLEAVELISTBYSTUDENT", 5));
     EXPECT_NE(packets("FINDLEAVELISTBYSTUDENT")
-                  .at(2)
+                  .at(4)
                   .find(R"("startDate":"2026-12-05","endDate":"2026-12-06","pageNumber":"1")"),
               std::string::npos);
     EXPECT_EQ(table.numberOfRows(0), 0);

@@ -12,6 +12,7 @@
 #include "common/ZorvoAPIClient.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/PhotoAlbum.h"
+#include "platform/ui/Inspector.h"
 #include "tests/classlife/ClassLifeTestSupport.h"
 
 using namespace platform;
@@ -104,6 +105,11 @@ TEST_F(ClassFieldControllerTest, TheFeedLoadsPageOneAsTextThenNumbersAndSavesIts
     EXPECT_FALSE(cellOf(1)->deleteBtn->hidden);
     EXPECT_EQ(cellOf(1)->nameLabel->text, "李建国");
     EXPECT_EQ(cellOf(1)->createTimeLabel->text, "30分钟前");
+    // A reader meets the own post's "删除" once, in its row and as its button.
+    const std::string described = Inspector().describeScreen().render();
+    EXPECT_NE(described.find("row: 李建国 | 30分钟前 | 动态A | 删除\n"), std::string::npos) << described;
+    EXPECT_EQ(described.find("删除 | 删除"), std::string::npos) << described;
+    EXPECT_NE(described.find("<删除>"), std::string::npos) << described;
 
     ui.pullUp(*screen->myTableView);
     ASSERT_TRUE(replied("FINDCLASSPOST", "FINDCLASSPOST", 2));
@@ -152,7 +158,6 @@ TEST_F(ClassFieldControllerTest, PraiseCountsOnThePostItWasSentForEvenAfterARefr
     peer.queueReply("FINDCLASSPOST", page({post("Y", "T1", "二"), post("X", "T1", "一")}));
     open();
     firstPage();
-    auto praised = screen->list->at(0);
     peer.queueReply("ADDPRAISE", ok().held());
     tapInPanel(0, true);
     ASSERT_TRUE(peer.waitForHeld(1));
@@ -166,9 +171,12 @@ TEST_F(ClassFieldControllerTest, PraiseCountsOnThePostItWasSentForEvenAfterARefr
     ASSERT_TRUE(replied("FINDCLASSPOST", "FINDCLASSPOST", 2));
     peer.release();
     ASSERT_TRUE(replied("ADDPRAISE", "ADDPRAISE"));
-    EXPECT_EQ(praised->zan, 3);
+    // The count rises on X as the fresh list holds it (found by its code).
     EXPECT_EQ(screen->list->at(0)->classPostCode, "Y");
     EXPECT_EQ(cellOf(0)->zanBtn->titleForState(StateNormal), "2");
+    ASSERT_EQ(screen->list->at(1)->classPostCode, "X");
+    EXPECT_EQ(screen->list->at(1)->zan, 3);
+    EXPECT_EQ(cellOf(1)->zanBtn->titleForState(StateNormal), "3");
 
     peer.queueReply("ADDPRAISE", refused("操作太频繁"));
     tapInPanel(0, true);
@@ -256,6 +264,25 @@ TEST_F(ClassFieldControllerTest, DeletingConfirmsThenRemovesThePostItWasAskedFor
     EXPECT_EQ(screen->list->at(0)->classPostCode, "X");
     ui.advance(0.75);
     EXPECT_EQ(ui.hudText(), "");
+
+    // A refresh replaces the rows while the deletion is on its way: the post
+    // deleted leaves the fresh list too.
+    peer.queueReply("FINDCLASSPOST", page({post("Z", "P1", "三"), post("X", "P1", "一")}));
+    peer.queueReply("DELETECLASSPOST", ok().held());
+    ui.tap(cellOf(0)->deleteBtn);
+    ui.pressAlertButton("确定");
+    ASSERT_TRUE(peer.waitForHeld(1));
+    screen->myTableView->setContentOffset({0, 0});
+    ui.pullToRefresh(*screen->myTableView);
+    ASSERT_TRUE(replied("FINDCLASSPOST", "FINDCLASSPOST", 2));
+    ASSERT_EQ(screen->list->count(), 2u);
+    peer.release();
+    ASSERT_TRUE(replied("DELETECLASSPOST", "DELETECLASSPOST", 3));
+    EXPECT_EQ(ui.hudText(), "删除成功");
+    ASSERT_EQ(screen->list->count(), 1u);
+    EXPECT_EQ(screen->list->at(0)->classPostCode, "Z");
+    EXPECT_FALSE(ui.sees("一"));
+    EXPECT_TRUE(ui.sees("三"));
 }
 
 TEST_F(ClassFieldControllerTest, PicturesOpenAtTheTappedOneAndALongPressSavesToTheAlbum) {
@@ -291,6 +318,17 @@ TEST_F(ClassFieldControllerTest, PicturesOpenAtTheTappedOneAndALongPressSavesToT
     ui.pressAlertButton("保存");
     ASSERT_TRUE(runUntil([&] { return ui.alert() != nullptr; }));
     EXPECT_EQ(alertMessage(), "相册不可用");
+    ui.pressAlertButton("知道了");
+
+    // A picture that could not be loaded (nothing is served at its address)
+    // is not saved, and the user reads why in the app's language.
+    ASSERT_TRUE(screen->photoBrowser->showPage(2));
+    ui.run();
+    ui.longPress(screen->photoBrowser->pageAt(2));
+    ui.pressAlertButton("保存");
+    ASSERT_TRUE(runUntil([&] { return ui.alert() != nullptr; }));
+    EXPECT_EQ(alertMessage(), "图片保存失败");
+    EXPECT_EQ(PhotoAlbum::shared().savedImages().size(), 1u);
     ui.pressAlertButton("知道了");
 
     // Back, and the next opening starts at the picture then tapped.

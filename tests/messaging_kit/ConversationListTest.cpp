@@ -82,7 +82,7 @@ TEST(BadgeRuleTest, CountsUpTo99ShowDigitsThenDots) {
     EXPECT_TRUE(badge->hidden);
 }
 
-TEST_F(ConversationListTest, RowsFoldTheGroupsAndDeletingTheGroupRowRemovesEveryGroupForGood) {
+TEST_F(ConversationListTest, RowsFoldTheGroupsAndDeletingTheGroupRowRemovesOnlyItsOwnGroup) {
     connectWith({message("bob", 1, "", "m1"), message("bob", 1, "", "m2"), message("carol", 3, "g1", "g1a"),
                  message("carol", 3, "g1", "g1b"), message("dan", 3, "g2", "g2a"), message("dan", 3, "g2", "g2b"),
                  message("dan", 3, "g2", "g2c")});
@@ -108,18 +108,29 @@ TEST_F(ConversationListTest, RowsFoldTheGroupsAndDeletingTheGroupRowRemovesEvery
     ASSERT_TRUE(ui.tapBack(*nav));
     ui.settle();
 
-    // Deleting the folded row removes both groups; they do not come back.
+    // Deleting the folded row removes the group it is (the newest, g2) and
+    // leaves the row's place at once; the other group folds into the row again
+    // at the next reading, and its messages are still there.
     groupRow = list->conversationStore[0]->conversationType == 3 ? 0 : 1;
+    ASSERT_EQ(list->conversationStore[static_cast<std::size_t>(groupRow)]->targetId, "g2");
     list->menuChooseIndex(groupRow, 1);
     ui.settle();
+    EXPECT_EQ(rowTexts(*list->conversationListView), (std::vector<std::string>{"Bob Lee|m2|2"}));
     list->refreshMessageList();
     ui.run();
-    EXPECT_EQ(rowTexts(*list->conversationListView), (std::vector<std::string>{"Bob Lee|m2|2"}));
-    EXPECT_TRUE(TKIM::sharedTKIM()->getConversationList({3}).empty());
+    rows = rowTexts(*list->conversationListView);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"Bob Lee|m2|2", "我的群组|g1b|2"}));
+    auto left = TKIM::sharedTKIM()->getConversationList({3});
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->targetId, "g1");
 
-    // Deleting the last row shows the empty picture.
+    // Deleting the last rows shows the empty picture.
+    list->menuChooseIndex(1, 1);
+    ui.settle();
     list->menuChooseIndex(0, 1);
     ui.settle();
+    EXPECT_TRUE(TKIM::sharedTKIM()->getConversationList({1, 3}).empty());
     auto empty = list->view()->viewWithTag(TKConversationListScreen::kEmptyViewTag);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(list->conversationListView->hidden);

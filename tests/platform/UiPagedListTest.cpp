@@ -2,6 +2,7 @@
 // the settings of every paged list of the application.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "platform/Dates.h"
@@ -44,6 +45,14 @@ struct Wire {
         ASSERT_FALSE(asked.empty());
         auto done = std::move(asked.front().second);
         asked.pop_front();
+        done(std::move(result));
+    }
+    // Answers the waiting page whose request is `request`.
+    void answer(const std::string& request, List::Result result) {
+        auto it = std::find_if(asked.begin(), asked.end(), [&](const auto& a) { return a.first == request; });
+        ASSERT_NE(it, asked.end()) << request;
+        auto done = std::move(it->second);
+        asked.erase(it);
         done(std::move(result));
     }
 };
@@ -317,6 +326,69 @@ TEST_F(UiPagedListTest, TheLastUpdatedTimeMovesOnlyWithAGoodFirstPage) {
         wire_.answer(failed);
         ui.run();
         EXPECT_EQ(shown(), at(good));
+    }
+}
+
+// A further page never mixes with another first page's rows, whichever of a
+// refresh and a load-more starts first and whichever answers first.
+TEST_F(UiPagedListTest, AFurtherPageNeverJoinsTheRowsOfANewerFirstPage) {
+    struct Case {
+        const char* name;
+        bool refreshFirst;  // the refresh starts before the load-more
+        bool firstPageAnswersFirst;
+    };
+    const Case cases[] = {
+        {"load-more during a refresh, the refresh answers first", true, true},
+        {"load-more during a refresh, the load-more answers first", true, false},
+        {"refresh during a load-more, the refresh answers first", false, true},
+        {"refresh during a load-more, the load-more answers first", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(kLists[0]);
+        list().loadFirstPage();
+        wire_.answer(List::Result::good(rows(12, "old")));
+        ui.run();
+        ui.pullUp(*table_);  // page 2 of the old list
+        wire_.answer(List::Result::good(rows(12, "old-p2-")));
+        ui.advance(0.2);
+        ASSERT_EQ(list().pageNumber(), 3);
+
+        auto refresh = [&] {
+            table_->setContentOffset(Point{0, 0});
+            ui.pullToRefresh(*table_);
+        };
+        if (c.refreshFirst) refresh();
+        ui.pullUp(*table_);
+        if (!c.refreshFirst) refresh();
+        ASSERT_EQ(wire_.asked.size(), 2u);
+        auto answerFirstPage = [&] { wire_.answer(wire_.request("1"), List::Result::good(rows(11, "new"))); };
+        auto answerFurtherPage = [&] { wire_.answer(wire_.request(3), List::Result::good(rows(5, "old-p3-"))); };
+        if (c.firstPageAnswersFirst) {
+            answerFirstPage();
+            ui.run();
+            answerFurtherPage();
+        } else {
+            answerFurtherPage();
+            ui.run();
+            answerFirstPage();
+        }
+        ui.advance(0.2);
+
+        // The fresh first page alone, and the next pull-up asks for its page 2.
+        ASSERT_EQ(table_->numberOfRows(0), 11);
+        for (std::size_t i = 0; i < list().count(); ++i) EXPECT_EQ(list().at(i)->name, "new" + std::to_string(i));
+        EXPECT_EQ(list().pageNumber(), 2);
+        EXPECT_FALSE(list().isLoadingMore());
+        ui.advance(1);
+        table_->setContentOffset(Point{0, 0});
+        ui.pullUp(*table_);
+        ASSERT_EQ(wire_.asked.size(), 1u);
+        EXPECT_EQ(wire_.asked.front().first, wire_.request(2));
+        wire_.answer(List::Result::good(rows(3, "new-p2-")));
+        ui.advance(0.2);
+        EXPECT_EQ(table_->numberOfRows(0), 14);
+        EXPECT_EQ(list().pageNumber(), 3);
     }
 }
 

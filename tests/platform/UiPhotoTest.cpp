@@ -125,7 +125,7 @@ TEST_F(UiPhotoTest, TheAlbumReportsTheEndOfEachWriteOnTheMainLoop) {
     runPending();
     ASSERT_EQ(ends.size(), 3u);
     EXPECT_EQ(ends[1], "没有访问相册的权限");
-    EXPECT_NE(ends[2], std::nullopt);
+    EXPECT_EQ(ends[2], "图片保存失败");  // a description a user may read
     EXPECT_EQ(album.savedImages().size(), 1u);
 }
 

@@ -148,3 +148,19 @@ TEST_F(CoreTest, ARequestStillWaitingWhenTheClientGoesIsAnsweredOnceWith100) {
     // The fixture's own teardown needs a client.
     client_ = std::make_unique<TokaloClient>();
 }
+
+// A request waiting on a channel that is still connected when the client goes
+// is answered once with 100 too: the client ends its channel first, so the
+// channel can no longer answer into a client or a command that is gone.
+TEST_F(CoreTest, ARequestOnALiveChannelWhenTheClientGoesIsAnsweredOnceWith100) {
+    connect("tok-a");
+    tmtp_.answerQuery = false;
+    Answers answers;
+    GetUserInfo("bob", &answers, 1);
+    ASSERT_TRUE(tmtp_.waitFor([&] { return framesOnTopic("userInf") == 1; }));
+    EXPECT_TRUE(answers.lines().empty());
+    client_.reset();
+    EXPECT_EQ(answers.lines(), std::vector<std::string>{"error 100"});
+    EXPECT_EQ(tmtp_state::runningThreads(), 0);
+    client_ = std::make_unique<TokaloClient>();
+}
