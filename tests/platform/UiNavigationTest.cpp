@@ -1,6 +1,7 @@
 // Screens: lifecycle, navigation stacks, modal presentation, on the manual clock.
 #include <gtest/gtest.h>
 
+#include "platform/Screen.h"
 #include "support/ScreenDriver.h"
 
 using namespace platform;
@@ -190,7 +191,7 @@ TEST_F(UiNavigationTest, BarItemsTakeTapsThroughTheirViews) {
 namespace {
 
 // A screen whose view holds a table, first, and a label at its top.
-class ListScreen : public ViewController {
+class BarListScreen : public ViewController {
 public:
     void viewDidLoad() override {
         table = std::make_shared<TableView>(view()->bounds());
@@ -221,7 +222,7 @@ TEST_F(UiNavigationTest, ContentStartsBelowTheBar) {
         SCOPED_TRACE(c.what);
         resetAppearance();
         if (c.picture) navigationBarAppearance().backgroundImage = Image::named("navBar.png");
-        auto s = std::make_shared<ListScreen>();
+        auto s = std::make_shared<BarListScreen>();
         s->automaticallyAdjustsScrollViewInsets = c.adjusts;
         s->view()->setFrame(Screen::bounds());
         Rect f = s->table->frame();
