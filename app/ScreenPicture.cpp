@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "platform/HtmlText.h"
@@ -34,9 +35,155 @@ bool endsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-// A named picture that is not a JPEG resource has no pixels of its own.
-bool isPlaceholder(const Image& img) {
-    return !img.name().empty() && !endsWith(img.name(), ".jpg") && !endsWith(img.name(), ".jpeg");
+Color rgb(int r, int g, int b) {
+    return Color::rgb(r, g, b);
+}
+
+// The application's own pictures for the image names its screens use (the
+// images are named resources without pixels of their own): a flat fill (bars,
+// button grounds, lines), a framed box, a dot, an icon of the FontAwesome
+// font, a white icon on a coloured tile (the Home grid, the logo), or an
+// empty photo. A name not listed is drawn as a plain neutral shape.
+struct Artwork {
+    enum class Kind { Fill, Box, Dot, Icon, Tile, Photo };
+    Kind kind;
+    Color color;                    // the fill, the box's border, the dot or the icon
+    unsigned glyph = 0;             // FontAwesome code point (Icon, Tile, Photo)
+    Color ground = Color::clear();  // a tile's or a box's ground
+    double radius = 0;              // corner radius of fills and boxes
+};
+
+const Color kGreen = rgb(71, 189, 84), kDockGreen = rgb(87, 153, 18), kDockGrey = rgb(141, 143, 145),
+            kGrey = rgb(160, 164, 170), kWhite = rgb(255, 255, 255), kRed = rgb(230, 67, 56),
+            kOrange = rgb(255, 152, 0), kLine = rgb(224, 224, 224);
+
+Artwork fill(Color c, double radius = 0) {
+    return {Artwork::Kind::Fill, c, 0, Color::clear(), radius};
+}
+Artwork box(Color border, Color ground, double radius = 4) {
+    return {Artwork::Kind::Box, border, 0, ground, radius};
+}
+Artwork dot(Color c) {
+    return {Artwork::Kind::Dot, c};
+}
+Artwork icon(unsigned glyph, Color c) {
+    return {Artwork::Kind::Icon, c, glyph};
+}
+Artwork tile(unsigned glyph, Color ground) {
+    return {Artwork::Kind::Tile, kWhite, glyph, ground, 0};
+}
+Artwork photo(unsigned glyph) {
+    return {Artwork::Kind::Photo, rgb(182, 188, 198), glyph, rgb(226, 230, 236)};
+}
+
+// "mk_back.png", "redPoint@2x.png" → "mk_back", "redPoint".
+std::string baseName(std::string name) {
+    if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, "@2x") == 0) name.resize(name.size() - 3);
+    return name;
+}
+
+const Artwork* artworkFor(const std::string& imageName) {
+    static const std::map<std::string, Artwork> table = {
+        // Bars, button grounds, boxes and lines.
+        {"navBar", fill(kGreen)},
+        {"tabbar_background", fill(rgb(248, 248, 248))},
+        {"navigationbar_button_background", fill(Color::clear())},
+        {"navigationbar_button_background_pushed", fill(Color::rgb(255, 255, 255, 0.2), 4)},
+        {"退出背景", fill(kGreen, 5)},
+        {"button_bg", fill(kGreen, 5)},
+        {"btn_bg", fill(kGreen, 5)},
+        {"修改密码背景", fill(kGreen, 5)},
+        {"框", box(rgb(220, 220, 220), kWhite)},
+        {"mk_noticekuang", box(rgb(225, 225, 225), kWhite, 0)},
+        {"mk_personkuang", box(rgb(225, 225, 225), kWhite)},
+        {"家庭作业日历背景", box(rgb(225, 225, 225), kWhite, 0)},
+        {"Tesmira", box(rgb(228, 228, 228), kWhite)},
+        {"扫描框", box(kGreen, Color::clear(), 0)},
+        {"line01", fill(kLine)},
+        {"mk_noticeshuxian", fill(kLine)},
+        {"QRCodeLine", fill(kGreen)},
+        // Dots.
+        {"mk_markView", dot(kRed)},
+        {"redPoint", dot(kRed)},
+        {"greenPoint", dot(kGreen)},
+        {"today_select", box(kGreen, Color::rgb(71, 189, 84, 0.15), 999)},
+        {"img_pagecontrol", dot(rgb(200, 200, 200))},
+        {"img_pagecontrol_f", dot(kGreen)},
+        // Icons (FontAwesome 4 code points).
+        {"mk_back", icon(0xf104, kWhite)},
+        {"navigator_btn_back", icon(0xf104, kWhite)},
+        {"navigator_btn_add", icon(0xf067, kWhite)},
+        {"leftArrow", icon(0xf104, kGrey)},
+        {"rightArrow", icon(0xf105, kGrey)},
+        {"trigon", icon(0xf0d7, kGrey)},
+        {"user_feedback", icon(0xf27a, kWhite)},
+        {"music", icon(0xf001, kWhite)},
+        {"music_stop", icon(0xf001, rgb(190, 230, 195))},
+        {"mk_phone", icon(0xf095, kGreen)},
+        {"mk_note", icon(0xf0e0, kGreen)},
+        {"mk_notice", icon(0xf0a1, kOrange)},
+        {"公告", icon(0xf0a1, kOrange)},
+        {"function", icon(0xf141, rgb(90, 110, 150))},
+        {"new_zan", icon(0xf087, kWhite)},
+        {"new_comment", icon(0xf0e5, kWhite)},
+        {"addImg", {Artwork::Kind::Tile, kGrey, 0xf067, rgb(238, 238, 238), 0}},
+        {"close", icon(0xf057, kRed)},
+        {"remember", icon(0xf14a, kGreen)},
+        {"unremember", icon(0xf096, kGrey)},
+        {"001登录", icon(0xf007, kGrey)},
+        {"002登录", icon(0xf023, kGrey)},
+        {"feiji", icon(0xf1d8, kGreen)},
+        {"客服", icon(0xf0e6, kGreen)},
+        {"缴费_图标", icon(0xf157, kOrange)},
+        {"家庭作业图", icon(0xf02d, kGreen)},
+        {"network_status_warning", icon(0xf071, kRed)},
+        {"block_notification", icon(0xf1f6, kGrey)},
+        {"no_message_img", icon(0xf0e6, rgb(210, 214, 220))},
+        {"mk_home-green", icon(0xf015, kDockGreen)},
+        {"mk_home-gray", icon(0xf015, kDockGrey)},
+        {"mk_message-green", icon(0xf0e6, kDockGreen)},
+        {"mk_message-gray", icon(0xf0e6, kDockGrey)},
+        {"mk_discover-green", icon(0xf14e, kDockGreen)},
+        {"mk_discover-gray", icon(0xf14e, kDockGrey)},
+        {"mk_my-green", icon(0xf007, kDockGreen)},
+        {"mk_my-gray", icon(0xf007, kDockGrey)},
+        // The Home grid and the logo: white icons on coloured tiles.
+        {"mk_banjiquan", tile(0xf0c0, kGreen)},
+        {"mk_payment", tile(0xf157, kOrange)},
+        {"mk_kechengbiao", tile(0xf073, rgb(66, 133, 244))},
+        {"mk_homework", tile(0xf02d, rgb(0, 150, 136))},
+        {"mk_test", tile(0xf080, rgb(156, 39, 176))},
+        {"mk_xyfc", tile(0xf03e, rgb(233, 30, 99))},
+        {"mk_card", tile(0xf017, rgb(63, 81, 181))},
+        {"mk_leave", tile(0xf274, rgb(245, 166, 35))},
+        {"mk_wen", tile(0xf0ae, rgb(0, 188, 212))},
+        {"logo", tile(0xf19d, kGreen)},
+        // Photos not loaded yet: a person or a group on a light ground.
+        {"家长", photo(0xf007)},
+        {"moren3", photo(0xf007)},
+        {"default_portrait", photo(0xf007)},
+        {"portrait_kefu", photo(0xf0e6)},
+        {"default_group_portrait", photo(0xf0c0)},
+        {"default_discussion_portrait", photo(0xf0c0)},
+    };
+    auto it = table.find(baseName(imageName));
+    return it == table.end() ? nullptr : &it->second;
+}
+
+std::string utf8(unsigned cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
 }
 
 class Painter {
@@ -80,8 +227,12 @@ public:
         cairo_stroke(cr_);
     }
 
-    // One line at (x, y) (its top), character by character with the text
-    // model's advances.
+    // One line at (x, y) (its top). The text model gives each character its
+    // advance; the font's own are narrower for Latin letters and wider for
+    // some signs, so the line is drawn in runs of characters of one width
+    // class, each shaped by pango as a whole and fitted to the width the
+    // model gives it: letters keep their natural spacing and every run
+    // starts where the layout measured it.
     void line(const std::string& text, const Font& font, double x, double y, const Color& color) {
         PangoFontDescription* desc = pango_font_description_new();
         pango_font_description_set_family(desc, ScreenPicture::kFontFamily);
@@ -92,13 +243,35 @@ public:
         setColor(color);
         // The glyph box is about 1.2 ems tall in this font: centre it on the model's line.
         double top = y + (font.lineHeight() - font.size * 1.2) / 2;
-        for (auto& ch : charAdvances(text, font)) {
-            if (ch.text != " " && ch.text != "\n") {
-                pango_layout_set_text(layout_, ch.text.data(), static_cast<int>(ch.text.size()));
-                cairo_move_to(cr_, x, top);
-                pango_cairo_show_layout(cr_, layout_);
+        auto chars = charAdvances(text, font);
+        double em = font.size * (font.bold ? 1.1 : 1.0);
+        auto wide = [&](const CharAdvance& c) { return c.advance >= em - 1e-9; };
+        for (std::size_t i = 0; i < chars.size();) {
+            std::size_t j = i;
+            double width = 0;
+            std::string run;
+            while (j < chars.size() && wide(chars[j]) == wide(chars[i])) {
+                width += chars[j].advance;
+                if (chars[j].text != "\n" && chars[j].text != "\r") run += chars[j].text;
+                ++j;
             }
-            x += ch.advance;
+            if (run.find_first_not_of(' ') != std::string::npos) {
+                pango_layout_set_text(layout_, run.data(), static_cast<int>(run.size()));
+                int w = 0, h = 0;
+                pango_layout_get_size(layout_, &w, &h);
+                double natural = static_cast<double>(w) / PANGO_SCALE;
+                // Narrower text is widened a little and centred in its room, never spaced out.
+                double fit = natural > 0 ? std::clamp(width / natural, 0.5, 1.15) : 1.0;
+                double left = std::max(0.0, (width - natural * fit) / 2);
+                cairo_save(cr_);
+                cairo_translate(cr_, x + left, top);
+                cairo_scale(cr_, fit, 1);
+                cairo_move_to(cr_, 0, 0);
+                pango_cairo_show_layout(cr_, layout_);
+                cairo_restore(cr_);
+            }
+            x += width;
+            i = j;
         }
     }
 
@@ -118,26 +291,75 @@ public:
         }
     }
 
-    // `labelled`: a placeholder shows its name (not for backgrounds).
-    void picture(const std::shared_ptr<Image>& img, Rect r, ContentMode mode, bool labelled = true) {
-        if (!img || r.width() <= 0 || r.height() <= 0) return;
-        if (isPlaceholder(*img)) {
-            // A labelled box where the picture would be.
-            fill(r, Color::rgb(226, 230, 236));
-            stroke(r, Color::rgb(170, 178, 190), 0.5);
-            // Large boxes are backgrounds with texts over them: unlabelled.
-            if (!labelled || r.width() > 120 || r.height() > 120) return;
-            std::string name = img->name();
-            if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name = name.substr(0, dot);
-            Font f = Font::system(std::clamp(r.height() / 3, 5.0, 9.0));
-            if (r.width() >= 16 && r.height() >= f.lineHeight()) {
-                cairo_save(cr_);
-                cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
-                cairo_clip(cr_);
-                lines(layoutLines(name, f, r.width(), LineBreakMode::CharWrap), f, r, TextAlignment::Center,
-                      Color::rgb(90, 98, 110));
-                cairo_restore(cr_);
+    // A FontAwesome glyph of `size` points centred in `r`.
+    void glyph(unsigned cp, double size, Rect r, const Color& c) {
+        PangoFontDescription* desc = pango_font_description_new();
+        pango_font_description_set_family(desc, ScreenPicture::kIconFontFamily);
+        pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
+        pango_layout_set_font_description(layout_, desc);
+        pango_font_description_free(desc);
+        std::string text = utf8(cp);
+        pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
+        PangoRectangle ink, logical;
+        pango_layout_get_extents(layout_, &ink, &logical);
+        double iw = static_cast<double>(ink.width) / PANGO_SCALE, ih = static_cast<double>(ink.height) / PANGO_SCALE;
+        double ix = static_cast<double>(ink.x) / PANGO_SCALE, iy = static_cast<double>(ink.y) / PANGO_SCALE;
+        setColor(c);
+        cairo_move_to(cr_, r.x() + (r.width() - iw) / 2 - ix, r.y() + (r.height() - ih) / 2 - iy);
+        pango_cairo_show_layout(cr_, layout_);
+    }
+
+    // The application's own drawing of a named picture without pixels.
+    void artwork(const std::string& name, Rect r) {
+        const Artwork* art = artworkFor(name);
+        double side = std::min(r.width(), r.height());
+        if (!art) {
+            // A picture the application has no drawing for: a plain neutral shape.
+            fill(r, Color::rgb(228, 231, 236), std::min(4.0, side / 4));
+            return;
+        }
+        switch (art->kind) {
+            case Artwork::Kind::Fill:
+                fill(r, art->color, art->radius);
+                break;
+            case Artwork::Kind::Box:
+                fill(r, art->ground, art->radius);
+                stroke(r, art->color, 1, art->radius);
+                break;
+            case Artwork::Kind::Dot: {
+                double d = std::min(side, 10.0);
+                fill(Rect(r.midX() - d / 2, r.midY() - d / 2, d, d), art->color, d / 2);
+                break;
             }
+            case Artwork::Kind::Icon:
+                // Narrow icons (arrows) take the height of a tall picture.
+                glyph(art->glyph, std::min(r.height(), r.width() * 1.6) * 0.85, r, art->color);
+                break;
+            case Artwork::Kind::Tile: {
+                double t = side * 0.9;
+                Rect sq(r.midX() - t / 2, r.midY() - t / 2, t, t);
+                fill(sq, art->ground, t * 0.22);
+                glyph(art->glyph, t * 0.55, sq, art->color);
+                break;
+            }
+            case Artwork::Kind::Photo:
+                fill(r, art->ground, 0);
+                glyph(art->glyph, side * 0.6, r, art->color);
+                break;
+        }
+    }
+
+    // A picture in `r` as `mode` places it.
+    void picture(const std::shared_ptr<Image>& img, Rect r, ContentMode mode) {
+        if (!img || r.width() <= 0 || r.height() <= 0) return;
+        if (img->isPlaceholder()) {
+            if (endsWith(img->name(), ".jpg") || endsWith(img->name(), ".jpeg")) {
+                // A photo the sample has no file for: an empty photo.
+                fill(r, Color::rgb(226, 230, 236));
+                glyph(0xf03e, std::min({r.width(), r.height()}) * 0.4, r, Color::rgb(182, 188, 198));
+                return;
+            }
+            artwork(img->name(), r);
             return;
         }
         int w = img->pixelWidth(), h = img->pixelHeight();
@@ -159,6 +381,12 @@ public:
         double sx = r.width() / w, sy = r.height() / h;
         if (mode == ContentMode::ScaleAspectFit) sx = sy = std::min(sx, sy);
         if (mode == ContentMode::ScaleAspectFill) sx = sy = std::max(sx, sy);
+        if (mode != ContentMode::ScaleToFill && mode != ContentMode::ScaleAspectFit &&
+            mode != ContentMode::ScaleAspectFill && mode != ContentMode::Redraw) {
+            // Centre and the edge modes show the picture at its own size.
+            sx = img->size().width / w;
+            sy = img->size().height / h;
+        }
         cairo_save(cr_);
         cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
         cairo_clip(cr_);
@@ -174,9 +402,20 @@ public:
     void content(View& v) {
         Rect b(0, 0, v.frame().width(), v.frame().height());
         if (auto* l = dynamic_cast<Label*>(&v)) {
+            // A label's text ends at its edges, as on the phone.
+            cairo_save(cr_);
+            cairo_rectangle(cr_, 0, -b.height(), b.width(), 3 * b.height());
+            cairo_clip(cr_);
             lines(l->displayedLines(), l->font, b, l->textAlignment,
                   l->highlighted ? l->highlightedTextColor : l->textColor);
+            cairo_restore(cr_);
         } else if (auto* f = dynamic_cast<TextField*>(&v)) {
+            if (f->borderStyle == TextBorderStyle::RoundedRect) {
+                fill(b, Color::whiteColor(), 5);
+                stroke(b, Color::rgb(205, 205, 210), 1, 5);
+            } else if (f->borderStyle != TextBorderStyle::None) {
+                stroke(b, Color::rgb(160, 160, 165), 1);
+            }
             bool empty = f->text.empty();
             std::string shown = empty ? f->placeholder : f->visibleText();
             Rect inner(b.x() + 6, b.y(), std::max(0.0, b.width() - 12), b.height());
@@ -185,9 +424,11 @@ public:
             lines(layoutLines(t->text, t->font, std::max(0.0, b.width() - 10)), t->font,
                   Rect(5, 8, std::max(0.0, b.width() - 10), b.height()), TextAlignment::Left, t->textColor, false);
         } else if (auto* iv = dynamic_cast<ImageView*>(&v)) {
-            picture(iv->currentImage(), b, iv->contentMode);
+            // A button's picture is shrunk into its image view, as on the phone.
+            bool inButton = dynamic_cast<Button*>(v.superview()) != nullptr;
+            picture(iv->currentImage(), b, inButton ? ContentMode::ScaleAspectFit : iv->contentMode);
         } else if (auto* btn = dynamic_cast<Button*>(&v)) {
-            picture(btn->currentBackgroundImage(), b, ContentMode::ScaleToFill, btn->currentTitle().empty());
+            picture(btn->currentBackgroundImage(), b, ContentMode::ScaleToFill);
         } else if (auto* sw = dynamic_cast<Switch*>(&v)) {
             Rect pill(0, 0, 51, 31);
             fill(pill, sw->isOn() ? sw->onTintColor : Color::rgb(229, 229, 234), 15.5);
@@ -253,7 +494,7 @@ public:
             if (bar->barTintColor)
                 fill(b, *bar->barTintColor);
             else if (auto img = bar->effectiveBackgroundImage())
-                picture(img, b, ContentMode::ScaleToFill, false);
+                picture(img, b, ContentMode::ScaleToFill);
             else
                 fill(b, Color::rgb(247, 247, 247));
         }

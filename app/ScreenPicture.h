@@ -2,13 +2,14 @@
 // for a person who would rather look at a screen than read it.
 //
 // It only reads what the views hold: frames, background colours, borders
-// and corner radii, clipping, alpha, texts (placed character by character
-// with the advances of the layout's own text model, platform/TextMetrics.h,
-// so a text sits where the layout measured it, drawn in Noto Sans CJK),
-// pictures by name (decoded JPEGs drawn, placeholders drawn as labelled
-// boxes), switches, page controls, web pages as text, the overlay, and the
-// alerts and action sheets on top. The picture is the window's size times
-// `scale` pixels.
+// and corner radii, clipping, alpha, texts (in runs placed with the advances
+// of the layout's own text model, platform/TextMetrics.h, so a text sits
+// where the layout measured it, drawn in Noto Sans CJK), pictures (decoded
+// JPEGs drawn; named pictures without pixels drawn by the application's own
+// table of simple drawings and FontAwesome icons, a plain neutral shape for
+// a name it does not know, an empty photo for a missing JPEG), switches,
+// page controls, web pages as text, the overlay, and the alerts and action
+// sheets on top. The picture is the window's size times `scale` pixels.
 //
 // Main thread only (it reads the views).
 #pragma once
@@ -27,6 +28,9 @@ public:
 
     // The font family texts are drawn in.
     static constexpr const char* kFontFamily = "Noto Sans CJK SC";
+    // The icon font the application's own pictures are drawn from (Debian's
+    // fonts-font-awesome).
+    static constexpr const char* kIconFontFamily = "FontAwesome";
 
 private:
     const platform::Inspector& inspector_;

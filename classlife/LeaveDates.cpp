@@ -69,14 +69,21 @@ DatePanel::DatePanel(double width, double viewHeight, Color stripColor)
     addSubview(datePicker);
 }
 
+// The view's height now: a view shown below an opaque bar is shorter than when it was made.
+double DatePanel::bottom() const {
+    return superview() ? superview()->bounds().height() : viewHeight_;
+}
+
 void DatePanel::show() {
     shown_ = true;
     const Rect f = frame();
-    View::animate(kSlideDuration, [this, f] { setFrame(Rect(0, viewHeight_ - kHeight, f.width(), kHeight)); });
+    const double y = bottom() - kHeight;
+    View::animate(kSlideDuration, [this, f, y] { setFrame(Rect(0, y, f.width(), kHeight)); });
 }
 
 void DatePanel::hide() {
     shown_ = false;
     const Rect f = frame();
-    View::animate(kSlideDuration, [this, f] { setFrame(Rect(0, viewHeight_, f.width(), kHeight)); });
+    const double y = bottom();
+    View::animate(kSlideDuration, [this, f, y] { setFrame(Rect(0, y, f.width(), kHeight)); });
 }

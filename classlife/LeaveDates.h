@@ -45,6 +45,8 @@ public:
     bool isShown() const { return shown_; }
 
 private:
+    double bottom() const;
+
     double viewHeight_;
     bool shown_ = false;
 };

@@ -88,6 +88,7 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     img->width_ = std::max(1, static_cast<int>(std::lround(s.width * 2)));
     img->height_ = std::max(1, static_cast<int>(std::lround(s.height * 2)));
     img->pixelsMade_ = false;
+    img->placeholder_ = true;
     return img;
 }
 
@@ -135,6 +136,7 @@ std::shared_ptr<Image> Image::scaledTo(Size target) const {
     }
     auto img = fromRgb(w, h, std::move(out), 1.0);
     img->name_ = name_;
+    img->placeholder_ = placeholder_;
     return img;
 }
 

@@ -33,6 +33,9 @@ public:
     static std::shared_ptr<Image> named(const std::string& name);
 
     const std::string& name() const { return name_; }
+    // A named image with no picture of its own (a resource that is not a
+    // JPEG file): its pixels are a flat grey stand-in.
+    bool isPlaceholder() const { return placeholder_; }
     // Size in points (pixels / scale).
     Size size() const;
     int pixelWidth() const { return width_; }
@@ -60,6 +63,7 @@ private:
     double leftCap_ = 0, topCap_ = 0;
     mutable std::vector<std::uint8_t> rgb_;
     mutable bool pixelsMade_ = true;
+    bool placeholder_ = false;
 };
 
 }  // namespace platform

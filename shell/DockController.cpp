@@ -21,7 +21,12 @@ void DockController::dock_itemSelectFrom(SADock&, int from, int to) {
     Rect b = view()->frame();
     auto v = next->view();
     v->setFrame(Rect(0, 0, b.width(), b.height() - dock->frame().height()));
-    view()->addSubview(v);
+    // The dock stays in front: a tab's content that runs on below the tab's
+    // area (the Home tab's scroll view) goes under it, as the phone clips it.
+    if (dock->superview() == view().get())
+        view()->insertSubviewBelow(v, dock.get());
+    else
+        view()->addSubview(v);
     controller = next;
     // The dock travels inside a tab's root screen while that tab shows a
     // pushed screen; a switch to another tab must not leave it behind there.

@@ -8,6 +8,7 @@
 #include "messaging/lib/TKTextMessage.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
+#include "platform/ui/NavigationController.h"
 
 using namespace platform;
 
@@ -35,6 +36,10 @@ void TKChatViewController::viewDidLoad() {
     TKBasicViewController::viewDidLoad();
     setNavigationTitle(currentTargetName, Color::whiteColor());
     Rect bounds = view()->bounds();
+    // The view is made the screen's size; below an opaque bar it is shown that much shorter.
+    if (auto* nav = navigationController();
+        nav && !nav->isNavigationBarHidden() && !nav->navigationBar()->isTranslucent())
+        bounds = Rect(0, 0, bounds.width(), bounds.height() - nav->navigationBar()->frame().maxY());
     double inputHeight = 44;
     table_ = std::make_shared<TableView>(Rect(0, 0, bounds.width(), bounds.height() - inputHeight));
     table_->separatorStyle = SeparatorStyle::None;
@@ -44,10 +49,12 @@ void TKChatViewController::viewDidLoad() {
 
     input_ = std::make_shared<TextField>(Rect(8, bounds.height() - inputHeight + 6, bounds.width() - 76, 32));
     input_->placeholder = "输入消息";
+    input_->borderStyle = TextBorderStyle::RoundedRect;
     input_->returnKeyType = ReturnKeyType::Send;
     view()->addSubview(input_);
     sendButton_ = std::make_shared<Button>(Rect(bounds.width() - 62, bounds.height() - inputHeight + 6, 54, 32));
     sendButton_->setTitle("发送");
+    sendButton_->setTitleColor(Color::rgb(71, 189, 84));
     sendButton_->addTarget(self<TKChatViewController>(), &TKChatViewController::sendText, TouchUpInside);
     view()->addSubview(sendButton_);
 

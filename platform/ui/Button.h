@@ -53,7 +53,8 @@ public:
 
     Rect contentRectForBounds(Rect bounds) const;
     // Where the image and the title go inside the content rectangle.
-    // Default: the image at the left, the title after it, both centred.
+    // Default: the image at the left, the title after it, both centred; an
+    // image larger than the room left shrinks to fit, keeping its shape.
     virtual Rect imageRectForContentRect(Rect contentRect) const;
     virtual Rect titleRectForContentRect(Rect contentRect) const;
 

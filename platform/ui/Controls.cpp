@@ -56,13 +56,71 @@ std::string Label::displayedText() const {
     return attributedText ? attributedText->string() : text;
 }
 
+namespace {
+
+bool truncating(LineBreakMode m) {
+    return m == LineBreakMode::TruncateHead || m == LineBreakMode::TruncateTail || m == LineBreakMode::TruncateMiddle;
+}
+
+// A label wraps its lines at words (or characters) whatever its mode; the
+// truncating modes only say how a line that is cut short ends.
+LineBreakMode wrapMode(LineBreakMode m) {
+    return m == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap;
+}
+
+// `line` cut to `width` with an ellipsis where `mode` puts it; `more`: text
+// follows that is not shown, so the line ends with one even when it fits.
+std::string truncated(const std::string& line, const Font& font, double width, LineBreakMode mode, bool more) {
+    static const std::string kEllipsis = "…";
+    if (!more && textWidth(line, font) <= width) return line;
+    auto chars = charAdvances(line, font);
+    double room = width - textWidth(kEllipsis, font);
+    std::size_t head = 0, tail = chars.size();  // keep chars [0, head) and [tail, end)
+    double used = 0;
+    auto fits = [&](double adv) { return used + adv <= room + 1e-9; };
+    if (mode == LineBreakMode::TruncateHead && !more) {
+        head = 0;
+        while (tail > 0 && fits(chars[tail - 1].advance)) used += chars[--tail].advance;
+    } else if (mode == LineBreakMode::TruncateMiddle && !more) {
+        bool front = true;
+        while (head < tail) {
+            double adv = front ? chars[head].advance : chars[tail - 1].advance;
+            if (!fits(adv)) break;
+            used += adv;
+            front ? ++head : --tail;
+            front = !front;
+        }
+    } else {
+        tail = chars.size();
+        while (head < chars.size() && fits(chars[head].advance)) used += chars[head++].advance;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < head; ++i) out += chars[i].text;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    out += kEllipsis;
+    for (std::size_t i = tail; i < chars.size(); ++i) out += chars[i].text;
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> Label::displayedLines() const {
     std::string t = displayedText();
     if (t.empty()) return {};
-    auto mode = numberOfLines == 1 ? LineBreakMode::Clip : lineBreakMode;
-    auto lines = layoutLines(t, font, frame().width() > 0 ? frame().width() : 1e9, mode);
-    if (numberOfLines > 0 && lines.size() > static_cast<std::size_t>(numberOfLines))
-        lines.resize(static_cast<std::size_t>(numberOfLines));
+    double width = frame().width() > 0 ? frame().width() : 1e9;
+    auto lines = numberOfLines == 1 ? layoutLines(t, font, 1e9, LineBreakMode::Clip)
+                                    : layoutLines(t, font, width, wrapMode(lineBreakMode));
+    // As many lines as the limit and the height allow (at least one).
+    std::size_t limit = numberOfLines > 0 ? static_cast<std::size_t>(numberOfLines) : lines.size();
+    if (frame().height() > 0)
+        limit =
+            std::min(limit, std::max<std::size_t>(
+                                1, static_cast<std::size_t>(std::floor(frame().height() / font.lineHeight() + 1e-9))));
+    bool more = lines.size() > limit;
+    if (more) lines.resize(limit);
+    if (truncating(lineBreakMode))
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            lines[i] = truncated(lines[i], font, width, lineBreakMode, more && i + 1 == lines.size());
     return lines;
 }
 
@@ -72,7 +130,7 @@ Size Label::sizeThatFits(Size size) const {
     if (numberOfLines == 1) return measureText(t, font);
     double maxHeight = numberOfLines > 0 ? numberOfLines * font.lineHeight() : 1e9;
     double width = size.width > 0 ? size.width : 1e9;
-    return measureText(t, font, {width, maxHeight}, lineBreakMode);
+    return measureText(t, font, {width, maxHeight}, wrapMode(lineBreakMode));
 }
 
 // ---------------------------------------------------------------- ImageView
@@ -200,6 +258,12 @@ Rect Button::imageRectForContentRect(Rect c) const {
     if (!img) return Rect(c.midX(), c.midY(), 0, 0);
     Size is = img->size();
     Size ts = currentTitle().empty() ? Size{} : measureText(currentTitle(), titleLabel_->font);
+    // A picture larger than the room beside the title shrinks to fit, keeping its shape.
+    double roomW = std::max(0.0, c.width() - ts.width), roomH = c.height();
+    if (is.width > roomW || is.height > roomH) {
+        double k = std::min(is.width > 0 ? roomW / is.width : 1.0, is.height > 0 ? roomH / is.height : 1.0);
+        is = {is.width * k, is.height * k};
+    }
     double total = std::min(c.width(), is.width + ts.width);
     double x = c.x() + (c.width() - total) / 2;
     return Rect(x, c.y() + (c.height() - is.height) / 2, is.width, is.height);

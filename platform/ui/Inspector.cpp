@@ -488,7 +488,7 @@ bool Inspector::tapBack(NavigationController& nav) {
 }
 
 void Inspector::pullDown(ScrollView& sv) {
-    sv.drag({sv.contentOffset().x, -(PullRefreshHeader::kTriggerDistance + 15)});
+    sv.drag({sv.contentOffset().x, -(sv.barInsets().top + PullRefreshHeader::kTriggerDistance + 15)});
 }
 
 void Inspector::pullUp(ScrollView& sv) {

@@ -47,7 +47,9 @@ public:
 
     // The text shown, attributed or plain.
     std::string displayedText() const;
-    // The lines the text breaks into within the label's width and line limit.
+    // The lines shown: the text wrapped at words (characters for CharWrap)
+    // within the label's width, as many as the line limit and the height
+    // allow; a truncating mode ends a line cut short (or too wide) with "…".
     std::vector<std::string> displayedLines() const;
     Size sizeThatFits(Size size) const override;
     std::string visibleText() const override { return displayedText(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Screen.h"
+#include "platform/ui/ScrollView.h"
 
 namespace platform {
 
@@ -29,6 +30,10 @@ std::shared_ptr<Image> NavigationBar::effectiveBackgroundImage() const {
 
 TextAttributes NavigationBar::effectiveTitleTextAttributes() const {
     return titleTextAttributes ? *titleTextAttributes : navigationBarAppearance().titleTextAttributes;
+}
+
+bool NavigationBar::isTranslucent() const {
+    return translucent.value_or(effectiveBackgroundImage() == nullptr);
 }
 
 std::string NavigationBar::title() const {
@@ -139,6 +144,21 @@ void NavigationBar::layoutSubviews() {
 // ---------------------------------------------------------------- NavigationController
 
 namespace {
+// The part of `screen`'s view that `bar` covers goes to its scroll view (the
+// root view, else its first subview) as bar insets.
+void adjustScrollInsets(ViewController& screen, const NavigationBar& bar, const View& stackView) {
+    auto root = screen.view();
+    auto scroll = std::dynamic_pointer_cast<ScrollView>(root);
+    if (!scroll && !root->subviews().empty()) scroll = std::dynamic_pointer_cast<ScrollView>(root->subviews().front());
+    if (!scroll) return;
+    EdgeInsets insets;
+    if (screen.automaticallyAdjustsScrollViewInsets && !bar.hidden && bar.isTranslucent()) {
+        double top = scroll->convertRect(scroll->bounds(), &stackView).y();
+        insets.top = std::max(0.0, bar.frame().maxY() - top);
+    }
+    scroll->setBarInsets(insets);
+}
+
 // The stack's root view: keeps the bar across the top and the top screen's
 // view in the content area when the stack is resized.
 class NavigationView : public View {
@@ -151,8 +171,9 @@ public:
         bar->setNeedsLayout();
         if (auto top = owner_->topViewController();
             top && top->isViewLoaded() && top->view()->superview() == this && !owner_->inTransition()) {
-            double y = (!bar->hidden && !bar->translucent) ? bar->frame().maxY() : 0;
+            double y = (!bar->hidden && !bar->isTranslucent()) ? bar->frame().maxY() : 0;
             top->view()->setFrame(Rect(0, y, frame().width(), frame().height() - y));
+            adjustScrollInsets(*top, *bar, *this);
         }
     }
     NavigationController* owner_;
@@ -200,7 +221,7 @@ void NavigationController::viewDidLoad() {
 
 Rect NavigationController::contentFrame() {
     Rect b = view()->bounds();
-    double y = (!bar_->hidden && !bar_->translucent) ? bar_->frame().maxY() : 0;
+    double y = (!bar_->hidden && !bar_->isTranslucent()) ? bar_->frame().maxY() : 0;
     return Rect(0, y, b.width(), b.height() - y);
 }
 
@@ -224,6 +245,7 @@ void NavigationController::show(const std::shared_ptr<ViewController>& incoming,
         view()->insertSubviewBelow(v, bar_.get());
     else
         view()->insertSubviewBelow(v, leaving.back()->view().get());
+    adjustScrollInsets(*incoming, *bar_, *view());
     bar_->setNeedsLayout();
     std::weak_ptr<NavigationController> weak = self;
     auto end = std::make_shared<std::function<void()>>([weak, incoming, leaving, animated] {

@@ -6,6 +6,11 @@
 // from the application-wide appearance (NavigationBar::appearance(),
 // BarButtonItem appearance in barButtonAppearance()).
 //
+// The top screen's view fills the stack below an opaque bar, or the whole
+// stack under a translucent one; then its scroll view (the root view or its
+// first subview, as on the phone) rests its content below the bar unless the
+// screen turns automaticallyAdjustsScrollViewInsets off.
+//
 // push/pop load the incoming screen's view, then tell the delegate willShow
 // before that view is added, and didShow when the transition ends: at once, or after
 // kTransitionDuration on the clock when animated. A transition started while
@@ -58,7 +63,12 @@ public:
     using View::View;
 
     BarStyle barStyle = BarStyle::Default;
-    bool translucent = true;
+    // Whether the screens' views run on under the bar. Unset: as the phone
+    // decides, translucent unless the bar has a background picture (the
+    // pictures have no transparent pixels), so a bar with one lays the top
+    // screen out below itself.
+    std::optional<bool> translucent;
+    bool isTranslucent() const;
     std::shared_ptr<Image> backgroundImage;  // null: the appearance's
     std::optional<TextAttributes> titleTextAttributes;
     std::optional<Color> barTintColor, tintColor;

@@ -58,7 +58,8 @@ void PullRefreshHeader::refreshLastUpdatedDate() {
 }
 
 void PullRefreshHeader::scrollViewDidScroll(ScrollView& sv) {
-    double y = sv.contentOffset().y;
+    // Pulled from where the content rests (below a translucent bar, if any).
+    double y = sv.contentOffset().y + sv.barInsets().top;
     if (state_ == RefreshState::Loading) {
         sv.contentInset.top = std::min(std::max(-y, 0.0), kLoadingInset);
         return;
@@ -71,7 +72,7 @@ void PullRefreshHeader::scrollViewDidScroll(ScrollView& sv) {
 
 void PullRefreshHeader::scrollViewDidEndDragging(ScrollView& sv) {
     auto d = delegate.lock();
-    if (released(-sv.contentOffset().y, d && d->refreshHeaderIsLoading(*this))) {
+    if (released(-(sv.contentOffset().y + sv.barInsets().top), d && d->refreshHeaderIsLoading(*this))) {
         View::animate(0.2, [&sv] { sv.contentInset.top = kLoadingInset; });
         if (d) d->refreshHeaderDidTriggerRefresh(*this);
     }

@@ -7,6 +7,18 @@
 
 namespace platform {
 
+void ScrollView::setBarInsets(EdgeInsets insets) {
+    if (insets == barInsets_) return;
+    bool resting = contentOffset().y == -adjustedContentInset().top;
+    barInsets_ = insets;
+    if (resting) setContentOffset({contentOffset().x, -adjustedContentInset().top});
+}
+
+EdgeInsets ScrollView::adjustedContentInset() const {
+    return {contentInset.top + barInsets_.top, contentInset.left + barInsets_.left,
+            contentInset.bottom + barInsets_.bottom, contentInset.right + barInsets_.right};
+}
+
 void ScrollView::setContentOffset(Point offset, bool animated) {
     bool moved = !(offset == contentOffset());
     setBoundsOrigin(offset);
@@ -25,12 +37,13 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
 }
 
 void ScrollView::scrollRectToVisible(Rect r, bool animated) {
+    // What lies under a translucent bar is not in view.
     Point o = contentOffset();
-    double h = bounds().height(), w = bounds().width();
-    if (r.minY() < o.y)
-        o.y = r.minY();
-    else if (r.maxY() > o.y + h)
-        o.y = r.maxY() - h;
+    double top = barInsets_.top, h = bounds().height() - barInsets_.top - barInsets_.bottom, w = bounds().width();
+    if (r.minY() < o.y + top)
+        o.y = r.minY() - top;
+    else if (r.maxY() > o.y + top + h)
+        o.y = r.maxY() - h - top;
     if (r.minX() < o.x)
         o.x = r.minX();
     else if (r.maxX() > o.x + w)

@@ -1,5 +1,7 @@
 // A scroll view: content larger than the view, moved by its content offset
-// (the bounds origin). A finger's drag is simulated with drag(): the
+// (the bounds origin). The content rests below the insets: the view's own
+// contentInset plus the part that translucent bars cover (barInsets, set by
+// the navigation stack the screen is in). A finger's drag is simulated with drag(): the
 // delegate hears will-begin-dragging, the scrolls on the way, end-dragging
 // and, for paging views, the deceleration onto a page. Main thread only.
 #pragma once
@@ -44,6 +46,15 @@ public:
     double minimumZoomScale = 1, maximumZoomScale = 1, zoomScale = 1;
     std::weak_ptr<ScrollViewDelegate> delegate;
 
+    // The part of the view under translucent bars, which the content rests
+    // below; set by the navigation stack (ViewController::
+    // automaticallyAdjustsScrollViewInsets). A content offset resting at the
+    // top moves with it.
+    EdgeInsets barInsets() const { return barInsets_; }
+    void setBarInsets(EdgeInsets insets);
+    // contentInset plus barInsets: where the content rests.
+    EdgeInsets adjustedContentInset() const;
+
     Point contentOffset() const { return bounds().origin; }
     // Moves the content; the delegate hears scrollViewDidScroll. Animated:
     // scrollViewDidEndScrollingAnimation when the clock reaches the end.
@@ -62,6 +73,7 @@ protected:
     virtual void contentOffsetChanged() {}
 
 private:
+    EdgeInsets barInsets_;
     bool dragging_ = false;
     bool decelerating_ = false;
 };

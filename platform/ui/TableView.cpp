@@ -372,7 +372,8 @@ void TableView::scrollToRow(IndexPath ip, ScrollPosition position, bool animated
     double y = position == ScrollPosition::Top      ? r.minY()
                : position == ScrollPosition::Middle ? r.midY() - h / 2
                                                     : r.maxY() - h;
-    double minY = -contentInset.top, maxY = std::max(minY, contentSize.height + contentInset.bottom - h);
+    EdgeInsets inset = adjustedContentInset();
+    double minY = -inset.top, maxY = std::max(minY, contentSize.height + inset.bottom - h);
     setContentOffset({contentOffset().x, std::clamp(y, minY, maxY)}, animated);
 }
 

@@ -101,6 +101,12 @@ public:
     // Between will- and did-appear, or after did-appear until will-disappear.
     bool isAppearing() const { return appearing_; }
 
+    // Under a translucent navigation bar the scroll view of this screen (its
+    // root view, else its first subview) gets the covered part as its bar
+    // insets; a screen that places its content below the bar itself turns
+    // this off.
+    bool automaticallyAdjustsScrollViewInsets = true;
+
     // The title; the navigation bar shows navigationItem().title, else this.
     std::string title;
     NavigationItem& navigationItem() { return navigationItem_; }

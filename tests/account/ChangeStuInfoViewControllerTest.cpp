@@ -198,7 +198,7 @@ TEST_F(ChangeStuInfoViewControllerTest, TheChecksNeedASexAndABirthday) {
     ui.tapRow(*screen_->myTableView, {1, 2});
     ASSERT_EQ(ui.findAll<DatePicker>().size(), 1u);
     auto wheel = screen_->datePicker;
-    EXPECT_EQ(wheel->frame(), Rect(0, 368, 320, 200));
+    EXPECT_EQ(wheel->frame(), Rect(0, 504 - 200, 320, 200));  // the bottom of the view below the bar
     EXPECT_EQ(wheel->backgroundColor, Color::whiteColor());
     EXPECT_DOUBLE_EQ(wheel->date, now());
     wheel->simulatePick(*parseDate("2012-12-12", "yyyy-MM-dd"));

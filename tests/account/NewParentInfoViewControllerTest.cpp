@@ -193,7 +193,8 @@ TEST_F(NewParentInfoViewControllerTest, TheBirthdayWheelFollowsTheRowAndGoesWith
     ui.tapRow("生日");
     ASSERT_EQ(datePickers(), 1u);
     auto picker = screen_->datePicker;
-    EXPECT_EQ(picker->frame(), Rect(0, 368, 320, 200));
+    // At the bottom of the view, which starts below the bar (568 - 64 high).
+    EXPECT_EQ(picker->frame(), Rect(0, 504 - 200, 320, 200));
     EXPECT_EQ(picker->datePickerMode, DatePickerMode::Date);
     EXPECT_DOUBLE_EQ(picker->date, now());
 
@@ -228,12 +229,12 @@ TEST_F(NewParentInfoViewControllerTest, EditingSlidesTheFormUpAndADragBringsItBa
         ui.tapRow("生日");
         c.begin();
         ui.run();
-        EXPECT_EQ(screen_->myTableView->frame(), Rect(0, c.y, 320, 568));
+        EXPECT_EQ(screen_->myTableView->frame(), Rect(0, c.y, 320, 504));  // the view below the bar
         EXPECT_EQ(datePickers(), 0u);
         EXPECT_DOUBLE_EQ(View::animations().back().duration, 0.25);
         screen_->myTableView->drag({0, 10});
         ui.run();
-        EXPECT_EQ(screen_->myTableView->frame(), Rect(0, 0, 320, 568));
+        EXPECT_EQ(screen_->myTableView->frame(), Rect(0, 0, 320, 504));
         EXPECT_FALSE(Keyboard::isShown());
     }
 }

@@ -17,6 +17,7 @@
 #include "platform/RunLoop.h"
 #include "shell/AppDelegate.h"
 #include "support/ScreenDriver.h"
+#include "tests/app/FrameCheck.h"
 #include "tools/SampleBackend.h"
 
 namespace {
@@ -238,6 +239,44 @@ TEST_F(EndToEndTest, LoginScreenAndHomeTabAreDrawnWhereTheirFramesSay) {
     check("login.png", {"登录", "忘记密码", "13800138000"});
     run(fe, {"type 请输入您的密码 123456", "tap 登录", "expect 首页", "alert 不播放"});
     check("home.png", {"班级圈", "李小明", "阳光小学", "首页"});
+}
+
+// Every screen a person reaches over the sample back end, drawn as the
+// "shot" command draws it and checked by its frames: nothing with content
+// under the navigation bar or the dock, no text running out of its view.
+TEST_F(EndToEndTest, EachBuiltScreenIsDrawnWithNothingUnderTheBarsAndNoTextOutsideItsView) {
+    TerminalFrontEnd fe(log);
+    platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
+    std::string photo = platform::fs_util::join(platform::AppHome::tmp(), "photo.jpg");
+    auto image = platform::Image::fromRgb(60, 40, std::vector<std::uint8_t>(60 * 40 * 3, 120));
+    ASSERT_TRUE(platform::fs_util::writeFileAtomically(photo, image->jpegData(0.9)));
+    auto check = [&](const std::string& screen) {
+        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
+        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
+        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
+    };
+    struct Step {
+        std::vector<std::string> commands;
+        std::string screen;  // "" when nothing is drawn after the commands
+    };
+    const std::vector<Step> steps = {
+        {{"expect 请输入您的手机号", "type 请输入您的手机号 13800138000", "type 请输入您的密码 123456"}, "login"},
+        {{"tap 登录", "expect 首页", "alert 不播放", "wait 1"}, "home"},
+        {{"tap 班级圈", "wait 2", "expect 今天的升旗仪式上"}, "class circle"},
+        {{"tap 发表", "wait 1", "tap 添加图片", "alert 从相册上传", "pick " + photo, "wait 1"}, "composer"},
+        {{"back", "wait 1", "tap 王芳的头像", "wait 1", "expect 语文老师"}, "profile"},
+        {{"row 个人相册", "wait 1", "expect 他的班级圈"}, "her class circle"},
+        {{"back", "wait 1", "back", "wait 1", "back", "wait 1", "tap 家庭作业", "wait 1",
+          "expect 背诵《山行》并默写一遍"},
+         "homework"},
+        {{"back", "wait 1", "tap 请假", "wait 1"}, "leave calendar"},
+        {{"tap 请假", "wait 1"}, "leave form"},
+        {{"back", "wait 1", "back", "wait 1", "tap 打卡考勤", "wait 1"}, "time card"},
+    };
+    for (auto& step : steps) {
+        for (auto& command : step.commands) ASSERT_TRUE(fe.execute(command)) << command << "\n" << log.str();
+        if (!step.screen.empty()) check(step.screen);
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "support/IMClientFixture.h"
 #include "support/PeerProcess.h"
 #include "support/ScreenDriver.h"
+#include "tests/app/FrameCheck.h"
 #include "tools/SampleBackend.h"
 #include "widgets/SADock.h"
 
@@ -140,6 +141,12 @@ TEST_F(MessageTabTest, ATextFromTheTeacherShowsInTheMessageTabRingsOnceNotifiesO
     // Connected: the welcome that waited is there, unread.
     ASSERT_TRUE(tickUntil([&] { return teacherRow().find("欢迎使用家校通") != std::string::npos; })) << teacherRow();
     EXPECT_EQ(teacherRow().substr(teacherRow().rfind('|')), "|1");
+    // Drawn, nothing lies under the bars and no text runs out of its view.
+    auto checkPicture = [&](const std::string& screen) {
+        ASSERT_TRUE(fe.execute("shot " + fs_util::join(AppHome::tmp(), screen + ".png"))) << log.str();
+        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
+    };
+    checkPicture("message-tab");
 
     // A text while the application is in front: the row, the dot, one sound
     // (a second after the welcome's own).
@@ -172,6 +179,7 @@ TEST_F(MessageTabTest, ATextFromTheTeacherShowsInTheMessageTabRingsOnceNotifiesO
     ASSERT_TRUE(tickUntil([&] { return teacherRow().find("记得签字") != std::string::npos; })) << teacherRow();
     ASSERT_TRUE(fe.execute("row 王芳")) << log.str();
     ASSERT_TRUE(fe.execute("expect 记得签字")) << log.str();
+    checkPicture("conversation");
     ASSERT_TRUE(fe.execute("back")) << log.str();
     ASSERT_TRUE(tickUntil([&] { return teacherRow().substr(teacherRow().rfind('|')) == "|-"; })) << teacherRow();
     EXPECT_EQ(TKIM::sharedTKIM()->getUnreadCount(1, "TR0001"), 0);

@@ -1,6 +1,7 @@
 // Screens: lifecycle, navigation stacks, modal presentation, on the manual clock.
 #include <gtest/gtest.h>
 
+#include "platform/Screen.h"
 #include "support/ScreenDriver.h"
 
 using namespace platform;
@@ -219,6 +220,62 @@ TEST_F(UiNavigationTest, BarItemsTakeTapsThroughTheirViews) {
     EXPECT_EQ(right, 2);
     b->navigationItem().rightBarButtonItem->enabled = false;
     EXPECT_FALSE(b->navigationItem().rightBarButtonItem->simulateTap());
+}
+
+}  // namespace
+
+namespace {
+
+// A screen whose view holds a table, first, and a label at its top.
+class BarListScreen : public ViewController {
+public:
+    void viewDidLoad() override {
+        table = std::make_shared<TableView>(view()->bounds());
+        view()->addSubview(table);
+        head = std::make_shared<Label>(Rect(0, 0, 100, 20));
+        view()->addSubview(head);
+    }
+    std::shared_ptr<TableView> table;
+    std::shared_ptr<Label> head;
+};
+
+// As on the phone: a bar with a background picture is opaque and the screen
+// starts below it; under a translucent bar the screen's scroll view rests its
+// content below the bar (only the part the bar covers), unless the screen
+// turns that off.
+TEST_F(UiNavigationTest, ContentStartsBelowTheBar) {
+    struct Case {
+        const char* what;
+        bool picture;
+        double tableY;  // where the screen puts its table
+        bool adjusts;
+        double viewY, barInset;
+    };
+    for (const Case& c :
+         {Case{"opaque bar", true, 0, true, 64, 0}, Case{"translucent bar", false, 0, true, 0, 64},
+          Case{"table already below", false, 64, true, 0, 0}, Case{"table partly below", false, 30, true, 0, 34},
+          Case{"turned off", false, 0, false, 0, 0}}) {
+        SCOPED_TRACE(c.what);
+        resetAppearance();
+        if (c.picture) navigationBarAppearance().backgroundImage = Image::named("navBar.png");
+        auto s = std::make_shared<BarListScreen>();
+        s->automaticallyAdjustsScrollViewInsets = c.adjusts;
+        s->view()->setFrame(Screen::bounds());
+        Rect f = s->table->frame();
+        s->table->setFrame(Rect(0, c.tableY, f.width(), f.height() - c.tableY));
+        nav_->pushViewController(s, false);
+        ui.settle();
+        EXPECT_EQ(nav_->navigationBar()->isTranslucent(), !c.picture);
+        EXPECT_EQ(s->view()->convertRect(s->view()->bounds(), nullptr).y(), c.viewY);
+        EXPECT_EQ(s->table->barInsets().top, c.barInset);
+        // The content rests below the bar, and a row scrolled to stays out from under it.
+        EXPECT_EQ(s->table->contentOffset().y, -c.barInset);
+        s->table->setContentOffset({0, 100});
+        s->table->scrollRectToVisible(Rect(0, 50, 10, 10), false);
+        EXPECT_EQ(s->table->contentOffset().y, 50 - c.barInset);
+        nav_->popViewController(false);
+        ui.settle();
+    }
 }
 
 }  // namespace

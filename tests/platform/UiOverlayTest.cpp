@@ -163,6 +163,23 @@ public:
     bool loadMoreIsLoading(LoadMoreFooter&) override { return loading; }
 };
 
+// Under a translucent bar the pull is measured from where the content rests,
+// below the bar: a short pull does nothing, a full one refreshes once, and the
+// loading room opens below the bar.
+TEST_F(UiOverlayTest, PullToRefreshUnderATranslucentBarCountsFromBelowTheBar) {
+    auto list = std::make_shared<ListScreen>();
+    auto nav = std::make_shared<NavigationController>(list);
+    window_->setRootViewController(nav);
+    ui.run();
+    ASSERT_TRUE(nav->navigationBar()->isTranslucent());
+    EXPECT_EQ(list->table->contentOffset().y, -64);
+    list->table->drag({0, -64 - 30});
+    EXPECT_EQ(list->refreshes, 0);
+    ui.pullToRefresh(*list->table);
+    EXPECT_EQ(list->refreshes, 1);
+    EXPECT_EQ(list->table->adjustedContentInset().top, 64 + PullRefreshHeader::kLoadingInset);
+}
+
 TEST_F(UiOverlayTest, PullToRefreshAndLoadMoreAskTheirDelegateOnce) {
     setTimeZone("Asia/Shanghai");
     auto list = std::make_shared<ListScreen>();

@@ -127,6 +127,29 @@ TEST_F(UiViewTest, LabelsMeasureWithTheTextModel) {
     l->text = "一二三四五六七八九十一二";  // 12 wide chars x 10 pt
     l->lineBreakMode = LineBreakMode::WordWrap;
     EXPECT_EQ(l->sizeThatFits({100, 0}), (Size{100, 24}));
+    // A label without a line limit wraps at words whatever its truncating
+    // mode, as many lines as its height holds, the last cut with "…"; one
+    // line too wide is cut with "…" at the end, the start or the middle.
+    struct Case {
+        int lines;
+        LineBreakMode mode;
+        double height;
+        std::vector<std::string> shown;
+    };
+    l->attributedText.reset();
+    l->text = "aaaa bbbb cccc dddd";  // 19 chars x 5 pt
+    for (const Case& c : {Case{0, LineBreakMode::TruncateTail, 0, {"aaaa bbbb", "cccc dddd"}},
+                          Case{0, LineBreakMode::WordWrap, 0, {"aaaa bbbb", "cccc dddd"}},
+                          Case{0, LineBreakMode::TruncateTail, 12, {"aaaa bbbb…"}},
+                          Case{1, LineBreakMode::TruncateTail, 0, {"aaaa bbbb…"}},
+                          Case{1, LineBreakMode::TruncateHead, 0, {"…cccc dddd"}},
+                          Case{1, LineBreakMode::TruncateMiddle, 0, {"aaaa…dddd"}},
+                          Case{1, LineBreakMode::Clip, 0, {"aaaa bbbb cccc dddd"}}}) {
+        l->numberOfLines = c.lines;
+        l->lineBreakMode = c.mode;
+        l->setFrame(Rect(0, 0, 55, c.height));
+        EXPECT_EQ(l->displayedLines(), c.shown) << c.lines << " " << static_cast<int>(c.mode) << " " << c.height;
+    }
     l->attributedText = AttributedText{{{"红", Color::red(), std::nullopt}, {"字", Color::black(), std::nullopt}}};
     EXPECT_EQ(l->displayedText(), "红字");
     EXPECT_EQ(l->attributedText->runAt(0)->color, Color::red());

@@ -1,0 +1,99 @@
+// What a person checks on a drawn screen, from the frames the picture is
+// drawn from: no view with content lies under the navigation bar (or under
+// the dock, unless a scroll view can bring it out), and no text runs outside
+// its view. Main thread only.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/TextMetrics.h"
+#include "platform/ui/UI.h"
+#include "widgets/SADock.h"
+
+namespace apptest {
+
+// One line per fault, naming the view by its class and what it shows.
+inline std::vector<std::string> frameFaults(platform::Window& window) {
+    using namespace platform;
+    std::vector<std::string> faults;
+    window.layoutTree();
+    auto inWindow = [&](const View& v) { return v.convertRect(v.bounds(), &window); };
+    auto intersect = [](Rect a, Rect b) {
+        double x0 = std::max(a.x(), b.x()), y0 = std::max(a.y(), b.y());
+        double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
+        return Rect(x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
+    };
+    auto shows = [](const View& v) { return !v.hidden && v.alpha > 0.01; };
+    auto name = [](const View& v) {
+        std::string text = v.visibleText();
+        if (auto* iv = dynamic_cast<const ImageView*>(&v); iv && iv->currentImage()) text = iv->currentImage()->name();
+        return v.className() + " \"" + text + "\"";
+    };
+
+    // The bars on screen: the navigation bar(s) with the status bar above,
+    // and the dock.
+    std::vector<Rect> topBars, bottomBars;
+    std::function<void(View&)> findBars = [&](View& v) {
+        if (!shows(v)) return;
+        if (dynamic_cast<NavigationBar*>(&v)) {
+            Rect r = inWindow(v);
+            topBars.push_back(Rect(r.x(), 0, r.width(), r.maxY()));
+            return;
+        }
+        if (dynamic_cast<SADock*>(&v)) {
+            bottomBars.push_back(inWindow(v));
+            return;
+        }
+        for (auto& s : v.subviews()) findBars(*s);
+    };
+    findBars(window);
+
+    // `clip`: the part of the window not cut off by a clipping ancestor;
+    // `scrolls`: inside a scroll view.
+    std::function<void(View&, Rect, bool)> visit = [&](View& v, Rect clip, bool scrolls) {
+        if (!shows(v)) return;
+        // The bars, the dock, the pull and load views (above and below the
+        // content by design) and the overlay are not content.
+        if (dynamic_cast<NavigationBar*>(&v) || dynamic_cast<SADock*>(&v) || dynamic_cast<PullView*>(&v) ||
+            dynamic_cast<ProgressHUD*>(&v))
+            return;
+        Rect r = inWindow(v);
+        Rect seen = intersect(r, clip);
+        auto* label = dynamic_cast<Label*>(&v);
+        auto* image = dynamic_cast<ImageView*>(&v);
+        bool content = (label && !label->displayedText().empty()) || (image && image->currentImage()) ||
+                       dynamic_cast<TextField*>(&v) || dynamic_cast<TextView*>(&v);
+        if (content && seen.width() > 0.5 && seen.height() > 0.5) {
+            for (auto& bar : topBars)
+                if (intersect(seen, bar).height() > 0.5 && intersect(seen, bar).width() > 0.5)
+                    faults.push_back(name(v) + " lies under the navigation bar");
+            if (!scrolls)
+                for (auto& bar : bottomBars)
+                    if (intersect(seen, bar).height() > 0.5 && intersect(seen, bar).width() > 0.5)
+                        faults.push_back(name(v) + " lies under the dock");
+        }
+        if (label && seen.height() > 0.5) {
+            auto lines = label->displayedLines();
+            double w = r.width(), h = r.height();
+            for (auto& line : lines)
+                if (textWidth(line, label->font) > w + 0.5)
+                    faults.push_back(name(v) + " runs out of its view on the right: \"" + line + "\"");
+            // A line may overhang a frame a little shorter than the line height.
+            double lh = label->font.lineHeight();
+            if (lines.size() > 1 && static_cast<double>(lines.size()) * lh > h + lh / 2)
+                faults.push_back(name(v) + " runs out of its view at the bottom");
+        }
+        Rect inner = clip;
+        if (v.clipsToBounds || dynamic_cast<ScrollView*>(&v)) inner = intersect(clip, r);
+        bool innerScrolls = scrolls || dynamic_cast<ScrollView*>(&v);
+        for (auto& s : v.subviews()) visit(*s, inner, innerScrolls);
+    };
+    visit(window, window.bounds(), false);
+    return faults;
+}
+
+}  // namespace apptest
