@@ -48,6 +48,8 @@ void BM_CoreSendAckStore(benchmark::State& state) {
     // The store in the benchmarks' one database folder (memory-backed by
     // default), like the store benchmarks.
     std::string dir = benchsupport::benchFolder("bench-core");
+    // The core opens stores only under the application home.
+    platform::AppHome::setHome(dir);
     platform::fs_util::createDirectories(dir + "/local");
     platform::fs_util::createDirectories(dir + "/db");
     testsupport::TmtpPeer tmtp;

@@ -127,6 +127,15 @@ void TKIM::disconnect(bool isReceivePush) {
     TKKitDataCenter::shareData()->conversationControllerList.clear();
 }
 
+void TKIM::shutdown() {
+    {
+        std::lock_guard lock(mutex_);
+        connectSuccessBlock_ = nullptr;
+        connectErrorBlock_ = nullptr;
+    }
+    TKIMClient::sharedTKIMClient().shutdown();
+}
+
 void TKIM::setDeviceToken(const std::string& deviceToken) {
     {
         std::lock_guard lock(mutex_);

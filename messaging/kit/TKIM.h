@@ -66,6 +66,8 @@ public:
     static void connectWithToken(const std::string& token, SuccessBlock completion, ErrorBlock error);
     void disconnect(bool isReceivePush);
     void disconnect() { disconnect(true); }
+    // Before the process exits: messaging stops for good (TKIMClient::shutdown).
+    void shutdown();
     void setDeviceToken(const std::string& deviceToken);
     static void registerMessageType(const TKContentClass& contentClass);
     static std::string getLibraryVersion() { return "1.3.4"; }

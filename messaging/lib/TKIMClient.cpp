@@ -192,6 +192,11 @@ void TKIMClient::disconnect(bool isReceivePush) {
     imState().connected = false;
 }
 
+void TKIMClient::shutdown(double seconds) {
+    ShutdownClient(seconds);
+    imState().connected = false;
+}
+
 void TKIMClient::setDeviceToken(const std::optional<std::string>& deviceToken) {
     if (!deviceToken) return;
     std::string token = tokenText(*deviceToken);

@@ -73,6 +73,11 @@ void disconnect(int reason) {
     if (TokaloClient* c = Client()) c->Disconnect(reason);
 }
 
+void ShutdownClient(double seconds) {
+    TkLog(102, "CC-Biz:Call ShutdownClient()\n\n");
+    if (TokaloClient* c = Client()) c->Shutdown(seconds);
+}
+
 void SetMessageListener(MessageListener* listener) {
     TkLog(103, "CC-Biz:Call SetMessageListener()\n\n");
     if (TokaloClient* c = Client(); c && listener) c->SetMessageListener(listener);

@@ -37,6 +37,9 @@ void SetDevInfo(const char* manufacturer, const char* model, const char* osVersi
                 const char* carrier);
 void connectTo(const char* token, ConnectAckListener* listener);
 void disconnect(int reason);
+// Before the process exits: the channel destroyed and its thread waited for
+// (at most `seconds`), the watchdog stopped, the store closed for good.
+void ShutdownClient(double seconds);
 void SetMessageListener(MessageListener* listener);
 void SetExceptionListener(ExceptionListener* listener);
 int RegisterMessageType(const char* objectName, int operateBits);
