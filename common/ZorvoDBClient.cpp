@@ -20,6 +20,7 @@
 #include "common/SchoolPost.h"
 #include "common/detail/SqliteConnection.h"
 #include "platform/AppHome.h"
+#include "platform/Log.h"
 
 using dbdetail::SqliteConnection;
 using dbdetail::SqliteStatement;
@@ -100,7 +101,7 @@ std::string selectSql(const CacheTable<M>& table, std::string_view where) {
 }
 
 void logFailure(const char* what, std::string_view detail) {
-    std::fprintf(stderr, "ZorvoDBClient: %s: %.*s\n", what, static_cast<int>(detail.size()), detail.data());
+    platform::log("ZorvoDBClient: " + std::string(what) + ": " + std::string(detail));
 }
 
 template <class M>

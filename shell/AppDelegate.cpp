@@ -1,6 +1,5 @@
 #include "shell/AppDelegate.h"
 
-#include <iostream>
 #include <mutex>
 
 #include "account/LoginViewController.h"
@@ -16,6 +15,7 @@
 #include "common/ZorvoAPIClient.h"
 #include "messaging/kit/TKIM.h"
 #include "platform/Json.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/RunLoop.h"
@@ -266,5 +266,5 @@ void AppDelegate::pushRequestSucceeded(const std::string&, const Json& data) {
 }
 
 void AppDelegate::pushRequestFailed(const std::string& operation, const std::string& error, const Json&) {
-    std::cerr << "push request failed: " << operation << ": " << error << "\n";
+    platform::log("push request failed: " + operation + ": " + error);
 }

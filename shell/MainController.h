@@ -65,7 +65,12 @@ public:
     void back();
 
     // ---- messaging and push
+    // Connects the parent with the login reply's messaging token; the kit
+    // keeps the connection from then on. A token the service refuses is
+    // replaced once by the token of a fresh login (the signed-in phone and
+    // password digest), and the connect is made again with it.
     void connectTokalo();
+    void renewMessagingToken();
     // One step of the contacts chain: the next child's contacts, or, when
     // every child was asked, the gathered people become messaging users.
     void getAllContacts();
@@ -97,6 +102,7 @@ private:
     std::vector<std::size_t> contactsQueue_;
     std::vector<std::size_t> contactsMissing_;
     bool contactsRunning_ = false;
+    bool tokenRenewed_ = false;
     // How many of allTeachers and allParents are messaging users already.
     std::size_t teachersAdded_ = 0, parentsAdded_ = 0;
     // What the providers answer from other threads.

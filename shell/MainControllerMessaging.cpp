@@ -1,15 +1,16 @@
 // The main screen's messaging and push hook-up.
 #include <algorithm>
-#include <iostream>
 
 #include "common/Classes.h"
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
+#include "common/ParentLogin.h"
 #include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
 #include "messaging/kit/TKIM.h"
 #include "personal/ContactInfo.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Window.h"
@@ -40,12 +41,42 @@ void MainController::connectTokalo() {
             TKIM::sharedTKIM()->setReceiveMessageDelegate(self);
             TKIMClient::sharedTKIMClient().syncGroups(
                 self->classGroups(), [] {},
-                [](std::int32_t status) { std::cout << "同步群数据status" << status << "\n"; });
+                [](std::int32_t status) { platform::log("同步群数据status" + std::to_string(status)); });
             self->showUnreadMark(TKIM::sharedTKIM()->getTotalUnreadCount() >= 1);
-            std::cout << "Login successfully with userId: " << userId << ".\n";
+            platform::log("Login successfully with userId: " + userId + ".");
+            self->tokenRenewed_ = false;
             self->askMissingContactsAgain();
         },
-        [](std::int64_t) { std::cout << "Login failed.\n"; });
+        [weak](std::int64_t code) {
+            platform::log("Login failed. (" + std::to_string(code) + ")");
+            auto self = weak.lock();
+            if (self && (code == 2004 || code == 2005)) self->renewMessagingToken();
+        });
+}
+
+void MainController::renewMessagingToken() {
+    // One fresh token per refusal: a token refused straight after the login
+    // that gave it is not asked for again in a loop.
+    if (tokenRenewed_ || !parent) return;
+    tokenRenewed_ = true;
+    auto session = SignedInSession::shared();
+    if (session->tel.empty() || session->passWord.empty()) return;
+    std::weak_ptr<MainController> weak = self<MainController>();
+    std::string refused = parent->token;
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
+        [weak, refused](const Json& reply) {
+            auto self = weak.lock();
+            if (!self || !self->parent) return;
+            auto result = LogInResult::loginResultWithDict(reply);
+            if (result->returnCode != "00" || !result->result || !result->result->parent) return;
+            std::string token = result->result->parent->token;
+            if (token.empty() || token == refused) return;
+            platform::log("messaging token renewed");
+            self->parent->token = token;
+            self->connectTokalo();
+        },
+        [](const std::shared_ptr<ZorvoAPIResult>&) { platform::log("messaging token renewal failed"); },
+        parentLoginPacket(session->tel, session->passWord));
 }
 
 std::vector<std::shared_ptr<TKGroup>> MainController::classGroups() const {
