@@ -197,8 +197,9 @@ TEST_F(MessagingHookUpTest, ARefusedMessagingTokenIsReplacedOnceByTheTokenOfAFre
     launch();
     ASSERT_TRUE(tickUntil([&] { return SignedInSession::shared()->isTokaloConnect; }));
     EXPECT_EQ(logins, 1);
-    EXPECT_EQ(packets("PARENTLOGIN").at(0),
-              R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000","loginPwd":"E10ADC3949BA59ABBE56E057F20F883E","clientType":"IOS","versionCode":"23"})");
+    EXPECT_EQ(
+        packets("PARENTLOGIN").at(0),
+        R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000","loginPwd":"E10ADC3949BA59ABBE56E057F20F883E","clientType":"IOS","versionCode":"23"})");
     EXPECT_EQ(main_->parent->token, "tok-fresh");
     EXPECT_TRUE(tmtp_.userConnected("P1"));
 
