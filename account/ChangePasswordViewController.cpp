@@ -58,7 +58,7 @@ void ChangePasswordViewController::requestWithMobilePhone(const std::string& pho
     HUD->show(true);
 
     std::string packet =
-        op::UPDATEPASSWORD.packet({"5", phone, oldPassword, newPassword, SignedInSession::shared()->app_parentCode});
+        op::UPDATEPASSWORD.packet({"5", phone, oldPassword, newPassword, SignedInSession::shared()->parentCode()});
 
     std::weak_ptr<ChangePasswordViewController> weak = self<ChangePasswordViewController>();
     std::string plain = pendingPassword_;

@@ -19,7 +19,7 @@ void UserInfoFieldController::back() {
 
 std::string UserInfoFieldController::actorCode() const {
     if (parent) return parent->parentCode;
-    return SignedInSession::shared()->app_parentCode;
+    return SignedInSession::shared()->parentCode();
 }
 
 Json UserInfoFieldController::pageRequest(const Json& pageNumber) const {

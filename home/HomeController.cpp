@@ -216,9 +216,6 @@ void HomeController::viewDidLoad() {
 void HomeController::writeSignedInState(const Student* child) {
     app->stuCode = child ? child->stuCode : std::string();
     app->schCode = schCodeOf(child);
-    app->app_parentCode = loginResult && loginResult->result && loginResult->result->parent
-                              ? loginResult->result->parent->parentCode
-                              : std::string();
     app->classCode = child ? child->classCode : std::string();
 }
 

@@ -78,7 +78,7 @@ void UserInfoController::initData() {
     if (contains(userId, "PN")) type = "P";
     if (contains(userId, "TR") || contains(userId, "TC")) type = "T";
 
-    const std::string packet = op::FINDBODYINFO.packet({userId, type, SignedInSession::shared()->app_parentCode});
+    const std::string packet = op::FINDBODYINFO.packet({userId, type, SignedInSession::shared()->parentCode()});
     std::weak_ptr<UserInfoController> weak = self<UserInfoController>();
     HUD->showWaiting("努力获取数据...");
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(

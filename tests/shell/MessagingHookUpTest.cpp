@@ -115,7 +115,7 @@ TEST_F(MessagingHookUpTest, ConnectingSyncsTheClassGroupsAndEveryClassGivesItsPe
         m.set_flags(0x31);
         tmtp_.addMessage("P1", m);
     }
-    ASSERT_TRUE(SignedInSession::shared()->app_parentCode.empty());
+    ASSERT_TRUE(SignedInSession::shared()->parentCode().empty());
     launch();
 
     // The chain asks every class with the login reply's parent code and
