@@ -5,6 +5,7 @@
 #include "common/Classes.h"
 #include "common/LogInResult.h"
 #include "common/ServerOperations.h"
+#include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
 #include "platform/Dates.h"
 #include "platform/Json.h"
@@ -223,7 +224,7 @@ void ChangeStuInfoViewController::back() {
 std::shared_ptr<ChangeStuInfoViewController> ChangeStuInfoViewController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<ChangeStuInfoViewController>();
     screen->student = context.child;
-    screen->parentCode = context.text("parentCode");
+    screen->parentCode = SignedInSession::shared()->parentCode();
     screen->image = context.image;
     return screen;
 }

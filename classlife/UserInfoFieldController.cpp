@@ -30,6 +30,6 @@ std::shared_ptr<UserInfoFieldController> UserInfoFieldController::withRoute(cons
     auto screen = std::make_shared<UserInfoFieldController>();
     screen->parentCode = context.text("parentCode");
     screen->type = context.text("type");
-    screen->parent = context.parent;
+    screen->parent = SignedInSession::shared()->parent;
     return screen;
 }

@@ -43,7 +43,7 @@ std::shared_ptr<UserInfoController> UserInfoController::withRoute(const RouteCon
     screen->userId = context.text("userId");
     screen->userName = context.text("userName");
     screen->userHeadPhoto = context.text("userHeadPhoto");
-    screen->parent = context.parent;
+    screen->parent = SignedInSession::shared()->parent;
     return screen;
 }
 
@@ -179,7 +179,6 @@ void UserInfoController::didSelectRow(TableView& table, IndexPath ip) {
     table.deselectRow(ip, true);
     if (ip.section != 1 || ip.row != 1 || images.empty()) return;
     RouteContext context;
-    context.parent = parent;
     context.parameters = {{"parentCode", userId}, {"type", type}};
     auto posts = Router::shared().screenFor("UserInfoFieldController", context);
     auto* nav = navigationController();
