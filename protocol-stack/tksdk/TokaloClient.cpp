@@ -27,9 +27,16 @@ double NowSeconds() {
 bool UnderHome(const std::string& path) {
     namespace fs = std::filesystem;
     std::string home = platform::AppHome::home();
-    if (home.empty() || path.empty() || path.front() != '/') return false;
-    fs::path relative = fs::path(path).lexically_normal().lexically_relative(fs::path(home).lexically_normal());
-    return !relative.empty() && *relative.begin() != ".." && relative.is_relative();
+    if (home.empty() || path.empty()) return false;
+    // A relative path is taken only from a relative home (ZORVO_HOME=home):
+    // both are then read from the current folder.
+    if (path.front() != '/' && home.front() == '/') return false;
+    std::error_code ec;
+    fs::path normal = fs::absolute(path, ec).lexically_normal();
+    fs::path root = fs::absolute(home, ec).lexically_normal();
+    if (ec) return false;
+    fs::path relative = normal.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != "..";
 }
 }  // namespace
 
