@@ -63,7 +63,7 @@ void ChangePasswordViewController::requestWithMobilePhone(const std::string& pho
                                             .mobilePhone = phone,
                                             .oldPassword = oldPassword,
                                             .newPassword = newPassword,
-                                            .parentCode = SignedInSession::shared()->app_parentCode},
+                                            .parentCode = SignedInSession::shared()->parentCode()},
                          guarded<ChangePasswordViewController>(
                              [plain, newPassword](ChangePasswordViewController& self, const ServerReply& reply) {
                                  if (reply.networkFailure()) return self.finish(kNetworkFailure);

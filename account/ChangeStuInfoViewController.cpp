@@ -7,6 +7,7 @@
 #include "common/LogInResult.h"
 #include "common/ServerOperations.h"
 #include "common/ServerRequests.h"
+#include "common/SignedInSession.h"
 #include "platform/Dates.h"
 #include "platform/Json.h"
 #include "platform/NotificationCenter.h"
@@ -224,7 +225,7 @@ void ChangeStuInfoViewController::back() {
 std::shared_ptr<ChangeStuInfoViewController> ChangeStuInfoViewController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<ChangeStuInfoViewController>();
     screen->student = context.child;
-    screen->parentCode = context.text("parentCode");
+    screen->parentCode = SignedInSession::shared()->parentCode();
     screen->image = context.image;
     return screen;
 }

@@ -39,7 +39,8 @@ const char* const TerminalFrontEnd::kHelp =
     "  shot [file.png]       draw the screen into a PNG picture\n"
     "  tree                  print the view tree (for developers)\n"
     "  help, quit            (Ctrl-C at the prompt quits too)\n"
-    "Texts with blanks go in double quotes; '#' starts a comment.\n";
+    "Texts with blanks go in double quotes; '#' starts a comment.\n"
+    "A sent message marked (!) was not delivered: tap its 重发 to send it again.\n";
 
 namespace {
 

@@ -18,9 +18,11 @@
 // ends the front end as "quit" would (a second one, while a command is still
 // running, ends the process).
 //
-// libcurl is set up here, before any other thread starts, and the
-// background queue and the HTTP network thread are stopped and joined
-// before main returns, so nothing runs while the process is torn down.
+// libcurl is set up here, before any other thread starts. At the end, in
+// order: the application delegate stops messaging (its transport and
+// watchdog threads end, its store closes), the main loop's pending work
+// runs, then the background queue and the HTTP network thread are stopped
+// and joined, so nothing runs while the process is torn down.
 #include <editline/readline.h>
 #include <termios.h>
 #include <unistd.h>

@@ -314,7 +314,6 @@ void ClassFieldController::pressHeadPhotoView(ClassFieldCell& cell) {
     // The person profile belongs to another feature: reached through the route
     // table, and nothing opens while no feature offers it.
     RouteContext context;
-    context.parent = SignedInSession::shared()->parent;
     context.parameters = {{"userId", post->authorCode},
                           {"userName", post->authorName},
                           {"userHeadPhoto", serverBaseURL() + post->headPhoto}};
@@ -398,7 +397,7 @@ std::shared_ptr<ClassFieldController> ClassFieldController::withRoute(const Rout
     auto screen = std::make_shared<ClassFieldController>();
     screen->student = context.child;
     screen->classCode = context.text("classCode");
-    screen->parentCode = context.text("parentCode");
-    screen->parent = context.parent;
+    screen->parentCode = SignedInSession::shared()->parentCode();
+    screen->parent = SignedInSession::shared()->parent;
     return screen;
 }

@@ -1,4 +1,5 @@
 #include "classlife/CourseTableViewController.h"
+#include "common/SignedInSession.h"
 
 std::shared_ptr<CourseTableViewController> CourseTableViewController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<CourseTableViewController>();
@@ -7,6 +8,6 @@ std::shared_ptr<CourseTableViewController> CourseTableViewController::withRoute(
     screen->className = context.text("className");
     screen->schoolName = context.text("schoolName");
     screen->gradeName = context.text("gradeName");
-    screen->parentCode = context.text("parentCode");
+    screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }

@@ -7,6 +7,7 @@
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
 #include "common/ServerRequests.h"
+#include "common/SignedInSession.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/Screen.h"
@@ -173,6 +174,6 @@ std::shared_ptr<HomeworkViewController> HomeworkViewController::withRoute(const 
     auto screen = std::make_shared<HomeworkViewController>();
     screen->student = context.child;
     screen->date = context.text("date");
-    screen->parentCode = context.text("parentCode");
+    screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }

@@ -1,9 +1,10 @@
 #include "classlife/TestScoresViewController.h"
+#include "common/SignedInSession.h"
 
 std::shared_ptr<TestScoresViewController> TestScoresViewController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<TestScoresViewController>();
     screen->student = context.child;
     screen->stuCode = context.text("stuCode");
-    screen->parentCode = context.text("parentCode");
+    screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }

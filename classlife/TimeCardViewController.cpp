@@ -7,6 +7,7 @@
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
 #include "common/ServerRequests.h"
+#include "common/SignedInSession.h"
 #include "platform/Screen.h"
 #include "platform/ui/NavigationController.h"
 
@@ -107,7 +108,7 @@ std::shared_ptr<TimeCardViewController> TimeCardViewController::withRoute(const 
     auto screen = std::make_shared<TimeCardViewController>();
     screen->student = context.child;
     screen->date = context.text("date");
-    screen->parentCode = context.text("parentCode");
+    screen->parentCode = SignedInSession::shared()->parentCode();
     screen->type = context.number("type");
     return screen;
 }

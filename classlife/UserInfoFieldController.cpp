@@ -20,7 +20,7 @@ void UserInfoFieldController::back() {
 
 std::string UserInfoFieldController::actorCode() const {
     if (parent) return parent->parentCode;
-    return SignedInSession::shared()->app_parentCode;
+    return SignedInSession::shared()->parentCode();
 }
 
 ServerRequest UserInfoFieldController::pageRequest(const Json& pageNumber) const {
@@ -34,6 +34,6 @@ std::shared_ptr<UserInfoFieldController> UserInfoFieldController::withRoute(cons
     auto screen = std::make_shared<UserInfoFieldController>();
     screen->parentCode = context.text("parentCode");
     screen->type = context.text("type");
-    screen->parent = context.parent;
+    screen->parent = SignedInSession::shared()->parent;
     return screen;
 }

@@ -2,8 +2,9 @@
 //
 // A destination is the name of the screen's class ("ClassFieldController");
 // the table maps it to a factory that makes the screen from one context: the
-// child it is for, the parent, the login reply, a picture and named text
-// parameters. Features include only this header, never another
+// child it is for, the login reply, a picture and named text parameters
+// (the signed-in parent and its code are SignedInSession's, never a
+// parameter). Features include only this header, never another
 // feature's; the shell fills the table at start-up (shell/Routes.cpp), and a
 // test may fill it with its own factories.
 //
@@ -25,7 +26,6 @@ class LogInResult;
 
 struct RouteContext {
     std::shared_ptr<Student> child;
-    std::shared_ptr<Parent> parent;
     std::shared_ptr<LogInResult> loginResult;
     std::shared_ptr<platform::Image> image;
     std::map<std::string, std::string> parameters;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "common/LogInResult.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -26,4 +27,8 @@ void SignedInSession::resetShared() {
         old = std::move(instance());
         instance() = std::make_shared<SignedInSession>();
     }
+}
+
+std::string SignedInSession::parentCode() const {
+    return parent ? parent->parentCode : std::string();
 }

@@ -1,5 +1,5 @@
 // SignedInSession: the signed-in state every screen reads. Who is signed in
-// (the parent's code, the parent, the user type, the MD5 of the password and
+// (the parent, whose code is `parentCode()`, the user type, the MD5 of the password and
 // the phone), the current child's codes (written by the Home tab when it
 // loads and on every change of child), the push registration id, the
 // messaging users, the banners, the messaging-connected flag, the floating
@@ -35,8 +35,11 @@ public:
     static void resetShared();
 
     std::shared_ptr<platform::Window> window;
-    std::string app_parentCode;
+    // The signed-in parent, set at sign-in from the login reply: the one
+    // source of the parent's code that requests carry.
     std::shared_ptr<Parent> parent;
+    // The signed-in parent's code; "" while nobody is signed in.
+    std::string parentCode() const;
     std::string userType;
     std::string stuCode;
     std::string schCode;

@@ -202,9 +202,6 @@ void HomeController::viewDidLoad() {
 void HomeController::writeSignedInState(const Student* child) {
     app->stuCode = child ? child->stuCode : std::string();
     app->schCode = schCodeOf(child);
-    app->app_parentCode = loginResult && loginResult->result && loginResult->result->parent
-                              ? loginResult->result->parent->parentCode
-                              : std::string();
     app->classCode = child ? child->classCode : std::string();
 }
 
@@ -523,9 +520,7 @@ void HomeController::leftBarButtonItem1Pressed() {
 void HomeController::stuInfo() {
     auto child = currentStudent();
     if (!child) return;
-    auto context = contextFor(child, {{"parentCode", loginResult && loginResult->result && loginResult->result->parent
-                                                         ? loginResult->result->parent->parentCode
-                                                         : std::string()}});
+    auto context = contextFor(child, {});
     context.image = userView->image;
     open("ChangeStuInfoViewController", context);
 }
@@ -662,9 +657,6 @@ void HomeController::pressBtn(Control& sender) {
         return;
     }
     bool kinder = isKindergarten(child.get());
-    std::string replyParentCode = loginResult && loginResult->result && loginResult->result->parent
-                                      ? loginResult->result->parent->parentCode
-                                      : std::string();
     std::string today = formatDate(platform::clock().now(), "yyyy-MM-dd");
     std::string classCode = child->classes ? child->classes->classCode : std::string();
     std::string destination;
@@ -672,7 +664,7 @@ void HomeController::pressBtn(Control& sender) {
     switch (sender.tag) {
         case 1000:
             destination = "ClassFieldController";
-            parameters = {{"classCode", classCode}, {"parentCode", parent ? parent->parentCode : std::string()}};
+            parameters = {{"classCode", classCode}};
             break;
         case 1001:
             destination = "PaymentController";
@@ -686,8 +678,7 @@ void HomeController::pressBtn(Control& sender) {
                 parameters = {{"classCode", classCode},
                               {"className", child->classes ? child->classes->nickname : std::string()},
                               {"schoolName", child->school ? child->school->schoolName : std::string()},
-                              {"gradeName", child->classes ? child->classes->gradeName : std::string()},
-                              {"parentCode", replyParentCode}};
+                              {"gradeName", child->classes ? child->classes->gradeName : std::string()}};
             }
             break;
         case 2000:
@@ -695,7 +686,7 @@ void HomeController::pressBtn(Control& sender) {
                 destination = "Home_sch_InactiveController";
             } else {
                 destination = "HomeworkViewController";
-                parameters = {{"date", today}, {"parentCode", replyParentCode}};
+                parameters = {{"date", today}};
             }
             break;
         case 2001:
@@ -703,20 +694,19 @@ void HomeController::pressBtn(Control& sender) {
                 destination = "EducationalLogController";
             } else {
                 destination = "TestScoresViewController";
-                parameters = {{"stuCode", child->stuCode}, {"parentCode", replyParentCode}};
+                parameters = {{"stuCode", child->stuCode}};
             }
             break;
         case 2002:
             destination = "SchoolMienViewController";
-            parameters = {{"parentCode", replyParentCode}};
             break;
         case 3000:
             destination = "TimeCardViewController";
-            parameters = {{"date", today}, {"parentCode", replyParentCode}, {"type", "0"}};
+            parameters = {{"date", today}, {"type", "0"}};
             break;
         case 3001:
             destination = "MyCalendarDemoViewController";
-            parameters = {{"parentCode", replyParentCode}, {"type", "2"}};
+            parameters = {{"type", "2"}};
             break;
         case 3002:
             open("QuestionnaireViewController", RouteContext{});
@@ -724,9 +714,7 @@ void HomeController::pressBtn(Control& sender) {
         default:
             return;
     }
-    auto context = contextFor(child, std::move(parameters));
-    context.parent = parent;
-    open(destination, context);
+    open(destination, contextFor(child, std::move(parameters)));
 }
 
 void HomeController::hideOrDisplayMarkViewIndex(std::size_t index) {
@@ -772,10 +760,7 @@ void HomeController::dealWithNotificationInfo() {
     const std::string type = app->notificationRequestType;
     const Json& param = app->notificationParameter;
     if (type == "FINDMYCLASSPOST") {
-        auto context = contextFor(nullptr, {{"classCode", jString(param, "classCode")},
-                                            {"parentCode", parent ? parent->parentCode : std::string()}});
-        context.parent = parent;
-        open("ClassFieldController", context);
+        open("ClassFieldController", contextFor(nullptr, {{"classCode", jString(param, "classCode")}}));
     } else if (type == "FINDPAYPROJECTDETAILS") {
         std::string proCode = jString(param, "proCode");
         if (students.size() == 1) {
@@ -803,9 +788,7 @@ void HomeController::dealWithNotificationInfo() {
 }
 
 void HomeController::openPaymentDetail(const std::string& stuCode, const std::string& proCode) {
-    auto context = contextFor(nullptr, {{"stuCode", stuCode}, {"proCode", proCode}});
-    context.parent = parent;
-    open("PaymentDetailViewController", context);
+    open("PaymentDetailViewController", contextFor(nullptr, {{"stuCode", stuCode}, {"proCode", proCode}}));
 }
 
 // ---------------------------------------------------------------- beat and re-login

@@ -44,7 +44,7 @@ std::shared_ptr<UserInfoController> UserInfoController::withRoute(const RouteCon
     screen->userId = context.text("userId");
     screen->userName = context.text("userName");
     screen->userHeadPhoto = context.text("userHeadPhoto");
-    screen->parent = context.parent;
+    screen->parent = SignedInSession::shared()->parent;
     return screen;
 }
 
@@ -81,7 +81,7 @@ void UserInfoController::initData() {
 
     showProgress("努力获取数据...");
     ServerRequests::send(
-        op::FINDBODYINFO{.objCode = userId, .objType = type, .parentCode = SignedInSession::shared()->app_parentCode},
+        op::FINDBODYINFO{.objCode = userId, .objType = type, .parentCode = SignedInSession::shared()->parentCode()},
         guarded<UserInfoController>([](UserInfoController& me, const ServerReply& reply) {
             if (reply.networkFailure()) return me.showMessage(kNetworkFailure);
             if (!reply.succeeded()) return me.showMessage(reply.message);
@@ -174,7 +174,6 @@ void UserInfoController::didSelectRow(TableView& table, IndexPath ip) {
     table.deselectRow(ip, true);
     if (ip.section != 1 || ip.row != 1 || images.empty()) return;
     RouteContext context;
-    context.parent = parent;
     context.parameters = {{"parentCode", userId}, {"type", type}};
     auto posts = Router::shared().screenFor("UserInfoFieldController", context);
     auto* nav = navigationController();

@@ -1,8 +1,9 @@
 #include "schoollife/SchoolMienViewController.h"
+#include "common/SignedInSession.h"
 
 std::shared_ptr<SchoolMienViewController> SchoolMienViewController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<SchoolMienViewController>();
     screen->student = context.child;
-    screen->parentCode = context.text("parentCode");
+    screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }

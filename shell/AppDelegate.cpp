@@ -211,7 +211,11 @@ void AppDelegate::didBecomeActive(Application&) {
     if (versionResult && versionResult->coerce == "Y") showUpdateAlert(false, kUpdateAlertTag);
 }
 
-void AppDelegate::willTerminate(Application&) {}
+void AppDelegate::willTerminate(Application&) {
+    // Messaging first: its threads write the store and report to the
+    // screens, so they end before the process takes anything down.
+    TKIM::sharedTKIM()->shutdown();
+}
 
 bool AppDelegate::checkNetWorkIsOk() {
     auto flags = NetworkReachability::flags("0.0.0.0");

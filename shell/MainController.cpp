@@ -2,8 +2,10 @@
 #include "common/SignedInSession.h"
 
 #include "common/LogInResult.h"
+#include "common/MessagingSession.h"
 #include "common/SANavigationController.h"
 #include "home/HomeController.h"
+#include "messaging/kit/TKIM.h"
 #include "personal/DiscoverViewController.h"
 #include "personal/MessageViewController.h"
 #include "personal/MoreViewController.h"
@@ -23,15 +25,7 @@ void MainController::viewDidLoad() {
     DockController::viewDidLoad();
     NotificationCenter::defaultCenter().addObserver(
         "NotificationDiscover", [this](const Notification&) { receiveNotification(); }, this);
-    // Contacts that could not be had are asked again when the application
-    // comes back to the foreground.
-    NotificationCenter::defaultCenter().addObserver(
-        platform::kApplicationWillEnterForegroundNotification,
-        [this](const Notification&) { askMissingContactsAgain(); }, this);
-    allTeachers.clear();
-    allParents.clear();
     tags.clear();
-    studentCount = 0;
     students.clear();
     parent = nullptr;
     if (loginResult && loginResult->result) {
@@ -40,18 +34,14 @@ void MainController::viewDidLoad() {
     }
     addSubView();
     addDockItems();
-    {
-        std::lock_guard lock(providerMutex_);
-        groups_ = classGroups();
-        friends_ = SignedInSession::shared()->allFriends;
-    }
-    connectTokalo();
-    if (!students.empty()) {
-        contactsQueue_.clear();
-        for (std::size_t i = 0; i < students.size(); ++i) contactsQueue_.push_back(i);
-        getAllContacts();
-        setPushAliasAndTags();
-    }
+    std::weak_ptr<MainController> weak = self<MainController>();
+    MessagingSession::shared()->start(loginResult, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        TKIM::sharedTKIM()->setReceiveMessageDelegate(self);
+        self->showUnreadMark(TKIM::sharedTKIM()->getTotalUnreadCount() >= 1);
+    });
+    if (!students.empty()) setPushAliasAndTags();
 
     auto app = SignedInSession::shared();
     if (app->isLaunchedByNotification && app->notificationRequestType == "NEWPARENTING") {

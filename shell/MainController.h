@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,19 +20,13 @@
 class LogInResult;
 class Student;
 class Parent;
-class Teacher;
 
-// Messaging: at load the screen connects the parent through the chat kit,
-// loads the class contacts of every child one request after another and
-// turns their teachers and parents into messaging users, and sets the push
-// alias and tags. Once connected it is the kit's user, group and friends
-// provider and its receive delegate (badge and the Message button's dot).
-// The providers answer on any thread from a copy guarded by a lock.
+// Messaging: at load the screen starts the signed-in parent's messaging
+// session (common/MessagingSession.h: the connection, the contacts chain,
+// the kit's providers) and sets the push alias and tags. After each connect
+// it is the kit's receive delegate (badge and the Message button's dot).
 class MainController : public DockController,
                        public platform::NavigationControllerDelegate,
-                       public TKIMUserInfoFetcherDelegagte,
-                       public TKIMGroupInfoFetcherDelegate,
-                       public TKIMFriendsFetcherDelegate,
                        public TKIMReceiveMessageDelegate {
 public:
     // Made by the route table from the opener's context.
@@ -49,10 +42,7 @@ public:
 
     std::vector<std::shared_ptr<Student>> students;
     std::shared_ptr<Parent> parent;
-    std::vector<std::shared_ptr<Teacher>> allTeachers;
-    std::vector<std::shared_ptr<Parent>> allParents;
     std::vector<std::string> tags;
-    std::int32_t studentCount = 0;
 
     void viewDidLoad() override;
     // The four screens and their stacks.
@@ -65,20 +55,9 @@ public:
     void back();
 
     // ---- messaging and push
-    void connectTokalo();
-    // One step of the contacts chain: the next child's contacts, or, when
-    // every child was asked, the gathered people become messaging users.
-    void getAllContacts();
-    // The children whose contacts could not be had are asked again.
-    void askMissingContactsAgain();
     // Alias (the parent's code) and tags (school, class, school type and
     // city codes of every child, then "PAR").
     void setPushAliasAndTags();
-    // One group per child's class.
-    std::vector<std::shared_ptr<TKGroup>> classGroups() const;
-    void getUserInfoWithUserId(const std::string& userId, UserCompletion completion) override;
-    void getGroupInfoWithGroupId(const std::string& groupId, GroupCompletion completion) override;
-    std::vector<std::shared_ptr<TKUserInfo>> getFriends() override;
     void didReceivedMessage(std::shared_ptr<TKMessage> message, std::int32_t left) override;
 
     void navigationControllerWillShow(platform::NavigationController& nav,
@@ -89,18 +68,5 @@ public:
 private:
     // Selects dock button `index` as a press would.
     void selectTab(std::size_t index);
-    void contactsAnswered(std::size_t child, bool ok);
     void showUnreadMark(bool shown);
-
-    // Children still to ask, and those whose contacts could not be had
-    // (asked again at the next successful connect).
-    std::vector<std::size_t> contactsQueue_;
-    std::vector<std::size_t> contactsMissing_;
-    bool contactsRunning_ = false;
-    // How many of allTeachers and allParents are messaging users already.
-    std::size_t teachersAdded_ = 0, parentsAdded_ = 0;
-    // What the providers answer from other threads.
-    mutable std::mutex providerMutex_;
-    std::vector<std::shared_ptr<TKUserInfo>> friends_;
-    std::vector<std::shared_ptr<TKGroup>> groups_;
 };

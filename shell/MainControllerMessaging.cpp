@@ -1,155 +1,18 @@
-// The main screen's messaging and push hook-up.
+// The main screen's messaging and push hook-up: the unread dot and badge,
+// the push alias and tags. The messaging session itself is
+// common/MessagingSession.
 #include <algorithm>
-#include <iostream>
 
 #include "common/Classes.h"
-#include "common/CustomMethod.h"
 #include "common/LogInResult.h"
-#include "common/ServerOperations.h"
-#include "common/ServerRequests.h"
-#include "common/SignedInSession.h"
 #include "messaging/kit/TKIM.h"
-#include "personal/ContactInfo.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
-#include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainController.h"
 #include "widgets/SADock.h"
 
 using namespace platform;
-
-namespace {
-std::string serverPath(const std::string& path) {
-    return CustomMethod::sharedMethod().getUrlPathFromStr(path).value_or(path);
-}
-}  // namespace
-
-void MainController::connectTokalo() {
-    if (!parent) return;
-    std::weak_ptr<MainController> weak = self<MainController>();
-    TKIM::connectWithToken(
-        parent->token,
-        [weak](const std::string& userId) {
-            auto self = weak.lock();
-            if (!self) return;
-            SignedInSession::shared()->isTokaloConnect = true;
-            TKIM::setUserInfoFetcherWithDelegate(self, true);
-            TKIM::setFriendsFetcherWithDelegate(self);
-            TKIM::setGroupInfoFetcherWithDelegate(self);
-            TKIM::sharedTKIM()->setReceiveMessageDelegate(self);
-            TKIMClient::sharedTKIMClient().syncGroups(
-                self->classGroups(), [] {},
-                [](std::int32_t status) { std::cout << "同步群数据status" << status << "\n"; });
-            self->showUnreadMark(TKIM::sharedTKIM()->getTotalUnreadCount() >= 1);
-            std::cout << "Login successfully with userId: " << userId << ".\n";
-            self->askMissingContactsAgain();
-        },
-        [](std::int64_t) { std::cout << "Login failed.\n"; });
-}
-
-std::vector<std::shared_ptr<TKGroup>> MainController::classGroups() const {
-    std::vector<std::shared_ptr<TKGroup>> groups;
-    for (auto& student : students) {
-        if (!student || !student->classes) continue;
-        const auto& c = *student->classes;
-        groups.push_back(TKGroup::initWithGroupId(c.classCode, c.gradeName + c.nickname, serverPath(c.customPhoto)));
-    }
-    return groups;
-}
-
-// ---------------------------------------------------------------- contacts
-
-void MainController::askMissingContactsAgain() {
-    if (contactsMissing_.empty() || contactsRunning_) return;
-    contactsQueue_ = std::move(contactsMissing_);
-    contactsMissing_.clear();
-    getAllContacts();
-}
-
-void MainController::getAllContacts() {
-    // Requests go out with the parent's code from the login reply, so the
-    // chain never runs without it.
-    std::string parentCode = parent ? parent->parentCode : std::string();
-    if (parentCode.empty()) return;
-    if (contactsQueue_.empty()) {
-        contactsRunning_ = false;
-        auto session = SignedInSession::shared();
-        for (; teachersAdded_ < allTeachers.size(); ++teachersAdded_) {
-            const auto& t = allTeachers[teachersAdded_];
-            if (t && !t->tchCode.empty())
-                session->allFriends.push_back(
-                    TKUserInfo::initWithUserId(t->tchCode, t->tchName, serverPath(t->headPhoto)));
-        }
-        for (; parentsAdded_ < allParents.size(); ++parentsAdded_) {
-            const auto& p = allParents[parentsAdded_];
-            if (p && !p->parentCode.empty())
-                session->allFriends.push_back(
-                    TKUserInfo::initWithUserId(p->parentCode, p->parentName, serverPath(p->headPhoto)));
-        }
-        std::lock_guard lock(providerMutex_);
-        friends_ = session->allFriends;
-        return;
-    }
-    contactsRunning_ = true;
-    std::size_t child = contactsQueue_.front();
-    contactsQueue_.erase(contactsQueue_.begin());
-    std::string classCode =
-        child < students.size() && students[child]->classes ? students[child]->classes->classCode : std::string();
-    std::weak_ptr<MainController> weak = self<MainController>();
-    ServerRequests::send(op::GETTEACHERCONTACT{.classCode = classCode, .parentCode = parentCode},
-                         [weak, child](const ServerReply& reply) {
-                             auto self = weak.lock();
-                             if (!self) return;
-                             if (reply.networkFailure()) return self->contactsAnswered(child, false);
-                             auto info = ContactInfo::ContactInfoWithDict(reply.json);
-                             bool ok = info && reply.succeeded();
-                             if (ok) {
-                                 for (auto& t : info->teachers.value_or(std::vector<std::shared_ptr<Teacher>>{}))
-                                     self->allTeachers.push_back(t);
-                                 for (auto& p : info->parents.value_or(std::vector<std::shared_ptr<Parent>>{}))
-                                     self->allParents.push_back(p);
-                             }
-                             self->contactsAnswered(child, ok);
-                         });
-}
-
-void MainController::contactsAnswered(std::size_t child, bool ok) {
-    ++studentCount;
-    // A refused or failed class does not stop the others; it is asked again later.
-    if (!ok) contactsMissing_.push_back(child);
-    getAllContacts();
-}
-
-// ---------------------------------------------------------------- providers
-
-void MainController::getUserInfoWithUserId(const std::string& userId, UserCompletion completion) {
-    std::shared_ptr<TKUserInfo> found;
-    if (!userId.empty()) {
-        std::lock_guard lock(providerMutex_);
-        for (auto& f : friends_)
-            if (f && f->userId == userId) {
-                found = f;
-                break;
-            }
-    }
-    if (completion) completion(found);
-}
-
-void MainController::getGroupInfoWithGroupId(const std::string& groupId, GroupCompletion completion) {
-    std::shared_ptr<TKGroup> found;
-    {
-        std::lock_guard lock(providerMutex_);
-        for (auto& g : groups_)
-            if (g->groupId == groupId) found = g;
-    }
-    if (completion) completion(found);
-}
-
-std::vector<std::shared_ptr<TKUserInfo>> MainController::getFriends() {
-    std::lock_guard lock(providerMutex_);
-    return friends_;
-}
 
 // ---------------------------------------------------------------- received messages
 

@@ -56,6 +56,8 @@ private:
 
 void CoreSendAckStore(benchmark::State& state, const std::string& base) {
     std::string dir = benchsupport::benchFolderIn(base, "bench-core");
+    // The core opens stores only under the application home.
+    platform::AppHome::setHome(dir);
     platform::fs_util::createDirectories(dir + "/local");
     platform::fs_util::createDirectories(dir + "/db");
     testsupport::TmtpPeer tmtp;

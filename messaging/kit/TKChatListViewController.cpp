@@ -76,6 +76,9 @@ void TKChatListViewController::viewDidLoad() {
 void TKChatListViewController::viewWillAppear(bool animated) {
     TKConversationListScreen::viewWillAppear(animated);
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
+    // The user looks at messaging: a connection that was lost is tried now,
+    // not at the next back-off check.
+    TKIM::sharedTKIM()->connectIfOffline();
     refreshMessageList();
     currentGroupListView = nullptr;
 }

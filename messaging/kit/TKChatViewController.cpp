@@ -117,6 +117,7 @@ void TKChatViewController::sendText() {
     if (!input_) return;
     std::string text = input_->text;
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    TKIM::sharedTKIM()->connectIfOffline();
     auto delegate = std::make_shared<SendDelegate>(self<TKChatViewController>());
     auto message = TKIM::sharedTKIM()->sendMessage(conversationType, currentTarget,
                                                    TKTextMessage::messageWithContent(text), delegate);
@@ -132,6 +133,43 @@ void TKChatViewController::sendFinished(std::int64_t messageId, std::int64_t sta
     for (auto& m : messages_)
         if (m->messageId == messageId) m->sentStatus = status == 0 ? TKSentStatusSent : TKSentStatusFailed;
     if (table_) table_->reloadData();
+}
+
+void TKChatViewController::resendMessage(const std::shared_ptr<TKMessage>& message) {
+    if (!message || message->messageDirection != TKMessageDirectionSend) return;
+    TKIMClient::sharedTKIMClient().deleteMessages({message->messageId});
+    std::erase_if(messages_, [&](const std::shared_ptr<TKMessage>& m) { return m->messageId == message->messageId; });
+    if (auto* text = dynamic_cast<TKTextMessage*>(message->content.get()); text && input_) {
+        input_->text = text->content.value_or("");
+        sendText();
+    }
+    if (table_) table_->reloadData();
+}
+
+namespace {
+constexpr int kResendButtonTag = 0x7e5e;
+}  // namespace
+
+void TKChatViewController::showResendButton(TableViewCell& cell, const std::shared_ptr<TKMessage>& message) {
+    auto content = cell.contentView();
+    if (auto old = content->viewWithTag(kResendButtonTag)) old->removeFromSuperview();
+    if (!message || message->messageDirection != TKMessageDirectionSend || message->sentStatus != TKSentStatusFailed)
+        return;
+    Rect bounds = content->bounds();
+    auto button = std::make_shared<Button>(Rect(bounds.width() - 52, 4, 44, 28));
+    button->tag = kResendButtonTag;
+    button->setTitle(kResendTitle);
+    button->accessibilityLabel = kResendTitle;
+    std::weak_ptr<TKChatViewController> weak = self<TKChatViewController>();
+    std::weak_ptr<TKMessage> failed = message;
+    button->addAction(
+        [weak, failed](Control&) {
+            auto self = weak.lock();
+            auto m = failed.lock();
+            if (self && m) self->resendMessage(m);
+        },
+        TouchUpInside);
+    content->addSubview(button);
 }
 
 std::string TKChatViewController::rowText(const TKMessage& message) const {
@@ -153,6 +191,7 @@ std::shared_ptr<TableViewCell> TKChatViewController::cellForRow(TableView& table
     if (ip.row >= 0 && static_cast<std::size_t>(ip.row) < messages_.size()) {
         const auto& message = *messages_[static_cast<std::size_t>(ip.row)];
         cell->textLabel()->text = rowText(message);
+        showResendButton(*cell, messages_[static_cast<std::size_t>(ip.row)]);
         cell->textLabel()->numberOfLines = 0;
         if (cell->detailTextLabel())
             cell->detailTextLabel()->text = TKKitUtility::ConvertChatMessageTime(message.sentTime / 1000);

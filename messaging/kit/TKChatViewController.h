@@ -1,6 +1,7 @@
 // The chat screen of one conversation, in its first form: it shows the
 // conversation's latest stored messages (oldest first) and the ones that
-// arrive while it is open, sends typed texts, and keeps the kit's state
+// arrive while it is open, sends typed texts, offers a failed text to be
+// sent again ("重发" on its row), and keeps the kit's state
 // right: the new-message sound stays quiet for the conversation on screen,
 // and leaving the screen marks the conversation read, stores the typed text
 // as its draft and drops idle screens from the data centre's registry.
@@ -43,8 +44,15 @@ public:
     const std::vector<std::shared_ptr<TKMessage>>& messages() const { return messages_; }
     std::shared_ptr<platform::TextField> inputField() const { return input_; }
 
-    // Sends the typed text (nothing for blank text).
+    // Sends the typed text (nothing for blank text). A text sent while the
+    // library is offline also asks it to connect at once.
     void sendText();
+    // A failed own message (its row shows "(!)" and a "重发" button): it
+    // leaves the store and the list, and its text is sent again as a new
+    // message (which also empties the input field). Other contents are only
+    // removed when they cannot be sent again here.
+    void resendMessage(const std::shared_ptr<TKMessage>& message);
+    static constexpr const char* kResendTitle = "重发";
 
     ~TKChatViewController() override;
     void viewDidLoad() override;
@@ -59,6 +67,7 @@ private:
     void addMessage(const std::shared_ptr<TKMessage>& message);
     void sendFinished(std::int64_t messageId, std::int64_t status);
     std::string rowText(const TKMessage& message) const;
+    void showResendButton(platform::TableViewCell& cell, const std::shared_ptr<TKMessage>& message);
 
     std::vector<std::shared_ptr<TKMessage>> messages_;
     std::shared_ptr<platform::TableView> table_;

@@ -39,7 +39,10 @@ void TKIM::resetForTesting() {
         std::lock_guard lock(g_sharedMutex);
         old = std::move(g_shared);
     }
-    if (old) NotificationCenter::defaultCenter().removeObserver(old.get());
+    if (old) {
+        old->stopKeeping();
+        NotificationCenter::defaultCenter().removeObserver(old.get());
+    }
     g_foreground = 1;
     TKSoundPlayer::defaultPlayer().reset();
     TKKitUtility::setVoipRunning(false);
@@ -89,8 +92,62 @@ void TKIM::connectWithTokenImpl(const std::string& token, SuccessBlock completio
         std::lock_guard lock(mutex_);
         connectSuccessBlock_ = std::move(completion);
         connectErrorBlock_ = std::move(error);
+        token_ = token;
+        keep_ = true;
+        tokenRefused_ = false;
+        retryDelay_ = kFirstRetrySeconds;
     }
     TKIMClient::connect(token, shared_from_this());
+    armConnectionWatch();
+}
+
+// ---------------------------------------------------------------- keeping the connection
+
+void TKIM::armConnectionWatch() {
+    std::lock_guard lock(mutex_);
+    if (watchTimer_) RunLoop::main().cancel(*watchTimer_);
+    watchTimer_.reset();
+    if (!keep_) return;
+    std::weak_ptr<TKIM> weak = shared_from_this();
+    watchTimer_ = RunLoop::main().schedule(platform::clock().now() + retryDelay_, [weak] {
+        if (auto self = weak.lock()) self->watchConnection();
+    });
+}
+
+void TKIM::watchConnection() {
+    auto state = TKIMClient::sharedTKIMClient().connectionState();
+    {
+        std::lock_guard lock(mutex_);
+        watchTimer_.reset();
+        if (!keep_) return;
+        if (state == TKIMClient::ConnectionState::Connected)
+            retryDelay_ = kFirstRetrySeconds;
+        else if (state == TKIMClient::ConnectionState::Offline)
+            retryDelay_ = std::min(retryDelay_ * 2, kLongestRetrySeconds);
+    }
+    if (state == TKIMClient::ConnectionState::Offline) connectAgain();
+    armConnectionWatch();
+}
+
+void TKIM::connectAgain() {
+    std::string token;
+    {
+        std::lock_guard lock(mutex_);
+        if (!keep_ || tokenRefused_ || token_.empty()) return;
+        token = token_;
+    }
+    TKIMClient::connect(token, shared_from_this());
+}
+
+void TKIM::connectIfOffline() {
+    if (TKIMClient::sharedTKIMClient().connectionState() == TKIMClient::ConnectionState::Offline) connectAgain();
+}
+
+void TKIM::stopKeeping() {
+    std::lock_guard lock(mutex_);
+    keep_ = false;
+    if (watchTimer_) RunLoop::main().cancel(*watchTimer_);
+    watchTimer_.reset();
 }
 
 void TKIM::responseConnectSuccess(const std::string& userId) {
@@ -109,6 +166,11 @@ void TKIM::responseConnectSuccess(const std::string& userId) {
 }
 
 void TKIM::responseConnectError(std::int64_t code) {
+    if (code == 2004 || code == 2005) {
+        // The service refuses the token: trying it again cannot help.
+        std::lock_guard lock(mutex_);
+        tokenRefused_ = true;
+    }
     std::weak_ptr<TKIM> weak = shared_from_this();
     postToMain([weak, code] {
         auto self = weak.lock();
@@ -123,8 +185,19 @@ void TKIM::responseConnectError(std::int64_t code) {
 }
 
 void TKIM::disconnect(bool isReceivePush) {
+    stopKeeping();
     TKIMClient::sharedTKIMClient().disconnect(isReceivePush);
     TKKitDataCenter::shareData()->conversationControllerList.clear();
+}
+
+void TKIM::shutdown() {
+    stopKeeping();
+    {
+        std::lock_guard lock(mutex_);
+        connectSuccessBlock_ = nullptr;
+        connectErrorBlock_ = nullptr;
+    }
+    TKIMClient::sharedTKIMClient().shutdown();
 }
 
 void TKIM::setDeviceToken(const std::string& deviceToken) {

@@ -30,6 +30,7 @@
 
 #include "messaging/kit/TKKitDataCenter.h"
 #include "messaging/lib/TKIMClient.h"
+#include "platform/RunLoop.h"
 
 class TKChatViewController;
 namespace platform {
@@ -63,9 +64,23 @@ public:
     // A blank token is refused at once (-1000 to the error block) and the
     // connection is still tried. The blocks of the latest call receive every
     // later answer.
+    //
+    // From then on the facade keeps the connection: whenever the library is
+    // offline (the transport gave up, a connect failed) it connects again
+    // with the token, checking after 2 s, then 4, 8 … up to 60 s of the
+    // process clock while it stays offline, and from 2 s again once
+    // connected. A refused token (2004, 2005) is not tried again until a new
+    // connectWithToken; disconnect() and shutdown() stop the keeping.
     static void connectWithToken(const std::string& token, SuccessBlock completion, ErrorBlock error);
+    static constexpr double kFirstRetrySeconds = 2;
+    static constexpr double kLongestRetrySeconds = 60;
+    // Connects at once when the library is offline and a usable token is
+    // kept (the Message tab opening, a text being sent). Main thread.
+    void connectIfOffline();
     void disconnect(bool isReceivePush);
     void disconnect() { disconnect(true); }
+    // Before the process exits: messaging stops for good (TKIMClient::shutdown).
+    void shutdown();
     void setDeviceToken(const std::string& deviceToken);
     static void registerMessageType(const TKContentClass& contentClass);
     static std::string getLibraryVersion() { return "1.3.4"; }
@@ -152,6 +167,10 @@ public:
 
 private:
     void connectWithTokenImpl(const std::string& token, SuccessBlock completion, ErrorBlock error);
+    void armConnectionWatch();
+    void watchConnection();
+    void connectAgain();
+    void stopKeeping();
     void composeLocalNotification(const std::shared_ptr<TKMessage>& message);
 
     mutable std::mutex mutex_;
@@ -162,4 +181,10 @@ private:
     ErrorBlock connectErrorBlock_;
     std::shared_ptr<TKIMReceiveMessageDelegate> receiveDelegate_;
     std::shared_ptr<TKConnectionStatusDelegate> statusDelegate_;
+    // The kept connection (main thread, under the lock).
+    std::string token_;
+    bool keep_ = false;
+    bool tokenRefused_ = false;
+    double retryDelay_ = kFirstRetrySeconds;
+    std::optional<platform::RunLoop::TimerId> watchTimer_;
 };

@@ -192,6 +192,22 @@ void TKIMClient::disconnect(bool isReceivePush) {
     imState().connected = false;
 }
 
+void TKIMClient::shutdown(double seconds) {
+    ShutdownClient(seconds);
+    imState().connected = false;
+}
+
+TKIMClient::ConnectionState TKIMClient::connectionState() const {
+    switch (::ConnectionState()) {
+        case 0:
+            return ConnectionState::Connected;
+        case 1:
+            return ConnectionState::Connecting;
+        default:
+            return ConnectionState::Offline;
+    }
+}
+
 void TKIMClient::setDeviceToken(const std::optional<std::string>& deviceToken) {
     if (!deviceToken) return;
     std::string token = tokenText(*deviceToken);

@@ -172,6 +172,13 @@ public:
     void disconnect();
     // Reason 2 (YES) or 4 (NO).
     void disconnect(bool isReceivePush);
+    // The end of messaging before the process exits (main thread): the
+    // connection closed, the transport's and the core's threads ended (at
+    // most `seconds` of waiting), the store closed; nothing opens it again.
+    void shutdown(double seconds = 3.0);
+    // What the transport is doing now (any thread).
+    enum class ConnectionState { Connected, Connecting, Offline };
+    ConnectionState connectionState() const;
     void setDeviceToken(const std::optional<std::string>& deviceToken);
     void setDeviceInfo();
     void setConnectionStatusDelegate(std::shared_ptr<TKConnectionStatusDelegate> delegate);

@@ -295,6 +295,14 @@ void CTkSocket::OnConnect() {
 void CTkSocket::OnConnectFailed() {
     TMTP_LOG("Socket OnConnectFailed");
     SetCloseAndDelete(true);
+    if (channel_.navFromCache.exchange(false)) {
+        // The cached server is gone (the service moved, or came back on
+        // another address): the cache goes and the next attempt asks the
+        // navigation again; nobody hears of this attempt.
+        TMTP_LOG("cached server unreachable, navigate again");
+        GetNavCacheFilename(channel_);
+        return;
+    }
     connectCallback_->Error(2003, "connect failed.");
 }
 

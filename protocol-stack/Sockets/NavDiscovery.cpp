@@ -265,7 +265,10 @@ bool GetNavData(TmtpChannel& ch) {
                     token == ch.token) {
                     std::string xml = cache->substr(c + 1);
                     TMTP_LOG("read nav from cache:\n%s", xml.c_str());
-                    if (_ParseNavData(xml, ch.serverHost, ch.serverPort) == 0) return true;
+                    if (_ParseNavData(xml, ch.serverHost, ch.serverPort) == 0) {
+                        ch.navFromCache = true;
+                        return true;
+                    }
                 }
             }
         }
@@ -306,6 +309,7 @@ bool GetNavData(TmtpChannel& ch) {
         // 9. The cache (it holds the token: owner-only).
         SaveToFile("navcache", ch.appKey + "\n" + ch.token + "\n" + std::to_string(cacheTimeNow()) + "\n" + *resp.xml,
                    true);
+        ch.navFromCache = false;
         return true;
     } catch (const std::exception& e) {
         TMTP_LOG("std::exception: %s", e.what());

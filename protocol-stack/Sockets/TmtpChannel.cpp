@@ -251,7 +251,9 @@ TmtpChannelPtr CreateAChannel(const std::string& appName, const std::string& loc
     if (auto cur = tmtp_state::currentChannel()) {
         if (!cur->destroying) {
             double age = now - static_cast<double>(cur->created);
-            if (age > 2) {
+            // A young channel is shared only by connects with its token: a
+            // new token (a refused one replaced) needs a connection of its own.
+            if (age > 2 || cur->token != token) {
                 DestroyChannel(3);
                 // A short pause so the old connection's DISCONNECT goes first.
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));

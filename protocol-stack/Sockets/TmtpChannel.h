@@ -61,6 +61,9 @@ struct TmtpChannel {
     std::atomic<bool> reconnect{true};
     std::atomic<bool> inMainLoop{false};
     std::atomic<bool> renavigate{false};
+    // The server address came from the discovery cache: a server that cannot
+    // be reached there is looked up again before anyone hears of a failure.
+    std::atomic<bool> navFromCache{false};
     std::atomic<bool> destroying{false};
     std::atomic<int> environment{0};
     std::atomic<int> destroyReason{0};

@@ -13,8 +13,15 @@ using tksdk::detail::ExecuteSql;
 using tksdk::detail::Statement;
 
 CStorage& CStorage::GetInstance() {
-    static CStorage instance;
-    return instance;
+    // Never destroyed: a thread still running while the process exits finds
+    // a closed store, not freed memory.
+    static CStorage* instance = new CStorage();
+    return *instance;
+}
+
+void CStorage::Close() {
+    std::lock_guard<TkMutex> guard(mutex_);
+    CloseLocked();
 }
 
 CStorage::CStorage() : cache_(std::make_unique<tksdk::detail::StatementCache>()) {}

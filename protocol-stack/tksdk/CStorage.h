@@ -66,7 +66,7 @@ public:
     // Target id of the group summary conversation, titled "我的群组".
     static constexpr const char* kGroupSummaryTarget = "2764D3FE-5E9F-43D1-A81E-8751EF3F352C";
 
-    // The process-wide store, created on first use.
+    // The process-wide store, created on first use and never destroyed.
     static CStorage& GetInstance();
 
     CStorage();
@@ -82,6 +82,8 @@ public:
     // failure no store is open: nothing can be written into another user's
     // file. A file that is not a readable store gives false.
     bool Open(const std::string& folder, const std::string& userId);
+    // Writes what waits and closes the file; the next Open opens again.
+    void Close();
     bool IsOpen();
     std::string OwnUserId();
     bool Execute(const std::string& sql, bool lock);

@@ -73,6 +73,19 @@ void disconnect(int reason) {
     if (TokaloClient* c = Client()) c->Disconnect(reason);
 }
 
+void ShutdownClient(double seconds) {
+    TkLog(102, "CC-Biz:Call ShutdownClient()\n\n");
+    if (TokaloClient* c = Client()) c->Shutdown(seconds);
+}
+
+int ConnectionState() {
+    TokaloClient* c = Client();
+    if (!c) return 2;
+    if (c->IsConnected()) return 0;
+    TmtpChannelPtr channel = c->Channel();
+    return channel && !channel->destroying && !channel->threadEnded ? 1 : 2;
+}
+
 void SetMessageListener(MessageListener* listener) {
     TkLog(103, "CC-Biz:Call SetMessageListener()\n\n");
     if (TokaloClient* c = Client(); c && listener) c->SetMessageListener(listener);

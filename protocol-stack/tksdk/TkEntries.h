@@ -37,6 +37,13 @@ void SetDevInfo(const char* manufacturer, const char* model, const char* osVersi
                 const char* carrier);
 void connectTo(const char* token, ConnectAckListener* listener);
 void disconnect(int reason);
+// Before the process exits: the channel destroyed and its thread waited for
+// (at most `seconds`), the watchdog stopped, the store closed for good.
+void ShutdownClient(double seconds);
+// 0 connected; 1 connecting (a channel's thread is at work: discovering,
+// connecting or retrying); 2 offline (no client, no channel, or its thread
+// gave up).
+int ConnectionState();
 void SetMessageListener(MessageListener* listener);
 void SetExceptionListener(ExceptionListener* listener);
 int RegisterMessageType(const char* objectName, int operateBits);

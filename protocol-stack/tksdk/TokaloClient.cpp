@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <filesystem>
 
 #include "platform/AppHome.h"
 #include "platform/Clock.h"
@@ -26,6 +27,22 @@ double NowSeconds() {
 // server keeps pushing), and its thread is given this long to end.
 constexpr int kClosingReason = 2;
 constexpr int kClosingWaitSeconds = 5;
+// True when `path` lies inside the application home: the store and the
+// caches never go anywhere else, whatever text reached them.
+bool UnderHome(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::string home = platform::AppHome::home();
+    if (home.empty() || path.empty()) return false;
+    // A relative path is taken only from a relative home (ZORVO_HOME=home):
+    // both are then read from the current folder.
+    if (path.front() != '/' && home.front() == '/') return false;
+    std::error_code ec;
+    fs::path normal = fs::absolute(path, ec).lexically_normal();
+    fs::path root = fs::absolute(home, ec).lexically_normal();
+    if (ec) return false;
+    fs::path relative = normal.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != "..";
+}
 }  // namespace
 
 // ---- Connect and environment callbacks --------------------------------------
@@ -41,6 +58,10 @@ int ConnectCallback::Callme(const char* data, uint32_t length) {
 ConnectCallback::~ConnectCallback() {
     // Callers still waiting when the client goes hear that there is no
     // channel, once; nothing else will answer them.
+    AnswerFreed();
+}
+
+void ConnectCallback::AnswerFreed() {
     std::vector<ConnectAckListener*> listeners;
     {
         std::lock_guard<std::mutex> g(mutex_);
@@ -271,6 +292,29 @@ void TokaloClient::Disconnect(int reason) {
     Store().FailSendingMessages();
 }
 
+void TokaloClient::Shutdown(double seconds) {
+    shutDown_ = true;
+    Disconnect(2);
+    // The channel's thread may still be reporting (a connect result opens
+    // the store): it ends promptly once destroyed, and the process waits for
+    // it in real time, whatever clock drives the channel.
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (tmtp_state::runningThreads() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    stop_ = true;
+    watchdogCv_.notify_all();
+    if (watchdog_.joinable() && watchdog_.get_id() != std::this_thread::get_id()) watchdog_.join();
+    ConnectCallback* callback;
+    {
+        std::lock_guard<std::mutex> g(stateMutex_);
+        callback = connectCallback_.get();
+    }
+    // The callback lives as long as the client; no listener is called under
+    // the state lock.
+    if (callback) callback->AnswerFreed();
+    Store().Close();
+}
+
 void TokaloClient::SetConnected(bool connected) {
     connected_ = connected;
     lastSyncTime_ = 0;
@@ -278,6 +322,7 @@ void TokaloClient::SetConnected(bool connected) {
 }
 
 bool TokaloClient::SetUserId(const std::string& userId) {
+    if (shutDown_) return false;
     if (!Fits(userId, kUserIdCapacity)) {
         TkLog(2, "*** SetUserId refused: %zu bytes\n", userId.size());
         return false;
@@ -299,8 +344,12 @@ bool TokaloClient::SetUserId(const std::string& userId) {
     }
     TkLog(3, "*** SetUserId:[%s]\n", userId.c_str());
     std::string cache = localPath + "/" + userId + "/Cache/";
-    if (!PathExists(cache)) MakeDirs(cache, 0777);
     std::string folder = dbPath + "/" + appKey + "/" + userId + "/";
+    if (!UnderHome(cache) || !UnderHome(folder)) {
+        TkLog(2, "*** SetUserId refused: folders outside the application home\n");
+        return false;
+    }
+    if (!PathExists(cache)) MakeDirs(cache, 0777);
     TkLog(4, "Database Dir %s\n", folder.c_str());
     if (!PathExists(folder)) MakeDirs(folder, 0777);
     if (!Store().Open(dbPath + "/" + appKey, userId)) return false;

@@ -67,6 +67,9 @@ public:
     void SetListener(ConnectAckListener* listener);
     // Answers the waiting callers of a connection that is already up.
     void AnswerConnected();
+    // Answers the waiting callers with 100 "channel was freed": nothing
+    // else will answer them (the client is freed or shut down).
+    void AnswerFreed();
     bool StoreOpened() const { return storeOpened_; }
 
 private:
@@ -127,11 +130,18 @@ public:
     // 10002 at once and the null channel is returned.
     TmtpChannelPtr Connect(const std::string& token, ConnectAckListener* listener);
     void Disconnect(int reason);
+    // The end of the process's messaging, before it exits: the channel is
+    // destroyed and its thread waited for (at most `seconds` of real time),
+    // the watchdog stopped and the store closed. Afterwards no store opens
+    // again (SetUserId refuses), so nothing late touches a file.
+    void Shutdown(double seconds);
+    bool IsShutDown() const { return shutDown_; }
     void SetConnected(bool connected);
     bool IsConnected() const { return connected_; }
     // Opens the store of `userId` (folders made as needed) and records the
-    // login digest. False when the store cannot be opened or the id does not
-    // fit its field.
+    // login digest. False when the store cannot be opened, the id does not
+    // fit its field, the folders would not lie under the application home,
+    // or the client was shut down.
     bool SetUserId(const std::string& userId);
     // Opens the store of the user who last logged in with the same token.
     void OpenOfflineStore();
@@ -248,4 +258,5 @@ private:
     std::mutex watchdogMutex_;
     std::condition_variable watchdogCv_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> shutDown_{false};
 };

@@ -1,6 +1,7 @@
 // The change-password screen driven as a user would, against a real
 // application server.
 #include "account/ChangePasswordViewController.h"
+#include "common/LogInResult.h"
 #include "common/SANavigationController.h"
 #include "common/SignedInSession.h"
 #include "platform/UserDefaults.h"
@@ -66,7 +67,7 @@ TEST_F(ChangePasswordViewControllerTest, ASuccessGoesBackAfterASecondAndTheNextS
     d.setBool("isRemember", true);
     d.setString("userPhone", "13800000000");
     d.setString("userPsw", "old");
-    SignedInSession::shared()->app_parentCode = "P1";
+    SignedInSession::shared()->parent = Parent::parentWithDict(platform::Json{{"parentCode", "P1"}});
     SignedInSession::shared()->tel = "13800000000";
     peer_.setReply("UPDATEPASSWORD", PeerReply::json(ok(platform::Json::object())).held());
     auto screen = open();

@@ -2,6 +2,7 @@
 // application server.
 #include "account/ForgetViewController.h"
 #include "account/LoginViewController.h"
+#include "common/LogInResult.h"
 #include "common/SANavigationController.h"
 #include "common/SignedInSession.h"
 #include "tests/account/AccountScreenTest.h"
@@ -62,7 +63,7 @@ TEST_F(ForgetViewControllerTest, EmptyFieldsAreRefusedInOrderAndNothingIsSent) {
 TEST_F(ForgetViewControllerTest, ResetWithTheSessionOfTheCodeRequestAndNoEarlierParentsCode) {
     // A parent signed in earlier in this run and logged out: the person now
     // at the screen is not that parent, so the code is not sent.
-    SignedInSession::shared()->app_parentCode = "P1";
+    SignedInSession::shared()->parent = Parent::parentWithDict(platform::Json{{"parentCode", "P1"}});
     peer_.setReply("SENDSECURITYCODE", PeerReply::json({{"RETURN_CODE", "00"}, {"sessionId", "SID-7"}}));
     peer_.setReply("FINDPASSWORD", PeerReply::json(ok(platform::Json::object())));
     auto screen = open();

@@ -500,7 +500,6 @@ TEST_F(ClassFieldControllerTest, AnAuthorsPhotoOpensTheProfileThroughTheRouteTab
 
     // The member's screen is reached the same way and takes its member from the context.
     RouteContext context;
-    context.parent = parent;
     context.parameters = {{"parentCode", "T1"}, {"type", "T"}};
     auto member = std::dynamic_pointer_cast<UserInfoFieldController>(UserInfoFieldController::withRoute(context));
     ASSERT_NE(member, nullptr);

@@ -34,7 +34,7 @@ TEST_F(HomeControllerTest, LoadingWritesTheFirstChildIntoTheSignedInStateAndShow
     EXPECT_EQ(app->stuCode, "A1");
     EXPECT_EQ(app->schCode, "SC1");
     EXPECT_EQ(app->classCode, "CL1");
-    EXPECT_EQ(app->app_parentCode, "P1");
+    EXPECT_EQ(app->parentCode(), "P1");
     ASSERT_TRUE(app->parent);
     EXPECT_EQ(app->parent->cityCode, "C1");
     EXPECT_EQ(app->userType, "P");
@@ -60,7 +60,7 @@ TEST_F(HomeControllerTest, WithoutChildrenTheStateIsEmptyAndEveryActionSaysSo) {
     EXPECT_EQ(app->stuCode, "");
     EXPECT_EQ(app->schCode, "");
     EXPECT_EQ(app->classCode, "");
-    EXPECT_EQ(app->app_parentCode, "P1");
+    EXPECT_EQ(app->parentCode(), "P1");
     EXPECT_FALSE(home->nameBtn);
     EXPECT_EQ(home->teaNameLabel->text, "班主任: 暂无");
     EXPECT_TRUE(home->phoneBtn->hidden);

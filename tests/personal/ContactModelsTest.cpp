@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/ContactInfo.h"
 #include "common/Teacher.h"
-#include "personal/ContactInfo.h"
 #include "platform/Json.h"
 
 using platform::Json;

@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         AppScreenTest::SetUp();
         Screen::setBounds({0, 0, 320, 568});
-        SignedInSession::shared()->app_parentCode = "PN0001";
+        SignedInSession::shared()->parent = Parent::parentWithDict(platform::Json{{"parentCode", "PN0001"}});
         parent = Parent::parentWithDict({{"parentCode", "PN0001"}, {"parentName", "李建国"}});
         Router::shared().add("UserInfoFieldController", [this](const RouteContext& c) {
             opened.push_back(c);

@@ -26,7 +26,6 @@ TEST_F(ClassCircleProfileRouteTest, AnAuthorsPhotoOpensTheirProfileAndItsAlbumTh
     Screen::setBounds({0, 0, 320, 568});
     auto parent = Parent::parentWithDict({{"parentCode", "PN0001"}, {"parentName", "李建国"}});
     SignedInSession::shared()->parent = parent;
-    SignedInSession::shared()->app_parentCode = "PN0001";
     Json post = {{"classPostCode", "CP1"},
                  {"authorCode", "TC0007"},
                  {"authorType", "T"},

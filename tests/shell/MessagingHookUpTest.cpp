@@ -115,7 +115,7 @@ TEST_F(MessagingHookUpTest, ConnectingSyncsTheClassGroupsAndEveryClassGivesItsPe
         m.set_flags(0x31);
         tmtp_.addMessage("P1", m);
     }
-    ASSERT_TRUE(SignedInSession::shared()->app_parentCode.empty());
+    ASSERT_TRUE(SignedInSession::shared()->parentCode().empty());
     launch();
 
     // The chain asks every class with the login reply's parent code and
@@ -176,6 +176,43 @@ TEST_F(MessagingHookUpTest, PushTagsAreEachCodeOnceThenPARAndOnlyAChangedListIsS
     EXPECT_EQ(UserDefaults::standard().objectForKey(MainController::kSavedPushTagsKey).size(), 10u);
     // The connect the main screen started ends before the client is stopped.
     EXPECT_TRUE(until([&] { return SignedInSession::shared()->isTokaloConnect; }));
+}
+
+// The service refuses the login reply's messaging token (as a token kept
+// from an earlier back end would be): the main screen logs in again with
+// the signed-in phone and password digest and connects with the fresh token,
+// once; a fresh token refused as well is not renewed in a loop.
+TEST_F(MessagingHookUpTest, ARefusedMessagingTokenIsReplacedOnceByTheTokenOfAFreshLogin) {
+    peer_.setReply("GETTEACHERCONTACT", PeerReply::json(contacts("T1", "PN2")));
+    std::atomic<int> logins{0};
+    peer_.setHandler("PARENTLOGIN", [&](const testsupport::PeerRequest&) {
+        ++logins;
+        return PeerReply::json(Json::parse(R"({"RETURN_CODE": "00", "RETURN_MSG": "操作成功",
+            "RESULT": {"userType": "P", "parent": {"parentCode": "P1", "token": "tok-fresh"}, "students": []}})"));
+    });
+    tmtp_.refuseToken("tok-p", 4);
+    tmtp_.setUserForToken("tok-fresh", "P1");
+    SignedInSession::shared()->tel = "13800000000";
+    SignedInSession::shared()->passWord = "E10ADC3949BA59ABBE56E057F20F883E";
+    launch();
+    ASSERT_TRUE(tickUntil([&] { return SignedInSession::shared()->isTokaloConnect; }));
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(
+        packets("PARENTLOGIN").at(0),
+        R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000","loginPwd":"E10ADC3949BA59ABBE56E057F20F883E","clientType":"IOS","versionCode":"23"})");
+    EXPECT_EQ(main_->parent->token, "tok-fresh");
+    EXPECT_TRUE(tmtp_.userConnected("P1"));
+
+    // Both refused: one renewal, then the kit stops trying the token.
+    main_.reset();
+    TKIM::sharedTKIM()->disconnect(false);
+    tmtp_.refuseToken("tok-p", 4);
+    tmtp_.refuseToken("tok-fresh", 5);
+    logins = 0;
+    SignedInSession::shared()->isTokaloConnect = false;
+    launch();
+    ASSERT_TRUE(tickUntil([&] { return logins == 1; }));
+    EXPECT_FALSE(tickUntil([&] { return logins > 1 || SignedInSession::shared()->isTokaloConnect; }));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // receiving case below, on the real clock.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "CoreFixture.h"
 #include "StoreFixture.h"
 #include "platform/AppHome.h"
@@ -24,6 +26,9 @@ TEST(CoreTwoUsersPeer, DISABLED_ReceivingClient) {
     auto& parent = PeerLink::fromEnvironment();
     if (!parent) GTEST_SKIP();
     std::string local = PeerLink::env(kLocalVar), db = PeerLink::env(kDbVar);
+    // Bob's folders lie in the parent test's home, which is this process's
+    // application home too (the store opens only under it).
+    platform::AppHome::setHome(std::filesystem::path(local).parent_path().string());
     Recorder rec;
     {
         TokaloClient client;

@@ -93,6 +93,9 @@ public:
     // ---- messaging service
     void serveMessages(bool on);
     void setUserForToken(const std::string& token, const std::string& userId);
+    // CONNECTs with `token` get a CONNACK of `status` (4: "username or
+    // password error") instead of their user; 0 accepts it again.
+    void refuseToken(const std::string& token, int status);
     void setDelivery(Delivery d);
     // Files a message in `user`'s mailbox (its sendTime is given a fresh
     // server time when 0) and returns the send time.
@@ -168,6 +171,7 @@ private:
     std::atomic<bool> serving_{false};
     std::atomic<int> delivery_{0};
     std::map<std::string, std::string> tokenUsers_;
+    std::map<std::string, int> refusedTokens_;
     std::map<int, std::string> connectionUsers_;
     std::map<std::string, std::vector<com::tokalo::sdk::DownStreamMessage>> mailboxes_;
     std::map<std::string, std::string> topicAnswers_;

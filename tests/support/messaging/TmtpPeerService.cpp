@@ -156,9 +156,26 @@ void TmtpPeer::deliverNotices() {
     }
 }
 
+void TmtpPeer::refuseToken(const std::string& token, int status) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (status == 0)
+        refusedTokens_.erase(token);
+    else
+        refusedTokens_[token] = status;
+}
+
 bool TmtpPeer::serveConnect(int index, Frame& f) {
     std::string token = connectPassword(f.body);
     std::string user;
+    int refusal = 0;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (auto refused = refusedTokens_.find(token); refused != refusedTokens_.end()) refusal = refused->second;
+    }
+    if (refusal != 0) {
+        writeTo(index, frame(0x20, be16(static_cast<uint16_t>(refusal)) + str("")));
+        return true;
+    }
     {
         std::lock_guard<std::mutex> g(mutex_);
         auto it = tokenUsers_.find(token);

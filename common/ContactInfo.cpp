@@ -1,4 +1,4 @@
-#include "personal/ContactInfo.h"
+#include "common/ContactInfo.h"
 
 #include "common/ModelDecoding.h"
 #include "platform/Json.h"
