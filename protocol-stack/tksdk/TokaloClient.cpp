@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <filesystem>
+#include <thread>
 
 #include "platform/AppHome.h"
 #include "platform/Clock.h"

@@ -495,7 +495,6 @@ TEST_F(ClassFieldControllerTest, AnAuthorsPhotoOpensTheProfileThroughTheRouteTab
     EXPECT_EQ(asked.text("userId"), "T1");
     EXPECT_EQ(asked.text("userName"), "王芳");
     EXPECT_EQ(asked.text("userHeadPhoto"), peer.baseURL() + "upload/head/T1.jpg");
-    EXPECT_EQ(asked.parent, parent);
     Router::shared().clear();
 
     // The member's screen is reached the same way and takes its member from the context.

@@ -119,7 +119,6 @@ TEST_F(UserInfoControllerTest, ThePersonsKindComesFromTheCodeAndGoesIntoTheReque
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0].text("parentCode"), c.userId);
         EXPECT_EQ(opened[0].text("type"), c.type);
-        EXPECT_EQ(opened[0].parent, parent);
         EXPECT_EQ(testsupport::ScreenDriver::stack(*nav).size(), 2u);
         EXPECT_FALSE(screen->myTableView->indexPathForSelectedRow().has_value());
     }
@@ -274,7 +273,7 @@ TEST_F(UserInfoControllerTest, PresentedInAStackOfItsOwnItsBackPictureClosesIt) 
     window->setRootViewController(chat);
     ui.run();
     screen = UserInfoController::withRoute(
-        RouteContext{nullptr, parent, nullptr, nullptr, {{"userId", "TR0001"}, {"userName", "王芳"}}});
+        RouteContext{nullptr, nullptr, nullptr, {{"userId", "TR0001"}, {"userName", "王芳"}}});
     auto own = std::make_shared<NavigationController>(screen);
     chat->presentViewController(own, true);
     ui.settle();
