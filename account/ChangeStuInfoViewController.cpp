@@ -3,6 +3,7 @@
 #include "account/StuInformationTableViewCell.h"
 #include "account/detail/AccountSupport.h"
 #include "common/Classes.h"
+#include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/ServerOperations.h"
 #include "common/ZorvoAPIClient.h"
@@ -223,7 +224,7 @@ void ChangeStuInfoViewController::back() {
 std::shared_ptr<ChangeStuInfoViewController> ChangeStuInfoViewController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<ChangeStuInfoViewController>();
     screen->student = context.child;
-    screen->parentCode = context.text("parentCode");
+    screen->parentCode = context.text(route::param::parentCode);
     screen->image = context.image;
     return screen;
 }

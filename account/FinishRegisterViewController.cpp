@@ -3,6 +3,7 @@
 #include "account/detail/AccountSupport.h"
 #include "common/AppConstants.h"
 #include "common/CustomMethod.h"
+#include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/ParentLogin.h"
 #include "common/Router.h"
@@ -80,7 +81,7 @@ void FinishRegisterViewController::login() {
             screen->HUD->hide(true);
             RouteContext context;
             context.loginResult = screen->loginResult;
-            auto main = Router::shared().screenFor("MainController", context);
+            auto main = Router::shared().screenFor(route::MainController, context);
             if (auto* window = account::windowOf(*screen); window && main) window->setRootViewController(main);
             screen->updateClinentId();
         },

@@ -7,6 +7,7 @@
 #include "classlife/LeaveRecordViewController.h"
 #include "classlife/LeaveViewController.h"
 #include "classlife/TimeCardViewController.h"
+#include "common/Destinations.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/ui/NavigationController.h"
@@ -80,7 +81,7 @@ void MyCalendarDemoViewController::leaveAction() {
 std::shared_ptr<MyCalendarDemoViewController> MyCalendarDemoViewController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<MyCalendarDemoViewController>();
     screen->student = context.child;
-    screen->parentCode = context.text("parentCode");
-    screen->type = context.number("type");
+    screen->parentCode = context.text(route::param::parentCode);
+    screen->type = context.number(route::param::type);
     return screen;
 }

@@ -1,6 +1,7 @@
 #include "classlife/UserInfoFieldController.h"
 
 #include "classlife/ClassLifeRequests.h"
+#include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/SignedInSession.h"
 #include "widgets/UIBarButtonItemSA.h"
@@ -28,8 +29,8 @@ Json UserInfoFieldController::pageRequest(const Json& pageNumber) const {
 
 std::shared_ptr<UserInfoFieldController> UserInfoFieldController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<UserInfoFieldController>();
-    screen->parentCode = context.text("parentCode");
-    screen->type = context.text("type");
+    screen->parentCode = context.text(route::param::parentCode);
+    screen->type = context.text(route::param::type);
     screen->parent = context.parent;
     return screen;
 }

@@ -1,8 +1,10 @@
 #include "schoollife/SchoolMienViewController.h"
 
+#include "common/Destinations.h"
+
 std::shared_ptr<SchoolMienViewController> SchoolMienViewController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<SchoolMienViewController>();
     screen->student = context.child;
-    screen->parentCode = context.text("parentCode");
+    screen->parentCode = context.text(route::param::parentCode);
     return screen;
 }

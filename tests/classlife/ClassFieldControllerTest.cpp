@@ -7,6 +7,7 @@
 
 #include "classlife/AddNewStatusController.h"
 #include "classlife/UserInfoFieldController.h"
+#include "common/Destinations.h"
 #include "common/Router.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
@@ -441,7 +442,7 @@ TEST_F(ClassFieldControllerTest, AnAuthorsPhotoOpensTheProfileThroughTheRouteTab
     teacher["headPhoto"] = "upload/head/T1.jpg";
     peer.queueReply("FINDCLASSPOST", page({teacher, user}));
     RouteContext asked;
-    Router::shared().add("UserInfoController", [&](const RouteContext& c) {
+    Router::shared().add(route::UserInfoController, [&](const RouteContext& c) {
         asked = c;
         return std::make_shared<ViewController>();
     });
@@ -454,16 +455,16 @@ TEST_F(ClassFieldControllerTest, AnAuthorsPhotoOpensTheProfileThroughTheRouteTab
     ui.tap(cellOf(0)->headPhotoView);
     ui.settle();
     EXPECT_NE(top(), screen);
-    EXPECT_EQ(asked.text("userId"), "T1");
-    EXPECT_EQ(asked.text("userName"), "王芳");
-    EXPECT_EQ(asked.text("userHeadPhoto"), peer.baseURL() + "upload/head/T1.jpg");
+    EXPECT_EQ(asked.text(route::param::userId), "T1");
+    EXPECT_EQ(asked.text(route::param::userName), "王芳");
+    EXPECT_EQ(asked.text(route::param::userHeadPhoto), peer.baseURL() + "upload/head/T1.jpg");
     EXPECT_EQ(asked.parent, parent);
     Router::shared().clear();
 
     // The member's screen is reached the same way and takes its member from the context.
     RouteContext context;
     context.parent = parent;
-    context.parameters = {{"parentCode", "T1"}, {"type", "T"}};
+    context.parameters = {{route::param::parentCode, "T1"}, {route::param::type, "T"}};
     auto member = std::dynamic_pointer_cast<UserInfoFieldController>(UserInfoFieldController::withRoute(context));
     ASSERT_NE(member, nullptr);
     EXPECT_EQ(member->parentCode, "T1");
