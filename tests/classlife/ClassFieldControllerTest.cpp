@@ -38,7 +38,7 @@ Json post(const std::string& code, const std::string& author, const std::string&
 }
 
 PeerReply page(std::vector<Json> posts) {
-    return ok({{"RESULT", {{"pageSize", 10}, {"classPost", posts}}}});
+    return PeerReply::json(ok({{"pageSize", 10}, {"classPost", posts}}));
 }
 
 std::vector<Json> posts(int n, const std::string& prefix) {
@@ -117,7 +117,7 @@ TEST_F(ClassFieldControllerTest, TheFeedLoadsPageOneAsTextThenNumbersAndSavesIts
 }
 
 TEST_F(ClassFieldControllerTest, ARefusedFirstPageShowsTheEmptyTextAndAPublishLoadsAgain) {
-    peer.queueReply("FINDCLASSPOST", refused("班级不存在"));
+    peer.queueReply("FINDCLASSPOST", PeerReply::json(refused("班级不存在")));
     peer.queueReply("FINDCLASSPOST", PeerReply::close());
     peer.queueReply("FINDCLASSPOST", page(posts(2, "A")));
     screen = std::make_shared<ClassFieldController>();
@@ -154,7 +154,7 @@ TEST_F(ClassFieldControllerTest, PraiseCountsOnThePostItWasSentForEvenAfterARefr
     open();
     firstPage();
     auto praised = screen->list->at(0);
-    peer.queueReply("ADDPRAISE", ok().held());
+    peer.queueReply("ADDPRAISE", PeerReply::json(ok()).held());
     tapInPanel(0, true);
     ASSERT_TRUE(peer.waitForHeld(1));
     EXPECT_EQ(
@@ -171,7 +171,7 @@ TEST_F(ClassFieldControllerTest, PraiseCountsOnThePostItWasSentForEvenAfterARefr
     EXPECT_EQ(screen->list->at(0)->classPostCode, "Y");
     EXPECT_EQ(cellOf(0)->zanBtn->titleForState(StateNormal), "2");
 
-    peer.queueReply("ADDPRAISE", refused("操作太频繁"));
+    peer.queueReply("ADDPRAISE", PeerReply::json(refused("操作太频繁")));
     tapInPanel(0, true);
     ASSERT_TRUE(replied("ADDPRAISE", "ADDPRAISE", 2));
     EXPECT_EQ(ui.hudText(), "操作太频繁");
@@ -191,7 +191,7 @@ TEST_F(ClassFieldControllerTest, ACommentIsTrimmedSentAndShownFirstUnderTheParen
     EXPECT_EQ(ui.hudText(), "请输入评论内容");
     EXPECT_TRUE(packets("POSTCOMMENT").empty());
 
-    peer.setReply("POSTCOMMENT", ok());
+    peer.setReply("POSTCOMMENT", PeerReply::json(ok()));
     tapInPanel(0, false);
     ui.typeInto(*bar->mTextView, "  谢谢老师 ");
     ui.tap("发送");
@@ -228,8 +228,8 @@ TEST_F(ClassFieldControllerTest, DeletingConfirmsThenRemovesThePostItWasAskedFor
     peer.queueReply("FINDCLASSPOST", page({post("X", "P1", "一"), post("Y", "P1", "二")}));
     open();
     firstPage();
-    peer.queueReply("DELETECLASSPOST", refused("只能删除自己的动态").held());
-    peer.queueReply("DELETECLASSPOST", ok());
+    peer.queueReply("DELETECLASSPOST", PeerReply::json(refused("只能删除自己的动态")).held());
+    peer.queueReply("DELETECLASSPOST", PeerReply::json(ok()));
     ui.tap(cellOf(1)->deleteBtn);
     ASSERT_NE(ui.alert(), nullptr);
     EXPECT_EQ(alertMessage(), "确认删除吗？");
@@ -322,9 +322,10 @@ TEST_F(ClassFieldControllerTest, TheComposerPostsThenUploadsAndNeverPostsTwice) 
     ui.typeInto(*composer->myTextView, "秋游照片");
     composer->newImage->images.push_back(Image::fromRgb(8, 8, std::vector<std::uint8_t>(192, 50)));
     composer->newImage->images.push_back(Image::fromRgb(8, 8, std::vector<std::uint8_t>(192, 90)));
-    peer.setReply("PUBLISHCLASSPOST", ok({{"postCode", "CP9"}}));
+    peer.setReply("PUBLISHCLASSPOST",
+                  PeerReply::json(classlifetest::envelope("00", "操作成功", {{"postCode", "CP9"}})));
     peer.queueReply("ADDCLASSPOSTPIC", PeerReply::close());
-    peer.queueReply("ADDCLASSPOSTPIC", ok());
+    peer.queueReply("ADDCLASSPOSTPIC", PeerReply::json(ok()));
     peer.queueReply("FINDCLASSPOST", page(posts(2, "B")));
     ui.tap(composer->publishButton);
     ASSERT_TRUE(replied("ADDCLASSPOSTPIC", ZorvoAPIClient::kImageFormat));
@@ -355,7 +356,7 @@ TEST_F(ClassFieldControllerTest, OneMembersPostsHaveTheirOwnRequestsAndNeverTake
     open();
     firstPage();
     // The feed's praise is on its way when the member's screen opens over it.
-    peer.queueReply("ADDPRAISE", ok().held());
+    peer.queueReply("ADDPRAISE", PeerReply::json(ok()).held());
     tapInPanel(0, true);
     ASSERT_TRUE(peer.waitForHeld(1));
 
@@ -377,7 +378,7 @@ TEST_F(ClassFieldControllerTest, OneMembersPostsHaveTheirOwnRequestsAndNeverTake
     ASSERT_NE(cell, nullptr);
     EXPECT_TRUE(cell->deleteBtn->hidden);
 
-    peer.queueReply("ADDPRAISE", ok());
+    peer.queueReply("ADDPRAISE", PeerReply::json(ok()));
     ui.tap(cell->functionBtn);
     ui.tap(std::dynamic_pointer_cast<ClassFieldCell>(member->myTableView->cellForRow({0, 0}))->zanBtn);
     // The key is busy: the member's praise waits for the feed's, and each
@@ -391,7 +392,7 @@ TEST_F(ClassFieldControllerTest, OneMembersPostsHaveTheirOwnRequestsAndNeverTake
     EXPECT_EQ(member->list->at(0)->zan, 3);
 
     // A comment goes as typed, blanks and all, under the signed-in parent.
-    peer.setReply("POSTCOMMENT", ok());
+    peer.setReply("POSTCOMMENT", PeerReply::json(ok()));
     ui.tap(std::dynamic_pointer_cast<ClassFieldCell>(member->myTableView->cellForRow({0, 0}))->functionBtn);
     ui.tap(std::dynamic_pointer_cast<ClassFieldCell>(member->myTableView->cellForRow({0, 0}))->commentBtn);
     ui.typeInto(*HcCustomKeyboard::customKeyboard()->mTextView, "  ");
@@ -407,7 +408,7 @@ TEST_F(ClassFieldControllerTest, OneMembersPostsHaveTheirOwnRequestsAndNeverTake
 }
 
 TEST_F(ClassFieldControllerTest, AMembersRefusedFirstPageShowsItsEmptyTextAndStaysRefreshable) {
-    peer.queueReply("FINDMYCLASSPOST", refused("用户不存在"));
+    peer.queueReply("FINDMYCLASSPOST", PeerReply::json(refused("用户不存在")));
     peer.queueReply("FINDMYCLASSPOST", page({post("M", "P1", "二", 2)}));
     auto member = std::make_shared<UserInfoFieldController>();
     member->parentCode = "P1";

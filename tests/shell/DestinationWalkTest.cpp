@@ -167,6 +167,7 @@ protected:
         if (!profile) return nullptr;
         replied("FINDBODYINFO", "FINDBODYINFO");
         ui.tapRow(*profile->myTableView, {1, 1});
+        ui.settle();  // the waiting overlay's fade, then the push
         return top();
     }
     std::shared_ptr<ViewController> login() {
