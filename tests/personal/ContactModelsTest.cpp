@@ -3,6 +3,7 @@
 #include "common/Teacher.h"
 #include "personal/ContactInfo.h"
 #include "platform/Json.h"
+#include "support/FieldRoundTrip.h"
 
 using platform::Json;
 
@@ -78,6 +79,19 @@ TEST(ContactModelsTest, TeacherFieldsOfTheWrongKindAreEmpty) {
     EXPECT_EQ(t->isShow, "");
     EXPECT_EQ(t->sbjName, "");
     EXPECT_EQ(Teacher::teacherWithDict(Json(nullptr))->tchCode, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ContactModelsTest, TheEnvelopeGoesInAndItsFieldsComeOut) {
+    for (const char* reply : {R"({"RETURN_CODE": "00", "RETURN_MSG": "操作成功", "RESULT": {}})",
+                              R"({"RETURN_CODE": "01", "RETURN_MSG": "无数据"})",
+                              R"({"RETURN_CODE": 0, "RETURN_MSG": 629145, "RESULT": []})"}) {
+        SCOPED_TRACE(reply);
+        testsupport::expectRoundTrip<ContactInfo>(Json::parse(reply), ContactInfo::ContactInfoWithDict);
+    }
 }
 
 }  // namespace
