@@ -135,12 +135,7 @@ TEST(ReplyModelFieldsTest, EachRecordGoesInAndItsFieldsComeOut) {
          }},
         {"the replies' envelopes",
          [] {
-             const Json replies[] = {
-                 Json::parse(R"({"RETURN_CODE": "00", "RETURN_MSG": "操作成功", "RESULT": {}})"),
-                 Json::parse(R"({"RETURN_CODE": "01", "RETURN_MSG": "无数据"})"),
-                 Json::parse(R"({"RETURN_CODE": 0, "RETURN_MSG": 629145, "RESULT": []})"),
-             };
-             for (const Json& reply : replies) {
+             for (const Json& reply : testsupport::envelopes()) {
                  expectRoundTrip<LogInResult>(reply, LogInResult::loginResultWithDict);
                  expectRoundTrip<BannerResult>(reply, BannerResult::bannerResultWithDict);
                  expectRoundTrip<ADResult>(reply, ADResult::ADResultWithDict);

@@ -86,11 +86,9 @@ TEST(ContactModelsTest, TeacherFieldsOfTheWrongKindAreEmpty) {
 namespace {
 
 TEST(ContactModelsTest, TheEnvelopeGoesInAndItsFieldsComeOut) {
-    for (const char* reply : {R"({"RETURN_CODE": "00", "RETURN_MSG": "操作成功", "RESULT": {}})",
-                              R"({"RETURN_CODE": "01", "RETURN_MSG": "无数据"})",
-                              R"({"RETURN_CODE": 0, "RETURN_MSG": 629145, "RESULT": []})"}) {
-        SCOPED_TRACE(reply);
-        testsupport::expectRoundTrip<ContactInfo>(Json::parse(reply), ContactInfo::ContactInfoWithDict);
+    for (const Json& reply : testsupport::envelopes()) {
+        SCOPED_TRACE(reply.dump());
+        testsupport::expectRoundTrip<ContactInfo>(reply, ContactInfo::ContactInfoWithDict);
     }
 }
 

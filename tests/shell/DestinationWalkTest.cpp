@@ -33,6 +33,7 @@
 #include "platform/NotificationCenter.h"
 #include "shell/Routes.h"
 #include "tests/home/HomeTestSupport.h"
+#include "tests/shell/ShellScreenFixture.h"
 #include "widgets/HomeBtn.h"
 
 using namespace platform;
@@ -83,17 +84,8 @@ std::set<std::pair<std::string, std::string>> openersInSources() {
     return found;
 }
 
-class DestinationWalkTest : public hometest::HomeTest {
+class DestinationWalkTest : public shelltest::RoutedHomeTest {
 protected:
-    void SetUp() override {
-        HomeTest::SetUp();
-        addRoutes(Router::shared());
-    }
-    void TearDown() override {
-        Router::shared().clear();
-        HomeTest::TearDown();
-    }
-
     // Takes each opener; the problems met, one line each.
     std::vector<std::string> walk(const std::vector<Opener>& openers) {
         std::vector<std::string> problems;

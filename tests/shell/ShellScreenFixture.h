@@ -16,6 +16,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/Routes.h"
 #include "support/SignedInTest.h"
+#include "tests/home/HomeTestSupport.h"
 
 namespace shelltest {
 
@@ -37,6 +38,20 @@ protected:
     void TearDown() override {
         Router::shared().clear();
         SignedInTest::TearDown();
+    }
+};
+
+// The Home tab's tests that reach the features through the shell's route
+// table.
+class RoutedHomeTest : public hometest::HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        addRoutes(Router::shared());
+    }
+    void TearDown() override {
+        Router::shared().clear();
+        HomeTest::TearDown();
     }
 };
 

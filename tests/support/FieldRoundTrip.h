@@ -20,6 +20,7 @@
 #include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "common/ModelFields.h"
 #include "platform/Json.h"
@@ -66,6 +67,14 @@ std::string expectedText(const ModelField<M>& field, const platform::Json& value
             }
         },
         field.member);
+}
+
+// Reply envelopes for the round trip of the envelope models: a success, a
+// refusal without a result, and a code and message sent as numbers.
+inline std::vector<platform::Json> envelopes() {
+    return {platform::Json::parse(R"({"RETURN_CODE": "00", "RETURN_MSG": "操作成功", "RESULT": {}})"),
+            platform::Json::parse(R"({"RETURN_CODE": "01", "RETURN_MSG": "无数据"})"),
+            platform::Json::parse(R"({"RETURN_CODE": 0, "RETURN_MSG": 629145, "RESULT": []})")};
 }
 
 // `byHand`: text members the factory reads beside the table (packed lists).
