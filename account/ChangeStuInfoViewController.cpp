@@ -4,6 +4,7 @@
 #include "account/StuInformationTableViewCell.h"
 #include "account/detail/AccountSupport.h"
 #include "common/Classes.h"
+#include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/ServerOperations.h"
 #include "common/ServerRequests.h"

@@ -4,6 +4,7 @@
 #include "account/detail/AccountSupport.h"
 #include "common/AppConstants.h"
 #include "common/CustomMethod.h"
+#include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/ParentLogin.h"
 #include "common/Router.h"
@@ -71,7 +72,7 @@ void FinishRegisterViewController::login() {
                             screen.hideProgress();
                             RouteContext context;
                             context.loginResult = screen.loginResult;
-                            auto main = Router::shared().screenFor("MainController", context);
+                            auto main = Router::shared().screenFor(route::MainController, context);
                             if (auto* window = account::windowOf(screen); window && main)
                                 window->setRootViewController(main);
                             screen.updateClinentId();

@@ -1,6 +1,7 @@
 #include "account/LoginViewController.h"
 
 #include "account/detail/AccountSupport.h"
+#include "common/Destinations.h"
 
 #include "account/ForgetViewController.h"
 #include "account/HelpViewController.h"
@@ -196,7 +197,7 @@ void LoginViewController::pressLogInBtn() {
                                    self.HUD->hide(true);
                                    RouteContext context;
                                    context.loginResult = self.loginResult;
-                                   if (auto main = Router::shared().screenFor("MainController", context))
+                                   if (auto main = Router::shared().screenFor(route::MainController, context))
                                        app->window->setRootViewController(main);
                                    self.updateClinentId();
                                }));

@@ -34,19 +34,29 @@ std::shared_ptr<ClassFieldPostContent> commentFromPiece(const std::string& piece
 
 }  // namespace
 
+namespace {
+const ModelField<ClassField> kClassFieldFields[] = {
+    {"content", &ClassField::content},
+    {"createTime", &ClassField::createTime},
+    {"authorType", &ClassField::authorType},
+    {"classPostId", &ClassField::classPostId},
+    {"zan", &ClassField::zan},
+    {"classCode", &ClassField::classCode},
+    {"classPostCode", &ClassField::classPostCode},
+    {"authorCode", &ClassField::authorCode},
+    {"isvalid", &ClassField::isvalid},
+    {"authorName", &ClassField::authorName},
+    {"headPhoto", &ClassField::headPhoto},
+};
+}  // namespace
+
+FieldTable<ClassField> ClassField::fields() {
+    return kClassFieldFields;
+}
+
 std::shared_ptr<ClassField> ClassField::classFieldWithDict(const platform::Json& dict) {
     auto p = std::make_shared<ClassField>();
-    p->content = jString(dict, "content");
-    p->createTime = jString(dict, "createTime");
-    p->authorType = jString(dict, "authorType");
-    p->classPostId = jString(dict, "classPostId");
-    p->zan = platform::jInt(dict, "zan");
-    p->classCode = jString(dict, "classCode");
-    p->classPostCode = jString(dict, "classPostCode");
-    p->authorCode = jString(dict, "authorCode");
-    p->isvalid = jString(dict, "isvalid");
-    p->authorName = jString(dict, "authorName");
-    p->headPhoto = jString(dict, "headPhoto");
+    readFields(*p, dict);
 
     const std::string images = jString(dict, "showImages");
     if (!images.empty()) p->showImages = componentsSeparatedByString(images, ",");

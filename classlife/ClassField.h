@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ModelFields.h"
 #include "platform/Geometry.h"
 #include "platform/JsonFwd.h"
 
@@ -45,6 +46,8 @@ public:
     // Never null. Texts read as "" when missing; classPostId is the decimal
     // text of the number sent; zan the integer value of "zan".
     static std::shared_ptr<ClassField> classFieldWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<ClassField> fields();
 
     void computeSize();
 

@@ -7,6 +7,7 @@
 #include "classlife/ClassLifeOperations.h"
 #include "common/Classes.h"
 #include "common/CustomMethod.h"
+#include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/Router.h"
 #include "common/ServerConfig.h"
@@ -314,10 +315,10 @@ void ClassFieldController::pressHeadPhotoView(ClassFieldCell& cell) {
     // The person profile belongs to another feature: reached through the route
     // table, and nothing opens while no feature offers it.
     RouteContext context;
-    context.parameters = {{"userId", post->authorCode},
-                          {"userName", post->authorName},
-                          {"userHeadPhoto", serverBaseURL() + post->headPhoto}};
-    auto profile = Router::shared().screenFor("UserInfoController", context);
+    context.parameters = {{route::param::userId, post->authorCode},
+                          {route::param::userName, post->authorName},
+                          {route::param::userHeadPhoto, serverBaseURL() + post->headPhoto}};
+    auto profile = Router::shared().screenFor(route::UserInfoController, context);
     auto nav = navigationController();
     if (profile && nav) nav->pushViewController(profile, true);
 }
@@ -396,7 +397,7 @@ void ClassFieldController::saveImageToAlbum() {
 std::shared_ptr<ClassFieldController> ClassFieldController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<ClassFieldController>();
     screen->student = context.child;
-    screen->classCode = context.text("classCode");
+    screen->classCode = context.text(route::param::classCode);
     screen->parentCode = SignedInSession::shared()->parentCode();
     screen->parent = SignedInSession::shared()->parent;
     return screen;

@@ -23,10 +23,20 @@ std::shared_ptr<ClassFieldResult> ClassFieldResult::classFieldResultWithDict(con
     return r;
 }
 
+namespace {
+const ModelField<ClassFieldInfo> kClassFieldInfoFields[] = {
+    {"RETURN_CODE", &ClassFieldInfo::returnCode},
+    {"RETURN_MSG", &ClassFieldInfo::returnMsg},
+};
+}  // namespace
+
+FieldTable<ClassFieldInfo> ClassFieldInfo::fields() {
+    return kClassFieldInfoFields;
+}
+
 std::shared_ptr<ClassFieldInfo> ClassFieldInfo::classFieldInfoWithDict(const platform::Json& dict) {
     auto info = std::make_shared<ClassFieldInfo>();
-    info->returnCode = platform::jString(dict, "RETURN_CODE");
-    info->returnMsg = platform::jString(dict, "RETURN_MSG");
+    readFields(*info, dict);
     if (info->returnMsg == "操作成功")
         info->result = ClassFieldResult::classFieldResultWithDict(platform::jObject(dict, "RESULT"));
     return info;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "classlife/ClassField.h"
+#include "common/ModelFields.h"
 #include "platform/Json.h"
 
 class ClassFieldResult {
@@ -27,6 +28,8 @@ public:
     // result is made from "RESULT" only when "RETURN_MSG" is "操作成功";
     // otherwise it is null, a page without posts.
     static std::shared_ptr<ClassFieldInfo> classFieldInfoWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<ClassFieldInfo> fields();
 
     std::string returnCode;
     std::string returnMsg;

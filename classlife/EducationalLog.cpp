@@ -5,17 +5,22 @@
 #include "platform/Screen.h"
 #include "platform/TextMetrics.h"
 
-using platform::jString;
+namespace {
+const ModelField<EducationalLog> kEducationalLogFields[] = {
+    {"content", &EducationalLog::content},       {"shcoolCode", &EducationalLog::shcoolCode},
+    {"createTime", &EducationalLog::createTime}, {"logId", &EducationalLog::logId},
+    {"classCode", &EducationalLog::classCode},   {"creater", &EducationalLog::creater},
+    {"isvalid", &EducationalLog::isvalid},
+};
+}  // namespace
+
+FieldTable<EducationalLog> EducationalLog::fields() {
+    return kEducationalLogFields;
+}
 
 std::shared_ptr<EducationalLog> EducationalLog::EducationalLogWithDict(const platform::Json& dict) {
     auto log = std::make_shared<EducationalLog>();
-    log->content = jString(dict, "content");
-    log->shcoolCode = jString(dict, "shcoolCode");
-    log->createTime = jString(dict, "createTime");
-    log->logId = jString(dict, "logId");
-    log->classCode = jString(dict, "classCode");
-    log->creater = jString(dict, "creater");
-    log->isvalid = jString(dict, "isvalid");
+    readFields(*log, dict);
     log->computeSize();
     return log;
 }
@@ -26,10 +31,20 @@ void EducationalLog::computeSize() {
         platform::measureText(content, platform::Font::system(15), {w - 50, 10000}, platform::LineBreakMode::CharWrap);
 }
 
+namespace {
+const ModelField<EducationalLogResult> kEducationalLogResultFields[] = {
+    {"RETURN_CODE", &EducationalLogResult::returnCode},
+    {"RETURN_MSG", &EducationalLogResult::returnMsg},
+};
+}  // namespace
+
+FieldTable<EducationalLogResult> EducationalLogResult::fields() {
+    return kEducationalLogResultFields;
+}
+
 std::shared_ptr<EducationalLogResult> EducationalLogResult::EducationalLogResultWithDict(const platform::Json& dict) {
     auto r = std::make_shared<EducationalLogResult>();
-    r->returnCode = jString(dict, "RETURN_CODE");
-    r->returnMsg = jString(dict, "RETURN_MSG");
+    readFields(*r, dict);
     if (r->returnCode == "00") {
         r->logs = decodeObjects(platform::jArray(platform::jObject(dict, "RESULT"), "classLogs"),
                                 EducationalLog::EducationalLogWithDict);

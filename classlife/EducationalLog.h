@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "common/ModelFields.h"
 #include "platform/Geometry.h"
 #include "platform/JsonFwd.h"
 
 class EducationalLog {
 public:
     static std::shared_ptr<EducationalLog> EducationalLogWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<EducationalLog> fields();
 
     void computeSize();
 
@@ -36,6 +39,8 @@ public:
     // logs is set only for "RETURN_CODE" "00": one entry per object of
     // "RESULT" → "classLogs" in order, empty when there is no such array.
     static std::shared_ptr<EducationalLogResult> EducationalLogResultWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<EducationalLogResult> fields();
 
     std::string returnCode;
     std::string returnMsg;

@@ -5,6 +5,7 @@
 #include "classlife/MyCalendarDemoViewController.h"
 #include "common/Classes.h"
 #include "common/CustomMethod.h"
+#include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
@@ -173,7 +174,7 @@ double HomeworkViewController::heightForRow(TableView&, IndexPath ip) {
 std::shared_ptr<HomeworkViewController> HomeworkViewController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<HomeworkViewController>();
     screen->student = context.child;
-    screen->date = context.text("date");
+    screen->date = context.text(route::param::date);
     screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }

@@ -3,21 +3,39 @@
 #include "common/ModelDecoding.h"
 #include "platform/Json.h"
 
-using platform::jString;
+namespace {
+const ModelField<Leave> kLeaveFields[] = {
+    {"startDate", &Leave::startDate},
+    {"endDate", &Leave::endDate},
+    {"state", &Leave::state},
+    {"leaveCode", &Leave::leaveCode},
+};
+}  // namespace
+
+FieldTable<Leave> Leave::fields() {
+    return kLeaveFields;
+}
 
 std::shared_ptr<Leave> Leave::leaveWithDict(const platform::Json& dict) {
     auto l = std::make_shared<Leave>();
-    l->startDate = jString(dict, "startDate");
-    l->endDate = jString(dict, "endDate");
-    l->state = jString(dict, "state");
-    l->leaveCode = jString(dict, "leaveCode");
+    readFields(*l, dict);
     return l;
+}
+
+namespace {
+const ModelField<LeaveResult> kLeaveResultFields[] = {
+    {"RETURN_CODE", &LeaveResult::returnCode},
+    {"RETURN_MSG", &LeaveResult::returnMsg},
+};
+}  // namespace
+
+FieldTable<LeaveResult> LeaveResult::fields() {
+    return kLeaveResultFields;
 }
 
 std::shared_ptr<LeaveResult> LeaveResult::leaveResultWithDict(const platform::Json& dict) {
     auto r = std::make_shared<LeaveResult>();
-    r->returnCode = jString(dict, "RETURN_CODE");
-    r->returnMsg = jString(dict, "RETURN_MSG");
+    readFields(*r, dict);
     if (r->returnCode != "00") return r;
     const platform::Json& result = platform::jObject(dict, "RESULT");
     auto list = result.find("list");
@@ -25,24 +43,40 @@ std::shared_ptr<LeaveResult> LeaveResult::leaveResultWithDict(const platform::Js
     return r;
 }
 
+namespace {
+const ModelField<LeaveContent> kLeaveContentFields[] = {
+    {"startDate", &LeaveContent::startDate}, {"endDate", &LeaveContent::endDate},
+    {"note", &LeaveContent::note},           {"tchName", &LeaveContent::tchName},
+    {"message", &LeaveContent::message},     {"ratifyDate", &LeaveContent::ratifyDate},
+    {"state", &LeaveContent::state},         {"tch_code", &LeaveContent::tch_code},
+    {"tch_photo", &LeaveContent::tch_photo},
+};
+}  // namespace
+
+FieldTable<LeaveContent> LeaveContent::fields() {
+    return kLeaveContentFields;
+}
+
 std::shared_ptr<LeaveContent> LeaveContent::leaveContentWithDict(const platform::Json& dict) {
     auto c = std::make_shared<LeaveContent>();
-    c->startDate = jString(dict, "startDate");
-    c->endDate = jString(dict, "endDate");
-    c->note = jString(dict, "note");
-    c->tchName = jString(dict, "tchName");
-    c->message = jString(dict, "message");
-    c->ratifyDate = jString(dict, "ratifyDate");
-    c->state = jString(dict, "state");
-    c->tch_code = jString(dict, "tch_code");
-    c->tch_photo = jString(dict, "tch_photo");
+    readFields(*c, dict);
     return c;
+}
+
+namespace {
+const ModelField<LeaveContentResult> kLeaveContentResultFields[] = {
+    {"RETURN_CODE", &LeaveContentResult::returnCode},
+    {"RETURN_MSG", &LeaveContentResult::returnMsg},
+};
+}  // namespace
+
+FieldTable<LeaveContentResult> LeaveContentResult::fields() {
+    return kLeaveContentResultFields;
 }
 
 std::shared_ptr<LeaveContentResult> LeaveContentResult::leaveContentResultWithDict(const platform::Json& dict) {
     auto r = std::make_shared<LeaveContentResult>();
-    r->returnCode = jString(dict, "RETURN_CODE");
-    r->returnMsg = jString(dict, "RETURN_MSG");
+    readFields(*r, dict);
     if (r->returnCode == "00") r->content = LeaveContent::leaveContentWithDict(platform::jObject(dict, "RESULT"));
     return r;
 }

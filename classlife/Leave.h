@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "common/ModelFields.h"
 #include "platform/JsonFwd.h"
 
 class Leave {
 public:
     // Every field is the text under its key; a missing key reads as "".
     static std::shared_ptr<Leave> leaveWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<Leave> fields();
 
     std::string startDate;
     std::string endDate;
@@ -30,6 +33,8 @@ public:
     // leaves is set only when "RETURN_CODE" is "00" and "RESULT" → "list"
     // is an array: one Leave per object element, in order.
     static std::shared_ptr<LeaveResult> leaveResultWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<LeaveResult> fields();
 
     std::string returnCode;
     std::string returnMsg;
@@ -40,6 +45,8 @@ class LeaveContent {
 public:
     // Every field is the text under its key; a missing key reads as "".
     static std::shared_ptr<LeaveContent> leaveContentWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<LeaveContent> fields();
 
     std::string startDate;
     std::string endDate;
@@ -56,6 +63,8 @@ class LeaveContentResult {
 public:
     // content is made from "RESULT" only when "RETURN_CODE" is "00".
     static std::shared_ptr<LeaveContentResult> leaveContentResultWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<LeaveContentResult> fields();
 
     std::string returnCode;
     std::string returnMsg;

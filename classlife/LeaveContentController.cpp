@@ -5,6 +5,7 @@
 #include "common/CustomMethod.h"
 #include "common/RootViewController.h"
 #include "common/ServerRequests.h"
+#include "common/Destinations.h"
 #include "platform/Screen.h"
 
 using namespace platform;
@@ -83,6 +84,6 @@ std::shared_ptr<TableViewCell> LeaveContentController::cellForRow(TableView& tab
 std::shared_ptr<LeaveContentController> LeaveContentController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<LeaveContentController>();
     screen->student = context.child;
-    screen->leaveCode = context.text("leaveCode");
+    screen->leaveCode = context.text(route::param::leaveCode);
     return screen;
 }

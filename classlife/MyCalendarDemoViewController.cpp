@@ -8,6 +8,7 @@
 #include "classlife/LeaveViewController.h"
 #include "classlife/TimeCardViewController.h"
 #include "common/SignedInSession.h"
+#include "common/Destinations.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/ui/NavigationController.h"
@@ -82,6 +83,6 @@ std::shared_ptr<MyCalendarDemoViewController> MyCalendarDemoViewController::with
     auto screen = std::make_shared<MyCalendarDemoViewController>();
     screen->student = context.child;
     screen->parentCode = SignedInSession::shared()->parentCode();
-    screen->type = context.number("type");
+    screen->type = context.number(route::param::type);
     return screen;
 }

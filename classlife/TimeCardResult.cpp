@@ -1,10 +1,22 @@
 #include "classlife/TimeCardResult.h"
+
+#include "common/ModelDecoding.h"
 #include "platform/Json.h"
+
+namespace {
+const ModelField<TimeCardResult> kTimeCardResultFields[] = {
+    {"RETURN_CODE", &TimeCardResult::returnCode},
+    {"RETURN_MSG", &TimeCardResult::returnMsg},
+};
+}  // namespace
+
+FieldTable<TimeCardResult> TimeCardResult::fields() {
+    return kTimeCardResultFields;
+}
 
 std::shared_ptr<TimeCardResult> TimeCardResult::timeCardResultWithDict(const platform::Json& dict) {
     auto r = std::make_shared<TimeCardResult>();
-    r->returnCode = platform::jString(dict, "RETURN_CODE");
-    r->returnMsg = platform::jString(dict, "RETURN_MSG");
+    readFields(*r, dict);
     if (r->returnCode != "00") return r;
     const platform::Json& result = platform::jObject(dict, "RESULT");
     auto it = result.find("dateTime");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ModelFields.h"
 #include "platform/JsonFwd.h"
 
 class TimeCardResult {
@@ -17,6 +18,8 @@ public:
     // "dateTime" is an array: its elements as texts (a number as its decimal
     // text; elements of other kinds are skipped).
     static std::shared_ptr<TimeCardResult> timeCardResultWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<TimeCardResult> fields();
 
     std::string returnCode;
     std::string returnMsg;

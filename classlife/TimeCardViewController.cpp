@@ -5,6 +5,7 @@
 #include "classlife/MyCalendarDemoViewController.h"
 #include "classlife/TimeCardResult.h"
 #include "common/CustomMethod.h"
+#include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
@@ -107,8 +108,8 @@ std::shared_ptr<TableViewCell> TimeCardViewController::cellForRow(TableView& tab
 std::shared_ptr<TimeCardViewController> TimeCardViewController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<TimeCardViewController>();
     screen->student = context.child;
-    screen->date = context.text("date");
+    screen->date = context.text(route::param::date);
     screen->parentCode = SignedInSession::shared()->parentCode();
-    screen->type = context.number("type");
+    screen->type = context.number(route::param::type);
     return screen;
 }

@@ -1,6 +1,7 @@
 #include "classlife/UserInfoFieldController.h"
 
 #include "classlife/ClassLifeOperations.h"
+#include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
@@ -32,8 +33,8 @@ ServerRequest UserInfoFieldController::pageRequest(const Json& pageNumber) const
 
 std::shared_ptr<UserInfoFieldController> UserInfoFieldController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<UserInfoFieldController>();
-    screen->parentCode = context.text("parentCode");
-    screen->type = context.text("type");
+    screen->parentCode = context.text(route::param::parentCode);
+    screen->type = context.text(route::param::type);
     screen->parent = SignedInSession::shared()->parent;
     return screen;
 }

@@ -3,34 +3,40 @@
 #include "common/ModelDecoding.h"
 #include "platform/Json.h"
 
-using platform::jString;
+namespace {
+const ModelField<Banner> kBannerFields[] = {
+    {"imgUrl", &Banner::imgUrl},         {"content", &Banner::content},   {"createTime", &Banner::createTime},
+    {"title", &Banner::title},           {"sort", &Banner::sort},         {"bannerUrl", &Banner::bannerUrl},
+    {"bannerCode", &Banner::bannerCode}, {"bannerId", &Banner::bannerId}, {"bannerType", &Banner::bannerType},
+    {"isvalid", &Banner::isvalid},
+};
+}  // namespace
+
+FieldTable<Banner> Banner::fields() {
+    return kBannerFields;
+}
 
 std::shared_ptr<Banner> Banner::bannerWithDict(const platform::Json& dict) {
     auto b = std::make_shared<Banner>();
-    b->imgUrl = jString(dict, "imgUrl");
-    b->content = jString(dict, "content");
-    b->createTime = jString(dict, "createTime");
-    b->title = jString(dict, "title");
-    b->sort = jString(dict, "sort");
-    b->bannerUrl = jString(dict, "bannerUrl");
-    b->bannerCode = jString(dict, "bannerCode");
-    b->bannerId = jString(dict, "bannerId");
-    b->bannerType = jString(dict, "bannerType");
-    b->isvalid = jString(dict, "isvalid");
+    readFields(*b, dict);
     return b;
+}
+
+namespace {
+const ModelField<Advertising> kAdvertisingFields[] = {
+    {"imgUrl", &Advertising::imgUrl}, {"content", &Advertising::content}, {"createTime", &Advertising::createTime},
+    {"title", &Advertising::title},   {"adId", &Advertising::adId},       {"adCode", &Advertising::adCode},
+    {"type", &Advertising::type},     {"adUrl", &Advertising::adUrl},     {"isvalid", &Advertising::isvalid},
+};
+}  // namespace
+
+FieldTable<Advertising> Advertising::fields() {
+    return kAdvertisingFields;
 }
 
 std::shared_ptr<Advertising> Advertising::advertisingWithDict(const platform::Json& dict) {
     auto a = std::make_shared<Advertising>();
-    a->imgUrl = jString(dict, "imgUrl");
-    a->content = jString(dict, "content");
-    a->createTime = jString(dict, "createTime");
-    a->title = jString(dict, "title");
-    a->adId = jString(dict, "adId");
-    a->adCode = jString(dict, "adCode");
-    a->type = jString(dict, "type");
-    a->adUrl = jString(dict, "adUrl");
-    a->isvalid = jString(dict, "isvalid");
+    readFields(*a, dict);
     return a;
 }
 
@@ -43,18 +49,38 @@ const platform::Json* resultList(const std::string& returnCode, const platform::
 }
 }  // namespace
 
+namespace {
+const ModelField<BannerResult> kBannerResultFields[] = {
+    {"RETURN_CODE", &BannerResult::returnCode},
+    {"RETURN_MSG", &BannerResult::returnMsg},
+};
+}  // namespace
+
+FieldTable<BannerResult> BannerResult::fields() {
+    return kBannerResultFields;
+}
+
 std::shared_ptr<BannerResult> BannerResult::bannerResultWithDict(const platform::Json& dict) {
     auto r = std::make_shared<BannerResult>();
-    r->returnCode = jString(dict, "RETURN_CODE");
-    r->returnMsg = jString(dict, "RETURN_MSG");
+    readFields(*r, dict);
     if (const auto* list = resultList(r->returnCode, dict)) r->banners = decodeObjects(*list, Banner::bannerWithDict);
     return r;
 }
 
+namespace {
+const ModelField<ADResult> kADResultFields[] = {
+    {"RETURN_CODE", &ADResult::returnCode},
+    {"RETURN_MSG", &ADResult::returnMsg},
+};
+}  // namespace
+
+FieldTable<ADResult> ADResult::fields() {
+    return kADResultFields;
+}
+
 std::shared_ptr<ADResult> ADResult::ADResultWithDict(const platform::Json& dict) {
     auto r = std::make_shared<ADResult>();
-    r->returnCode = jString(dict, "RETURN_CODE");
-    r->returnMsg = jString(dict, "RETURN_MSG");
+    readFields(*r, dict);
     if (const auto* list = resultList(r->returnCode, dict))
         r->ads = decodeObjects(*list, Advertising::advertisingWithDict);
     return r;

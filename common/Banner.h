@@ -16,11 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "common/ModelFields.h"
 #include "platform/JsonFwd.h"
 
 class Banner {
 public:
     static std::shared_ptr<Banner> bannerWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<Banner> fields();
 
     std::string imgUrl;
     std::string content;
@@ -37,6 +40,8 @@ public:
 class Advertising {
 public:
     static std::shared_ptr<Advertising> advertisingWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<Advertising> fields();
 
     std::string imgUrl;
     std::string content;
@@ -54,6 +59,8 @@ public:
 class BannerResult {
 public:
     static std::shared_ptr<BannerResult> bannerResultWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<BannerResult> fields();
 
     std::string returnCode;
     std::string returnMsg;
@@ -64,6 +71,8 @@ public:
 class ADResult {
 public:
     static std::shared_ptr<ADResult> ADResultWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<ADResult> fields();
 
     std::string returnCode;
     std::string returnMsg;

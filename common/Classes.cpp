@@ -1,17 +1,22 @@
 #include "common/Classes.h"
+
+#include "common/ModelDecoding.h"
 #include "platform/Json.h"
 
-using platform::jString;
+namespace {
+const ModelField<Classes> kClassesFields[] = {
+    {"createTime", &Classes::createTime},   {"gradeName", &Classes::gradeName}, {"tchCode", &Classes::tchCode},
+    {"customPhoto", &Classes::customPhoto}, {"nickname", &Classes::nickname},   {"classCode", &Classes::classCode},
+    {"schCode", &Classes::schCode},         {"enrolYear", &Classes::enrolYear},
+};
+}  // namespace
+
+FieldTable<Classes> Classes::fields() {
+    return kClassesFields;
+}
 
 std::shared_ptr<Classes> Classes::classesWithDict(const platform::Json& dict) {
     auto c = std::make_shared<Classes>();
-    c->createTime = jString(dict, "createTime");
-    c->gradeName = jString(dict, "gradeName");
-    c->tchCode = jString(dict, "tchCode");
-    c->customPhoto = jString(dict, "customPhoto");
-    c->nickname = jString(dict, "nickname");
-    c->classCode = jString(dict, "classCode");
-    c->schCode = jString(dict, "schCode");
-    c->enrolYear = jString(dict, "enrolYear");
+    readFields(*c, dict);
     return c;
 }

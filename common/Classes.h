@@ -9,12 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "common/ModelFields.h"
 #include "platform/JsonFwd.h"
 
 class Classes {
 public:
     // Every field is the text under its key; a missing key reads as "".
     static std::shared_ptr<Classes> classesWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<Classes> fields();
 
     std::string createTime;
     std::string gradeName;

@@ -3,10 +3,20 @@
 #include "common/ModelDecoding.h"
 #include "platform/Json.h"
 
+namespace {
+const ModelField<ContactInfo> kContactInfoFields[] = {
+    {"RETURN_CODE", &ContactInfo::returnCode},
+    {"RETURN_MSG", &ContactInfo::returnMsg},
+};
+}  // namespace
+
+FieldTable<ContactInfo> ContactInfo::fields() {
+    return kContactInfoFields;
+}
+
 std::shared_ptr<ContactInfo> ContactInfo::ContactInfoWithDict(const platform::Json& dict) {
     auto c = std::make_shared<ContactInfo>();
-    c->returnCode = platform::jString(dict, "RETURN_CODE");
-    c->returnMsg = platform::jString(dict, "RETURN_MSG");
+    readFields(*c, dict);
     if (c->returnMsg != "操作成功") return c;
     const platform::Json& result = platform::jObject(dict, "RESULT");
     c->teachers = decodeObjects(platform::jArray(result, "teachers"), Teacher::teacherWithDict);

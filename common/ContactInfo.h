@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/LogInResult.h"
+#include "common/ModelFields.h"
 #include "common/Teacher.h"
 #include "platform/JsonFwd.h"
 
@@ -20,6 +21,8 @@ public:
     // "RESULT" → "parents", in order (empty when the array is missing).
     // Otherwise both stay unset.
     static std::shared_ptr<ContactInfo> ContactInfoWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<ContactInfo> fields();
 
     std::string returnCode;
     std::string returnMsg;

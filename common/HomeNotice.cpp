@@ -34,10 +34,20 @@ void HomeNotice::computeSize() {
         platform::measureText(content, platform::Font::system(14), {w - 50, 10000}, platform::LineBreakMode::CharWrap);
 }
 
+namespace {
+const ModelField<HomeNoticeResult> kHomeNoticeResultFields[] = {
+    {"RETURN_CODE", &HomeNoticeResult::returnCode},
+    {"RETURN_MSG", &HomeNoticeResult::returnMsg},
+};
+}  // namespace
+
+FieldTable<HomeNoticeResult> HomeNoticeResult::fields() {
+    return kHomeNoticeResultFields;
+}
+
 std::shared_ptr<HomeNoticeResult> HomeNoticeResult::homeNoticeResultWithDict(const platform::Json& dict) {
     auto r = std::make_shared<HomeNoticeResult>();
-    r->returnCode = platform::jString(dict, "RETURN_CODE");
-    r->returnMsg = platform::jString(dict, "RETURN_MSG");
+    readFields(*r, dict);
     if (r->returnCode == "00") {
         r->notices = decodeObjects(platform::jArray(dict, "RESULT"), HomeNotice::homeNoticeWithDict);
     }

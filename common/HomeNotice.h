@@ -51,6 +51,8 @@ public:
     // `notices` is set only for "RETURN_CODE" "00": one notice per object of
     // "RESULT" in order, an empty list when "RESULT" is missing or not a list.
     static std::shared_ptr<HomeNoticeResult> homeNoticeResultWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<HomeNoticeResult> fields();
 
     std::string returnCode;
     std::string returnMsg;

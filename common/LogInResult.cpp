@@ -7,8 +7,6 @@
 #include "common/Teacher.h"
 #include "platform/Json.h"
 
-using platform::jString;
-
 namespace {
 
 // The object under `key`, or nothing when the key is missing, null, the
@@ -21,64 +19,84 @@ const platform::Json* nestedObject(const platform::Json& dict, const char* key) 
 
 }  // namespace
 
+namespace {
+const ModelField<Parent> kParentFields[] = {
+    {"parentId", &Parent::parentId},     {"createTime", &Parent::createTime}, {"mobilePhone", &Parent::mobilePhone},
+    {"token", &Parent::token},           {"relation", &Parent::relation},     {"headPhoto", &Parent::headPhoto},
+    {"parentName", &Parent::parentName}, {"geClientId", &Parent::geClientId}, {"parentCode", &Parent::parentCode},
+    {"email", &Parent::email},           {"address", &Parent::address},       {"birthday", &Parent::birthday},
+    {"idiograph", &Parent::idiograph},   {"penny", &Parent::penny},           {"cityCode", &Parent::cityCode},
+};
+}  // namespace
+
+FieldTable<Parent> Parent::fields() {
+    return kParentFields;
+}
+
 std::shared_ptr<Parent> Parent::parentWithDict(const platform::Json& dict) {
     auto p = std::make_shared<Parent>();
-    p->parentId = platform::jInt(dict, "parentId");
-    p->createTime = jString(dict, "createTime");
-    p->mobilePhone = jString(dict, "mobilePhone");
-    p->token = jString(dict, "token");
-    p->relation = jString(dict, "relation");
-    p->headPhoto = jString(dict, "headPhoto");
-    p->parentName = jString(dict, "parentName");
-    p->geClientId = jString(dict, "geClientId");
-    p->parentCode = jString(dict, "parentCode");
-    p->email = jString(dict, "email");
-    p->address = jString(dict, "address");
-    p->birthday = jString(dict, "birthday");
-    p->idiograph = jString(dict, "idiograph");
-    p->penny = jString(dict, "penny");
-    p->cityCode = jString(dict, "cityCode");
+    readFields(*p, dict);
     return p;
+}
+
+namespace {
+const ModelField<School> kSchoolFields[] = {
+    {"schCode", &School::schCode},
+    {"schoolName", &School::schoolName},
+    {"createTime", &School::createTime},
+    {"logo", &School::logo},
+    {"city", &School::city},
+    {"county", &School::county},
+    {"contacts", &School::contacts},
+    {"contactsPhone", &School::contactsPhone},
+    {"address", &School::address},
+    {"province", &School::province},
+    {"orgCode", &School::orgCode},
+    {"schType", &School::schType},
+    {"parentCode", &School::parentCode},
+    {"cityCode", &School::cityCode},
+};
+}  // namespace
+
+FieldTable<School> School::fields() {
+    return kSchoolFields;
 }
 
 std::shared_ptr<School> School::schoolWithDict(const platform::Json& dict) {
     auto s = std::make_shared<School>();
-    s->schCode = jString(dict, "schCode");
-    s->schoolName = jString(dict, "schoolName");
-    s->createTime = jString(dict, "createTime");
-    s->logo = jString(dict, "logo");
-    s->city = jString(dict, "city");
-    s->county = jString(dict, "county");
-    s->contacts = jString(dict, "contacts");
-    s->contactsPhone = jString(dict, "contactsPhone");
-    s->address = jString(dict, "address");
-    s->province = jString(dict, "province");
-    s->orgCode = jString(dict, "orgCode");
-    s->schType = jString(dict, "schType");
-    s->parentCode = jString(dict, "parentCode");
-    s->cityCode = jString(dict, "cityCode");
+    readFields(*s, dict);
     return s;
+}
+
+namespace {
+const ModelField<Student> kStudentFields[] = {
+    {"stuCode", &Student::stuCode},
+    {"stuName", &Student::stuName},
+    {"birthday", &Student::birthday},
+    {"createTime", &Student::createTime},
+    {"sex", &Student::sex},
+    {"classCode", &Student::classCode},
+    {"homeWorkTime", &Student::homeWorkTime},
+    {"schoolMienTime", &Student::schoolMienTime},
+    {"classPostTime", &Student::classPostTime},
+    {"noticeTime", &Student::noticeTime},
+    {"examResultTime", &Student::examResultTime},
+    {"payProjectTime", &Student::payProjectTime},
+    {"classLogTime", &Student::classLogTime},
+    {"teachPlanTime", &Student::teachPlanTime},
+    {"homelandTime", &Student::homelandTime},
+    {"headImg", &Student::headImg},
+    {"questNewTime", &Student::questNewTime},
+};
+}  // namespace
+
+FieldTable<Student> Student::fields() {
+    return kStudentFields;
 }
 
 std::shared_ptr<Student> Student::studentWithDict(const platform::Json& dict) {
     auto s = std::make_shared<Student>();
-    s->stuCode = jString(dict, "stuCode");
-    s->stuName = jString(dict, "stuName");
-    s->birthday = jString(dict, "birthday");
-    s->createTime = jString(dict, "createTime");
-    s->sex = jString(dict, "sex");
-    s->classCode = jString(dict, "classCode");
-    s->homeWorkTime = jString(dict, "homeWorkTime");
-    s->schoolMienTime = jString(dict, "schoolMienTime");
-    s->classPostTime = jString(dict, "classPostTime");
-    s->noticeTime = jString(dict, "noticeTime");
-    s->examResultTime = jString(dict, "examResultTime");
-    s->payProjectTime = jString(dict, "payProjectTime");
-    s->classLogTime = jString(dict, "classLogTime");
-    s->teachPlanTime = jString(dict, "teachPlanTime");
-    s->homelandTime = jString(dict, "homelandTime");
-    s->headImg = jString(dict, "headImg");
-    s->questNewTime = jString(dict, "questNewTime");
+    readFields(*s, dict);
 
     if (const auto* v = nestedObject(dict, "school")) s->school = School::schoolWithDict(*v);
     if (const auto* v = nestedObject(dict, "classes")) s->classes = Classes::classesWithDict(*v);
@@ -90,18 +108,38 @@ std::shared_ptr<Student> Student::studentWithDict(const platform::Json& dict) {
     return s;
 }
 
+namespace {
+const ModelField<ResultContent> kResultContentFields[] = {
+    {"userType", &ResultContent::userType},
+};
+}  // namespace
+
+FieldTable<ResultContent> ResultContent::fields() {
+    return kResultContentFields;
+}
+
 std::shared_ptr<ResultContent> ResultContent::ResultContentWithDict(const platform::Json& dict) {
     auto r = std::make_shared<ResultContent>();
     r->parent = Parent::parentWithDict(platform::jObject(dict, "parent"));
-    r->userType = jString(dict, "userType");
+    readFields(*r, dict);
     r->students = decodeObjects(platform::jArray(dict, "students"), Student::studentWithDict);
     return r;
 }
 
+namespace {
+const ModelField<LogInResult> kLogInResultFields[] = {
+    {"RETURN_CODE", &LogInResult::returnCode},
+    {"RETURN_MSG", &LogInResult::returnMsg},
+};
+}  // namespace
+
+FieldTable<LogInResult> LogInResult::fields() {
+    return kLogInResultFields;
+}
+
 std::shared_ptr<LogInResult> LogInResult::loginResultWithDict(const platform::Json& dict) {
     auto r = std::make_shared<LogInResult>();
-    r->returnCode = jString(dict, "RETURN_CODE");
-    r->returnMsg = jString(dict, "RETURN_MSG");
+    readFields(*r, dict);
     if (r->returnMsg == "操作成功") r->result = ResultContent::ResultContentWithDict(platform::jObject(dict, "RESULT"));
     return r;
 }

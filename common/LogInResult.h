@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ModelFields.h"
 #include "platform/JsonFwd.h"
 
 class Classes;
@@ -31,6 +32,8 @@ public:
     // parentId accepts a number or numeric text (0 otherwise); penny is the
     // decimal text of the number sent.
     static std::shared_ptr<Parent> parentWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<Parent> fields();
 
     std::int64_t parentId = 0;
     std::string createTime;
@@ -52,6 +55,8 @@ public:
 class School {
 public:
     static std::shared_ptr<School> schoolWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<School> fields();
 
     std::string schCode;
     std::string schoolName;
@@ -72,6 +77,8 @@ public:
 class Student {
 public:
     static std::shared_ptr<Student> studentWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<Student> fields();
 
     std::string stuCode;
     std::string stuName;
@@ -104,6 +111,8 @@ class ResultContent {
 public:
     // An absent "parent" still gives a Parent (all fields empty, parentId 0).
     static std::shared_ptr<ResultContent> ResultContentWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<ResultContent> fields();
 
     std::shared_ptr<Parent> parent;
     std::vector<std::shared_ptr<Student>> students;  // reply order; the first is shown after login
@@ -113,6 +122,8 @@ public:
 class LogInResult {
 public:
     static std::shared_ptr<LogInResult> loginResultWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<LogInResult> fields();
 
     std::string returnCode;
     std::string returnMsg;

@@ -1,7 +1,7 @@
-// The field table of a model the local cache database keeps: the one list
-// of its fields. Each entry names the field (its key in the server's reply
-// and its column in the cache, the same text for every cached model) and the
-// member that holds it; the member's type gives the rest:
+// The field table of a reply model: the one list of its text and number
+// fields. Each entry names the field (its key in the server's reply and, for
+// a model the local cache database keeps, its column in the cache: the same
+// text) and the member that holds it; the member's type gives the rest:
 //
 //   std::string                 reply: text (a number reads as its decimal
 //                               text); cache: TEXT, an empty text stored as
@@ -12,9 +12,11 @@
 //   std::int64_t                reply: a number or numeric text, else 0;
 //                               cache: INTEGER
 //
-// The reply reader (readFields in common/ModelDecoding.h) and the cache's
-// tables (create, insert, read back in common/ZorvoDBClient.cpp) are made
-// from the table, so a field is added or renamed in one place. The order of
+// The reply reader (readFields in common/ModelDecoding.h) and, for cached
+// models, the cache's tables (create, insert, read back in
+// common/ZorvoDBClient.cpp) are made from the table, so a field is added or
+// renamed in one place. Nested records and lists are read by the model's
+// factory beside its table. The order of
 // the entries is the order of the table's columns.
 //
 // Thread contract: the tables are constants, readable from any thread.

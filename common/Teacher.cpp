@@ -1,17 +1,22 @@
 #include "common/Teacher.h"
+
+#include "common/ModelDecoding.h"
 #include "platform/Json.h"
 
-using platform::jString;
+namespace {
+const ModelField<Teacher> kTeacherFields[] = {
+    {"tchCode", &Teacher::tchCode}, {"tchName", &Teacher::tchName},     {"mobilePhone", &Teacher::mobilePhone},
+    {"token", &Teacher::token},     {"headPhoto", &Teacher::headPhoto}, {"sbjName", &Teacher::sbjName},
+    {"sex", &Teacher::sex},         {"isShow", &Teacher::isShow},
+};
+}  // namespace
+
+FieldTable<Teacher> Teacher::fields() {
+    return kTeacherFields;
+}
 
 std::shared_ptr<Teacher> Teacher::teacherWithDict(const platform::Json& dict) {
     auto t = std::make_shared<Teacher>();
-    t->tchCode = jString(dict, "tchCode");
-    t->tchName = jString(dict, "tchName");
-    t->mobilePhone = jString(dict, "mobilePhone");
-    t->token = jString(dict, "token");
-    t->headPhoto = jString(dict, "headPhoto");
-    t->sbjName = jString(dict, "sbjName");
-    t->sex = jString(dict, "sex");
-    t->isShow = jString(dict, "isShow");
+    readFields(*t, dict);
     return t;
 }

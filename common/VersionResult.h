@@ -7,11 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "common/ModelFields.h"
 #include "platform/JsonFwd.h"
 
 class VersionResult {
 public:
     static std::shared_ptr<VersionResult> VersionResultWithDict(const platform::Json& dict);
+    // The fields read from the reply, each by its own key (common/ModelFields.h).
+    static FieldTable<VersionResult> fields();
 
     std::string returnCode;
     std::string returnMsg;

@@ -6,6 +6,7 @@
 #include "common/Banner.h"
 #include "common/Classes.h"
 #include "common/CustomMethod.h"
+#include "common/Destinations.h"
 #include "common/HomeNotice.h"
 #include "common/LogInResult.h"
 #include "common/ParentLogin.h"
@@ -53,7 +54,7 @@ bool isKindergarten(const Student* child) {
 }
 
 // The context of a feature screen opened for `child`.
-RouteContext contextFor(const std::shared_ptr<Student>& child, std::map<std::string, std::string> parameters = {}) {
+RouteContext contextFor(const std::shared_ptr<Student>& child, std::map<RouteParameter, std::string> parameters = {}) {
     RouteContext context;
     context.child = child;
     context.parameters = std::move(parameters);
@@ -509,12 +510,13 @@ void HomeController::showNoChildAlert() {
     alert->show();
 }
 
-void HomeController::open(const std::string& destination, const RouteContext& context) {
+void HomeController::open(const Destination& destination, const RouteContext& context) {
     if (auto screen = Router::shared().screenFor(destination, context)) push(screen);
 }
 
 void HomeController::leftBarButtonItem1Pressed() {
-    open("UserFeedbackController", contextFor(nullptr, {{"userCode", parent ? parent->parentCode : std::string()}}));
+    open(route::UserFeedbackController,
+         contextFor(nullptr, {{route::param::userCode, parent ? parent->parentCode : std::string()}}));
 }
 
 void HomeController::stuInfo() {
@@ -522,7 +524,7 @@ void HomeController::stuInfo() {
     if (!child) return;
     auto context = contextFor(child, {});
     context.image = userView->image;
-    open("ChangeStuInfoViewController", context);
+    open(route::ChangeStuInfoViewController, context);
 }
 
 void HomeController::Notice() {
@@ -543,7 +545,7 @@ void HomeController::phone() {
     if (isKindergarten(child.get())) {
         auto context = contextFor(child);
         context.loginResult = loginResult;
-        return open("SingleContactListController", context);
+        return open(route::SingleContactListController, context);
     }
     if (DeviceInfo::hardwareMachine().find("iPhone") == std::string::npos) {
         auto alert =
@@ -564,10 +566,10 @@ void HomeController::sendNote() {
     if (isKindergarten(child.get())) {
         auto context = contextFor(child);
         context.loginResult = loginResult;
-        return open("SingleContactListController", context);
+        return open(route::SingleContactListController, context);
     }
     auto& maker = privateChatMaker();
-    if (!maker) return;
+    if (!maker) return platform::log("HomeController: no private chat opener installed");
     std::string id = child->teacher ? child->teacher->tchCode : std::string();
     std::string name = child->teacher ? child->teacher->tchName : std::string();
     if (auto chat = maker(id, name)) push(chat);
@@ -659,62 +661,62 @@ void HomeController::pressBtn(Control& sender) {
     bool kinder = isKindergarten(child.get());
     std::string today = formatDate(platform::clock().now(), "yyyy-MM-dd");
     std::string classCode = child->classes ? child->classes->classCode : std::string();
-    std::string destination;
-    std::map<std::string, std::string> parameters;
+    const Destination* destination = nullptr;
+    std::map<RouteParameter, std::string> parameters;
     switch (sender.tag) {
         case 1000:
-            destination = "ClassFieldController";
-            parameters = {{"classCode", classCode}};
+            destination = &route::ClassFieldController;
+            parameters = {{route::param::classCode, classCode}};
             break;
         case 1001:
-            destination = "PaymentController";
-            parameters = {{"stuCode", child->stuCode}};
+            destination = &route::PaymentController;
+            parameters = {{route::param::stuCode, child->stuCode}};
             break;
         case 1002:
             if (kinder) {
-                destination = "WeekPlanViewController";
+                destination = &route::WeekPlanViewController;
             } else {
-                destination = "CourseTableViewController";
-                parameters = {{"classCode", classCode},
-                              {"className", child->classes ? child->classes->nickname : std::string()},
-                              {"schoolName", child->school ? child->school->schoolName : std::string()},
-                              {"gradeName", child->classes ? child->classes->gradeName : std::string()}};
+                destination = &route::CourseTableViewController;
+                parameters = {{route::param::classCode, classCode},
+                              {route::param::className, child->classes ? child->classes->nickname : std::string()},
+                              {route::param::schoolName, child->school ? child->school->schoolName : std::string()},
+                              {route::param::gradeName, child->classes ? child->classes->gradeName : std::string()}};
             }
             break;
         case 2000:
             if (kinder) {
-                destination = "Home_sch_InactiveController";
+                destination = &route::Home_sch_InactiveController;
             } else {
-                destination = "HomeworkViewController";
-                parameters = {{"date", today}};
+                destination = &route::HomeworkViewController;
+                parameters = {{route::param::date, today}};
             }
             break;
         case 2001:
             if (kinder) {
-                destination = "EducationalLogController";
+                destination = &route::EducationalLogController;
             } else {
-                destination = "TestScoresViewController";
-                parameters = {{"stuCode", child->stuCode}};
+                destination = &route::TestScoresViewController;
+                parameters = {{route::param::stuCode, child->stuCode}};
             }
             break;
         case 2002:
-            destination = "SchoolMienViewController";
+            destination = &route::SchoolMienViewController;
             break;
         case 3000:
-            destination = "TimeCardViewController";
-            parameters = {{"date", today}, {"type", "0"}};
+            destination = &route::TimeCardViewController;
+            parameters = {{route::param::date, today}, {route::param::type, "0"}};
             break;
         case 3001:
-            destination = "MyCalendarDemoViewController";
-            parameters = {{"type", "2"}};
+            destination = &route::MyCalendarDemoViewController;
+            parameters = {{route::param::type, "2"}};
             break;
         case 3002:
-            open("QuestionnaireViewController", RouteContext{});
+            open(route::QuestionnaireViewController, RouteContext{});
             return;
         default:
             return;
     }
-    open(destination, contextFor(child, std::move(parameters)));
+    open(*destination, contextFor(child, std::move(parameters)));
 }
 
 void HomeController::hideOrDisplayMarkViewIndex(std::size_t index) {
@@ -760,7 +762,8 @@ void HomeController::dealWithNotificationInfo() {
     const std::string type = app->notificationRequestType;
     const Json& param = app->notificationParameter;
     if (type == "FINDMYCLASSPOST") {
-        open("ClassFieldController", contextFor(nullptr, {{"classCode", jString(param, "classCode")}}));
+        open(route::ClassFieldController,
+             contextFor(nullptr, {{route::param::classCode, jString(param, "classCode")}}));
     } else if (type == "FINDPAYPROJECTDETAILS") {
         std::string proCode = jString(param, "proCode");
         if (students.size() == 1) {
@@ -782,13 +785,15 @@ void HomeController::dealWithNotificationInfo() {
         std::shared_ptr<Student> match;
         for (auto& s : students)
             if (s && s->stuCode == stuCode) match = s;
-        open("LeaveContentController", contextFor(match, {{"leaveCode", jString(param, "leaveCode")}}));
+        open(route::LeaveContentController,
+             contextFor(match, {{route::param::leaveCode, jString(param, "leaveCode")}}));
     }
     app->isLaunchedByNotification = false;
 }
 
 void HomeController::openPaymentDetail(const std::string& stuCode, const std::string& proCode) {
-    open("PaymentDetailViewController", contextFor(nullptr, {{"stuCode", stuCode}, {"proCode", proCode}}));
+    open(route::PaymentDetailViewController,
+         contextFor(nullptr, {{route::param::stuCode, stuCode}, {route::param::proCode, proCode}}));
 }
 
 // ---------------------------------------------------------------- beat and re-login

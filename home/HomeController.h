@@ -36,6 +36,7 @@ class Student;
 class Parent;
 class SignedInSession;
 struct RouteContext;
+class Destination;
 class Advertising;
 class HomeBtn;
 class NameButton;
@@ -60,7 +61,8 @@ public:
 
     // Opens a private chat with a teacher (messaging user id, title) and
     // returns the chat screen to push; nothing pushes when it is unset or
-    // returns null. The chat kit installs it.
+    // returns null. The shell installs the chat kit's private chat
+    // (shell/Routes.cpp).
     using PrivateChatMaker =
         std::function<std::shared_ptr<platform::ViewController>(const std::string& userId, const std::string& title)>;
     static PrivateChatMaker& privateChatMaker();
@@ -176,7 +178,7 @@ private:
     void showNoChildAlert();
     void push(const std::shared_ptr<platform::ViewController>& screen);
     // Pushes the route table's screen for `destination`, if it has one.
-    void open(const std::string& destination, const RouteContext& context);
+    void open(const Destination& destination, const RouteContext& context);
     // Writes the child's codes into the signed-in state.
     void writeSignedInState(const Student* child);
     // The current child becomes `index`, as a row choice of the switcher.

@@ -1,6 +1,7 @@
 #include "personal/UserInfoController.h"
 
 #include "common/CustomMethod.h"
+#include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/ServerOperations.h"
 #include "common/ServerRequests.h"
@@ -41,9 +42,9 @@ std::vector<std::string> picturePaths(const std::string& text) {
 
 std::shared_ptr<UserInfoController> UserInfoController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<UserInfoController>();
-    screen->userId = context.text("userId");
-    screen->userName = context.text("userName");
-    screen->userHeadPhoto = context.text("userHeadPhoto");
+    screen->userId = context.text(route::param::userId);
+    screen->userName = context.text(route::param::userName);
+    screen->userHeadPhoto = context.text(route::param::userHeadPhoto);
     screen->parent = SignedInSession::shared()->parent;
     return screen;
 }
@@ -174,8 +175,8 @@ void UserInfoController::didSelectRow(TableView& table, IndexPath ip) {
     table.deselectRow(ip, true);
     if (ip.section != 1 || ip.row != 1 || images.empty()) return;
     RouteContext context;
-    context.parameters = {{"parentCode", userId}, {"type", type}};
-    auto posts = Router::shared().screenFor("UserInfoFieldController", context);
+    context.parameters = {{route::param::parentCode, userId}, {route::param::type, type}};
+    auto posts = Router::shared().screenFor(route::UserInfoFieldController, context);
     auto* nav = navigationController();
     if (posts && nav) nav->pushViewController(posts, true);
 }

@@ -13,7 +13,11 @@
 #include "classlife/TimeCardViewController.h"
 #include "classlife/UserInfoFieldController.h"
 #include "classlife/WeekPlanViewController.h"
+#include "common/Destinations.h"
 #include "common/Router.h"
+#include "home/HomeController.h"
+#include "messaging/kit/TKChatViewController.h"
+#include "messaging/kit/TKIM.h"
 #include "personal/SingleContactListController.h"
 #include "personal/UserFeedbackController.h"
 #include "personal/UserInfoController.h"
@@ -24,39 +28,45 @@
 #include "shop/PaymentDetailViewController.h"
 
 namespace {
-// The destination is the class name; the screen makes itself from the context.
+// The screen makes itself from the context.
 template <class Screen>
-void add(Router& router, const char* name) {
-    router.add(name, [](const RouteContext& context) { return Screen::withRoute(context); });
+void add(Router& router, const Destination& destination) {
+    router.add(destination, [](const RouteContext& context) { return Screen::withRoute(context); });
 }
 }  // namespace
 
 void addRoutes(Router& router) {
     // The shell
-    add<MainController>(router, "MainController");
+    add<MainController>(router, route::MainController);
     // Account
-    add<LoginViewController>(router, "LoginViewController");
-    add<ChangeStuInfoViewController>(router, "ChangeStuInfoViewController");
+    add<LoginViewController>(router, route::LoginViewController);
+    add<ChangeStuInfoViewController>(router, route::ChangeStuInfoViewController);
     // Class life
-    add<ClassFieldController>(router, "ClassFieldController");
-    add<CourseTableViewController>(router, "CourseTableViewController");
-    add<EducationalLogController>(router, "EducationalLogController");
-    add<HomeworkViewController>(router, "HomeworkViewController");
-    add<LeaveContentController>(router, "LeaveContentController");
-    add<MyCalendarDemoViewController>(router, "MyCalendarDemoViewController");
-    add<QuestionnaireViewController>(router, "QuestionnaireViewController");
-    add<TestScoresViewController>(router, "TestScoresViewController");
-    add<TimeCardViewController>(router, "TimeCardViewController");
-    add<UserInfoFieldController>(router, "UserInfoFieldController");
-    add<WeekPlanViewController>(router, "WeekPlanViewController");
+    add<ClassFieldController>(router, route::ClassFieldController);
+    add<CourseTableViewController>(router, route::CourseTableViewController);
+    add<EducationalLogController>(router, route::EducationalLogController);
+    add<HomeworkViewController>(router, route::HomeworkViewController);
+    add<LeaveContentController>(router, route::LeaveContentController);
+    add<MyCalendarDemoViewController>(router, route::MyCalendarDemoViewController);
+    add<QuestionnaireViewController>(router, route::QuestionnaireViewController);
+    add<TestScoresViewController>(router, route::TestScoresViewController);
+    add<TimeCardViewController>(router, route::TimeCardViewController);
+    add<UserInfoFieldController>(router, route::UserInfoFieldController);
+    add<WeekPlanViewController>(router, route::WeekPlanViewController);
     // School life
-    add<Home_sch_InactiveController>(router, "Home_sch_InactiveController");
-    add<SchoolMienViewController>(router, "SchoolMienViewController");
+    add<Home_sch_InactiveController>(router, route::Home_sch_InactiveController);
+    add<SchoolMienViewController>(router, route::SchoolMienViewController);
     // Shop and fees
-    add<PaymentController>(router, "PaymentController");
-    add<PaymentDetailViewController>(router, "PaymentDetailViewController");
+    add<PaymentController>(router, route::PaymentController);
+    add<PaymentDetailViewController>(router, route::PaymentDetailViewController);
     // Personal
-    add<SingleContactListController>(router, "SingleContactListController");
-    add<UserFeedbackController>(router, "UserFeedbackController");
-    add<UserInfoController>(router, "UserInfoController");
+    add<SingleContactListController>(router, route::SingleContactListController);
+    add<UserFeedbackController>(router, route::UserFeedbackController);
+    add<UserInfoController>(router, route::UserInfoController);
+
+    // The chat kit's screens are made by its facade: the Home tab's note
+    // button opens a private chat with the school child's head teacher.
+    HomeController::privateChatMaker() = [](const std::string& userId, const std::string& title) {
+        return std::shared_ptr<platform::ViewController>(TKIM::sharedTKIM()->createPrivateChat(userId, title, nullptr));
+    };
 }

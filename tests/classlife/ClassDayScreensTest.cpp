@@ -44,7 +44,7 @@ protected:
 TEST_F(ClassDayScreensTest, HomeworkListsTheDaysItemsAndClearsTheMarkOnlyAfterAnAnswer) {
     const std::string longText(60, 'a');  // 0.5 em × 14 = 7 points each: 420 points in 240 → 2 lines
     peer.queueReply("HOMEWORKDAYO", PeerReply::close().held());
-    peer.queueReply("HOMEWORKDAYO", ok({{"RESULT", {{"content", "语文=+=背诵=|=数学=+=" + longText + "=|=美术"}}}}));
+    peer.queueReply("HOMEWORKDAYO", PeerReply::json(ok({{"content", "语文=+=背诵=|=数学=+=" + longText + "=|=美术"}})));
     auto first = std::make_shared<HomeworkViewController>();
     first->date = "2026-12-12";
     first->student = child;
@@ -101,8 +101,8 @@ TEST_F(ClassDayScreensTest, TheHomeworkOfADayIsJudgedOnTheMessageAndANoHomeworkD
         {true, PeerReply::json(envelope("00", "成功", items)), "成功", 0, 0},
         {true, PeerReply::json(envelope("01", "操作成功", items)), "", 0, 0},
         {false, PeerReply::json(envelope("01", "操作成功", items)), "操作成功", 0, 0},
-        {false, refused("没有作业", "40"), "", 0, 80},
-        {true, refused("没有作业", "40"), "", 0, 120},
+        {false, PeerReply::json(refused("40", "没有作业")), "", 0, 80},
+        {true, PeerReply::json(refused("40", "没有作业")), "", 0, 120},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -168,8 +168,8 @@ TEST_F(ClassDayScreensTest, ALeaveRequestIsCheckedSentAndThenShownInTheRecordsAn
     ui.advance(1);
 
     // Refused: the form stays filled; accepted: "发送成功", then the records.
-    peer.queueReply("ADDLEAVE", refused("班主任未设置").held());
-    peer.queueReply("ADDLEAVE", ok());
+    peer.queueReply("ADDLEAVE", PeerReply::json(refused("班主任未设置")).held());
+    peer.queueReply("ADDLEAVE", PeerReply::json(ok()));
     ui.tapRightBarButton(*nav);
     ASSERT_TRUE(peer.waitForHeld(1));
     ui.run();
@@ -182,10 +182,10 @@ TEST_F(ClassDayScreensTest, ALeaveRequestIsCheckedSentAndThenShownInTheRecordsAn
     EXPECT_EQ(ui.hudText(), "班主任未设置");
     ui.advance(1);
     peer.setReply("FINDLEAVELISTBYSTUDENT",
-                  ok({{"RESULT",
-                       {{"list",
-                         {{{"startDate", "2026-12-12"}, {"endDate", "2026-12-14"}, {"state", "I"}, {"leaveCode", "L9"}},
-                          {{"startDate", "2026-12-01"}, {"endDate", "2026-12-01"}, {"state", "Y"}}}}}}}));
+                  PeerReply::json(ok(
+                      {{"list",
+                        {{{"startDate", "2026-12-12"}, {"endDate", "2026-12-14"}, {"state", "I"}, {"leaveCode", "L9"}},
+                         {{"startDate", "2026-12-01"}, {"endDate", "2026-12-01"}, {"state", "Y"}}}}})));
     ui.tapRightBarButton(*nav);
     ASSERT_TRUE(replied("ADDLEAVE", "ADDLEAVE", 2));
     EXPECT_EQ(ui.hudText(), "发送成功");
@@ -203,12 +203,11 @@ TEST_F(ClassDayScreensTest, ALeaveRequestIsCheckedSentAndThenShownInTheRecordsAn
     EXPECT_EQ(rowTexts(*records->myTableView),
               (std::vector<std::string>{"2026-12-12至2026-12-14请假|待批假", "2026-12-01至2026-12-01请假|已准假"}));
 
-    peer.setReply("FINDLEAVEDETAIL", ok({{"RESULT",
-                                          {{"startDate", "2026-12-12"},
-                                           {"endDate", "2026-12-14"},
-                                           {"note", "发烧，在家休息"},
-                                           {"state", "I"},
-                                           {"tchName", "王芳"}}}}));
+    peer.setReply("FINDLEAVEDETAIL", PeerReply::json(ok({{"startDate", "2026-12-12"},
+                                                         {"endDate", "2026-12-14"},
+                                                         {"note", "发烧，在家休息"},
+                                                         {"state", "I"},
+                                                         {"tchName", "王芳"}})));
     ui.tapRow(*records->myTableView, {0, 0});
     auto detail = topAs<LeaveContentController>();
     ASSERT_NE(detail, nullptr);
@@ -228,8 +227,8 @@ TEST_F(ClassDayScreensTest, LeaveRowsShowTheirOwnStateInItsColourAndTheRangeIsCh
                         {"endDate", "2026-11-" + std::to_string(10 + i)},
                         {"state", states[i % 5]},
                         {"leaveCode", "L" + std::to_string(i)}});
-    peer.queueReply("FINDLEAVELISTBYSTUDENT", ok({{"RESULT", {{"list", list}}}}));
-    peer.queueReply("FINDLEAVELISTBYSTUDENT", ok({{"RESULT", {{"list", Json::array()}}}}));
+    peer.queueReply("FINDLEAVELISTBYSTUDENT", PeerReply::json(ok({{"list", list}})));
+    peer.queueReply("FINDLEAVELISTBYSTUDENT", PeerReply::json(ok({{"list", Json::array()}})));
     auto records = std::make_shared<LeaveRecordViewController>();
     records->student = child;
     records->parentCode = "P1";
@@ -265,7 +264,7 @@ TEST_F(ClassDayScreensTest, LeaveRowsShowTheirOwnStateInItsColourAndTheRangeIsCh
     // A further page keeps the range its rows were asked for.
     const std::string shownRange = R"("startDate":"2026-11-01","endDate":"2026-11-30","pageNumber":2})";
     auto pullUpAsksTheShownRange = [&](std::size_t sent) {
-        peer.queueReply("FINDLEAVELISTBYSTUDENT", ok({{"RESULT", {{"list", Json::array()}}}}));
+        peer.queueReply("FINDLEAVELISTBYSTUDENT", PeerReply::json(ok({{"list", Json::array()}})));
         ui.pullUp(table);
         ASSERT_TRUE(replied("FINDLEAVELISTBYSTUDENT", "FINDLEAVELISTBYSTUDENT", sent));
         EXPECT_NE(packets("FINDLEAVELISTBYSTUDENT").at(sent - 1).find(shownRange), std::string::npos)
@@ -291,7 +290,7 @@ TEST_F(ClassDayScreensTest, LeaveRowsShowTheirOwnStateInItsColourAndTheRangeIsCh
     pullUpAsksTheShownRange(4);
     ui.tap(records->dateBar->endDateBtn);
     records->datePanel->datePicker->simulatePick(dateFromComponents({2026, 12, 6, 12, 0, 0}));
-    peer.queueReply("FINDLEAVELISTBYSTUDENT", ok({{"RESULT", {{"list", Json::array()}}}}));
+    peer.queueReply("FINDLEAVELISTBYSTUDENT", PeerReply::json(ok({{"list", Json::array()}})));
     ui.tap(records->datePanel->sureButton);
     ASSERT_TRUE(replied("FINDLEAVELISTBYSTUDENT", "FINDLEAVELISTBYSTUDENT", 5));
     EXPECT_NE(packets("FINDLEAVELISTBYSTUDENT")
@@ -306,7 +305,8 @@ TEST_F(ClassDayScreensTest, LeaveRowsShowTheirOwnStateInItsColourAndTheRangeIsCh
 TEST_F(ClassDayScreensTest, TheLeaveDetailShowsEmptyLinesForMissingValuesAndNothingAfterARefusal) {
     for (bool good : {true, false}) {
         SCOPED_TRACE(good);
-        peer.queueReply("FINDLEAVEDETAIL", good ? ok({{"RESULT", {{"state", "Q"}}}}) : refused("记录不存在"));
+        peer.queueReply("FINDLEAVEDETAIL",
+                        good ? PeerReply::json(ok({{"state", "Q"}})) : PeerReply::json(refused("记录不存在")));
         auto detail = std::make_shared<LeaveContentController>();
         detail->leaveCode = "L1";  // from a notification naming no known child
         show(detail);
@@ -322,7 +322,7 @@ TEST_F(ClassDayScreensTest, TheLeaveDetailShowsEmptyLinesForMissingValuesAndNoth
 }
 
 TEST_F(ClassDayScreensTest, TheTimeCardListsThePunchesAndOpensTheMonthFromHomeOnly) {
-    peer.setReply("FINDDAYMJK", ok({{"RESULT", {{"dateTime", {"2026-12-12 07:42:18", "2026-12-12 16:35:02"}}}}}));
+    peer.setReply("FINDDAYMJK", PeerReply::json(ok({{"dateTime", {"2026-12-12 07:42:18", "2026-12-12 16:35:02"}}})));
     auto card = std::make_shared<TimeCardViewController>();
     card->date = "2026-12-12";
     card->student = child;
@@ -350,8 +350,8 @@ TEST_F(ClassDayScreensTest, TheTimeCardListsThePunchesAndOpensTheMonthFromHomeOn
 }
 
 TEST_F(ClassDayScreensTest, TheCalendarOpensEachModesScreenForTheTappedDay) {
-    peer.setReply("HOMEWORKDAYO", refused("没有作业", "40"));
-    peer.setReply("FINDLEAVELISTBYSTUDENT", ok({{"RESULT", {{"list", Json::array()}}}}));
+    peer.setReply("HOMEWORKDAYO", PeerReply::json(refused("40", "没有作业")));
+    peer.setReply("FINDLEAVELISTBYSTUDENT", PeerReply::json(ok({{"list", Json::array()}})));
     for (int type : {0, 2}) {
         SCOPED_TRACE(type);
         auto calendar = std::make_shared<MyCalendarDemoViewController>();

@@ -7,6 +7,7 @@
 
 #include "classlife/AddNewStatusController.h"
 #include "classlife/UserInfoFieldController.h"
+#include "common/Destinations.h"
 #include "common/Router.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
@@ -38,7 +39,7 @@ Json post(const std::string& code, const std::string& author, const std::string&
 }
 
 PeerReply page(std::vector<Json> posts) {
-    return ok({{"RESULT", {{"pageSize", 10}, {"classPost", posts}}}});
+    return PeerReply::json(ok({{"pageSize", 10}, {"classPost", posts}}));
 }
 
 std::vector<Json> posts(int n, const std::string& prefix) {
@@ -122,7 +123,7 @@ TEST_F(ClassFieldControllerTest, TheFeedLoadsPageOneAsTextThenNumbersAndSavesIts
 }
 
 TEST_F(ClassFieldControllerTest, ARefusedFirstPageShowsTheEmptyTextAndAPublishLoadsAgain) {
-    peer.queueReply("FINDCLASSPOST", refused("班级不存在"));
+    peer.queueReply("FINDCLASSPOST", PeerReply::json(refused("班级不存在")));
     peer.queueReply("FINDCLASSPOST", PeerReply::close());
     peer.queueReply("FINDCLASSPOST", page(posts(2, "A")));
     screen = std::make_shared<ClassFieldController>();
@@ -158,7 +159,7 @@ TEST_F(ClassFieldControllerTest, PraiseCountsOnThePostItWasSentForEvenAfterARefr
     peer.queueReply("FINDCLASSPOST", page({post("Y", "T1", "二"), post("X", "T1", "一")}));
     open();
     firstPage();
-    peer.queueReply("ADDPRAISE", ok().held());
+    peer.queueReply("ADDPRAISE", PeerReply::json(ok()).held());
     tapInPanel(0, true);
     ASSERT_TRUE(peer.waitForHeld(1));
     EXPECT_EQ(
@@ -178,7 +179,7 @@ TEST_F(ClassFieldControllerTest, PraiseCountsOnThePostItWasSentForEvenAfterARefr
     EXPECT_EQ(screen->list->at(1)->zan, 3);
     EXPECT_EQ(cellOf(1)->zanBtn->titleForState(StateNormal), "3");
 
-    peer.queueReply("ADDPRAISE", refused("操作太频繁"));
+    peer.queueReply("ADDPRAISE", PeerReply::json(refused("操作太频繁")));
     tapInPanel(0, true);
     ASSERT_TRUE(replied("ADDPRAISE", "ADDPRAISE", 2));
     EXPECT_EQ(ui.hudText(), "操作太频繁");
@@ -198,7 +199,7 @@ TEST_F(ClassFieldControllerTest, ACommentIsTrimmedSentAndShownFirstUnderTheParen
     EXPECT_EQ(ui.hudText(), "请输入评论内容");
     EXPECT_TRUE(packets("POSTCOMMENT").empty());
 
-    peer.setReply("POSTCOMMENT", ok());
+    peer.setReply("POSTCOMMENT", PeerReply::json(ok()));
     tapInPanel(0, false);
     ui.typeInto(*bar->mTextView, "  谢谢老师 ");
     ui.tap("发送");
@@ -235,8 +236,8 @@ TEST_F(ClassFieldControllerTest, DeletingConfirmsThenRemovesThePostItWasAskedFor
     peer.queueReply("FINDCLASSPOST", page({post("X", "P1", "一"), post("Y", "P1", "二")}));
     open();
     firstPage();
-    peer.queueReply("DELETECLASSPOST", refused("只能删除自己的动态").held());
-    peer.queueReply("DELETECLASSPOST", ok());
+    peer.queueReply("DELETECLASSPOST", PeerReply::json(refused("只能删除自己的动态")).held());
+    peer.queueReply("DELETECLASSPOST", PeerReply::json(ok()));
     ui.tap(cellOf(1)->deleteBtn);
     ASSERT_NE(ui.alert(), nullptr);
     EXPECT_EQ(alertMessage(), "确认删除吗？");
@@ -268,7 +269,7 @@ TEST_F(ClassFieldControllerTest, DeletingConfirmsThenRemovesThePostItWasAskedFor
     // A refresh replaces the rows while the deletion is on its way: the post
     // deleted leaves the fresh list too.
     peer.queueReply("FINDCLASSPOST", page({post("Z", "P1", "三"), post("X", "P1", "一")}));
-    peer.queueReply("DELETECLASSPOST", ok().held());
+    peer.queueReply("DELETECLASSPOST", PeerReply::json(ok()).held());
     ui.tap(cellOf(0)->deleteBtn);
     ui.pressAlertButton("确定");
     ASSERT_TRUE(peer.waitForHeld(1));
@@ -359,9 +360,10 @@ TEST_F(ClassFieldControllerTest, TheComposerPostsThenUploadsAndNeverPostsTwice) 
     ui.typeInto(*composer->myTextView, "秋游照片");
     composer->newImage->images.push_back(Image::fromRgb(8, 8, std::vector<std::uint8_t>(192, 50)));
     composer->newImage->images.push_back(Image::fromRgb(8, 8, std::vector<std::uint8_t>(192, 90)));
-    peer.setReply("PUBLISHCLASSPOST", ok({{"postCode", "CP9"}}));
+    peer.setReply("PUBLISHCLASSPOST",
+                  PeerReply::json(classlifetest::envelope("00", "操作成功", {{"postCode", "CP9"}})));
     peer.queueReply("ADDCLASSPOSTPIC", PeerReply::close());
-    peer.queueReply("ADDCLASSPOSTPIC", ok());
+    peer.queueReply("ADDCLASSPOSTPIC", PeerReply::json(ok()));
     peer.queueReply("FINDCLASSPOST", page(posts(2, "B")));
     ui.tap(composer->publishButton);
     ASSERT_TRUE(replied("ADDCLASSPOSTPIC", ZorvoAPIClient::kImageFormat));
@@ -392,7 +394,7 @@ TEST_F(ClassFieldControllerTest, OneMembersPostsHaveTheirOwnRequestsAndNeverTake
     open();
     firstPage();
     // The feed's praise is on its way when the member's screen opens over it.
-    peer.queueReply("ADDPRAISE", ok().held());
+    peer.queueReply("ADDPRAISE", PeerReply::json(ok()).held());
     tapInPanel(0, true);
     ASSERT_TRUE(peer.waitForHeld(1));
 
@@ -414,7 +416,7 @@ TEST_F(ClassFieldControllerTest, OneMembersPostsHaveTheirOwnRequestsAndNeverTake
     ASSERT_NE(cell, nullptr);
     EXPECT_TRUE(cell->deleteBtn->hidden);
 
-    peer.queueReply("ADDPRAISE", ok());
+    peer.queueReply("ADDPRAISE", PeerReply::json(ok()));
     ui.tap(cell->functionBtn);
     ui.tap(std::dynamic_pointer_cast<ClassFieldCell>(member->myTableView->cellForRow({0, 0}))->zanBtn);
     // The key is busy: the member's praise waits for the feed's, and each
@@ -428,7 +430,7 @@ TEST_F(ClassFieldControllerTest, OneMembersPostsHaveTheirOwnRequestsAndNeverTake
     EXPECT_EQ(member->list->at(0)->zan, 3);
 
     // A comment goes as typed, blanks and all, under the signed-in parent.
-    peer.setReply("POSTCOMMENT", ok());
+    peer.setReply("POSTCOMMENT", PeerReply::json(ok()));
     ui.tap(std::dynamic_pointer_cast<ClassFieldCell>(member->myTableView->cellForRow({0, 0}))->functionBtn);
     ui.tap(std::dynamic_pointer_cast<ClassFieldCell>(member->myTableView->cellForRow({0, 0}))->commentBtn);
     ui.typeInto(*HcCustomKeyboard::customKeyboard()->mTextView, "  ");
@@ -444,7 +446,7 @@ TEST_F(ClassFieldControllerTest, OneMembersPostsHaveTheirOwnRequestsAndNeverTake
 }
 
 TEST_F(ClassFieldControllerTest, AMembersRefusedFirstPageShowsItsEmptyTextAndStaysRefreshable) {
-    peer.queueReply("FINDMYCLASSPOST", refused("用户不存在"));
+    peer.queueReply("FINDMYCLASSPOST", PeerReply::json(refused("用户不存在")));
     peer.queueReply("FINDMYCLASSPOST", page({post("M", "P1", "二", 2)}));
     auto member = std::make_shared<UserInfoFieldController>();
     member->parentCode = "P1";
@@ -479,7 +481,7 @@ TEST_F(ClassFieldControllerTest, AnAuthorsPhotoOpensTheProfileThroughTheRouteTab
     teacher["headPhoto"] = "upload/head/T1.jpg";
     peer.queueReply("FINDCLASSPOST", page({teacher, user}));
     RouteContext asked;
-    Router::shared().add("UserInfoController", [&](const RouteContext& c) {
+    Router::shared().add(route::UserInfoController, [&](const RouteContext& c) {
         asked = c;
         return std::make_shared<ViewController>();
     });
@@ -492,14 +494,14 @@ TEST_F(ClassFieldControllerTest, AnAuthorsPhotoOpensTheProfileThroughTheRouteTab
     ui.tap(cellOf(0)->headPhotoView);
     ui.settle();
     EXPECT_NE(top(), screen);
-    EXPECT_EQ(asked.text("userId"), "T1");
-    EXPECT_EQ(asked.text("userName"), "王芳");
-    EXPECT_EQ(asked.text("userHeadPhoto"), peer.baseURL() + "upload/head/T1.jpg");
+    EXPECT_EQ(asked.text(route::param::userId), "T1");
+    EXPECT_EQ(asked.text(route::param::userName), "王芳");
+    EXPECT_EQ(asked.text(route::param::userHeadPhoto), peer.baseURL() + "upload/head/T1.jpg");
     Router::shared().clear();
 
     // The member's screen is reached the same way and takes its member from the context.
     RouteContext context;
-    context.parameters = {{"parentCode", "T1"}, {"type", "T"}};
+    context.parameters = {{route::param::parentCode, "T1"}, {route::param::type, "T"}};
     auto member = std::dynamic_pointer_cast<UserInfoFieldController>(UserInfoFieldController::withRoute(context));
     ASSERT_NE(member, nullptr);
     EXPECT_EQ(member->parentCode, "T1");

@@ -22,23 +22,6 @@ protected:
 
 // --- class record ---
 
-TEST_F(ClassModelsTest, ClassReadsItsEightKeys) {
-    auto c = Classes::classesWithDict(Json::parse(R"({
-        "createTime": "2014-09-01 00:00:00", "gradeName": "大班", "tchCode": "T1", "customPhoto": "upload/c.png",
-        "nickname": "星星班", "classCode": "C9", "schCode": "K1", "enrolYear": 2014})"));
-    EXPECT_EQ(c->createTime, "2014-09-01 00:00:00");
-    EXPECT_EQ(c->gradeName, "大班");
-    EXPECT_EQ(c->tchCode, "T1");
-    EXPECT_EQ(c->customPhoto, "upload/c.png");
-    EXPECT_EQ(c->nickname, "星星班");
-    EXPECT_EQ(c->classCode, "C9");
-    EXPECT_EQ(c->schCode, "K1");
-    EXPECT_EQ(c->enrolYear, "2014");
-    auto sparse = Classes::classesWithDict(Json::parse(R"({"classCode": "C1", "gradeName": null})"));
-    EXPECT_EQ(sparse->enrolYear, "");
-    EXPECT_EQ(sparse->gradeName, "");
-}
-
 // --- class circle post ---
 
 Json post(const std::string& comments) {

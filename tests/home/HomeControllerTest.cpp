@@ -6,6 +6,7 @@
 
 #include "common/Banner.h"
 #include "common/Classes.h"
+#include "common/Destinations.h"
 #include "common/Router.h"
 #include "home/AdViewController.h"
 #include "home/NoticeView.h"
@@ -361,7 +362,7 @@ TEST_F(HomeControllerTest, AReloginWithFewerChildrenKeepsTheCurrentChildInRange)
     EXPECT_EQ(home->nameLabel->text, "小强");
     // Every action works on the one child left.
     std::vector<RouteContext> opened;
-    Router::shared().add("PaymentController", [&](const RouteContext& context) {
+    Router::shared().add(route::PaymentController, [&](const RouteContext& context) {
         opened.push_back(context);
         return std::make_shared<RootViewController>();
     });
@@ -369,7 +370,7 @@ TEST_F(HomeControllerTest, AReloginWithFewerChildrenKeepsTheCurrentChildInRange)
     ui.settle();
     Router::shared().clear();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].text("stuCode"), "C3");
+    EXPECT_EQ(opened[0].text(route::param::stuCode), "C3");
     EXPECT_EQ(opened[0].child, home->currentStudent());
 }
 

@@ -121,21 +121,6 @@ TEST_F(HomeModelsTest, BannerReplyKeepsOrderAndEveryField) {
     EXPECT_EQ((*r->banners)[1]->bannerUrl, "");
 }
 
-TEST_F(HomeModelsTest, AdvertisingReadsItsNineKeys) {
-    auto a = Advertising::advertisingWithDict(Json::parse(R"({
-        "imgUrl": "upload/a.jpg", "content": "c", "createTime": "t", "title": "ti", "adId": 3, "adCode": "A3",
-        "type": "R", "adUrl": "http://example.com/a", "isvalid": "Y"})"));
-    EXPECT_EQ(a->imgUrl, "upload/a.jpg");
-    EXPECT_EQ(a->content, "c");
-    EXPECT_EQ(a->createTime, "t");
-    EXPECT_EQ(a->title, "ti");
-    EXPECT_EQ(a->adId, "3");
-    EXPECT_EQ(a->adCode, "A3");
-    EXPECT_EQ(a->type, "R");
-    EXPECT_EQ(a->adUrl, "http://example.com/a");
-    EXPECT_EQ(a->isvalid, "Y");
-}
-
 TEST_F(HomeModelsTest, BannerAndAdListsAreAbsentUnlessSuccessWithAList) {
     struct Case {
         const char* json;

@@ -1,6 +1,7 @@
-// What the Home tab's screen tests share: a login reply with two children
-// (a school child and a kindergarten child), an application-server peer the
-// shared client talks to, and the Home tab in a navigation stack above a
+// What the Home tab's screen tests share: the signed-in family's fixture
+// (support/SignedInTest.h), Home's own children for its grid and mark cases
+// (a school child "A1" and a kindergarten child "B2" by default) in the
+// family's login reply, and the Home tab in a navigation stack above a
 // one-button dock.
 #pragma once
 
@@ -16,7 +17,7 @@
 #include "platform/JsonFwd.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/UI.h"
-#include "support/AppScreenTest.h"
+#include "support/SignedInTest.h"
 #include "widgets/SADock.h"
 
 namespace hometest {
@@ -36,34 +37,27 @@ inline platform::Json child(const std::string& code, const std::string& name, co
         {"banners", platform::Json::array()}};
 }
 
+// The family's login reply with `students` as the children.
 inline platform::Json loginReply(platform::Json students) {
-    return platform::Json{{"RETURN_CODE", "00"},
-                          {"RETURN_MSG", "操作成功"},
-                          {"RESULT",
-                           {{"userType", "P"},
-                            {"parent", {{"parentCode", "P1"}, {"cityCode", "C1"}, {"mobilePhone", "13800000000"}}},
-                            {"students", std::move(students)}}}};
+    return testsupport::familyLoginReply(std::move(students));
 }
 
 inline platform::Json twoChildren() {
     return platform::Json::array({child("A1", "小明", "SC1", "X", "CL1"), child("B2", "小红", "SC2", "K", "CL2")});
 }
 
-class HomeTest : public testsupport::AppScreenTest {
+class HomeTest : public testsupport::SignedInTest {
 protected:
     void SetUp() override {
-        AppScreenTest::SetUp();
-        platform::setTimeZone("Asia/Shanghai");
+        SignedInTest::SetUp();
         // The music question has been answered, unless a test says otherwise.
         platform::UserDefaults::standard().setBool("YES", true);
     }
     void TearDown() override {
-        nav.reset();
         home.reset();
         dock.reset();
-        window.reset();
         HomeController::privateChatMaker() = nullptr;
-        AppScreenTest::TearDown();
+        SignedInTest::TearDown();
     }
 
     void open(const platform::Json& reply = loginReply(twoChildren())) {
@@ -93,11 +87,8 @@ protected:
 
     std::string topClass() const { return nav->topViewController()->className(); }
 
-    testsupport::AppServerPeer& peer = peer_;
-    std::shared_ptr<platform::Window> window;
     std::shared_ptr<SADock> dock;
     std::shared_ptr<HomeController> home;
-    std::shared_ptr<platform::NavigationController> nav;
 };
 
 }  // namespace hometest

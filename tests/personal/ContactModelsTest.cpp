@@ -3,6 +3,7 @@
 #include "common/ContactInfo.h"
 #include "common/Teacher.h"
 #include "platform/Json.h"
+#include "support/FieldRoundTrip.h"
 
 using platform::Json;
 
@@ -78,6 +79,17 @@ TEST(ContactModelsTest, TeacherFieldsOfTheWrongKindAreEmpty) {
     EXPECT_EQ(t->isShow, "");
     EXPECT_EQ(t->sbjName, "");
     EXPECT_EQ(Teacher::teacherWithDict(Json(nullptr))->tchCode, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ContactModelsTest, TheEnvelopeGoesInAndItsFieldsComeOut) {
+    for (const Json& reply : testsupport::envelopes()) {
+        SCOPED_TRACE(reply.dump());
+        testsupport::expectRoundTrip<ContactInfo>(reply, ContactInfo::ContactInfoWithDict);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/Router.h"
 #include "common/SignedInSession.h"
@@ -33,7 +34,7 @@ protected:
         Screen::setBounds({0, 0, 320, 568});
         SignedInSession::shared()->parent = Parent::parentWithDict(platform::Json{{"parentCode", "PN0001"}});
         parent = Parent::parentWithDict({{"parentCode", "PN0001"}, {"parentName", "李建国"}});
-        Router::shared().add("UserInfoFieldController", [this](const RouteContext& c) {
+        Router::shared().add(route::UserInfoFieldController, [this](const RouteContext& c) {
             opened.push_back(c);
             return std::make_shared<ViewController>();
         });
@@ -117,8 +118,8 @@ TEST_F(UserInfoControllerTest, ThePersonsKindComesFromTheCodeAndGoesIntoTheReque
         ui.tapRow(*screen->myTableView, {1, 1});
         ui.settle();
         ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0].text("parentCode"), c.userId);
-        EXPECT_EQ(opened[0].text("type"), c.type);
+        EXPECT_EQ(opened[0].text(route::param::parentCode), c.userId);
+        EXPECT_EQ(opened[0].text(route::param::type), c.type);
         EXPECT_EQ(testsupport::ScreenDriver::stack(*nav).size(), 2u);
         EXPECT_FALSE(screen->myTableView->indexPathForSelectedRow().has_value());
     }
@@ -273,7 +274,7 @@ TEST_F(UserInfoControllerTest, PresentedInAStackOfItsOwnItsBackPictureClosesIt) 
     window->setRootViewController(chat);
     ui.run();
     screen = UserInfoController::withRoute(
-        RouteContext{nullptr, nullptr, nullptr, {{"userId", "TR0001"}, {"userName", "王芳"}}});
+        RouteContext{nullptr, nullptr, nullptr, {{route::param::userId, "TR0001"}, {route::param::userName, "王芳"}}});
     auto own = std::make_shared<NavigationController>(screen);
     chat->presentViewController(own, true);
     ui.settle();

@@ -23,6 +23,7 @@
 #include "shop/PaymentController.h"
 #include "shop/PaymentDetailViewController.h"
 #include "tests/home/HomeTestSupport.h"
+#include "tests/shell/ShellScreenFixture.h"
 #include "widgets/HomeBtn.h"
 
 using namespace platform;
@@ -31,18 +32,7 @@ using hometest::loginReply;
 
 namespace {
 
-// The Home tab reaches the features through the application's route table.
-class RoutedHomeTest : public hometest::HomeTest {
-protected:
-    void SetUp() override {
-        HomeTest::SetUp();
-        addRoutes(Router::shared());
-    }
-    void TearDown() override {
-        Router::shared().clear();
-        HomeTest::TearDown();
-    }
-};
+using shelltest::RoutedHomeTest;
 
 class HomeGridTest : public RoutedHomeTest {
 protected:

@@ -1,5 +1,6 @@
-// The fixture of the shell's screen tests: the application screen fixture
-// with the shell's reply makers and helpers.
+// The fixture of the shell's screen tests: the signed-in family's fixture
+// (support/SignedInTest.h) with a fresh application delegate and the
+// shell's route table.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,30 +15,43 @@
 #include "platform/URLLoading.h"
 #include "shell/AppDelegate.h"
 #include "shell/Routes.h"
-#include "support/AppScreenTest.h"
+#include "support/SignedInTest.h"
+#include "tests/home/HomeTestSupport.h"
 
 namespace shelltest {
 
 using testsupport::ok;
 using testsupport::refused;
 
-// A login reply for parent "P1" with one child.
+// The family's login reply.
 inline platform::Json loginReply() {
-    return ok(platform::Json::parse(R"({"userType": "P",
-        "parent": {"parentCode": "P1", "parentName": "王芳", "mobilePhone": "13800000000"},
-        "students": [{"stuCode": "S1", "stuName": "小明"}]})"));
+    return testsupport::familyLoginReply();
 }
 
-class ShellScreenTest : public testsupport::AppScreenTest {
+class ShellScreenTest : public testsupport::SignedInTest {
 protected:
     void SetUp() override {
-        AppScreenTest::SetUp();
+        SignedInTest::SetUp();
         AppDelegate::resetShared();
         addRoutes(Router::shared());
     }
     void TearDown() override {
         Router::shared().clear();
-        AppScreenTest::TearDown();
+        SignedInTest::TearDown();
+    }
+};
+
+// The Home tab's tests that reach the features through the shell's route
+// table.
+class RoutedHomeTest : public hometest::HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        addRoutes(Router::shared());
+    }
+    void TearDown() override {
+        Router::shared().clear();
+        HomeTest::TearDown();
     }
 };
 
