@@ -9,6 +9,7 @@
 #include "protocol-stack/tksdk/CStorage.h"
 #include "protocol-stack/tksdk/detail/JsonText.h"
 #include "protocol-stack/tksdk/detail/Statement.h"
+#include "protocol-stack/tksdk/detail/StoreSchema.h"
 
 using tksdk::detail::JsonText;
 using tksdk::detail::kMaxBoundList;
@@ -85,32 +86,6 @@ bool CStorage::GetConversation(const std::string& targetId, int32_t category, CT
 
 namespace {
 
-// Every conversation with its last message, unread count, the last sender's
-// name and portrait, and its block-push setting, in the order shown: pinned
-// first, then the most recent (the last message's send time, or the
-// conversation's own time when it has no message), ties by target and
-// category. The unread count and the last message are found through the
-// conversation index of TKT_MESSAGE.
-const char* const kConversationSelect =
-    "SELECT c.target_id,IFNULL(c.conversation_title,''),IFNULL(c.draft_message,''),c.category_id,IFNULL(c.is_top,0),"
-    "IFNULL(c.last_time,cast(strftime('%s','now') as INTEGER)*1000),c.extra_column1,"
-    "m.id,IFNULL(m.content,''),IFNULL(m.clazz_name,''),IFNULL(m.sender_id,''),IFNULL(m.message_direction,0),"
-    "IFNULL(m.read_status,1),IFNULL(m.send_status,30),IFNULL(m.receive_time,0),IFNULL(m.send_time,0),"
-    "IFNULL(m.extra_column4,''),"
-    "(SELECT COUNT(*) FROM TKT_MESSAGE x WHERE x.target_id=c.target_id AND x.category_id=c.category_id AND "
-    "x.extra_column1=0),"
-    "IFNULL(u.user_name,''),IFNULL(u.portrait_url,''),"
-    "CASE WHEN c.category_id=1 THEN (SELECT b.block_push FROM TKT_USER b WHERE b.user_id=c.target_id) "
-    "WHEN c.category_id IN (2,3) THEN (SELECT g.block_push FROM TKT_GROUP g WHERE g.group_id=c.target_id AND "
-    "g.category_id=c.category_id) END "
-    "FROM TKT_CONVERSATION c "
-    "LEFT JOIN TKT_MESSAGE m ON m.id=(SELECT MAX(y.id) FROM TKT_MESSAGE y WHERE y.target_id=c.target_id AND "
-    "y.category_id=c.category_id) "
-    "LEFT JOIN TKT_USER u ON u.user_id=m.sender_id ";
-const char* const kConversationOrder =
-    " ORDER BY IFNULL(c.is_top,0) DESC,CASE WHEN m.id IS NULL THEN IFNULL(c.last_time,cast(strftime('%s','now') as "
-    "INTEGER)*1000) ELSE IFNULL(m.send_time,0) END DESC,c.target_id,c.category_id";
-
 // Lists of up to this many categories keep their prepared statement.
 constexpr size_t kCachedCategoryLists = 8;
 
@@ -122,16 +97,8 @@ bool CStorage::ConversationsJson(const std::vector<int32_t>* categories, const s
                                  CTextBuffer& out) {
     std::lock_guard<TkMutex> guard(mutex_);
     const bool one = targetId != nullptr;
-    std::string sql = kConversationSelect;
-    if (one) {
-        sql += "WHERE c.target_id=? AND c.category_id=?";
-    } else {
-        // The group summary is not listed.
-        sql += "WHERE c.category_id IN(" + Placeholders(categories->size()) +
-               ") AND NOT (c.target_id=? AND "
-               "c.category_id=3)";
-    }
-    sql += kConversationOrder;
+    std::string sql =
+        one ? tksdk::detail::OneConversationSql() : tksdk::detail::ConversationListSql(categories->size());
     std::optional<Statement> cached, plain;
     if (one || categories->size() <= kCachedCategoryLists) {
         cached.emplace(db_, *cache_, sql, mutex_, false);
@@ -241,8 +208,7 @@ int32_t CountOf(Statement& s) {
 }  // namespace
 
 int32_t CStorage::GetTotalUnreadCount() {
-    Statement s(db_, "SELECT COUNT(*) FROM TKT_MESSAGE WHERE extra_column1 = 0 AND category_id NOT IN (4,5) ", mutex_,
-                true);
+    Statement s(db_, tksdk::detail::kTotalUnreadSql, mutex_, true);
     return CountOf(s);
 }
 

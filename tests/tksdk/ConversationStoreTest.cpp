@@ -1,11 +1,45 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "StoreFixture.h"
+#include "protocol-stack/tksdk/detail/StoreSchema.h"
 
 namespace storetest {
 namespace {
 
 class ConversationStoreTest : public StoreTest {};
+
+// The details of SQLite's query plan for `sql`, one per step.
+std::vector<std::string> PlanOf(RawDb& raw, const std::string& sql) {
+    std::vector<std::string> plan;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(raw.db(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &s, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(raw.db()) << " in " << sql;
+        return plan;
+    }
+    while (sqlite3_step(s) == SQLITE_ROW) plan.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
+    sqlite3_finalize(s);
+    return plan;
+}
+
+// A step that reads the whole of TKT_MESSAGE (under its name or one of the
+// aliases the statements give it) rather than searching an index.
+bool ScansMessages(const std::string& step) {
+    if (step.rfind("SCAN", 0) != 0 || step.find("INDEX") != std::string::npos) return false;
+    if (step.find("TKT_MESSAGE") != std::string::npos) return true;
+    for (const char* alias : {"SCAN x", "SCAN y", "SCAN m"}) {
+        if (step == alias) return true;
+    }
+    return false;
+}
+
+std::string Joined(const std::vector<std::string>& plan) {
+    std::string all;
+    for (const std::string& step : plan) all += step + "\n";
+    return all;
+}
 
 TEST_F(ConversationStoreTest, ListJsonIsExactWithSenderAndBlockPush) {
     CUserRecord alice{"alice", "Alice", "http://p/a.png", 0};
@@ -100,6 +134,30 @@ TEST_F(ConversationStoreTest, UnreadCountsByConversationCategoryAndTotal) {
     EXPECT_EQ(store_->GetTotalUnreadCount(), 3);  // customer service and chat rooms left out
     EXPECT_EQ(store_->GetCateUnreadCount({1, 5}), 3);
     EXPECT_EQ(store_->GetCateUnreadCount({}), 0);
+}
+
+// A store grows for years: listing the conversations and counting the unread
+// messages read the unread rows through TKI_MESSAGE_UNREAD and each
+// conversation's last message through an index, never every message.
+TEST_F(ConversationStoreTest, ListingAndUnreadCountsReadNoReadMessage) {
+    Receive("u1", 1, "u1", "a", 1);
+    Receive("u1", 1, "u1", "b", 2, 1);
+    RawDb raw(Path());
+    struct Case {
+        const char* name;
+        std::string sql;
+    };
+    for (const Case& c :
+         {Case{"list", tksdk::detail::ConversationListSql(3)}, Case{"one", tksdk::detail::OneConversationSql()},
+          Case{"total unread", tksdk::detail::kTotalUnreadSql}}) {
+        std::vector<std::string> plan = PlanOf(raw, c.sql);
+        ASSERT_FALSE(plan.empty()) << c.name;
+        for (const std::string& step : plan) EXPECT_FALSE(ScansMessages(step)) << c.name << ": " << Joined(plan);
+        const std::string all = Joined(plan);
+        EXPECT_TRUE(all.find("INDEX TKI_MESSAGE_UNREAD ") != std::string::npos ||
+                    all.find("INDEX TKI_MESSAGE_UNREAD\n") != std::string::npos)
+            << c.name << ": " << all;
+    }
 }
 
 TEST_F(ConversationStoreTest, ClearUnreadMarksEveryUnreadMessageRead) {

@@ -215,7 +215,9 @@ bool EnsureStoreShape(sqlite3* db) {
         ok = ExecuteSql(db,
                         "CREATE INDEX IF NOT EXISTS TKI_MESSAGE_CONVERSATION ON TKT_MESSAGE(target_id,category_id);"
                         "CREATE INDEX IF NOT EXISTS TKI_MESSAGE_DUPLICATE ON "
-                        "TKT_MESSAGE(target_id,category_id,send_time)");
+                        "TKT_MESSAGE(target_id,category_id,send_time);"
+                        "CREATE INDEX IF NOT EXISTS TKI_MESSAGE_UNREAD ON TKT_MESSAGE(target_id,category_id) WHERE "
+                        "extra_column1=0");
     }
     if (!ok) {
         ExecuteSql(db, "ROLLBACK TO store_shape");
@@ -224,5 +226,49 @@ bool EnsureStoreShape(sqlite3* db) {
     }
     return ExecuteSql(db, "RELEASE store_shape");
 }
+
+namespace {
+
+// Every conversation with its last message, unread count, the last sender's
+// name and portrait, and its block-push setting, in the order shown: pinned
+// first, then the most recent (the last message's send time, or the
+// conversation's own time when it has no message), ties by target and
+// category. The last message is found through the conversation index of
+// TKT_MESSAGE, the unread count through TKI_MESSAGE_UNREAD (unread rows
+// only), so a listing reads no read message.
+const char* const kConversationSelect =
+    "SELECT c.target_id,IFNULL(c.conversation_title,''),IFNULL(c.draft_message,''),c.category_id,IFNULL(c.is_top,0),"
+    "IFNULL(c.last_time,cast(strftime('%s','now') as INTEGER)*1000),c.extra_column1,"
+    "m.id,IFNULL(m.content,''),IFNULL(m.clazz_name,''),IFNULL(m.sender_id,''),IFNULL(m.message_direction,0),"
+    "IFNULL(m.read_status,1),IFNULL(m.send_status,30),IFNULL(m.receive_time,0),IFNULL(m.send_time,0),"
+    "IFNULL(m.extra_column4,''),"
+    "(SELECT COUNT(*) FROM TKT_MESSAGE x WHERE x.target_id=c.target_id AND x.category_id=c.category_id AND "
+    "x.extra_column1=0),"
+    "IFNULL(u.user_name,''),IFNULL(u.portrait_url,''),"
+    "CASE WHEN c.category_id=1 THEN (SELECT b.block_push FROM TKT_USER b WHERE b.user_id=c.target_id) "
+    "WHEN c.category_id IN (2,3) THEN (SELECT g.block_push FROM TKT_GROUP g WHERE g.group_id=c.target_id AND "
+    "g.category_id=c.category_id) END "
+    "FROM TKT_CONVERSATION c "
+    "LEFT JOIN TKT_MESSAGE m ON m.id=(SELECT MAX(y.id) FROM TKT_MESSAGE y WHERE y.target_id=c.target_id AND "
+    "y.category_id=c.category_id) "
+    "LEFT JOIN TKT_USER u ON u.user_id=m.sender_id ";
+const char* const kConversationOrder =
+    " ORDER BY IFNULL(c.is_top,0) DESC,CASE WHEN m.id IS NULL THEN IFNULL(c.last_time,cast(strftime('%s','now') as "
+    "INTEGER)*1000) ELSE IFNULL(m.send_time,0) END DESC,c.target_id,c.category_id";
+
+}  // namespace
+
+std::string ConversationListSql(size_t categories) {
+    // The group summary is not listed.
+    return std::string(kConversationSelect) + "WHERE c.category_id IN(" + Placeholders(categories) +
+           ") AND NOT (c.target_id=? AND c.category_id=3)" + kConversationOrder;
+}
+
+std::string OneConversationSql() {
+    return std::string(kConversationSelect) + "WHERE c.target_id=? AND c.category_id=?" + kConversationOrder;
+}
+
+const char* const kTotalUnreadSql =
+    "SELECT COUNT(*) FROM TKT_MESSAGE WHERE extra_column1 = 0 AND category_id NOT IN (4,5) ";
 
 }  // namespace tksdk::detail

@@ -1,6 +1,7 @@
-// The table texts of the messaging store, per database version, and the shape
+// The table texts of the messaging store, per database version, the shape
 // checks that every opened store goes through (lookup indexes, the group
-// table's key). Shared by CStorage (the live store) and CDatabase (upgrades).
+// table's key), and the texts of the statements that depend on those indexes. Shared by CStorage (the live store) and
+// CDatabase (upgrades).
 //
 // Thread contract: pure data and functions; the functions that take a
 // connection must be called by whoever holds that connection.
@@ -37,5 +38,13 @@ bool IsStoreTableName(const std::string& name);
 // group table keyed by (group_id, category_id), and the message lookup
 // indexes. Runs in one transaction; false leaves the store unchanged.
 bool EnsureStoreShape(sqlite3* db);
+
+// The conversation list's statement for `categories` bound categories
+// followed by the group summary's id, the same for one conversation (target
+// and category bound), and the total unread count's. They find the messages
+// they read through the message indexes, never by reading every message.
+std::string ConversationListSql(size_t categories);
+std::string OneConversationSql();
+extern const char* const kTotalUnreadSql;
 
 }  // namespace tksdk::detail
