@@ -3,9 +3,9 @@
 #include "classlife/ChildHeader.h"
 #include "classlife/ClassLifeOperations.h"
 #include "common/CustomMethod.h"
+#include "common/Destinations.h"
 #include "common/RootViewController.h"
 #include "common/ServerRequests.h"
-#include "common/Destinations.h"
 #include "platform/Screen.h"
 
 using namespace platform;

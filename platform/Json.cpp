@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace platform {
 
@@ -75,8 +76,15 @@ std::string asString(const Json& v) {
 }
 
 std::int64_t asInt(const Json& v) {
+    if (v.is_number_unsigned()) {
+        // 2^63 and more do not fit: refused like any unusable value, never
+        // wrapped into a negative number.
+        auto n = v.get<std::uint64_t>();
+        return n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0
+                                                                                        : static_cast<std::int64_t>(n);
+    }
+    // (is_number_integer() holds for unsigned numbers too, so they go first.)
     if (v.is_number_integer()) return v.get<std::int64_t>();
-    if (v.is_number_unsigned()) return static_cast<std::int64_t>(v.get<std::uint64_t>());
     if (v.is_number_float()) {
         double d = v.get<double>();
         if (!std::isfinite(d) || std::fabs(d) > 9.2e18) return 0;

@@ -33,7 +33,8 @@ std::optional<Json> parseJson(std::string_view text);
 // into a field, a damaged file) become U+FFFD. Never throws.
 std::string toJsonText(const Json& value, int indent = -1);
 
-// Member access on an object; a non-object gives the empty value too.
+// Member access on an object; a non-object gives the empty value too. A
+// number outside the signed 64-bit range reads as 0 through jInt/asInt.
 std::string jString(const Json& obj, std::string_view key);
 std::optional<std::string> jOptString(const Json& obj, std::string_view key);
 std::int64_t jInt(const Json& obj, std::string_view key);

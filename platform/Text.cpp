@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -151,6 +153,58 @@ std::string utf16Prefix(std::string_view text, std::size_t limit) {
         i += n ? n : 1;
     }
     return std::string(text.substr(0, i));
+}
+
+namespace {
+
+bool isGraphemeExtend(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
+           (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) || (c >= 0xE0100 && c <= 0xE01EF) ||
+           c == 0x200D || (c >= 0x0E31 && c <= 0x0E3A && c != 0x0E32 && c != 0x0E33) || (c >= 0x0E47 && c <= 0x0E4E) ||
+           (c >= 0x3099 && c <= 0x309A);
+}
+
+bool isPictographic(char32_t c) {
+    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2300 && c <= 0x23FF) ||
+           (c >= 0x2B00 && c <= 0x2BFF) || (c >= 0x2190 && c <= 0x21FF) || c == 0x00A9 || c == 0x00AE || c == 0x203C ||
+           c == 0x2049 || c == 0x2122 || c == 0x2139 || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299;
+}
+
+bool isRegionalIndicator(char32_t c) {
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+}  // namespace
+
+std::size_t lastGraphemeStart(std::string_view text) {
+    std::vector<std::pair<std::size_t, char32_t>> cps;  // byte offset, code point
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp;
+        std::size_t n = seqLength(text, i, &cp);
+        cps.push_back({i, n ? cp : 0xFFFD});
+        i += n ? n : 1;
+    }
+    if (cps.empty()) return 0;
+    std::size_t i = cps.size() - 1;
+    if (cps[i].second == '\n' && i > 0 && cps[i - 1].second == '\r') return cps[i - 1].first;
+    while (i > 0) {
+        if (isGraphemeExtend(cps[i].second)) {
+            --i;  // a mark belongs to what it follows
+            continue;
+        }
+        if (cps[i - 1].second == 0x200D && isPictographic(cps[i].second) && i >= 2) {
+            --i;  // joined to the emoji before the joiner
+            continue;
+        }
+        break;
+    }
+    if (isRegionalIndicator(cps[i].second)) {
+        std::size_t run = 0;
+        for (std::size_t k = i + 1; k-- > 0 && isRegionalIndicator(cps[k].second);) ++run;
+        if (run % 2 == 0) --i;  // the second of a pair: the flag is both
+    }
+    return cps[i].first;
 }
 
 }  // namespace platform

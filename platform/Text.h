@@ -9,6 +9,14 @@
 
 namespace platform {
 
+// A range of a text in UTF-16 units (the phone's text ranges).
+struct TextRange {
+    std::size_t location = 0;
+    std::size_t length = 0;
+    bool contains(std::size_t index) const { return index >= location && index - location < length; }
+    bool operator==(const TextRange&) const = default;
+};
+
 // Decodes %XX escapes (a '+' stays a '+'). Nothing when an escape is
 // malformed or the result is not valid UTF-8.
 std::optional<std::string> percentDecode(std::string_view text);
@@ -27,5 +35,12 @@ std::size_t utf16Length(std::string_view text);
 std::size_t charCount(std::string_view text);
 // The first `n` UTF-16 units of `text`, never splitting a character.
 std::string utf16Prefix(std::string_view text, std::size_t n);
+
+// Where the last user-perceived character (grapheme cluster) of `text`
+// begins, in bytes: a letter with its combining marks, an emoji with its
+// variation selector, skin tone or keycap, emoji joined by U+200D, a pair of
+// regional indicators (a flag), CR LF. 0 for empty text; an invalid byte is
+// a character of its own.
+std::size_t lastGraphemeStart(std::string_view text);
 
 }  // namespace platform

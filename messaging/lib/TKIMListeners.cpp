@@ -219,11 +219,11 @@ EncodedContent encodeContent(const TKMessageContent& content) {
     EncodedContent out;
     const TKContentClass& klass = content.klass();
     if (klass.objectName && klass.adoptsCoding) {
-        TKData body = content.encode();
-        if (body) {
-            out.json = *body;
-            out.objectName = klass.objectName;
-        }
+        // The record names its class even when the content has no body (a
+        // status, the handshake, a text without text); only the body may be
+        // missing.
+        out.objectName = klass.objectName;
+        if (TKData body = content.encode()) out.json = *body;
     }
     out.pushText = content.pushContent;
     return out;

@@ -1,32 +1,110 @@
 #include "platform/services/AudioPlayer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+
+#include "platform/Clock.h"
 
 namespace platform {
 
 namespace {
 std::atomic<int> g_plays{0};
+
+std::uint32_t littleEndian(const std::string& d, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(d[at + i]);
+    return v;
+}
+}  // namespace
+
+double wavDuration(const std::string& data) {
+    if (data.size() < 12 || data.compare(0, 4, "RIFF") != 0 || data.compare(8, 4, "WAVE") != 0) return 0;
+    std::uint32_t bytesPerSecond = 0;
+    std::size_t at = 12;
+    while (at + 8 <= data.size()) {
+        std::uint32_t size = littleEndian(data, at + 4, 4);
+        if (data.compare(at, 4, "fmt ") == 0 && size >= 16 && at + 8 + 16 <= data.size()) {
+            bytesPerSecond = littleEndian(data, at + 8 + 8, 4);
+        } else if (data.compare(at, 4, "data") == 0) {
+            if (bytesPerSecond == 0) return 0;
+            // A data chunk cut short (or of unknown size) plays what is there.
+            std::size_t present = std::min<std::size_t>(size, data.size() - at - 8);
+            return static_cast<double>(present) / bytesPerSecond;
+        }
+        if (size > data.size() - at - 8) return 0;
+        at += 8 + size + (size & 1);
+    }
+    return 0;
 }
 
 std::shared_ptr<AudioPlayer> AudioPlayer::withData(const std::string& data, bool* error) {
     auto player = std::make_shared<AudioPlayer>();
     player->data_ = data;
     player->playable_ = data.size() >= 44 && data.compare(0, 4, "RIFF") == 0 && data.compare(8, 4, "WAVE") == 0;
+    player->duration_ = player->playable_ ? wavDuration(data) : 0;
     if (error) *error = !player->playable_;
     return player;
 }
 
+AudioPlayer::~AudioPlayer() {
+    end_.cancel();
+}
+
 bool AudioPlayer::play() {
     if (!playable_) return false;
+    if (playing_) return true;
+    if (duration_ > 0 && position_ >= duration_) position_ = 0;
     playing_ = true;
+    startedAt_ = clock().now();
     ++g_plays;
+    if (duration_ > 0) {
+        std::weak_ptr<AudioPlayer> weak = weak_from_this();
+        end_ = callAfter(duration_ - position_, [weak] {
+            if (auto self = weak.lock()) self->finish(false);
+        });
+    }
     return true;
 }
 
-void AudioPlayer::simulateFinish() {
+double AudioPlayer::currentTime() const {
+    if (!playing_) return position_;
+    double at = position_ + (clock().now() - startedAt_);
+    return duration_ > 0 ? std::min(at, duration_) : at;
+}
+
+void AudioPlayer::pause() {
     if (!playing_) return;
+    position_ = currentTime();
     playing_ = false;
-    if (auto d = delegate.lock()) d->audioPlayerDidFinishPlaying(*this, true);
+    end_.cancel();
+}
+
+void AudioPlayer::stop() {
+    pause();
+}
+
+void AudioPlayer::finish(bool decodeError) {
+    if (!playing_) return;
+    end_.cancel();
+    playing_ = false;
+    position_ = decodeError ? currentTime() : duration_;
+    // The delegate may drop the last other reference to this player.
+    auto keep = shared_from_this();
+    if (auto d = delegate.lock()) {
+        if (decodeError)
+            d->audioPlayerDecodeErrorDidOccur(*this);
+        else
+            d->audioPlayerDidFinishPlaying(*this, true);
+    }
+}
+
+void AudioPlayer::simulateFinish() {
+    finish(false);
+}
+
+void AudioPlayer::simulateDecodeError() {
+    finish(true);
 }
 
 int AudioPlayer::playsStarted() {

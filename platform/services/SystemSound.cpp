@@ -1,6 +1,7 @@
 #include "platform/services/SystemSound.h"
 
 #include "platform/AppHome.h"
+#include "platform/RunLoop.h"
 
 namespace platform {
 
@@ -94,8 +95,42 @@ std::vector<std::string> AudioSession::history() const {
     return history_;
 }
 
+void AudioSession::requestRecordPermission(std::function<void(bool)> response) {
+    std::unique_lock lock(mutex_);
+    if (permission_ == RecordPermission::Undetermined) {
+        waiting_.push_back(std::move(response));
+        return;
+    }
+    bool granted = permission_ == RecordPermission::Granted;
+    lock.unlock();
+    if (response) response(granted);
+}
+
+void AudioSession::setRecordPermission(RecordPermission permission) {
+    std::lock_guard lock(mutex_);
+    permission_ = permission;
+}
+
+AudioSession::RecordPermission AudioSession::recordPermission() const {
+    std::lock_guard lock(mutex_);
+    return permission_;
+}
+
+void AudioSession::answerRecordPermission(bool granted) {
+    std::vector<std::function<void(bool)>> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        permission_ = granted ? RecordPermission::Granted : RecordPermission::Denied;
+        waiting.swap(waiting_);
+    }
+    for (auto& response : waiting)
+        if (response) postToMain([response, granted] { response(granted); });
+}
+
 void AudioSession::reset() {
     std::lock_guard lock(mutex_);
+    permission_ = RecordPermission::Granted;
+    waiting_.clear();
     category_.clear();
     speaker_ = false;
     active_ = false;

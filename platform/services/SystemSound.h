@@ -5,13 +5,17 @@
 // The number kVibrate (4095) is the vibrator: playing it records a
 // vibration. AudioSession: the category ("playback", "playAndRecord",
 // "record"), the output forced to the loudspeaker, and activation, each
-// recorded as it is set.
+// recorded as it is set; and the microphone permission: granted or denied
+// (the answer comes at once, as once the user has decided) or not yet
+// decided (the answer waits until a test gives it with answerRecordPermission,
+// on the main loop).
 //
 // Thread-safe: the chat kit plays its message sound on the messaging
 // library's thread while screens run on the main thread.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -67,10 +71,20 @@ public:
     bool active() const;
     // Every setting in order: "category:<name>", "speaker:1", "active:1"...
     std::vector<std::string> history() const;
+
+    enum class RecordPermission { Granted, Denied, Undetermined };
+    void requestRecordPermission(std::function<void(bool granted)> response);
+    void setRecordPermission(RecordPermission permission);
+    RecordPermission recordPermission() const;
+    // The user decides a pending request: the waiting responses run on the
+    // main loop and later requests are answered at once.
+    void answerRecordPermission(bool granted);
     void reset();
 
 private:
     mutable std::mutex mutex_;
+    RecordPermission permission_ = RecordPermission::Granted;
+    std::vector<std::function<void(bool)>> waiting_;
     std::string category_;
     bool speaker_ = false;
     bool active_ = false;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Text.h"
 #include "platform/TextMetrics.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
@@ -44,12 +45,6 @@ enum class KeyboardType {
 };
 enum class ReturnKeyType { Default, Go, Next, Search, Send, Done };
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
-
-// A UTF-16 range of a text.
-struct TextRange {
-    std::size_t location = 0;
-    std::size_t length = 0;
-};
 
 // The keyboard: its frame when shown, and whether it is up.
 class Keyboard {

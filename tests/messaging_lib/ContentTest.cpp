@@ -213,6 +213,28 @@ TEST_F(ContentTest, BodiesThatAreNotJsonObjects) {
     EXPECT_FALSE(unset->fromId);
 }
 
+TEST_F(ContentTest, NumbersBeyondSixtyFourBitsAreRefusedNotWrapped) {
+    // Out of the signed 64-bit range a number reads as absent (0); inside it
+    // reads as it is.
+    const std::pair<std::string, std::int64_t> cases[] = {
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", 0},   // 2^63
+        {"18446744073709551615", 0},  // 2^64 - 1
+        {"18446744073709551616", 0},  // 2^64
+        {"1e30", 0},
+        {"\"9223372036854775808\"", 0},
+    };
+    for (auto& [number, expected] : cases) {
+        TKVoiceMessage voice;
+        voice.decodeWithData(std::string(R"({"content":"","duration":)") + number + "}");
+        EXPECT_EQ(voice.duration, expected) << number;
+        TKDiscussionNotification notice;
+        notice.decodeWithData(std::string(R"({"type":)") + number + "}");
+        EXPECT_EQ(notice.type, expected) << number;
+    }
+}
+
 TEST_F(ContentTest, ImageThumbnailsUseStrictBase64AndLocationsLenientBase64) {
     auto image = TKImageMessage::messageWithImage(gradient(1000, 500));
     ASSERT_TRUE(image->thumbnailImage);

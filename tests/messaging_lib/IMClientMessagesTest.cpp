@@ -1,4 +1,5 @@
 // TKIMClient messages and conversations against the TMTP peer on 127.0.0.1.
+#include "messaging/lib/TKStatusMessages.h"
 #include "messaging/lib/TKTextMessage.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 #include "support/IMClientFixture.h"
@@ -80,6 +81,29 @@ TEST_F(IMClientTest, AMessageThatCannotBeEncodedIsReportedFailedAndItsRowIsNotLe
     EXPECT_EQ(sends[0].messageId, m->messageId);
     EXPECT_EQ(rows("send_status"), std::vector<std::string>{"20"});
     EXPECT_EQ(framesOnTopic("ppMsgP"), 0);
+}
+
+TEST_F(IMClientTest, AContentWithoutABodyKeepsItsClassObjectName) {
+    connect("tok-a");
+    // A text message with no text, a status and the handshake have no body:
+    // the record and the stored row still name their class.
+    auto empty = client().sendMessage(1, "bob", std::make_shared<TKTextMessage>(), rec_, {});
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->objectName, "TK:TxtMsg");
+    advance(1);  // the store takes the same body at the same time for a duplicate
+    auto status = client().sendStatus(1, "bob", std::make_shared<TKStatusMessage>(), rec_, {});
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->objectName, "TK:StatusMessage");
+    advance(1);
+    auto hello = client().sendStatus(1, "bob", std::make_shared<TKHandShakeMessage>(), rec_, {});
+    EXPECT_EQ(hello->objectName, "TK:HsMsg");
+    EXPECT_EQ(rows("ifnull(clazz_name,'NULL')||'|'||send_status"),
+              (std::vector<std::string>{"TK:TxtMsg|20", "TK:StatusMessage|20", "TK:HsMsg|20"}));
+    // Nothing without a body goes on the wire; each send is reported failed.
+    EXPECT_EQ(framesOnTopic("ppMsgP"), 0);
+    auto sends = rec_->read(&Recorder::sends);
+    ASSERT_EQ(sends.size(), 3u);
+    for (auto& s : sends) EXPECT_EQ(s.status, 10002);
 }
 
 TEST_F(IMClientTest, AnInsertedMessageKeepsItsSenderAndDirection) {

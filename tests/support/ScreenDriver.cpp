@@ -4,9 +4,12 @@
 
 #include "platform/RunLoop.h"
 #include "platform/services/AudioPlayer.h"
+#include "platform/services/AudioRecorder.h"
 #include "platform/services/Camera.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/services/LocalNotifications.h"
+#include "platform/services/Location.h"
+#include "platform/services/Pasteboard.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/services/ProximitySensor.h"
 #include "platform/services/PushClient.h"
@@ -15,6 +18,7 @@
 #include "platform/services/UsageAnalytics.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/Inspector.h"
+#include "platform/ui/MenuController.h"
 
 using namespace platform;
 
@@ -193,6 +197,11 @@ void resetUiState() {
     LocalNotifications::shared().reset();
     ProximitySensor::shared().reset();
     AudioPlayer::reset();
+    AudioRecorder::reset();
+    Pasteboard::general().reset();
+    MenuController::shared().reset();
+    LocationManager::reset();
+    Geocoder::reset();
     Camera::shared().reset();
     ImagePickerController::resetDevice();
     PhotoAlbum::shared().reset();
