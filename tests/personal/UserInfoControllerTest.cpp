@@ -32,8 +32,8 @@ protected:
     void SetUp() override {
         AppScreenTest::SetUp();
         Screen::setBounds({0, 0, 320, 568});
-        SignedInSession::shared()->parent = Parent::parentWithDict(platform::Json{{"parentCode", "PN0001"}});
         parent = Parent::parentWithDict({{"parentCode", "PN0001"}, {"parentName", "李建国"}});
+        SignedInSession::shared()->parent = parent;
         Router::shared().add(route::UserInfoFieldController, [this](const RouteContext& c) {
             opened.push_back(c);
             return std::make_shared<ViewController>();
