@@ -170,13 +170,12 @@ std::shared_ptr<Image> ChangeStuInfoViewController::imageWithImageSimple(const s
 
 void ChangeStuInfoViewController::imagePickerControllerDidFinishPicking(ImagePickerController& picker,
                                                                         const ImagePickerInfo& info) {
-    std::weak_ptr<ChangeStuInfoViewController> weak = self<ChangeStuInfoViewController>();
-    account::takePickedPhoto(picker, info, [weak](const std::shared_ptr<Image>& scaled) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        screen->image = scaled;
-        if (screen->imgView) screen->imgView->image = scaled;
-    });
+    account::takePickedPhoto(picker, info,
+                             guarded<ChangeStuInfoViewController>(
+                                 [](ChangeStuInfoViewController& screen, const std::shared_ptr<Image>& scaled) {
+                                     screen.image = scaled;
+                                     if (screen.imgView) screen.imgView->image = scaled;
+                                 }));
 }
 
 void ChangeStuInfoViewController::saveStuInfo() {

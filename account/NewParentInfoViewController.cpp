@@ -257,13 +257,12 @@ std::shared_ptr<Image> NewParentInfoViewController::imageWithImageSimple(const s
 
 void NewParentInfoViewController::imagePickerControllerDidFinishPicking(ImagePickerController& picker,
                                                                         const ImagePickerInfo& info) {
-    std::weak_ptr<NewParentInfoViewController> weak = self<NewParentInfoViewController>();
-    account::takePickedPhoto(picker, info, [weak](const std::shared_ptr<Image>& scaled) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        screen->image = scaled;
-        if (screen->imageView) screen->imageView->image = scaled;
-    });
+    account::takePickedPhoto(picker, info,
+                             guarded<NewParentInfoViewController>(
+                                 [](NewParentInfoViewController& screen, const std::shared_ptr<Image>& scaled) {
+                                     screen.image = scaled;
+                                     if (screen.imageView) screen.imageView->image = scaled;
+                                 }));
 }
 
 std::string NewParentInfoViewController::fieldText(const std::shared_ptr<TextField>& field,

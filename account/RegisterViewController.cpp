@@ -67,21 +67,18 @@ void RegisterViewController::yanzhengmaAction() {
 void RegisterViewController::getYanZhengMaCountDown() {
     stopCountDown();
     unsigned generation = countdownGeneration_;
-    std::weak_ptr<RegisterViewController> weak = self<RegisterViewController>();
+    auto ended = guarded(&RegisterViewController::countDownEnded);
+    auto tick = guarded(&RegisterViewController::countDownTick);
     // The counter lives with the handler and is touched only on the timer's thread.
     auto counter = std::make_shared<int>(kCountdownSeconds);
-    _timer = BackgroundTimer::start(0, 1.0, [weak, generation, counter](BackgroundTimer& timer) {
+    _timer = BackgroundTimer::start(0, 1.0, [ended, tick, generation, counter](BackgroundTimer& timer) {
         if (*counter <= 0) {
             timer.cancel();
-            postToMain([weak, generation] {
-                if (auto screen = weak.lock()) screen->countDownEnded(generation);
-            });
+            postToMain([ended, generation] { ended(generation); });
             return;
         }
         int seconds = *counter;
-        postToMain([weak, generation, seconds] {
-            if (auto screen = weak.lock()) screen->countDownTick(generation, seconds);
-        });
+        postToMain([tick, generation, seconds] { tick(generation, seconds); });
         --*counter;
     });
 }

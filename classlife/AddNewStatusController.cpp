@@ -86,40 +86,33 @@ void AddNewStatusController::publishSta() {
     }
     HUD->labelText = " 正在发送数据....";
     HUD->show(true);
-    std::weak_ptr<AddNewStatusController> weak = self<AddNewStatusController>();
     // A new post travels under the key of its picture upload.
-    ServerRequests::send(
-        op::PUBLISHCLASSPOST{.classCode = classCode,
-                             .versionCode = "5",
-                             .authorCode = authorCode,
-                             .authorType = "P",
-                             .content = *content,
-                             .parentCode = authorCode},
-        [weak](const Reply& r) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (r.networkFailure()) return me->showMessage(kNetworkFailure);
-            if (!r.succeeded()) return me->showMessage(r.message);
-            me->myTextView->text = kPlaceholder;
-            if (me->newImage->images.empty()) return me->finish();
-            me->createdPostCode = jString(r.json, "postCode");
-            me->uploadPictures();
-        },
-        "ADDCLASSPOSTPIC");
+    ServerRequests::send(op::PUBLISHCLASSPOST{.classCode = classCode,
+                                              .versionCode = "5",
+                                              .authorCode = authorCode,
+                                              .authorType = "P",
+                                              .content = *content,
+                                              .parentCode = authorCode},
+                         guarded<AddNewStatusController>([](AddNewStatusController& me, const Reply& r) {
+                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+                             if (!r.succeeded()) return me.showMessage(r.message);
+                             me.myTextView->text = kPlaceholder;
+                             if (me.newImage->images.empty()) return me.finish();
+                             me.createdPostCode = jString(r.json, "postCode");
+                             me.uploadPictures();
+                         }),
+                         "ADDCLASSPOSTPIC");
 }
 
 void AddNewStatusController::uploadPictures() {
-    std::weak_ptr<AddNewStatusController> weak = self<AddNewStatusController>();
     ServerRequests::upload(
         op::ADDCLASSPOSTPIC_OF_A_NEW_POST{.postCode = createdPostCode, .versionCode = "5", .parentCode = authorCode},
-        newImage->images, [weak](const Reply& r) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (r.networkFailure()) return me->showMessage(kNetworkFailure);
-            if (!r.succeeded()) return me->showMessage(r.message);
-            me->createdPostCode.clear();
-            me->finish();
-        });
+        newImage->images, guarded<AddNewStatusController>([](AddNewStatusController& me, const Reply& r) {
+            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+            if (!r.succeeded()) return me.showMessage(r.message);
+            me.createdPostCode.clear();
+            me.finish();
+        }));
 }
 
 void AddNewStatusController::finish() {

@@ -54,10 +54,9 @@ ServerRequest ClassFieldController::pageRequest(const Json& pageNumber) const {
 
 void ClassFieldController::viewDidLoad() {
     RootViewController::viewDidLoad();
-    std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
-    newPostToken_ = NotificationCenter::defaultCenter().addObserver(kNewPostNotification, [weak](const Notification&) {
-        if (auto me = weak.lock()) me->reloadMyTableView();
-    });
+    newPostToken_ = NotificationCenter::defaultCenter().addObserver(
+        kNewPostNotification,
+        guarded<ClassFieldController>([](ClassFieldController& me, const Notification&) { me.reloadMyTableView(); }));
     title = screenTitle();
     if (isClassFeed()) {
         auto publish = BarButtonItem::withTitle("发表");
@@ -83,17 +82,16 @@ void ClassFieldController::viewDidLoad() {
     PagedListSettings settings;
     settings.emptyText = emptyText();
     settings.refusedFirstPageDelay = 0.5;
-    auto fetch = [weak](const Json& page, std::function<void(PagedList<ClassField>::Result)> done) {
-        auto me = weak.lock();
-        if (!me) return;
-        ServerRequests::send(me->pageRequest(page), [done](const Reply& r) {
+    auto fetch = guarded<ClassFieldController>([](ClassFieldController& me, const Json& page,
+                                                  std::function<void(PagedList<ClassField>::Result)> done) {
+        ServerRequests::send(me.pageRequest(page), [done](const Reply& r) {
             using Result = PagedList<ClassField>::Result;
             if (r.networkFailure()) return done(Result::networkFailure());
             auto info = ClassFieldInfo::classFieldInfoWithDict(r.json);
             if (!r.succeeded()) return done(Result::refused(info->returnMsg));
             done(Result::good(info->result ? info->result->classFields : std::vector<std::shared_ptr<ClassField>>{}));
         });
-    };
+    });
     list = std::make_shared<PagedList<ClassField>>(settings, fetch);
     list->attach(myTableView, root, HUD);
     if (isClassFeed()) {
@@ -194,21 +192,18 @@ void ClassFieldController::pressZanBtn(ClassFieldCell& cell) {
     cell.hideFunctionView();
     myTableView->reloadData();
     if (!post) return;
-    std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
     ServerRequests::send(op::ADDPRAISE{.classPostCode = post->classPostCode,
                                        .praiseType = "P",
                                        .praiserCode = actorCode(),
                                        .parentCode = actorCode()},
-                         [weak, post](const Reply& r) {
-                             auto me = weak.lock();
-                             if (!me) return;
+                         guarded<ClassFieldController>([post](ClassFieldController& me, const Reply& r) {
                              if (r.succeeded()) {
-                                 if (auto shown = me->shownPost(post->classPostCode)) ++shown->zan;
-                                 me->myTableView->reloadData();
+                                 if (auto shown = me.shownPost(post->classPostCode)) ++shown->zan;
+                                 me.myTableView->reloadData();
                              } else {
-                                 me->showMessage(r.networkFailure() ? kNetworkFailure : r.message);
+                                 me.showMessage(r.networkFailure() ? kNetworkFailure : r.message);
                              }
-                         });
+                         }));
 }
 
 void ClassFieldController::pressCommentBtn(ClassFieldCell& cell) {
@@ -235,31 +230,29 @@ void ClassFieldController::talkBtnClick(TextView& textView) {
     if (!post) return;
     const bool anonymous = isAnonymous;  // as sent
     const std::string name = parent ? parent->parentName : std::string();
-    std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
-    ServerRequests::send(op::POSTCOMMENT{.versionCode = "5",
-                                         .postCode = post->classPostCode,
-                                         .postType = "C",
-                                         .authorCode = actorCode(),
-                                         .authorType = "P",
-                                         .content = content,
-                                         .isanon = anonymous ? "Y" : "N",
-                                         .parentCode = actorCode()},
-                         [weak, post, content, anonymous, name](const Reply& r) {
-                             auto me = weak.lock();
-                             if (!me) return;
-                             if (r.succeeded()) {
-                                 auto comment = std::make_shared<ClassFieldPostContent>();
-                                 comment->postName = name;
-                                 comment->postContent = content;
-                                 comment->isAnonymous = anonymous ? "Y" : "N";
-                                 comment->computeSize();
-                                 if (auto shown = me->shownPost(post->classPostCode))
-                                     shown->contents.insert(shown->contents.begin(), comment);
-                                 me->myTableView->reloadData();
-                             } else {
-                                 me->showMessage(r.networkFailure() ? kNetworkFailure : r.message);
-                             }
-                         });
+    ServerRequests::send(
+        op::POSTCOMMENT{.versionCode = "5",
+                        .postCode = post->classPostCode,
+                        .postType = "C",
+                        .authorCode = actorCode(),
+                        .authorType = "P",
+                        .content = content,
+                        .isanon = anonymous ? "Y" : "N",
+                        .parentCode = actorCode()},
+        guarded<ClassFieldController>([post, content, anonymous, name](ClassFieldController& me, const Reply& r) {
+            if (r.succeeded()) {
+                auto comment = std::make_shared<ClassFieldPostContent>();
+                comment->postName = name;
+                comment->postContent = content;
+                comment->isAnonymous = anonymous ? "Y" : "N";
+                comment->computeSize();
+                if (auto shown = me.shownPost(post->classPostCode))
+                    shown->contents.insert(shown->contents.begin(), comment);
+                me.myTableView->reloadData();
+            } else {
+                me.showMessage(r.networkFailure() ? kNetworkFailure : r.message);
+            }
+        }));
 }
 
 void ClassFieldController::pressdeleteBtn(ClassFieldCell& cell) {
@@ -279,27 +272,24 @@ void ClassFieldController::alertViewClickedButton(AlertView& alert, int index) {
     auto post = deletingClassField;
     if (!post) return;
     HUD->showWaiting("正在删除...");
-    std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
     ServerRequests::send(
         op::DELETECLASSPOST{
             .postCode = post->classPostCode, .authorCode = actorCode(), .authorType = "P", .parentCode = actorCode()},
-        [weak, post](const Reply& r) {
-            auto me = weak.lock();
-            if (!me) return;
+        guarded<ClassFieldController>([post](ClassFieldController& me, const Reply& r) {
             if (r.succeeded()) {
-                auto& items = me->list->items;
+                auto& items = me.list->items;
                 const std::string& code = post->classPostCode;
                 items.erase(std::remove_if(items.begin(), items.end(),
                                            [&code](const std::shared_ptr<ClassField>& p) {
                                                return p && p->classPostCode == code;
                                            }),
                             items.end());
-                me->myTableView->reloadData();
-                me->showMessage("删除成功");
+                me.myTableView->reloadData();
+                me.showMessage("删除成功");
             } else {
-                me->showMessage(r.networkFailure() ? kNetworkFailure : r.message);
+                me.showMessage(r.networkFailure() ? kNetworkFailure : r.message);
             }
-        });
+        }));
 }
 
 std::shared_ptr<ClassField> ClassFieldController::shownPost(const std::string& classPostCode) const {
@@ -357,13 +347,11 @@ void ClassFieldController::loadPhoto(PhotoBrowser&, int index, const std::shared
     ImageCache::shared().setImage(page, images[static_cast<std::size_t>(index)], "moren3.png");
     if (!isClassFeed()) return;  // one member's posts offer no saving
     auto press = std::make_shared<LongPressGestureRecognizer>();
-    std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
     std::weak_ptr<ImageView> weakPage = page;
-    press->addAction([weak, weakPage](GestureRecognizer& g) {
-        auto me = weak.lock();
+    press->addAction(guarded<ClassFieldController>([weakPage](ClassFieldController& me, GestureRecognizer& g) {
         auto p = weakPage.lock();
-        if (me && p && g.state == GestureState::Began) me->onLongPressPhoto(p);
-    });
+        if (p && g.state == GestureState::Began) me.onLongPressPhoto(p);
+    }));
     page->addGestureRecognizer(press);
     page->userInteractionEnabled = true;
 }
@@ -380,18 +368,15 @@ void ClassFieldController::saveImageToAlbum() {
     const int index = currentPhotoView->tag;
     if (index < 0 || static_cast<std::size_t>(index) >= images.size()) return;
     auto hidden = std::make_shared<ImageView>(view()->frame());
-    std::weak_ptr<ClassFieldController> weak = self<ClassFieldController>();
+    auto saved = guarded<ClassFieldController>([](ClassFieldController& me, const std::optional<std::string>& error) {
+        const std::string text = error ? *error : "图片成功保存到相册";
+        me.HUD->labelText = text;
+        auto done = std::make_shared<AlertView>("", text, std::weak_ptr<AlertViewDelegate>(), "知道了");
+        done->show();
+    });
     ImageCache::shared().setImage(
-        hidden, images[static_cast<std::size_t>(index)], "", [weak, hidden](const std::shared_ptr<Image>& picture) {
-            PhotoAlbum::shared().saveImage(picture, [weak](const std::optional<std::string>& error) {
-                auto me = weak.lock();
-                if (!me) return;
-                const std::string text = error ? *error : "图片成功保存到相册";
-                me->HUD->labelText = text;
-                auto done = std::make_shared<AlertView>("", text, std::weak_ptr<AlertViewDelegate>(), "知道了");
-                done->show();
-            });
-        });
+        hidden, images[static_cast<std::size_t>(index)], "",
+        [saved, hidden](const std::shared_ptr<Image>& picture) { PhotoAlbum::shared().saveImage(picture, saved); });
 }
 
 std::shared_ptr<ClassFieldController> ClassFieldController::withRoute(const RouteContext& context) {

@@ -52,19 +52,18 @@ void LeaveContentController::viewDidLoad() {
 void LeaveContentController::initData() {
     HUD->showWaiting("正在获取数据...");
     std::weak_ptr<LeaveContentController> weak = self<LeaveContentController>();
-    ServerRequests::send(op::FINDLEAVEDETAIL{.leaveCode = leaveCode}, [weak](const Reply& r) {
-        auto me = weak.lock();
-        if (!me) return;
-        if (r.networkFailure()) return me->HUD->showText(RootViewController::kNetworkFailure, 0.75);
-        if (!r.succeeded()) return me->HUD->showText(r.message, 0.75);
-        me->result = LeaveContentResult::leaveContentResultWithDict(r.json);
-        auto c = me->result->content ? me->result->content : std::make_shared<LeaveContent>();
-        me->titleArray = {"状   态", "时   间", "事   由", "批假人", "意   见"};
-        me->contentArray = {leaveStateText(c->state), c->startDate + "至" + c->endDate, c->note, c->tchName,
-                            c->message};
-        me->myTableView->reloadData();
-        me->HUD->hide(false);
-    });
+    ServerRequests::send(op::FINDLEAVEDETAIL{.leaveCode = leaveCode},
+                         whileAlive(weak, [](LeaveContentController& me, const Reply& r) {
+                             if (r.networkFailure()) return me.HUD->showText(RootViewController::kNetworkFailure, 0.75);
+                             if (!r.succeeded()) return me.HUD->showText(r.message, 0.75);
+                             me.result = LeaveContentResult::leaveContentResultWithDict(r.json);
+                             auto c = me.result->content ? me.result->content : std::make_shared<LeaveContent>();
+                             me.titleArray = {"状   态", "时   间", "事   由", "批假人", "意   见"};
+                             me.contentArray = {leaveStateText(c->state), c->startDate + "至" + c->endDate, c->note,
+                                                c->tchName, c->message};
+                             me.myTableView->reloadData();
+                             me.HUD->hide(false);
+                         }));
 }
 
 int LeaveContentController::numberOfRows(TableView&, int) {

@@ -59,13 +59,10 @@ void LeaveRecordViewController::viewDidLoad() {
     pickedStartDate = startDate;
     pickedEndDate = endDate;
     dateBar = std::make_shared<DateRangeBar>(Rect(0, header->frame().maxY() + 10, vf.width(), 40), startDate, endDate);
-    std::weak_ptr<LeaveRecordViewController> weak = self<LeaveRecordViewController>();
-    dateBar->onSelect = [weak](Button& b) {
-        auto me = weak.lock();
-        if (!me) return;
-        me->selectedTag = b.tag;
-        me->datePanel->show();
-    };
+    dateBar->onSelect = guarded<LeaveRecordViewController>([](LeaveRecordViewController& me, Button& b) {
+        me.selectedTag = b.tag;
+        me.datePanel->show();
+    });
     root->addSubview(dateBar);
 
     const double top = dateBar->frame().maxY();
@@ -84,48 +81,43 @@ void LeaveRecordViewController::viewDidLoad() {
     settings.pullToRefresh = false;
     settings.loadingText = "正在获取数据...";
     settings.emptyFirstPageClears = true;
-    auto fetch = [weak](const Json& page, std::function<void(PagedList<Leave>::Result)> done) {
-        auto me = weak.lock();
-        if (!me) return;
-        ServerRequests::send(op::FINDLEAVELISTBYSTUDENT{.stuCode = me->student ? me->student->stuCode : std::string(),
-                                                        .startDate = me->startDate,
-                                                        .endDate = me->endDate,
-                                                        .pageNumber = ServerRequests::page(page)},
-                             [done](const Reply& r) {
-                                 using Result = PagedList<Leave>::Result;
-                                 if (r.networkFailure()) return done(Result::networkFailure());
-                                 auto result = LeaveResult::leaveResultWithDict(r.json);
-                                 if (!r.succeeded()) return done(Result::refused(result->returnMsg));
-                                 done(Result::good(result->leaves.value_or(std::vector<std::shared_ptr<Leave>>{})));
-                             });
-    };
+    auto fetch = guarded<LeaveRecordViewController>(
+        [](LeaveRecordViewController& me, const Json& page, std::function<void(PagedList<Leave>::Result)> done) {
+            ServerRequests::send(op::FINDLEAVELISTBYSTUDENT{.stuCode = me.student ? me.student->stuCode : std::string(),
+                                                            .startDate = me.startDate,
+                                                            .endDate = me.endDate,
+                                                            .pageNumber = ServerRequests::page(page)},
+                                 [done](const Reply& r) {
+                                     using Result = PagedList<Leave>::Result;
+                                     if (r.networkFailure()) return done(Result::networkFailure());
+                                     auto result = LeaveResult::leaveResultWithDict(r.json);
+                                     if (!r.succeeded()) return done(Result::refused(result->returnMsg));
+                                     done(Result::good(result->leaves.value_or(std::vector<std::shared_ptr<Leave>>{})));
+                                 });
+        });
     list = std::make_shared<PagedList<Leave>>(settings, fetch);
     list->attach(myTableView, root, HUD);
     root->addSubview(HUD);
 
     datePanel = std::make_shared<DatePanel>(vf.width(), vf.height(), Color::rgb(220, 220, 220));
-    datePanel->onPick = [weak](const std::string& day) {
-        auto me = weak.lock();
-        if (!me) return;
-        if (me->selectedTag == 0) {
-            me->pickedStartDate = day;
-            me->dateBar->startDateBtn->setTitle(day);
-        } else if (me->selectedTag == 1) {
-            me->pickedEndDate = day;
-            me->dateBar->endDateBtn->setTitle(day);
+    datePanel->onPick = guarded<LeaveRecordViewController>([](LeaveRecordViewController& me, const std::string& day) {
+        if (me.selectedTag == 0) {
+            me.pickedStartDate = day;
+            me.dateBar->startDateBtn->setTitle(day);
+        } else if (me.selectedTag == 1) {
+            me.pickedEndDate = day;
+            me.dateBar->endDateBtn->setTitle(day);
         }
-    };
-    datePanel->onConfirm = [weak] {
-        auto me = weak.lock();
-        if (!me) return;
-        me->datePanel->hide();
-        if (CustomMethod::sharedMethod().compareFirstDate(me->pickedStartDate, me->pickedEndDate)) {
-            me->startDate = me->pickedStartDate;
-            me->endDate = me->pickedEndDate;
-            me->initData();
+    });
+    datePanel->onConfirm = guarded<LeaveRecordViewController>([](LeaveRecordViewController& me) {
+        me.datePanel->hide();
+        if (CustomMethod::sharedMethod().compareFirstDate(me.pickedStartDate, me.pickedEndDate)) {
+            me.startDate = me.pickedStartDate;
+            me.endDate = me.pickedEndDate;
+            me.initData();
         } else
-            me->HUD->showText("结束时间不能早于开始时间", 1.0);
-    };
+            me.HUD->showText("结束时间不能早于开始时间", 1.0);
+    });
     root->addSubview(datePanel);
     initData();
 }

@@ -33,13 +33,10 @@ void LeaveViewController::viewDidLoad() {
     root->addSubview(panel);
 
     dateBar = std::make_shared<DateRangeBar>(Rect(0, 0, w, 40), startDate, endDate);
-    std::weak_ptr<LeaveViewController> weak = self<LeaveViewController>();
-    dateBar->onSelect = [weak](Button& b) {
-        auto me = weak.lock();
-        if (!me) return;
-        me->selectedTag = b.tag;
-        me->dateView->show();
-    };
+    dateBar->onSelect = guarded<LeaveViewController>([](LeaveViewController& me, Button& b) {
+        me.selectedTag = b.tag;
+        me.dateView->show();
+    });
     panel->addSubview(dateBar);
 
     myTextView = std::make_shared<TextView>(Rect(5, 40, w - 10, 120));
@@ -58,23 +55,19 @@ void LeaveViewController::viewDidLoad() {
     root->addSubview(HUD);
 
     dateView = std::make_shared<DatePanel>(w, vf.height(), Color::rgb(220, 220, 220, 0.8));
-    dateView->onPick = [weak](const std::string& day) {
-        auto me = weak.lock();
-        if (!me) return;
-        if (me->selectedTag == 0) {
-            me->startDate = day;
-            me->dateBar->startDateBtn->setTitle(day);
-        } else if (me->selectedTag == 1) {
-            me->endDate = day;
-            me->dateBar->endDateBtn->setTitle(day);
+    dateView->onPick = guarded<LeaveViewController>([](LeaveViewController& me, const std::string& day) {
+        if (me.selectedTag == 0) {
+            me.startDate = day;
+            me.dateBar->startDateBtn->setTitle(day);
+        } else if (me.selectedTag == 1) {
+            me.endDate = day;
+            me.dateBar->endDateBtn->setTitle(day);
         }
-    };
-    dateView->onConfirm = [weak] {
-        auto me = weak.lock();
-        if (!me) return;
-        me->dateView->hide();
-        if (!me->datesInOrder()) me->HUD->showText("结束时间不能早于开始时间", 1.0);
-    };
+    });
+    dateView->onConfirm = guarded<LeaveViewController>([](LeaveViewController& me) {
+        me.dateView->hide();
+        if (!me.datesInOrder()) me.HUD->showText("结束时间不能早于开始时间", 1.0);
+    });
     root->addSubview(dateView);
 }
 
@@ -111,7 +104,6 @@ void LeaveViewController::submitAction() {
     HUD->showWaiting("正在提交数据...");
     const std::string classCode = student && student->classes ? student->classes->classCode : std::string();
     const std::string schCode = student && student->school ? student->school->schCode : std::string();
-    std::weak_ptr<LeaveViewController> weak = self<LeaveViewController>();
     ServerRequests::send(op::ADDLEAVE{.stuCode = student ? student->stuCode : std::string(),
                                       .startDate = startDate,
                                       .endDate = endDate,
@@ -119,16 +111,12 @@ void LeaveViewController::submitAction() {
                                       .classCode = classCode,
                                       .schCode = schCode,
                                       .note = *leaveReason},
-                         [weak](const Reply& r) {
-                             auto me = weak.lock();
-                             if (!me) return;
-                             if (r.networkFailure()) return me->showMessage(kNetworkFailure);
-                             if (!r.succeeded()) return me->showMessage(r.message);
-                             me->HUD->showText("发送成功", 1.0);
-                             me->toRecords_ = callAfter(1.0, [weak] {
-                                 if (auto again = weak.lock()) again->toRecoredController();
-                             });
-                         });
+                         guarded<LeaveViewController>([](LeaveViewController& me, const Reply& r) {
+                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+                             if (!r.succeeded()) return me.showMessage(r.message);
+                             me.HUD->showText("发送成功", 1.0);
+                             me.toRecords_ = callAfter(1.0, me.guarded(&LeaveViewController::toRecoredController));
+                         }));
 }
 
 void LeaveViewController::toRecoredController() {

@@ -69,18 +69,15 @@ void TimeCardViewController::viewDidLoad() {
 
 void TimeCardViewController::initData() {
     HUD->showWaiting("正在获取数据...");
-    std::weak_ptr<TimeCardViewController> weak = self<TimeCardViewController>();
-    ServerRequests::send(
-        op::FINDDAYMJK{.stuCode = student ? student->stuCode : std::string(), .date = date}, [weak](const Reply& r) {
-            auto me = weak.lock();
-            if (!me) return;
-            if (r.networkFailure()) return me->showMessage(kNetworkFailure);
-            if (!r.succeeded()) return me->showMessage(r.message);
-            me->dataList =
-                TimeCardResult::timeCardResultWithDict(r.json)->timeCards.value_or(std::vector<std::string>{});
-            me->myTableView->reloadData();
-            me->HUD->hide(false);
-        });
+    ServerRequests::send(op::FINDDAYMJK{.stuCode = student ? student->stuCode : std::string(), .date = date},
+                         guarded<TimeCardViewController>([](TimeCardViewController& me, const Reply& r) {
+                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+                             if (!r.succeeded()) return me.showMessage(r.message);
+                             me.dataList = TimeCardResult::timeCardResultWithDict(r.json)->timeCards.value_or(
+                                 std::vector<std::string>{});
+                             me.myTableView->reloadData();
+                             me.HUD->hide(false);
+                         }));
 }
 
 void TimeCardViewController::allTimeCard() {

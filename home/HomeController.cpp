@@ -104,7 +104,6 @@ std::string HomeController::schoolType() const {
 void HomeController::viewDidLoad() {
     RootViewController::viewDidLoad();
     auto& center = NotificationCenter::defaultCenter();
-    std::weak_ptr<HomeController> weak = self<HomeController>();
     center.addObserver("NotificationHome", guarded(&HomeController::receiveNotificationInfo), this);
     center.addObserver("NotificationPassStuInfo", guarded(&HomeController::reloadStuInfo), this);
     center.addObserver("NotificationGetAdsSuccess", guarded(&HomeController::reloadAdsInfo), this);
@@ -190,10 +189,9 @@ void HomeController::viewDidLoad() {
     // after the main screen has taken the one that is its own
     // ("NEWPARENTING" selects the Discover tab).
     if (app->isLaunchedByNotification) {
-        postToMain([weak] {
-            auto me = weak.lock();
-            if (me && me->app->isLaunchedByNotification) me->dealWithNotificationInfo();
-        });
+        postToMain(guarded<HomeController>([](HomeController& me) {
+            if (me.app->isLaunchedByNotification) me.dealWithNotificationInfo();
+        }));
     }
 
     timer = Timer::scheduled(kBeatInterval, true,

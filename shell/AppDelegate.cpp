@@ -241,10 +241,7 @@ void AppDelegate::pushRequestSucceeded(const std::string&, const Json& data) {
     if (!data.is_object() || !data.contains("regid")) return;
     std::string id = jString(data, "regid");
     // The push client answers on its own thread; the signed-in state belongs to the main thread.
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    postToMain([weak, id] {
-        if (auto self = weak.lock()) session()->regid = id;
-    });
+    postToMain(whileAlive(weak_from_this(), [id](AppDelegate&) { session()->regid = id; }));
 }
 
 void AppDelegate::pushRequestFailed(const std::string& operation, const std::string& error, const Json&) {

@@ -3,6 +3,7 @@
 
 #include "common/LogInResult.h"
 #include "common/MessagingSession.h"
+#include "common/RootViewController.h"
 #include "common/SANavigationController.h"
 #include "home/HomeController.h"
 #include "messaging/kit/TKIM.h"
@@ -34,13 +35,11 @@ void MainController::viewDidLoad() {
     }
     addSubView();
     addDockItems();
-    std::weak_ptr<MainController> weak = self<MainController>();
-    MessagingSession::shared()->start(loginResult, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        TKIM::sharedTKIM()->setReceiveMessageDelegate(self);
-        self->showUnreadMark(TKIM::sharedTKIM()->getTotalUnreadCount() >= 1);
-    });
+    MessagingSession::shared()->start(
+        loginResult, whileAlive(std::weak_ptr<MainController>(self<MainController>()), [](MainController& me) {
+            TKIM::sharedTKIM()->setReceiveMessageDelegate(me.self<MainController>());
+            me.showUnreadMark(TKIM::sharedTKIM()->getTotalUnreadCount() >= 1);
+        }));
     if (!students.empty()) setPushAliasAndTags();
 
     auto app = SignedInSession::shared();

@@ -5,6 +5,7 @@
 
 #include "common/Classes.h"
 #include "common/LogInResult.h"
+#include "common/RootViewController.h"
 #include "messaging/kit/TKIM.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
@@ -18,14 +19,11 @@ using namespace platform;
 
 void MainController::didReceivedMessage(std::shared_ptr<TKMessage>, std::int32_t left) {
     if (left != 0) return;
-    std::weak_ptr<MainController> weak = self<MainController>();
-    postToMain([weak] {
-        auto self = weak.lock();
-        if (!self) return;
+    postToMain(whileAlive(std::weak_ptr<MainController>(self<MainController>()), [](MainController& me) {
         // The badge counts the unread messages, not the batches that brought them.
         Application::shared().applicationIconBadgeNumber = static_cast<int>(TKIM::sharedTKIM()->getTotalUnreadCount());
-        self->showUnreadMark(true);
-    });
+        me.showUnreadMark(true);
+    }));
 }
 
 void MainController::showUnreadMark(bool shown) {
