@@ -172,7 +172,10 @@ TEST_F(MessageTabTest, ATextFromTheTeacherShowsInTheMessageTabRingsOnceNotifiesO
     ASSERT_TRUE(tickUntil([&] { return LocalNotifications::shared().history().size() == 1; }));
     EXPECT_EQ(LocalNotifications::shared().history()[0].alertBody, "王芳:记得签字");
     EXPECT_EQ(SystemSound::shared().plays().size(), sounds + 1);
-    EXPECT_GE(Application::shared().applicationIconBadgeNumber, 3);
+    // The badge follows on the main loop after the message is stored; the
+    // notification may come first.
+    EXPECT_TRUE(tickUntil([&] { return Application::shared().applicationIconBadgeNumber >= 3; }))
+        << Application::shared().applicationIconBadgeNumber;
     Application::shared().enterForeground();
 
     // Opening the conversation and leaving it clears the count.
