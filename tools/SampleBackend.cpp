@@ -1,6 +1,8 @@
 #include "tools/SampleBackend.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -54,7 +56,46 @@ bool SampleBackend::load(const std::string& path, std::string* error) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    return loadText(text.str(), error);
+    if (!loadText(text.str(), error)) return false;
+    // Each feature's sample lives in its own file beside the school
+    // ("school-<feature>.json"), merged into the sample in name order.
+    namespace fs = std::filesystem;
+    std::vector<fs::path> parts;
+    std::error_code ec;
+    const fs::path folder = fs::path(path).parent_path();
+    for (const auto& entry : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("school-", 0) == 0 && entry.path().extension() == ".json") parts.push_back(entry.path());
+    }
+    std::sort(parts.begin(), parts.end());
+    for (const auto& part : parts) {
+        std::ifstream partIn(part, std::ios::binary);
+        std::stringstream partText;
+        partText << partIn.rdbuf();
+        if (!mergeText(partText.str(), error)) {
+            if (error) *error = part.string() + ": " + *error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SampleBackend::mergeText(const std::string& json, std::string* error) {
+    auto parsed = platform::parseJson(json);
+    if (!parsed || !parsed->is_object()) {
+        if (error) *error = "a sample part is not a JSON object";
+        return false;
+    }
+    std::lock_guard<std::mutex> g(mutex_);
+    for (auto& [key, value] : parsed->items()) {
+        Json& into = sample_[key];
+        if (into.is_object() && value.is_object()) {
+            for (auto& [inner, v] : value.items()) into[inner] = v;
+        } else {
+            into = value;
+        }
+    }
+    return true;
 }
 
 bool SampleBackend::loadText(const std::string& json, std::string* error) {

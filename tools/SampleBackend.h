@@ -41,6 +41,12 @@ public:
     // missing or is not a JSON object with an account and a login reply.
     bool load(const std::string& path, std::string* error = nullptr);
     bool loadText(const std::string& json, std::string* error = nullptr);
+    // Merges one feature's part of the sample: each top-level object is
+    // merged key by key into the sample's object of that name (a part adds
+    // "replies", "pages", "pictures" and its own keys), anything else
+    // replaces the value. load() merges the "school-*.json" files found
+    // beside the school file, in name order.
+    bool mergeText(const std::string& json, std::string* error = nullptr);
 
     // Serves on 127.0.0.1:`port` (0: any free port). False when the port cannot be had.
     bool start(int port = 0);

@@ -6,7 +6,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+
+#include <unistd.h>
 
 #include "common/Classes.h"
 #include "common/HomeNotice.h"
@@ -32,10 +36,11 @@ using platform::Json;
 
 class SampleBackendTest : public testsupport::PlatformTest {
 protected:
+    virtual std::string samplePath() { return SampleBackend::defaultSamplePath(); }
     void SetUp() override {
         PlatformTest::SetUp();
         std::string error;
-        ASSERT_TRUE(backend.load(SampleBackend::defaultSamplePath(), &error)) << error;
+        ASSERT_TRUE(backend.load(samplePath(), &error)) << error;
         ASSERT_TRUE(backend.start(0));
         setServerBaseURL(backend.baseURL());
     }
@@ -473,6 +478,45 @@ TEST_F(SampleBackendTest, ProfilesOfTheClassPeopleCarryThePicturesOfTheirPosts) 
               "00");
     EXPECT_EQ(
         platform::jString(platform::jObject(profile("TR0001"), "RESULT"), "images").rfind("upload/post/5.jpg,", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A feature's sample part beside the school adds its replies without
+// dropping the school's, later files win; a broken part names its file.
+class SampleBackendPartsTest : public SampleBackendTest {
+protected:
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("sample-parts-" + std::to_string(::getpid()));
+    void write(const char* name, const char* text) { std::ofstream(folder / name) << text; }
+    std::string samplePath() override {
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(SampleBackend::defaultSamplePath(), folder / "school.json",
+                                   std::filesystem::copy_options::overwrite_existing);
+        write("school-b.json", R"({"replies": {"PARTTWO": {"RETURN_CODE": "00", "RETURN_MSG": "b"}}})");
+        write("school-a.json", R"({"replies": {"PARTTWO": {"RETURN_CODE": "01", "RETURN_MSG": "a"},
+                                               "PARTONE": {"RETURN_CODE": "00", "RETURN_MSG": "a"}}})");
+        write("other.json", "not json");
+        return (folder / "school.json").string();
+    }
+    void TearDown() override {
+        SampleBackendTest::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+};
+
+TEST_F(SampleBackendPartsTest, MergesTheFeaturePartsBesideTheSchool) {
+    EXPECT_EQ(platform::jString(send({{"requestType", "PARTONE"}}), "RETURN_MSG"), "a");
+    EXPECT_EQ(platform::jString(send({{"requestType", "PARTTWO"}}), "RETURN_MSG"), "b");
+    EXPECT_EQ(code(send({{"requestType", "FINDCLASSNOTICE"}, {"classCode", "C0105"}})), "00");
+
+    write("school-c.json", "[1, 2");
+    SampleBackend broken;
+    std::string error;
+    EXPECT_FALSE(broken.load((folder / "school.json").string(), &error));
+    EXPECT_NE(error.find("school-c.json"), std::string::npos) << error;
 }
 
 }  // namespace
