@@ -63,8 +63,13 @@ inline constexpr Destination WeekPlanViewController{"WeekPlanViewController"};
 // School life
 inline constexpr Destination Home_sch_InactiveController{"Home_sch_InactiveController"};
 inline constexpr Destination SchoolMienViewController{"SchoolMienViewController", param::parentCode};
+// Opened by the Discover tab too: the activities and the charity station.
+inline constexpr Destination ActivityViewController{"ActivityViewController"};
+inline constexpr Destination SupportOfLoveController{"SupportOfLoveController"};
 
 // Shop and fees
+// Opened by the Discover tab too: the education-services shop.
+inline constexpr Destination ServiceViewController{"ServiceViewController"};
 inline constexpr Destination PaymentController{"PaymentController", param::stuCode};
 inline constexpr Destination PaymentDetailViewController{"PaymentDetailViewController", param::stuCode, param::proCode};
 
