@@ -1,0 +1,1 @@
+#include "messaging/kit/TKPreviewViewController.h"
