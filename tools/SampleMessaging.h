@@ -3,9 +3,12 @@
 // 127.0.0.1, seeded from the sample school: the parent and the class
 // teachers log in with their messaging tokens and carry their names and
 // portraits. The parent's mailbox starts with a welcome text from the first
-// child's class teacher (so the first connect brings it), and every text a
-// user sends to a teacher is answered by that teacher with a short
-// acknowledgement, so both directions can be seen.
+// child's class teacher (so the first connect brings it) and a notice in
+// each child's class group (the group id is the class code). A teacher
+// answers what a user sends: a text with a short acknowledgement, a
+// picture with a picture (kept on the storage), a voice message with two
+// seconds of voice, a location with the school's, so both directions can be
+// seen.
 //
 // Thread contract: configure() and start() from one thread before use; the
 // peers serve on their own threads.
@@ -13,6 +16,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/JsonFwd.h"
 #include "support/messaging/NaviPeer.h"
@@ -23,6 +28,11 @@ public:
     // The welcome and the acknowledgement when the sample names none.
     static constexpr const char* kDefaultWelcome = "您好，欢迎使用家校通！有事请随时给我留言。";
     static constexpr const char* kDefaultAcknowledgement = "收到，谢谢！";
+    // The class teacher's notice in each class group.
+    static constexpr const char* kGroupNotice = "各位家长好，班级通知会发在这个群里。";
+    // Where the teacher's location answer points.
+    static constexpr double kSchoolLatitude = 30.274085, kSchoolLongitude = 120.155070;
+    static constexpr const char* kSchoolPlace = "实验小学";
 
     // Reads the users from the sample school (its "login" reply and
     // "contacts"); `serverBase` prefixes the portrait paths.
@@ -36,6 +46,8 @@ public:
     // The navigation address the application's transport setting names.
     std::string naviURL() const;
     testsupport::TmtpPeer& tmtp() { return tmtp_; }
+    // An address on the storage.
+    std::string storageURL(const std::string& path) const;
 
 private:
     void acknowledge(const std::string& sender, const std::string& receiver, const std::string& objectName);
@@ -47,6 +59,8 @@ private:
     std::map<std::string, std::pair<std::string, std::string>> profiles_;  // user -> name, portrait
     std::map<std::string, bool> teachers_;
     std::string parent_, classTeacher_;
+    std::vector<std::pair<std::string, std::string>> groups_;  // class code, class teacher
+    std::string storagePicture_;
     std::string welcome_ = kDefaultWelcome;
     std::string acknowledgement_ = kDefaultAcknowledgement;
 };

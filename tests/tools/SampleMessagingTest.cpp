@@ -3,10 +3,14 @@
 // the class teacher's welcome and hears an answer to a text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "messaging/lib/TKImageMessage.h"
+#include "messaging/lib/TKLocationMessage.h"
 #include "messaging/lib/TKTextMessage.h"
+#include "messaging/lib/TKVoiceMessage.h"
 #include "platform/AppHome.h"
 #include "support/IMClientFixture.h"
 #include "tools/SampleBackend.h"
@@ -35,9 +39,25 @@ protected:
         }
         return testsupport::eventually(cond, 2);
     }
+    // The private texts received, "sender:text".
+    std::vector<std::shared_ptr<TKMessage>> received(std::uint64_t type) {
+        std::vector<std::shared_ptr<TKMessage>> out;
+        for (auto& [m, left] : rec->read(&imtest::Recorder::received))
+            if (m->conversationType == type) out.push_back(m);
+        return out;
+    }
+    void connectParent() {
+        TKIMClient::sharedTKIMClient().setReceiveMessageDelegate(rec, {});
+        TKIMClient::connect("sample-token-p0001", rec);
+        ASSERT_TRUE(tickUntil([&] { return !rec->read(&imtest::Recorder::connects).empty(); }));
+        // The welcome and the two class groups' notices are paced on the
+        // clock: the test ticks until all are in before it sends.
+        ASSERT_TRUE(tickUntil([&] { return rec->read(&imtest::Recorder::received).size() == 3; }));
+    }
     std::vector<std::string> texts() {
         std::vector<std::string> out;
         for (auto& [m, left] : rec->read(&imtest::Recorder::received)) {
+            if (m->conversationType != 1) continue;
             auto t = std::dynamic_pointer_cast<TKTextMessage>(m->content);
             out.push_back(m->senderUserId + ":" + (t ? t->content.value_or("") : "?"));
         }
@@ -50,9 +70,7 @@ protected:
 
 TEST_F(SampleMessagingTest, TheParentFindsTheTeachersWelcomeAndEveryTextIsAnswered) {
     auto& client = TKIMClient::sharedTKIMClient();
-    client.setReceiveMessageDelegate(rec, {});
-    TKIMClient::connect("sample-token-p0001", rec);
-    ASSERT_TRUE(tickUntil([&] { return !rec->read(&imtest::Recorder::connects).empty(); }));
+    connectParent();
     EXPECT_EQ(rec->read(&imtest::Recorder::connects)[0], "ok:PN0001");
     ASSERT_TRUE(tickUntil([&] { return texts().size() == 1; }));
     EXPECT_EQ(texts()[0], std::string("TR0001:") + SampleMessaging::kDefaultWelcome);
@@ -71,6 +89,53 @@ TEST_F(SampleMessagingTest, TheParentFindsTheTeachersWelcomeAndEveryTextIsAnswer
         [&](int32_t) { name = "error"; });
     ASSERT_TRUE(tickUntil([&] { return !name.empty(); }));
     EXPECT_EQ(name, "王芳");
+}
+
+TEST_F(SampleMessagingTest, EachChildsClassGroupHasTheClassTeachersNotice) {
+    connectParent();
+    ASSERT_TRUE(tickUntil([&] { return received(3).size() == 2; }));
+    std::vector<std::string> groups;
+    for (auto& m : received(3)) {
+        auto t = std::dynamic_pointer_cast<TKTextMessage>(m->content);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->content.value_or(""), SampleMessaging::kGroupNotice);
+        groups.push_back(m->targetId + ":" + m->senderUserId);
+    }
+    std::sort(groups.begin(), groups.end());
+    EXPECT_EQ(groups, (std::vector<std::string>{"C0105:TR0002", "C0301:TR0001"}));
+}
+
+TEST_F(SampleMessagingTest, TheTeacherAnswersAPictureAVoiceAndALocationInKind) {
+    connectParent();
+    ASSERT_TRUE(tickUntil([&] { return texts().size() == 1; }));
+    auto& client = TKIMClient::sharedTKIMClient();
+    client.sendMessage(1, "TR0001", TKVoiceMessage::messageWithAudio(std::string(16000, '\0'), 1), rec, {});
+    ASSERT_TRUE(tickUntil([&] { return received(1).size() == 2; }));
+    auto voice = std::dynamic_pointer_cast<TKVoiceMessage>(received(1)[1]->content);
+    ASSERT_TRUE(voice);
+    EXPECT_EQ(voice->duration, 2);
+    ASSERT_TRUE(voice->wavAudioData);
+    EXPECT_GT(voice->wavAudioData->size(), 30000u) << "two seconds of decoded samples";
+
+    client.sendMessage(1, "TR0001",
+                       TKLocationMessage::messageWithLocationImage(nullptr, {-22.95, -43.21}, std::string("里约")), rec,
+                       {});
+    ASSERT_TRUE(tickUntil([&] { return received(1).size() == 3; }));
+    auto place = std::dynamic_pointer_cast<TKLocationMessage>(received(1)[2]->content);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->locationName.value_or(""), SampleMessaging::kSchoolPlace);
+    EXPECT_DOUBLE_EQ(place->location.latitude, SampleMessaging::kSchoolLatitude);
+    EXPECT_TRUE(place->thumbnailImage);
+
+    client.sendMessage(1, "TR0001", TKImageMessage::messageWithImage(imtest::picture(200, 100)), rec, {});
+    ASSERT_TRUE(tickUntil([&] { return received(1).size() == 4; }));
+    auto picture = std::dynamic_pointer_cast<TKImageMessage>(received(1)[3]->content);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->thumbnailImage);
+    EXPECT_EQ(picture->imageUrl.value_or(""), backend.messaging().storageURL("/sample/picture.jpg"));
+    auto sends = rec->read(&imtest::Recorder::sends);
+    ASSERT_EQ(sends.size(), 3u);
+    for (auto& s : sends) EXPECT_EQ(s.status, 0) << "the picture is uploaded to the sample storage";
 }
 
 }  // namespace
