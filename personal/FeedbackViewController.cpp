@@ -21,6 +21,7 @@ void FeedbackViewController::viewDidLoad() {
     myTextView->cornerRadius = 8;
     myTextView->font = Font::system(15);
     myTextView->returnKeyType = ReturnKeyType::Done;
+    myTextView->accessibilityLabel = "反馈内容";
     myTextView->delegate = self<FeedbackViewController>();
     root->addSubview(myTextView);
 
