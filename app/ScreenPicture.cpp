@@ -169,9 +169,9 @@ const Artwork* artworkFor(const std::string& imageName) {
         {"more_2", tile(0xf0ad, rgb(0, 150, 136))},
         {"more_3", tile(0xf05a, rgb(66, 133, 244))},
         {"积分", icon(0xf06b, rgb(229, 57, 53))},
-        {"feedback.png", icon(0xf040, kWhite)},
+        {"feedback", icon(0xf040, kWhite)},
         {"exit_bg", fill(rgb(229, 57, 53), 5)},
-        {"feedBack_bg.png", box(rgb(220, 220, 220), kWhite)},
+        {"feedBack_bg", box(rgb(220, 220, 220), kWhite)},
         {"120", tile(0xf19d, kGreen)},
         {"暂无图片", photo(0xf03e)},
         // Photos not loaded yet: a person or a group on a light ground.
