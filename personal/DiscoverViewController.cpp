@@ -9,6 +9,7 @@
 #include "common/SignedInSession.h"
 #include "personal/DiscoverTableViewCell.h"
 #include "personal/PersonalOperations.h"
+#include "personal/detail/TabTable.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
@@ -56,23 +57,10 @@ void DiscoverViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
     title = "发现";
     auto root = view();
-    const Rect vf = root->frame();
-    const double offset = CustomMethod::sharedMethod().getCurrentHeight();
-    tableView =
-        std::make_shared<TableView>(Rect(0, 0, vf.width(), vf.height() - 44 - offset - 49), TableViewStyle::Grouped);
-    tableView->backgroundColor = Color::white(240 / 255.0);
-    tableView->backgroundView = nullptr;
-    tableView->dataSource = self<DiscoverViewController>();
-    tableView->delegate = self<DiscoverViewController>();
+    auto made = personaldetail::makeTabTable(*root, self<DiscoverViewController>());
+    tableView = made.table;
+    refreshHeader = made.header;
     tableView->registerClass<DiscoverTableViewCell>("Cell");
-    root->addSubview(tableView);
-
-    const Rect tf = tableView->frame();
-    refreshHeader = std::make_shared<PullRefreshHeader>(Rect(0, -tf.height(), tf.width(), tf.height()));
-    refreshHeader->backgroundColor = Color::white(240 / 255.0);
-    refreshHeader->delegate = self<DiscoverViewController>();
-    tableView->addSubview(refreshHeader);
-    refreshHeader->refreshLastUpdatedDate();
 
     auto session = SignedInSession::shared();
     stuCode = session->stuCode;

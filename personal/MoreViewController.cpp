@@ -15,6 +15,7 @@
 #include "personal/DiscoverTableViewCell.h"
 #include "personal/SystemSettingsController.h"
 #include "personal/VersionInfoViewController.h"
+#include "personal/detail/TabTable.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
@@ -94,21 +95,9 @@ void MoreViewController::viewDidLoad() {
         this);
     auto root = view();
     const Rect vf = root->frame();
-    const double offset = CustomMethod::sharedMethod().getCurrentHeight();
-    tableView =
-        std::make_shared<TableView>(Rect(0, 0, vf.width(), vf.height() - 44 - offset - 49), TableViewStyle::Grouped);
-    tableView->backgroundColor = Color::white(240 / 255.0);
-    tableView->backgroundView = nullptr;
-    tableView->dataSource = self<MoreViewController>();
-    tableView->delegate = self<MoreViewController>();
-    root->addSubview(tableView);
-
-    const Rect tf = tableView->frame();
-    refreshHeader = std::make_shared<PullRefreshHeader>(Rect(0, -tf.height(), tf.width(), tf.height()));
-    refreshHeader->backgroundColor = Color::white(240 / 255.0);
-    refreshHeader->delegate = self<MoreViewController>();
-    tableView->addSubview(refreshHeader);
-    refreshHeader->refreshLastUpdatedDate();
+    auto made = personaldetail::makeTabTable(*root, self<MoreViewController>());
+    tableView = made.table;
+    refreshHeader = made.header;
 
     exitView = std::make_shared<Button>(Rect(20, 13, vf.width() - 40, 44));
     exitView->setBackgroundImage(Image::named("exit_bg"));
