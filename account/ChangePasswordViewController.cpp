@@ -3,6 +3,7 @@
 #include "account/AccountOperations.h"
 #include "account/detail/PasswordForm.h"
 #include "common/CustomMethod.h"
+#include "common/LogInResult.h"
 #include "common/ServerOperations.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
@@ -107,4 +108,11 @@ void ChangePasswordViewController::touchesBegan() {
     oldTextField->resignFirstResponder();
     newTextField->resignFirstResponder();
     againTextField->resignFirstResponder();
+}
+
+std::shared_ptr<ChangePasswordViewController> ChangePasswordViewController::withRoute(const RouteContext& context) {
+    auto screen = std::make_shared<ChangePasswordViewController>();
+    if (context.loginResult && context.loginResult->result && context.loginResult->result->parent)
+        screen->mobilePhone = context.loginResult->result->parent->mobilePhone;
+    return screen;
 }

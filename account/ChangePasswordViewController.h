@@ -17,10 +17,14 @@
 #include <string>
 
 #include "common/RootViewController.h"
+#include "common/Router.h"
 #include "platform/ui/UI.h"
 
 class ChangePasswordViewController : public RootViewController, public platform::AlertViewDelegate {
 public:
+    // Made by the route table for the parent of the context's login reply.
+    static std::shared_ptr<ChangePasswordViewController> withRoute(const RouteContext& context);
+
     std::string mobilePhone;
     void setMobilePhone(const std::string& phone) { mobilePhone = phone; }
 

@@ -2,6 +2,7 @@
 
 #include "account/AccountOperations.h"
 #include "account/detail/AccountSupport.h"
+#include "common/LogInResult.h"
 #include "common/ServerOperations.h"
 #include "common/ServerRequests.h"
 #include "platform/Dates.h"
@@ -324,4 +325,21 @@ void NewParentInfoViewController::back() {
     info["idiograph"] = fieldText(signMsgTextField, idiograph);
     NotificationCenter::defaultCenter().post(kNotificationPassParInfo,
                                              std::shared_ptr<ViewController>(shared_from_this()), std::move(info));
+}
+
+std::shared_ptr<NewParentInfoViewController> NewParentInfoViewController::withRoute(const RouteContext& context) {
+    auto screen = std::make_shared<NewParentInfoViewController>();
+    auto parent = context.loginResult && context.loginResult->result ? context.loginResult->result->parent : nullptr;
+    if (parent) {
+        screen->parertName = parent->parentName;
+        screen->phoneNumber = parent->mobilePhone;
+        screen->Relationship = parent->relation;
+        screen->parentCode = parent->parentCode;
+        screen->email = parent->email;
+        screen->address = parent->address;
+        screen->birthday = parent->birthday;
+        screen->idiograph = parent->idiograph;
+    }
+    screen->image = context.image;
+    return screen;
 }

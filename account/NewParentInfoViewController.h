@@ -14,6 +14,7 @@
 #include <string>
 
 #include "common/RootViewController.h"
+#include "common/Router.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/ui/UI.h"
 
@@ -28,6 +29,10 @@ class NewParentInfoViewController : public RootViewController,
                                     public platform::ImagePickerControllerDelegate,
                                     public platform::AlertViewDelegate {
 public:
+    // Made by the route table for the signed-in parent of the context's login
+    // reply, with the context's picture as the photo shown.
+    static std::shared_ptr<NewParentInfoViewController> withRoute(const RouteContext& context);
+
     // Set by the opener; a field's text also lands here when its editing ends.
     std::string parertName;
     std::string phoneNumber;

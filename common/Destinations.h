@@ -42,6 +42,10 @@ inline constexpr Destination MainController{"MainController"};
 // Account
 inline constexpr Destination LoginViewController{"LoginViewController"};
 inline constexpr Destination ChangeStuInfoViewController{"ChangeStuInfoViewController", param::parentCode};
+// Opened by the Personal tab, for the parent of the context's login reply
+// (the profile also with the context's picture).
+inline constexpr Destination NewParentInfoViewController{"NewParentInfoViewController"};
+inline constexpr Destination ChangePasswordViewController{"ChangePasswordViewController"};
 
 // Class life
 inline constexpr Destination ClassFieldController{"ClassFieldController", param::classCode, param::parentCode};

@@ -1,5 +1,7 @@
 #include "common/MessagingSession.h"
 
+#include <utility>
+
 #include "common/Classes.h"
 #include "common/ContactInfo.h"
 #include "common/CustomMethod.h"
@@ -106,6 +108,7 @@ void MessagingSession::connect() {
                 self->classGroups(), [] {},
                 [](std::int32_t status) { platform::log("同步群数据status" + std::to_string(status)); });
             if (self->connected_) self->connected_();
+            if (auto answered = std::exchange(self->answered_, nullptr)) answered(true);
             platform::log("Login successfully with userId: " + userId + ".");
             self->tokenRenewed_ = false;
             self->askMissingContactsAgain();
@@ -113,8 +116,35 @@ void MessagingSession::connect() {
         [weak](std::int64_t code) {
             platform::log("Login failed. (" + std::to_string(code) + ")");
             auto self = weak.lock();
-            if (self && (code == 2004 || code == 2005)) self->renewMessagingToken();
+            if (!self) return;
+            if (auto answered = std::exchange(self->answered_, nullptr)) answered(false);
+            if (code == 2004 || code == 2005) self->renewMessagingToken();
         });
+}
+
+void MessagingSession::connect(std::function<void(bool connected)> answered) {
+    answered_ = std::move(answered);
+    if (!parent()) {
+        if (auto done = std::exchange(answered_, nullptr)) done(false);
+        return;
+    }
+    connect();
+}
+
+void MessagingSession::disconnect() {
+    answered_ = nullptr;
+    TKIM::sharedTKIM()->disconnect(false);
+    SignedInSession::shared()->isTokaloConnect = false;
+}
+
+void MessagingSession::signOut() {
+    disconnect();
+    NotificationCenter::defaultCenter().removeObserver(this);
+    connected_ = nullptr;
+    contactsQueue_.clear();
+    contactsMissing_.clear();
+    contactsRunning_ = false;
+    userId_.clear();
 }
 
 void MessagingSession::renewMessagingToken() {

@@ -50,6 +50,16 @@ public:
 
     // Connects with the parent's messaging token.
     void connect();
+    // The same, and `answered` learns how the attempt ended (true: connected),
+    // once, on the main loop. A newer connect takes the place of an
+    // unanswered one, whose `answered` then never runs.
+    void connect(std::function<void(bool connected)> answered);
+    // Ends the connection for good: the kit stops keeping it and asks for
+    // no push of the service's messages; SignedInSession's flag goes off.
+    void disconnect();
+    // Logout: disconnects, stops the contacts chain and forgets the parent's
+    // messaging user and connected callback.
+    void signOut();
     // One step of the contacts chain: the next child's contacts, or, when
     // every child was asked, the gathered people become messaging users.
     void getAllContacts();
@@ -75,6 +85,7 @@ private:
     std::shared_ptr<Parent> parent() const;
 
     std::function<void()> connected_;
+    std::function<void(bool)> answered_;
     std::string userId_;
     // Children still to ask, and those whose contacts could not be had
     // (asked again at the next successful connect).

@@ -17,4 +17,33 @@ struct FINDBODYINFO {
     Text<"parentCode"> parentCode;
 };
 
+// The Discover tab's web entries for the account. Sent under the shared
+// key of the server client's fixed-key requests.
+struct FINDEXPLORES {
+    static constexpr ServerOperation operation{"FINDEXPLORES", SuccessRule::ReturnMessage, "httpLogInFormat"};
+    Text<"stuCode"> stuCode;
+    Text<"lastTime"> lastTime;
+    Text<"parentCode"> parentCode;
+    Text<"cityCode"> cityCode;
+};
+
+// One page of the parent's feedback with the service's replies.
+struct FINDFEEDBACKS {
+    static constexpr ServerOperation operation{"FINDFEEDBACKS", SuccessRule::ReturnCode};
+    Text<"userCode"> userCode;
+    PageNumber<"pageNumber"> pageNumber;
+    Text<"parentCode"> parentCode;
+};
+
+// A feedback of the parent ("objType" "P", "appType" "I"). Sent under the
+// shared key of the server client's fixed-key requests.
+struct FEEDBACK {
+    static constexpr ServerOperation operation{"FEEDBACK", SuccessRule::ReturnMessage, "httpLogInFormat"};
+    Text<"objectCode"> objectCode;
+    Text<"content"> content;
+    Text<"objType"> objType;
+    Text<"parentCode"> parentCode;
+    Text<"appType"> appType;
+};
+
 }  // namespace op

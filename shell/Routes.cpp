@@ -1,7 +1,9 @@
 #include "shell/Routes.h"
 
+#include "account/ChangePasswordViewController.h"
 #include "account/ChangeStuInfoViewController.h"
 #include "account/LoginViewController.h"
+#include "account/NewParentInfoViewController.h"
 #include "classlife/ClassFieldController.h"
 #include "classlife/CourseTableViewController.h"
 #include "classlife/EducationalLogController.h"
@@ -41,6 +43,8 @@ void addRoutes(Router& router) {
     // Account
     add<LoginViewController>(router, route::LoginViewController);
     add<ChangeStuInfoViewController>(router, route::ChangeStuInfoViewController);
+    add<NewParentInfoViewController>(router, route::NewParentInfoViewController);
+    add<ChangePasswordViewController>(router, route::ChangePasswordViewController);
     // Class life
     add<ClassFieldController>(router, route::ClassFieldController);
     add<CourseTableViewController>(router, route::CourseTableViewController);

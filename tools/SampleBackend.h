@@ -27,6 +27,7 @@
 #include "support/AppServerPeer.h"
 #include "tools/SampleClassLife.h"
 #include "tools/SampleMessaging.h"
+#include "tools/SamplePersonal.h"
 
 class SampleBackend {
 public:
@@ -87,6 +88,7 @@ private:
 
     testsupport::AppServerPeer peer_;
     SampleClassLife classLife_;
+    SamplePersonal personal_;
     SampleMessaging messaging_;
     mutable std::mutex mutex_;
     platform::Json sample_;

@@ -25,6 +25,7 @@
 #include "platform/services/Location.h"
 #include "platform/ui/Inspector.h"
 #include "shell/AppDelegate.h"
+#include "support/Eventually.h"
 #include "support/ScreenDriver.h"
 #include "tests/app/FrameCheck.h"
 #include "tools/SampleBackend.h"
@@ -405,6 +406,80 @@ TEST_F(EndToEndTest, ClassCircleCommentPraiseAuthorsProfileHomeworkLeaveRequestA
     ASSERT_TRUE(posts && posts->json);
     EXPECT_EQ(platform::jString(*posts->json, "authorCode"), "TR0001");
     EXPECT_EQ(platform::jString(*posts->json, "authorType"), "T");
+}
+
+}  // namespace
+
+namespace {
+
+// The Discover and Personal tabs' main road, as tests/app/scripts/personal.script
+// walks it, against the sample back end with its messaging service: the
+// feedback reached the back end once, and logout closed the parent's
+// messaging connection on the messaging service.
+TEST_F(EndToEndTest, DiscoverEntryPointsPageSettingsFeedbackAndLogoutClosingTheMessagingConnection) {
+    ASSERT_TRUE(backend.startMessaging(0));
+    auto& tmtp = backend.messaging().tmtp();
+    // The messaging transport finds the sample service through its setting
+    // file, as the process entry's --navi writes it.
+    ASSERT_TRUE(
+        platform::fs_util::writeFileAtomically(platform::fs_util::join(platform::AppHome::documents(), "setting"),
+                                               "[url]\nnav=" + backend.messaging().naviURL() + "\n"));
+    platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
+    TerminalFrontEnd fe(log);
+    fe.expectTimeout = 3.0;
+    ASSERT_TRUE(fe.execute("expect 请输入您的手机号")) << log.str();
+    std::ifstream script(std::string(ZORVO_APP_SCRIPTS) + "/personal.script");
+    ASSERT_TRUE(script);
+    std::string lines((std::istreambuf_iterator<char>(script)), {});
+    // Logged in and connected before the walk goes on.
+    auto logout = lines.find("tap 发现");
+    std::istringstream first(lines.substr(0, logout)), rest(lines.substr(logout));
+    ASSERT_TRUE(fe.runScript(first)) << log.str();
+    EXPECT_TRUE(testsupport::eventually([&] { return tmtp.userConnected("PN0001"); }));
+    ASSERT_TRUE(fe.runScript(rest)) << log.str();
+
+    auto feedback = lastRequest("FEEDBACK");
+    ASSERT_TRUE(feedback);
+    EXPECT_EQ(
+        feedback->packet,
+        R"({"requestType":"FEEDBACK","objectCode":"PN0001","content":"希望增加作业提醒","objType":"P","parentCode":"PN0001","appType":"I"})");
+    auto types = requestTypes();
+    EXPECT_EQ(std::count(types.begin(), types.end(), "FEEDBACK"), 1);
+    EXPECT_NE(std::find(types.begin(), types.end(), "FINDEXPLORES"), types.end());
+    EXPECT_TRUE(testsupport::eventually([&] { return !tmtp.userConnected("PN0001"); }));
+    EXPECT_EQ(ui.root()->className(), "LoginViewController");
+}
+
+// Each screen of the Discover and Personal tabs drawn, with nothing under
+// the bars and no text outside its view.
+TEST_F(EndToEndTest, EachDiscoverAndPersonalScreenIsDrawnWithNothingUnderTheBarsAndNoTextOutsideItsView) {
+    TerminalFrontEnd fe(log);
+    logIn(fe);
+    auto check = [&](const std::string& screen) {
+        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
+        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
+        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
+    };
+    struct Step {
+        std::vector<std::string> commands;
+        std::string screen;
+    };
+    const std::vector<Step> steps = {
+        {{"tap 发现", "wait 1", "expect 亲子阅读"}, "discover"},
+        {{"tap 个人", "wait 1", "expect 当前积分：120"}, "personal"},
+        {{"row 系统设置", "wait 1"}, "system settings"},
+        {{"back", "wait 1", "row 辅助功能", "wait 1"}, "assist functions"},
+        {{"row 用户反馈", "wait 1"}, "feedback form"},
+        {{"back", "wait 1", "back", "wait 1", "row 版本信息", "wait 1"}, "version"},
+        {{"row 关于Tesmira", "wait 1"}, "about"},
+        {{"back", "wait 1", "back", "wait 1", "tap 首页", "wait 1", "tap 意见反馈", "wait 2",
+          "expect 感谢建议，下个版本会在首页加入作业提醒。"},
+         "feedback list"},
+    };
+    for (auto& step : steps) {
+        for (auto& command : step.commands) ASSERT_TRUE(fe.execute(command)) << command << "\n" << log.str();
+        check(step.screen);
+    }
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include "common/SignedInSession.h"
 #include "messaging/kit/TKChatViewController.h"
 #include "messaging/lib/TKMessage.h"
+#include "personal/DiscoverViewController.h"
+#include "personal/MoreViewController.h"
 #include "personal/UserInfoController.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -115,6 +117,16 @@ protected:
         for (auto& b : home->gridButtons)
             if (b->tag == tag) ui.tap(b);
         return top();
+    }
+    // The Discover or Personal tab's screen pushed over the Home tab.
+    template <class Tab>
+    std::shared_ptr<Tab> personalTab() {
+        open();
+        auto tab = std::make_shared<Tab>();
+        if constexpr (std::is_same_v<Tab, MoreViewController>) tab->setLoginResult(home->loginResult);
+        nav->pushViewController(tab, false);
+        ui.settle();
+        return tab;
     }
     std::shared_ptr<ViewController> handOff(const std::string& type, Json parameter) {
         open();
@@ -238,6 +250,32 @@ protected:
                  return top();
              }},
         };
+        // The Discover tab's fixed entries and the Personal tab's rows and logout.
+        const Destination discover[] = {route::ActivityViewController, route::SupportOfLoveController,
+                                        route::ServiceViewController};
+        for (int row = 0; row < 3; ++row)
+            all.push_back({"personal/DiscoverViewController.cpp", discover[row],
+                           "the Discover tab's feature row " + std::to_string(row), [this, row] {
+                               auto tab = personalTab<DiscoverViewController>();
+                               ui.tapRow(*tab->tableView, {1, row});
+                               return top();
+                           }});
+        const std::pair<IndexPath, Destination> personalRows[] = {{{0, 0}, route::NewParentInfoViewController},
+                                                                  {{1, 0}, route::ChangePasswordViewController}};
+        for (auto& [row, destination] : personalRows)
+            all.push_back({"personal/MoreViewController.cpp", destination, "a Personal tab row", [this, row = row] {
+                               auto tab = personalTab<MoreViewController>();
+                               ui.tapRow(*tab->tableView, row);
+                               return top();
+                           }});
+        all.push_back({"personal/MoreViewController.cpp", route::LoginViewController, "logout", [this] {
+                           personalTab<MoreViewController>();
+                           SignedInSession::shared()->window = window;
+                           ui.tap("退出账户");
+                           ui.pressAlertButton("确定");
+                           ui.settle();
+                           return ui.root();
+                       }});
         const std::pair<int, Destination> school[] = {
             {1000, route::ClassFieldController},       {1001, route::PaymentController},
             {1002, route::CourseTableViewController},  {2000, route::HomeworkViewController},

@@ -2,12 +2,12 @@
 // Codes are made with libqrencode and read by zbar from the frames that the
 // camera stand-in delivers.
 #include <gtest/gtest.h>
-#include <qrencode.h>
 
 #include <cmath>
 
 #include "platform/Screen.h"
 #include "platform/services/Camera.h"
+#include "support/QrPicture.h"
 #include "support/ScreenDriver.h"
 #include "widgets/FunctionViewController.h"
 #include "widgets/QRCodeReaderView.h"
@@ -16,36 +16,9 @@
 #include "widgets/ZBarViewController.h"
 
 using namespace platform;
+using testsupport::qrPicture;
 
 namespace {
-
-// A white picture of `size` pixels with the QR code of `text` drawn black,
-// `module` pixels per module, centred on `centre` (pixels).
-std::shared_ptr<Image> qrPicture(const std::string& text, Size size, Point centre, int module = 4) {
-    int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w * h * 3), 255);
-    if (!text.empty()) {
-        QRcode* qr = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
-        EXPECT_NE(qr, nullptr);
-        if (qr) {
-            int side = qr->width * module;
-            int x0 = static_cast<int>(centre.x) - side / 2, y0 = static_cast<int>(centre.y) - side / 2;
-            for (int my = 0; my < qr->width; ++my)
-                for (int mx = 0; mx < qr->width; ++mx) {
-                    if (!(qr->data[my * qr->width + mx] & 1)) continue;
-                    for (int dy = 0; dy < module; ++dy)
-                        for (int dx = 0; dx < module; ++dx) {
-                            int x = x0 + mx * module + dx, y = y0 + my * module + dy;
-                            if (x < 0 || y < 0 || x >= w || y >= h) continue;
-                            auto* p = &rgb[static_cast<std::size_t>((y * w + x) * 3)];
-                            p[0] = p[1] = p[2] = 0;
-                        }
-                }
-            QRcode_free(qr);
-        }
-    }
-    return Image::fromRgb(w, h, std::move(rgb));
-}
 
 class QRCodeReaderViewTest : public testsupport::ScreenTest {};
 
