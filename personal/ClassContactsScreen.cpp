@@ -191,6 +191,7 @@ std::shared_ptr<TableViewCell> ClassContactsScreen::cellForRow(TableView& table,
                                       "教师2");
         cell->indexPath = ip;
         cell->setTeacher(teacher);
+        cell->avatarImageView->accessibilityLabel = (teacher ? teacher->tchName : std::string()) + "的头像";
         cell->changeArrowWithUp(isOpen && selectIndex == ip);
         cell->delegate = self<ClassContactsScreen>();
         return cell;
@@ -200,6 +201,7 @@ std::shared_ptr<TableViewCell> ClassContactsScreen::cellForRow(TableView& table,
     ImageCache::shared().setImage(cell->avatarImageView, parent ? portraitAddress(parent->headPhoto) : "", "家长2");
     cell->nameLabel->text = (parent ? parent->parentName : std::string()) + "（学生家长）";
     cell->parent = parent;
+    cell->avatarImageView->accessibilityLabel = (parent ? parent->parentName : std::string()) + "的头像";
     cell->delegate = self<ClassContactsScreen>();
     cell->selectionStyle = CellSelectionStyle::None;
     return cell;

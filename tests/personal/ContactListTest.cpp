@@ -263,8 +263,7 @@ TEST_F(ContactListTest, AChildSwitchAsksTheOtherClassAndNeverShowsThePreviousChi
 
     // The first class's reply comes while the second child is shown: it is not shown.
     peer.release();
-    ASSERT_TRUE(peer.waitForHeld(1));
-    ASSERT_TRUE(until([&] { return packets("GETTEACHERCONTACT").size() == 2; }));
+    ASSERT_TRUE(until([&] { return packets("GETTEACHERCONTACT").size() == 2 && peer.heldCount() == 1; }));
     ui.run();
     EXPECT_FALSE(ui.sees("王芳"));
     EXPECT_EQ(screen->myTableView1, nullptr);
