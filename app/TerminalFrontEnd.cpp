@@ -62,9 +62,7 @@ std::string imageLabel(const std::string& name) {
     };
     // The chat kit's pictures (contacts, settings, person picker).
     static const std::map<std::string, std::string> kitLabels = {{"navigator_btn_add", "添加"},
-                                                                 {"navigator_btn_back", "‹ 返回"},
-                                                                 {"add_members", "添加成员"},
-                                                                 {"delete_members", "删除成员"}};
+                                                                 {"navigator_btn_back", "‹ 返回"}};
     auto it = labels.find(name);
     if (it != labels.end()) return it->second;
     auto kit = kitLabels.find(name);

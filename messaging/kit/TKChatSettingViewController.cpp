@@ -199,11 +199,13 @@ void TKChatSettingViewController::initViewData(const std::vector<std::string>& u
         auto add = tile("", "add_members", "");
         add->type = 1;
         add->tag = kAddTile;
+        add->accessibilityLabel = "添加成员";
     }
     if (conversationType == 2 && creator) {
         auto remove = tile("", "delete_members", "");
         remove->type = 1;
         remove->tag = kDeleteTile;
+        remove->accessibilityLabel = "删除成员";
     }
 
     const double W = Screen::applicationFrame().width();

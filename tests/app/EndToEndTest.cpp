@@ -11,10 +11,12 @@
 #include "app/TerminalFrontEnd.h"
 #include "common/ServerConfig.h"
 #include "common/ZorvoAPIClient.h"
+#include "messaging/kit/TKChatSettingViewController.h"
 #include "platform/AppHome.h"
 #include "platform/Image.h"
 #include "platform/Json.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/Inspector.h"
 #include "shell/AppDelegate.h"
 #include "support/ScreenDriver.h"
 #include "tests/app/FrameCheck.h"
@@ -310,6 +312,57 @@ TEST_F(EndToEndTest, ClassCircleCommentPraiseAuthorsProfileHomeworkLeaveRequestA
     ASSERT_TRUE(posts && posts->json);
     EXPECT_EQ(platform::jString(*posts->json, "authorCode"), "TR0001");
     EXPECT_EQ(platform::jString(*posts->json, "authorType"), "T");
+}
+
+}  // namespace
+
+namespace {
+
+// The contacts' screens with the sample parent: the class contacts with a
+// teacher's action row, the chat settings of the class group and of a
+// teacher's chat, the person picker they open and the rename screen (the
+// kit screens opened as the chat screen opens them).
+TEST_F(EndToEndTest, ContactScreensAreDrawnWithNothingUnderTheBarsAndNoTextOutsideItsView) {
+    TerminalFrontEnd fe(log);
+    logIn(fe);
+    auto check = [&](const std::string& screen) {
+        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
+        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
+        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
+    };
+    run(fe, {"tap 消息", "wait 1", "tap 添加", "wait 1", "expect 139*****678"});
+    check("class contacts");
+    run(fe, {"row 刘洋", "wait 1", "expect 未公开"});
+    check("contacts action row");
+    run(fe, {"tap 家长", "wait 1", "expect 陈丽（学生家长）"});
+    check("contacts parents");
+
+    auto nav = platform::Inspector(ui.window()).topNavigationController();
+    ASSERT_TRUE(nav);
+    nav->pushViewController(TKChatSettingViewController::settingsFor("C0301", 3), true);
+    run(fe, {"wait 1", "expect 群消息设置"});
+    check("group chat settings");
+    nav->popViewController(false);
+    auto settings = TKChatSettingViewController::settingsFor("TR0001", 1);
+    nav->pushViewController(settings, true);
+    run(fe, {"wait 1", "expect 置顶聊天"});
+    check("private chat settings");
+    // No messaging service runs here: the class's people come from a provider of the test.
+    struct ClassPeople : TKIMFriendsFetcherDelegate {
+        std::vector<std::shared_ptr<TKUserInfo>> getFriends() override {
+            return {TKUserInfo::initWithUserId("TR0001", "王芳", ""), TKUserInfo::initWithUserId("TR0003", "刘洋", ""),
+                    TKUserInfo::initWithUserId("PN0002", "陈丽", ""), TKUserInfo::initWithUserId("PN0003", "赵伟", "")};
+        }
+    };
+    TKKitDataCenter::setFriendsProvider(std::make_shared<ClassPeople>());
+    run(fe, {"tap 添加成员", "wait 1", "expect 选择联系人"});
+    check("person picker");
+    run(fe, {"row 陈丽", "wait 1", "expect 确定[1]"});
+    check("person picker, one picked");
+    run(fe, {"back", "wait 1"});
+    settings->renameDiscussionName(2, "diz-1", "三年级家长");
+    run(fe, {"wait 1", "expect 三年级家长"});
+    check("rename discussion");
 }
 
 }  // namespace
