@@ -11,7 +11,8 @@
 // Every change goes straight to the messaging library; a switch whose change
 // the service refuses goes back. Clearing the history posts
 // "KNotificationClearConversationMessage" with this screen as its object
-// (targetId and conversationType tell which conversation). A tapped member
+// (a std::shared_ptr<TKChatSettingViewController>; its targetId and
+// conversationType tell which conversation). A tapped member
 // runs the application's portrait handler.
 //
 // Opened by the chat screen: settingsFor(target, type), pushed. Main thread
