@@ -1,6 +1,7 @@
 #include "messaging/kit/TKBasicViewController.h"
 
 #include "platform/Screen.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
@@ -32,6 +33,17 @@ void TKBasicViewController::addSwipeRecognizer() {
 void TKBasicViewController::return_() {
     auto* nav = navigationController();
     if (nav && nav->viewControllers().size() > 1) nav->popViewController(true);
+}
+
+std::shared_ptr<BarButtonItem> TKBasicViewController::titledBarButton(double width, const std::string& title,
+                                                                      std::function<void()> action, const void* owner) {
+    auto button = std::make_shared<Button>(Rect(0, 0, width, 35), ButtonType::Custom);
+    button->setTitle(title);
+    button->setTitleColor(Color::whiteColor());
+    button->titleLabel()->font = Font::system(16);
+    button->backgroundColor = Color::clear();
+    button->addAction([action = std::move(action)](Control&) { action(); }, TouchUpInside, owner);
+    return BarButtonItem::withCustomView(button);
 }
 
 void TKBasicViewController::setNavigationTitle(const std::optional<std::string>& title, const Color& textColor) {

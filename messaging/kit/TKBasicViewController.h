@@ -10,6 +10,7 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ public:
     void setNavigationTitle(const std::optional<std::string>& title, const platform::Color& textColor);
     // The hook for the subclasses' bar items; empty here.
     virtual void configureNavigationBar() {}
+    // A bar item of a `width` by 35 button titled `title` (white, system font
+    // 16, clear ground) that calls `action`; `owner` names the action.
+    static std::shared_ptr<platform::BarButtonItem> titledBarButton(double width, const std::string& title,
+                                                                    std::function<void()> action, const void* owner);
 };
 
 class TKConversationTableHeaderView : public platform::View {

@@ -10,32 +10,19 @@
 
 using namespace platform;
 
-namespace {
-
-std::shared_ptr<BarButtonItem> barButton(double width, const char* title, const std::function<void()>& action,
-                                         const void* owner) {
-    auto button = std::make_shared<Button>(Rect(0, 0, width, 35), ButtonType::Custom);
-    button->setTitle(title);
-    button->setTitleColor(Color::whiteColor());
-    button->titleLabel()->font = Font::system(16);
-    button->backgroundColor = Color::clear();
-    button->addAction([action](Control&) { action(); }, TouchUpInside, owner);
-    return BarButtonItem::withCustomView(button);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void TKRenameViewController::viewDidLoad() {
     TKBasicViewController::viewDidLoad();
     view()->backgroundColor = Color::rgb(230, 230, 230);
     std::weak_ptr<TKRenameViewController> weak = self<TKRenameViewController>();
-    navigationItem().leftBarButtonItem = barButton(
+    navigationItem().leftBarButtonItem = titledBarButton(
         50, "取消",
         [weak] {
             if (auto me = weak.lock()) me->leftBarButtonItemPressed();
         },
         this);
-    navigationItem().rightBarButtonItem = barButton(
+    navigationItem().rightBarButtonItem = titledBarButton(
         65, "确定",
         [weak] {
             if (auto me = weak.lock()) me->rightBarButtonItemPressed();

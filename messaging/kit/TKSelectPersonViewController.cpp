@@ -15,17 +15,6 @@ namespace {
 
 constexpr const char* kPersonCellId = "selectPersonCell";
 
-std::shared_ptr<BarButtonItem> pickerBarButton(double width, const std::string& title, std::function<void()> action,
-                                               const void* owner) {
-    auto button = std::make_shared<Button>(Rect(0, 0, width, 35), ButtonType::Custom);
-    button->setTitle(title);
-    button->setTitleColor(Color::whiteColor());
-    button->titleLabel()->font = Font::system(16);
-    button->backgroundColor = Color::clear();
-    button->addAction([action = std::move(action)](Control&) { action(); }, TouchUpInside, owner);
-    return BarButtonItem::withCustomView(button);
-}
-
 std::string upper(std::string text) {
     for (auto& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -68,7 +57,7 @@ void TKSelectPersonViewController::setDiscussionMembersLimit(std::int64_t limit)
 void TKSelectPersonViewController::viewDidLoad() {
     TKBasicViewController::viewDidLoad();
     std::weak_ptr<TKSelectPersonViewController> weak = self<TKSelectPersonViewController>();
-    navigationItem().leftBarButtonItem = pickerBarButton(
+    navigationItem().leftBarButtonItem = titledBarButton(
         50, "取消",
         [weak] {
             if (auto me = weak.lock()) me->leftBarButtonItemPressed();
@@ -191,7 +180,7 @@ void TKSelectPersonViewController::showPickedCount() {
         navigationItem().rightBarButtonItem = nullptr;
     } else {
         std::weak_ptr<TKSelectPersonViewController> weak = self<TKSelectPersonViewController>();
-        navigationItem().rightBarButtonItem = pickerBarButton(
+        navigationItem().rightBarButtonItem = titledBarButton(
             65, "确定[" + std::to_string(count) + "]",
             [weak] {
                 if (auto me = weak.lock()) me->rightBarButtonItemPressed();
