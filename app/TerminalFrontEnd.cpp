@@ -60,14 +60,21 @@ std::string imageLabel(const std::string& name) {
         {"new_comment.png", "评论"},  {"leftArrow", "‹"},
         {"rightArrow", "›"},
     };
+    // The chat kit's pictures (contacts, settings, person picker).
+    static const std::map<std::string, std::string> kitLabels = {{"navigator_btn_add", "添加"},
+                                                                 {"navigator_btn_back", "‹ 返回"}};
     auto it = labels.find(name);
-    return it == labels.end() ? std::string() : it->second;
+    if (it != labels.end()) return it->second;
+    auto kit = kitLabels.find(name);
+    return kit == kitLabels.end() ? std::string() : kit->second;
 }
 
 // Pictures that show whether something is on (a ticked box, playing music).
 std::string imageState(const std::string& name) {
     static const std::map<std::string, std::string> states = {
         {"remember", "on"}, {"unremember", "off"}, {"music.png", "on"}, {"music_stop.png", "off"}};
+    if (name == "checkbox_selected") return "on";
+    if (name == "checkbox_unselected") return "off";
     auto it = states.find(name);
     return it == states.end() ? std::string() : it->second;
 }
@@ -354,6 +361,7 @@ bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly, bool lite
     }
     if (auto row = inspector_.rowShowing(what))
         return Inspector::tapRow(*row->first, row->second) || fail("the row takes no tap");
+    if (!rowsOnly && inspector_.selectSegment(what)) return true;
     return fail("nothing shows \"" + what + "\"");
 }
 

@@ -10,6 +10,7 @@
 #include "common/HomeNotice.h"
 #include "common/LogInResult.h"
 #include "common/ParentLogin.h"
+#include "common/PhoneNumber.h"
 #include "common/Router.h"
 #include "common/ServerOperations.h"
 #include "common/ServerRequests.h"
@@ -20,7 +21,6 @@
 #include "home/NoticeView.h"
 #include "home/NoticeViewController.h"
 #include "home/detail/HomeMarks.h"
-#include "home/detail/PhoneNumber.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/DeviceInfo.h"
@@ -552,7 +552,7 @@ void HomeController::phone() {
         return;
     }
     // Only a number that is a phone number goes into the "tel:" address.
-    std::string number = child->teacher ? homedetail::phoneNumberOf(child->teacher->mobilePhone) : std::string();
+    std::string number = child->teacher ? phoneNumberOf(child->teacher->mobilePhone) : std::string();
     if (number.empty()) return;
     // The system offers the call.
     Application::shared().openURL("tel:" + number);

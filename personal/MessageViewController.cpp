@@ -2,8 +2,10 @@
 
 #include "common/LogInResult.h"
 #include "messaging/kit/TKIM.h"
+#include "personal/ContactListController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "widgets/SADock.h"
 
 using namespace platform;
@@ -54,6 +56,7 @@ void MessageViewController::getNewMsg() {
 
 void MessageViewController::rightBarButtonItemPressed() {
     if (!logInResult || !logInResult->result || logInResult->result->students.empty()) return;
-    // The class contacts screen joins with the contacts; until then the
-    // button has nothing to open.
+    auto contacts = make<ContactListController>();
+    contacts->setLoginResult(logInResult);
+    if (auto* nav = navigationController()) nav->pushViewController(contacts, true);
 }

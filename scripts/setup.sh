@@ -14,6 +14,7 @@ PACKAGES=(
   libopus-dev libwebrtc-audio-processing-dev libspeexdsp-dev
   clang libclang-rt-14-dev lld
   libgumbo-dev libcairo2-dev libpango1.0-dev fonts-noto-cjk fonts-font-awesome libedit-dev
+  libicu-dev
 )
 
 missing=()

@@ -1,9 +1,11 @@
 #include "shell/MainController.h"
 #include "common/SignedInSession.h"
 
+#include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/MessagingSession.h"
 #include "common/RootViewController.h"
+#include "common/Router.h"
 #include "common/SANavigationController.h"
 #include "home/HomeController.h"
 #include "messaging/kit/TKIM.h"
@@ -12,6 +14,7 @@
 #include "personal/MoreViewController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "widgets/UIBarButtonItemSA.h"
@@ -38,6 +41,7 @@ void MainController::viewDidLoad() {
     MessagingSession::shared()->start(
         loginResult, whileAlive(std::weak_ptr<MainController>(self<MainController>()), [](MainController& me) {
             TKIM::sharedTKIM()->setReceiveMessageDelegate(me.self<MainController>());
+            TKIM::sharedTKIM()->setUserPortraitClickEvent(&MainController::openProfileOfPortrait);
             me.showUnreadMark(TKIM::sharedTKIM()->getTotalUnreadCount() >= 1);
         }));
     if (!students.empty()) setPushAliasAndTags();
@@ -47,6 +51,21 @@ void MainController::viewDidLoad() {
         selectTab(2);
         app->isLaunchedByNotification = false;
     }
+}
+
+void MainController::openProfileOfPortrait(std::shared_ptr<ViewController> screen, std::shared_ptr<TKUserInfo> user) {
+    if (!screen || !user) return;
+    RouteContext context;
+    context.parameters = {{route::param::userId, user->userId},
+                          {route::param::userName, user->name()},
+                          {route::param::userHeadPhoto, user->portraitUri.value_or("")}};
+    auto profile = Router::shared().screenFor(route::UserInfoController, context);
+    if (!profile) return;
+    // Presented in a stack of its own, whose bar looks like the chat's.
+    auto nav = std::make_shared<SANavigationController>(profile);
+    if (auto* own = screen->navigationController())
+        nav->navigationBar()->backgroundImage = own->navigationBar()->backgroundImage;
+    screen->presentViewController(nav, true);
 }
 
 void MainController::addSubView() {

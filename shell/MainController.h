@@ -24,7 +24,8 @@ class Parent;
 // Messaging: at load the screen starts the signed-in parent's messaging
 // session (common/MessagingSession.h: the connection, the contacts chain,
 // the kit's providers) and sets the push alias and tags. After each connect
-// it is the kit's receive delegate (badge and the Message button's dot).
+// it is the kit's receive delegate (badge and the Message button's dot) and
+// installs the kit's portrait-tap handler (openProfileOfPortrait).
 class MainController : public DockController,
                        public platform::NavigationControllerDelegate,
                        public TKIMReceiveMessageDelegate {
@@ -59,6 +60,11 @@ public:
     // city codes of every child, then "PAR").
     void setPushAliasAndTags();
     void didReceivedMessage(std::shared_ptr<TKMessage> message, std::int32_t left) override;
+    // A portrait tapped in a chat or its settings: the person's profile
+    // ("UserInfoController" with the user's id, name and portrait address),
+    // presented from `screen` in a navigation stack of its own.
+    static void openProfileOfPortrait(std::shared_ptr<platform::ViewController> screen,
+                                      std::shared_ptr<TKUserInfo> user);
 
     void navigationControllerWillShow(platform::NavigationController& nav,
                                       const std::shared_ptr<platform::ViewController>& screen, bool animated) override;

@@ -105,6 +105,17 @@ void TKBasicViewController::return_() {
     if (nav && nav->viewControllers().size() > 1) nav->popViewController(true);
 }
 
+std::shared_ptr<BarButtonItem> TKBasicViewController::titledBarButton(double width, const std::string& title,
+                                                                      std::function<void()> action, const void* owner) {
+    auto button = std::make_shared<Button>(Rect(0, 0, width, 35), ButtonType::Custom);
+    button->setTitle(title);
+    button->setTitleColor(Color::whiteColor());
+    button->titleLabel()->font = Font::system(16);
+    button->backgroundColor = Color::clear();
+    button->addAction([action = std::move(action)](Control&) { action(); }, TouchUpInside, owner);
+    return BarButtonItem::withCustomView(button);
+}
+
 void TKBasicViewController::setNavigationTitle(const std::optional<std::string>& title, const Color& textColor) {
     auto label = std::make_shared<Label>(Rect(0, 0, 100, 44));
     label->font = Font::system(18);

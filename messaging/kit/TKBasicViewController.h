@@ -16,6 +16,7 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,10 @@ public:
     void installBackButton();
     // Pops this screen, animated, when it is in a navigation stack.
     virtual void leftBarButtonItemPressed();
+    // A bar item of a `width` by 35 button titled `title` (white, system font
+    // 16, clear ground) that calls `action`; `owner` names the action.
+    static std::shared_ptr<platform::BarButtonItem> titledBarButton(double width, const std::string& title,
+                                                                    std::function<void()> action, const void* owner);
 };
 
 class TKConversationTableHeaderView : public platform::View {

@@ -166,7 +166,15 @@ void TKChatListViewController::menuChooseIndex(std::int64_t row, std::int64_t in
     }
 }
 
-void TKChatListViewController::rightBarButtonItemPressed() {}
+void TKChatListViewController::rightBarButtonItemPressed() {
+    auto picker = std::make_shared<TKSelectPersonViewController>();
+    picker->isMultiSelect = true;
+    picker->delegate = self<TKChatListViewController>();
+    auto nav = std::make_shared<NavigationController>(picker);
+    if (auto* own = navigationController())
+        nav->navigationBar()->backgroundImage = own->navigationBar()->backgroundImage;
+    presentViewController(nav, true);
+}
 
 void TKChatListViewController::didSelectedPersons(const std::vector<std::shared_ptr<TKUserInfo>>& persons) {
     if (persons.size() == 1)

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "messaging/kit/TKSelectPersonViewController.h"
 #include "messaging/kit/detail/ConversationListScreen.h"
 #include "messaging/lib/TKMessage.h"
 #include "messaging/lib/TKUserInfo.h"
@@ -27,7 +28,7 @@
 class TKGroupListViewController;
 class TKVoipCallMessage;
 
-class TKChatListViewController : public TKConversationListScreen {
+class TKChatListViewController : public TKConversationListScreen, public TKSelectPersonViewControllerDelegate {
 public:
     // The incoming-call screen for a call message and the caller's id; set
     // by the calls layer (without one a call message only updates nothing).
@@ -55,10 +56,15 @@ public:
     void onSelectedTableRow(const std::shared_ptr<TKConversation>& conversation) override;
     void menuChooseIndex(std::int64_t row, std::int64_t index) override;
 
-    // The add button; the Message tab opens its contacts instead.
+    // The add button: the person picker (several people may be picked); the
+    // Message tab opens its contacts instead.
     virtual void rightBarButtonItemPressed();
     // The people picked for a new chat: one opens a private chat, more a discussion.
     void didSelectedPersons(const std::vector<std::shared_ptr<TKUserInfo>>& persons);
+    void didSelectedPersons(const std::vector<std::shared_ptr<TKUserInfo>>& persons,
+                            TKSelectPersonViewController& picker) override {
+        didSelectedPersons(persons);
+    }
     void startPrivateChat(const std::shared_ptr<TKUserInfo>& person);
     void startDiscussionChat(const std::vector<std::shared_ptr<TKUserInfo>>& persons);
 

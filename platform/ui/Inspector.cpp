@@ -188,6 +188,16 @@ std::shared_ptr<View> Inspector::tapTarget(const std::string& text) const {
     return all.empty() ? nullptr : all.front();
 }
 
+bool Inspector::selectSegment(const std::string& text) const {
+    for (auto& v : visibleViews()) {
+        auto segments = std::dynamic_pointer_cast<SegmentedControl>(v);
+        if (!segments) continue;
+        for (int i = 0; i < segments->numberOfSegments(); ++i)
+            if (segments->titleForSegment(i) == text) return segments->simulateSelect(i);
+    }
+    return false;
+}
+
 std::optional<std::pair<std::shared_ptr<TableView>, IndexPath>> Inspector::rowShowing(const std::string& text) const {
     for (auto& v : findAllText(text))
         for (View* p = v.get(); p; p = p->superview())

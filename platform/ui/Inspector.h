@@ -86,6 +86,9 @@ public:
     std::shared_ptr<View> tapTarget(const std::string& text) const;
     // The table and place of the row whose cell shows `text`.
     std::optional<std::pair<std::shared_ptr<TableView>, IndexPath>> rowShowing(const std::string& text) const;
+    // Selects the segment titled `text` of a visible segmented control, as a
+    // finger would; false when none shows it.
+    bool selectSegment(const std::string& text) const;
     // The navigation controller whose bar is topmost on the screen, or null.
     std::shared_ptr<NavigationController> topNavigationController() const;
     // The showing overlay that is on top, or null.

@@ -11,6 +11,7 @@
 #include "app/TerminalFrontEnd.h"
 #include "common/ServerConfig.h"
 #include "common/ZorvoAPIClient.h"
+#include "messaging/kit/TKChatSettingViewController.h"
 #include "messaging/kit/TKLocationPickerMKMapViewDataSource.h"
 #include "messaging/kit/TKLocationPickerViewController.h"
 #include "messaging/kit/TKLocationViewController.h"
@@ -453,33 +454,72 @@ TEST_F(EndToEndTest, DiscoverEntryPointsPageSettingsFeedbackAndLogoutClosingTheM
 // Each screen of the Discover and Personal tabs drawn, with nothing under
 // the bars and no text outside its view.
 TEST_F(EndToEndTest, EachDiscoverAndPersonalScreenIsDrawnWithNothingUnderTheBarsAndNoTextOutsideItsView) {
-    TerminalFrontEnd fe(log);
-    logIn(fe);
-    auto check = [&](const std::string& screen) {
-        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
-        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
-        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
-    };
-    struct Step {
-        std::vector<std::string> commands;
-        std::string screen;
-    };
-    const std::vector<Step> steps = {
-        {{"tap 发现", "wait 1", "expect 亲子阅读"}, "discover"},
-        {{"tap 个人", "wait 1", "expect 当前积分：120"}, "personal"},
-        {{"row 系统设置", "wait 1"}, "system settings"},
-        {{"back", "wait 1", "row 辅助功能", "wait 1"}, "assist functions"},
-        {{"row 用户反馈", "wait 1"}, "feedback form"},
-        {{"back", "wait 1", "back", "wait 1", "row 版本信息", "wait 1"}, "version"},
-        {{"row 关于Tesmira", "wait 1"}, "about"},
-        {{"back", "wait 1", "back", "wait 1", "tap 首页", "wait 1", "tap 意见反馈", "wait 2",
-          "expect 感谢建议，下个版本会在首页加入作业提醒。"},
-         "feedback list"},
-    };
-    for (auto& step : steps) {
-        for (auto& command : step.commands) ASSERT_TRUE(fe.execute(command)) << command << "\n" << log.str();
-        check(step.screen);
+    // The contacts' screens with the sample parent: the class contacts with a
+    // teacher's action row, the chat settings of the class group and of a
+    // teacher's chat, the person picker they open and the rename screen (the
+    // kit screens opened as the chat screen opens them).
+    TEST_F(EndToEndTest, ContactScreensAreDrawnWithNothingUnderTheBarsAndNoTextOutsideItsView) {
+        TerminalFrontEnd fe(log);
+        logIn(fe);
+        auto check = [&](const std::string& screen) {
+            std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
+            ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
+            for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
+        };
+        struct Step {
+            std::vector<std::string> commands;
+            std::string screen;
+        };
+        const std::vector<Step> steps = {
+            {{"tap 发现", "wait 1", "expect 亲子阅读"}, "discover"},
+            {{"tap 个人", "wait 1", "expect 当前积分：120"}, "personal"},
+            {{"row 系统设置", "wait 1"}, "system settings"},
+            {{"back", "wait 1", "row 辅助功能", "wait 1"}, "assist functions"},
+            {{"row 用户反馈", "wait 1"}, "feedback form"},
+            {{"back", "wait 1", "back", "wait 1", "row 版本信息", "wait 1"}, "version"},
+            {{"row 关于Tesmira", "wait 1"}, "about"},
+            {{"back", "wait 1", "back", "wait 1", "tap 首页", "wait 1", "tap 意见反馈", "wait 2",
+              "expect 感谢建议，下个版本会在首页加入作业提醒。"},
+             "feedback list"},
+        };
+        for (auto& step : steps) {
+            for (auto& command : step.commands) ASSERT_TRUE(fe.execute(command)) << command << "\n" << log.str();
+            check(step.screen);
+        }
+        run(fe, {"tap 消息", "wait 1", "tap 添加", "wait 1", "expect 139*****678"});
+        check("class contacts");
+        run(fe, {"row 刘洋", "wait 1", "expect 未公开"});
+        check("contacts action row");
+        run(fe, {"tap 家长", "wait 1", "expect 陈丽（学生家长）"});
+        check("contacts parents");
+
+        auto nav = platform::Inspector(ui.window()).topNavigationController();
+        ASSERT_TRUE(nav);
+        nav->pushViewController(TKChatSettingViewController::settingsFor("C0301", 3), true);
+        run(fe, {"wait 1", "expect 群消息设置"});
+        check("group chat settings");
+        nav->popViewController(false);
+        auto settings = TKChatSettingViewController::settingsFor("TR0001", 1);
+        nav->pushViewController(settings, true);
+        run(fe, {"wait 1", "expect 置顶聊天"});
+        check("private chat settings");
+        // No messaging service runs here: the class's people come from a provider of the test.
+        struct ClassPeople : TKIMFriendsFetcherDelegate {
+            std::vector<std::shared_ptr<TKUserInfo>> getFriends() override {
+                return {
+                    TKUserInfo::initWithUserId("TR0001", "王芳", ""), TKUserInfo::initWithUserId("TR0003", "刘洋", ""),
+                    TKUserInfo::initWithUserId("PN0002", "陈丽", ""), TKUserInfo::initWithUserId("PN0003", "赵伟", "")};
+            }
+        };
+        TKKitDataCenter::setFriendsProvider(std::make_shared<ClassPeople>());
+        run(fe, {"tap 添加成员", "wait 1", "expect 选择联系人"});
+        check("person picker");
+        run(fe, {"row 陈丽", "wait 1", "expect 确定[1]"});
+        check("person picker, one picked");
+        run(fe, {"back", "wait 1"});
+        settings->renameDiscussionName(2, "diz-1", "三年级家长");
+        run(fe, {"wait 1", "expect 三年级家长"});
+        check("rename discussion");
     }
-}
 
 }  // namespace

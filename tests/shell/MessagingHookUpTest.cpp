@@ -7,6 +7,7 @@
 #include "common/LogInResult.h"
 #include "messaging/kit/TKIM.h"
 #include "personal/MessageViewController.h"
+#include "personal/UserInfoController.h"
 #include "platform/AppHome.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/PushClient.h"
@@ -144,6 +145,23 @@ TEST_F(MessagingHookUpTest, ConnectingSyncsTheClassGroupsAndEveryClassGivesItsPe
     EXPECT_EQ(group->portraitUri, serverBaseURL() + "c1.jpg");
     TKKitDataCenter::getGroupInfoWithGroupId("C9", [&](auto g) { group = g; });
     EXPECT_FALSE(group);
+
+    // A portrait tapped in a chat opens the person's profile over it.
+    auto& portraitTapped = TKKitDataCenter::shareData()->userPortraitclickBlock;
+    ASSERT_TRUE(portraitTapped);
+    portraitTapped(main_, TKUserInfo::initWithUserId("TR01", "老师T1", serverBaseURL() + "h/T1.jpg"));
+    ui.settle();
+    auto profileStack = std::dynamic_pointer_cast<NavigationController>(main_->presentedViewController());
+    ASSERT_TRUE(profileStack);
+    auto profile = std::dynamic_pointer_cast<UserInfoController>(profileStack->topViewController());
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->userId, "TR01");
+    EXPECT_EQ(profile->userName, "老师T1");
+    EXPECT_EQ(profile->userHeadPhoto, serverBaseURL() + "h/T1.jpg");
+    ASSERT_TRUE(replied("FINDBODYINFO", "FINDBODYINFO"));
+    EXPECT_EQ(packets("FINDBODYINFO")[0],
+              R"({"requestType":"FINDBODYINFO","objCode":"TR01","objType":"T","parentCode":"P1"})");
+    main_->dismissViewController(false);
 
     // Back in the foreground, the refused class is asked again.
     NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification);

@@ -1,6 +1,4 @@
-#include "home/detail/PhoneNumber.h"
-
-namespace homedetail {
+#include "common/PhoneNumber.h"
 
 std::string phoneNumberOf(const std::string& text) {
     std::size_t begin = text.find_first_not_of(" \t");
@@ -26,5 +24,3 @@ std::string phoneNumberOf(const std::string& text) {
     if (!lastWasDigit || digits < 3 || digits > 20) return {};
     return out;
 }
-
-}  // namespace homedetail
