@@ -9,6 +9,18 @@ using platform::Json;
 namespace {
 
 Json write(FieldKind kind, const FieldValue& value) {
+    if (kind == FieldKind::NullableText) {
+        Json text = write(FieldKind::Text, value);
+        return text.get_ref<const std::string&>().empty() ? Json(nullptr) : text;
+    }
+    if (kind == FieldKind::Decimal) {
+        if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
+        const std::string& text = std::get<std::string>(value);
+        double number = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return text;
+        return number;
+    }
     if (const auto* number = std::get_if<std::int64_t>(&value)) {
         if (kind == FieldKind::Text) return std::to_string(*number);
         if (kind == FieldKind::PageNumber && *number <= 1) return "1";
