@@ -86,6 +86,7 @@ TEST(ServerOperationTest, DecimalAndNullableFieldsAndSixteenFields) {
         {"0.10", "快递", R"({"requestType":"PAY","amount":0.1,"orderDesc":"快递",)"},
         {"1234567.89", std::string(), R"({"requestType":"PAY","amount":1234567.89,"orderDesc":null,)"},
         {std::int64_t{5}, "x", R"({"requestType":"PAY","amount":5,"orderDesc":"x",)"},
+        {"300.00", "x", R"({"requestType":"PAY","amount":300,"orderDesc":"x",)"},
         {"abc", "", R"({"requestType":"PAY","amount":"abc","orderDesc":null,)"},
     };
     for (const auto& c : cases) {
