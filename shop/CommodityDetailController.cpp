@@ -202,6 +202,8 @@ void CommodityDetailController::showMenu() {
         specificationMenu->view()->setFrame(view()->bounds());
     }
     specificationMenu->showInView(view());
+    // The sheet covers the screen's own buy button while it shows.
+    if (buyButton && specificationMenu->view()->superview()) buyButton->hidden = true;
 }
 
 void CommodityDetailController::buyAction() {
@@ -225,6 +227,7 @@ void CommodityDetailController::toOrderViewController() {
 
 void CommodityDetailController::takeOver(SpecificationViewController& sheet) {
     sheet.hide();
+    if (buyButton) buyButton->hidden = false;
     if (sheet.selectSpecification) {
         selectedSpecification = sheet.selectSpecification;
         selectedGoodsNum = sheet.goodsNum;

@@ -253,9 +253,16 @@ void OrderViewController::paymentResult(const std::string& result) {
                                                                  .memberCode = memberCode,
                                                                  .memberType = "P",
                                                                  .parentCode = parentCode()});
-        PaymentNotices::send(notice, guarded<OrderViewController>([](OrderViewController& me, bool accepted) {
-                                 if (!accepted) me.showMessage(kNoticeKept, 2.0);
-                             }));
+        // The notices list reloads once the server has heard of the payment.
+        auto tell = guarded<OrderViewController>([](OrderViewController& me, bool accepted) {
+            if (!accepted) me.showMessage(kNoticeKept, 2.0);
+        });
+        OrderViewController* sender = this;
+        PaymentNotices::send(notice, [tell, sender](bool accepted) {
+            tell(accepted);
+            NotificationCenter::defaultCenter().post(kPayPost, std::any(sender));
+        });
+        return;
     }
     NotificationCenter::defaultCenter().post(kPayPost, std::any(this));
 }

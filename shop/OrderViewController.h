@@ -5,7 +5,7 @@
 // transaction goes to the card-payment plug-in, and a successful payment is
 // reported with "PAYORDERNOTICE" through PaymentNotices, which keeps it
 // until the server accepts it. After every payment result the screen posts
-// "NotificationPayPost".
+// "NotificationPayPost" (after a success, once the notice has its answer).
 //
 // Prices and the total are Money: the total is the unit price times the
 // quantity in cents, and "amount" carries its decimal value. The quantity

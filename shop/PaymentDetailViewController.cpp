@@ -275,10 +275,17 @@ void PaymentDetailViewController::paymentResult(const std::string& result) {
                                                             .orderAmount = myOption ? myOption->amount : std::string(),
                                                             .stuCode = stuCode,
                                                             .parentCode = parent ? parent->parentCode : parentCode()});
-        PaymentNotices::send(notice,
-                             guarded<PaymentDetailViewController>([](PaymentDetailViewController& me, bool accepted) {
-                                 if (!accepted) me.showMessage(kNoticeKept, 2.0);
-                             }));
+        // The notices list reloads once the server has heard of the payment,
+        // so it shows the project as the server now has it.
+        auto tell = guarded<PaymentDetailViewController>([](PaymentDetailViewController& me, bool accepted) {
+            if (!accepted) me.showMessage(kNoticeKept, 2.0);
+        });
+        PaymentDetailViewController* sender = this;
+        PaymentNotices::send(notice, [tell, sender](bool accepted) {
+            tell(accepted);
+            NotificationCenter::defaultCenter().post(OrderViewController::kPayPost, std::any(sender));
+        });
+        return;
     }
     NotificationCenter::defaultCenter().post(OrderViewController::kPayPost, std::any(this));
 }

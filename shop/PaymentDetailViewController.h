@@ -7,7 +7,8 @@
 // card-payment plug-in; a successful payment is reported with "PAYNOTICE"
 // through PaymentNotices (kept until the server accepts it) and shows the
 // project paid. After an accepted decline and after every payment result it
-// posts "NotificationPayPost". A record refused with code "64" closes the
+// posts "NotificationPayPost" (after a success, once the server has answered
+// the notice, so the notices list shows what the server now has). A record refused with code "64" closes the
 // screen 0.8 s later.
 //
 // Opened through the route table (withRoute) or created with its default
