@@ -26,8 +26,8 @@
 #include "platform/JsonFwd.h"
 #include "support/AppServerPeer.h"
 #include "tools/SampleClassLife.h"
-#include "tools/SampleShop.h"
 #include "tools/SampleMessaging.h"
+#include "tools/SampleShop.h"
 
 class SampleBackend {
 public:
