@@ -6,6 +6,7 @@
 #include "common/ZorvoDBClient.h"
 #include "platform/Json.h"
 #include "shop/AddressBook.h"
+#include "shop/MerchantDetailViewController.h"
 #include "shop/Money.h"
 #include "shop/PaymentDetailViewController.h"
 #include "shop/ShopModels.h"
@@ -221,6 +222,32 @@ TEST_F(AddressBookTest, AddingAfterADeleteKeepsEveryAddressAndEditingReplacesOnl
     EXPECT_EQ(AddressBook::contacts().size(), 4u);
     // The first stored address is the default from now on.
     EXPECT_EQ(AddressBook::defaultAddress(nullptr)->objId, "0000");
+}
+
+}  // namespace
+
+namespace {
+
+// Only a phone number goes into a "tel:" address.
+TEST(MerchantPhoneTest, OnlyAPhoneNumberIsDialled) {
+    struct Case {
+        const char* text;
+        bool dialable;
+    };
+    const Case cases[] = {
+        {"0571-88886666", true},
+        {"13900001111", true},
+        {"+86 139 0000 1111", true},
+        {"", false},
+        {"12", false},
+        {"110", true},
+        {"139;rm -rf", false},
+        {"javascript:x", false},
+        {"0571-", false},
+        {"-0571", false},
+        {"1234567890123456789012", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MerchantDetailViewController::isDialable(c.text), c.dialable) << c.text;
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 // order detail.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include "common/SignedInSession.h"
+#include "common/ZorvoDBClient.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/CardPayment.h"
@@ -375,6 +378,31 @@ TEST_F(ShopScreensTest, APickedAddressFillsTheOrderAndDeletingAsksFirst) {
     ui.settle();
     EXPECT_EQ(AddressBook::contacts().size(), 1u);
     EXPECT_EQ(top(), manage);
+}
+
+}  // namespace
+
+namespace {
+
+// A store that refuses the address is said, and the screen stays with what
+// was typed.
+TEST_F(ShopScreensTest, AnAddressTheStoreRefusesIsSaidAndTheScreenStays) {
+    ASSERT_TRUE(AddressBook::contacts().empty());  // the store is ready
+    auto picker = std::make_shared<AddressListController>();
+    showInStack(picker);
+    ui.tap("添加新地址");
+    auto add = topAs<AddNewAddressController>();
+    ASSERT_TRUE(add);
+    ui.typeInto(*add->nameTextField, "王芳");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(ZorvoDBClient::databasePath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "drop table contact_info", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ui.tapRightBarButton(*nav);
+    EXPECT_EQ(ui.hudText(), "保存失败");
+    ui.settle();
+    EXPECT_EQ(top(), add);
+    EXPECT_EQ(add->nameTextField->text, "王芳");
 }
 
 }  // namespace
