@@ -150,8 +150,9 @@ TEST_F(ShopScreensTest, ASpecificationAndQuantityBecomeTheExactOrderAndAPaidOrde
     // 3 × 19.90 exactly, and again after - and +.
     EXPECT_EQ(order->totalLabel->text, "合计：￥59.70");
     EXPECT_TRUE(ui.sees("收货人：李建国   13800000000"));
-    ui.typeInto(*order->noteField, "请尽快发货");
     // The message is still being typed when "确认" is tapped.
+    ASSERT_TRUE(order->noteField->becomeFirstResponder());
+    ASSERT_TRUE(order->noteField->typeText("请尽快发货"));
     peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
     peer.setReply("PAYORDERNOTICE", PeerReply::json(ok()));
     ui.tap(order->confirmButton);
