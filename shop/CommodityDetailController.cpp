@@ -1,6 +1,7 @@
 #include "shop/CommodityDetailController.h"
 
 #include "common/ServerRequests.h"
+#include "platform/Screen.h"
 #include "platform/TextMetrics.h"
 #include "shop/MerchantDetailViewController.h"
 #include "shop/OrderViewController.h"
@@ -29,7 +30,7 @@ void CommodityDetailController::viewDidLoad() {
                              me.rowCount = me.mySpecifs.empty() ? 6 : 7;
                              me.hideProgress();
                              auto root = me.view();
-                             const double w = root->frame().width(), h = root->frame().height() - 64;
+                             const double w = root->frame().width(), h = Screen::bounds().height() - 64;
                              me.myTableView = std::make_shared<TableView>(Rect(0, 0, w, h - 44));
                              me.myTableView->separatorStyle = SeparatorStyle::None;
                              me.myTableView->dataSource = me.self<CommodityDetailController>();

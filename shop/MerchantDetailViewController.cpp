@@ -98,7 +98,7 @@ void MerchantDetailViewController::viewDidLoad() {
             me.hideProgress();
             auto root = me.view();
             me.myTableView =
-                std::make_shared<TableView>(Rect(0, 0, root->frame().width(), root->frame().height() - 64));
+                std::make_shared<TableView>(Rect(0, 0, root->frame().width(), Screen::bounds().height() - 64));
             me.myTableView->separatorStyle = SeparatorStyle::None;
             me.myTableView->dataSource = me.self<MerchantDetailViewController>();
             me.myTableView->delegate = me.self<MerchantDetailViewController>();

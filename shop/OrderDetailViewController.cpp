@@ -4,6 +4,7 @@
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Screen.h"
 #include "shop/MerchantDetailViewController.h"
 #include "shop/OrderListViewController.h"
 #include "shop/PaymentNotices.h"
@@ -39,7 +40,7 @@ void OrderDetailViewController::viewDidLoad() {
 
 void OrderDetailViewController::initUI() {
     auto root = view();
-    const double w = root->frame().width(), h = root->frame().height() - 64;
+    const double w = root->frame().width(), h = Screen::bounds().height() - 64;
     const double tableHeight = unpaid() ? h - 44 : h;
     myTableView = std::make_shared<TableView>(Rect(0, 0, w, tableHeight), TableViewStyle::Grouped);
     myTableView->separatorStyle = SeparatorStyle::None;

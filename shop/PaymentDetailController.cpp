@@ -2,6 +2,7 @@
 
 #include "common/Destinations.h"
 #include "common/ServerRequests.h"
+#include "platform/Screen.h"
 #include "platform/TextMetrics.h"
 #include "shop/ShopOperations.h"
 #include "shop/detail/ShopUi.h"
@@ -32,7 +33,7 @@ void PaymentDetailController::viewDidLoad() {
                              if (!me.detailInfoResult) return me.showMessage("暂无缴费项目");
                              auto root = me.view();
                              me.myTableView = std::make_shared<TableView>(
-                                 Rect(0, 0, root->frame().width(), root->frame().height() - 64),
+                                 Rect(0, 0, root->frame().width(), Screen::bounds().height() - 64),
                                  TableViewStyle::Grouped);
                              me.myTableView->dataSource = me.self<PaymentDetailController>();
                              me.myTableView->delegate = me.self<PaymentDetailController>();

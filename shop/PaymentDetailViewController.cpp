@@ -5,6 +5,7 @@
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Screen.h"
 #include "platform/TextMetrics.h"
 #include "shop/OrderViewController.h"
 #include "shop/PaymentNotices.h"
@@ -68,7 +69,7 @@ void PaymentDetailViewController::viewDidLoad() {
             me.merchantCode = project->cardMerchantCode();
             auto root = me.view();
             me.myTableView =
-                std::make_shared<TableView>(Rect(0, 0, root->frame().width(), root->frame().height() - 64));
+                std::make_shared<TableView>(Rect(0, 0, root->frame().width(), Screen::bounds().height() - 64));
             auto footer = std::make_shared<View>(Rect());
             footer->backgroundColor = Color::clear();
             me.myTableView->setTableFooterView(footer);
