@@ -141,19 +141,7 @@ std::shared_ptr<TableViewCell> CommodityDetailController::cellForRow(TableView& 
             iconRow("n_eye.png", "产品详情");
             break;
         case Row::Merchant: {
-            auto logo = std::make_shared<ImageView>(Rect(15, 10, 60, 60));
-            logo->cornerRadius = 5;
-            logo->clipsToBounds = true;
-            logo->contentMode = ContentMode::ScaleAspectFill;
-            loadPicture(logo, myCommodity->mchntLogo, "moren3.png");
-            cell->addSubview(logo);
-            auto name = label(Rect(100, 10, w - 130, 25), 16, hex("4C4C49"));
-            name->text = myCommodity->mchntName;
-            cell->addSubview(name);
-            auto brief = label(Rect(100, 35, w - 130, 40), 14, hex("999999"));
-            brief->numberOfLines = 0;
-            brief->text = myCommodity->mchntBrief;
-            cell->addSubview(brief);
+            addMerchantHeader(*cell, w, myCommodity->mchntLogo, myCommodity->mchntName, myCommodity->mchntBrief);
             cell->accessoryType = CellAccessory::DisclosureIndicator;
             break;
         }

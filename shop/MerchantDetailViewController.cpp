@@ -137,19 +137,7 @@ std::shared_ptr<TableViewCell> MerchantDetailViewController::cellForRow(TableVie
     };
     switch (ip.row) {
         case 0: {
-            auto logo = std::make_shared<ImageView>(Rect(15, 10, 60, 60));
-            logo->cornerRadius = 5;
-            logo->clipsToBounds = true;
-            logo->contentMode = ContentMode::ScaleAspectFill;
-            loadPicture(logo, merchant->mchntLogo, "moren3.png");
-            cell->addSubview(logo);
-            auto name = label(Rect(100, 10, w - 130, 25), 16, hex("4C4C49"));
-            name->text = merchant->mchntName;
-            cell->addSubview(name);
-            auto brief = label(Rect(100, 35, w - 110, 40), 14, hex("999999"));
-            brief->numberOfLines = 0;
-            brief->text = merchant->mchntBrief;
-            cell->addSubview(brief);
+            addMerchantHeader(*cell, w, merchant->mchntLogo, merchant->mchntName, merchant->mchntBrief);
             break;
         }
         case 1:

@@ -45,6 +45,23 @@ void push(ViewController& from, const std::shared_ptr<ViewController>& next) {
     if (auto nav = from.navigationController(); nav && next) nav->pushViewController(next, true);
 }
 
+void addMerchantHeader(View& cell, double w, const std::string& logo, const std::string& name,
+                       const std::string& brief) {
+    auto picture = std::make_shared<ImageView>(Rect(15, 10, 60, 60));
+    picture->cornerRadius = 5;
+    picture->clipsToBounds = true;
+    picture->contentMode = ContentMode::ScaleAspectFill;
+    loadPicture(picture, logo, "moren3.png");
+    cell.addSubview(picture);
+    auto title = label(Rect(100, 10, w - 130, 25), 16, hex("4C4C49"));
+    title->text = name;
+    cell.addSubview(title);
+    auto line = label(Rect(100, 35, w - 130, 40), 14, hex("999999"));
+    line->numberOfLines = 0;
+    line->text = brief;
+    cell.addSubview(line);
+}
+
 std::shared_ptr<TableViewCell> plainCell() {
     auto cell = std::make_shared<TableViewCell>(CellStyle::Default);
     cell->selectionStyle = CellSelectionStyle::None;

@@ -28,6 +28,9 @@ void loadPicture(const std::shared_ptr<platform::ImageView>& view, const std::st
 std::string parentCode();
 // Pushes `next` on `from`'s navigation stack, animated.
 void push(platform::ViewController& from, const std::shared_ptr<platform::ViewController>& next);
+// A merchant's header on `cell` of width `w`: logo, name and one line of text.
+void addMerchantHeader(platform::View& cell, double w, const std::string& logo, const std::string& name,
+                       const std::string& brief);
 // A plain table cell without selection look and a white background.
 std::shared_ptr<platform::TableViewCell> plainCell();
 
