@@ -202,6 +202,22 @@ const Artwork* artworkFor(const std::string& imageName) {
         {"portrait_kefu", photo(0xf0e6)},
         {"default_group_portrait", photo(0xf0c0)},
         {"default_discussion_portrait", photo(0xf0c0)},
+        // The shop and the fees.
+        {"button_bg2", fill(kOrange)},
+        {"n_address", icon(0xf041, kGreen)},
+        {"n_phone", icon(0xf095, kGreen)},
+        {"n_about", icon(0xf05a, kGreen)},
+        {"n_sp", icon(0xf02c, kGreen)},
+        {"n_eye", icon(0xf06e, kGreen)},
+        {"ic_close_green", icon(0xf00d, kGreen)},
+        {"green_selected", icon(0xf058, kGreen)},
+        {"green_nonSelected", icon(0xf10c, kGrey)},
+        {"下箭头", icon(0xf107, kGrey)},
+        {"又箭头", icon(0xf105, kGrey)},
+        {"img_sectionhead", icon(0xf290, kOrange)},
+        {"广告默认", photo(0xf03e)},
+        {"ad", photo(0xf03e)},
+        {"moren", photo(0xf03e)},
     };
     auto it = table.find(baseName(imageName));
     return it == table.end() ? nullptr : &it->second;

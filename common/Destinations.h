@@ -22,6 +22,7 @@ inline constexpr RouteParameter classCode{"classCode"};
 inline constexpr RouteParameter className{"className"};
 inline constexpr RouteParameter date{"date"};
 inline constexpr RouteParameter gradeName{"gradeName"};
+inline constexpr RouteParameter htmlStr{"htmlStr"};
 inline constexpr RouteParameter leaveCode{"leaveCode"};
 inline constexpr RouteParameter parentCode{"parentCode"};
 inline constexpr RouteParameter proCode{"proCode"};
@@ -30,6 +31,7 @@ inline constexpr RouteParameter stuCode{"stuCode"};
 // A whole number as text for the class-life screens ("0" cards, "2" leave),
 // a person's type ("T", "P") for a person's posts.
 inline constexpr RouteParameter type{"type"};
+inline constexpr RouteParameter urlStr{"urlStr"};
 inline constexpr RouteParameter userCode{"userCode"};
 inline constexpr RouteParameter userHeadPhoto{"userHeadPhoto"};
 inline constexpr RouteParameter userId{"userId"};
@@ -76,6 +78,11 @@ inline constexpr Destination SupportOfLoveController{"SupportOfLoveController"};
 inline constexpr Destination ServiceViewController{"ServiceViewController"};
 inline constexpr Destination PaymentController{"PaymentController", param::stuCode};
 inline constexpr Destination PaymentDetailViewController{"PaymentDetailViewController", param::stuCode, param::proCode};
+// A paid fee project, read-only (the class board opens it too).
+inline constexpr Destination PaymentDetailController{"PaymentDetailController", param::stuCode, param::proCode};
+// The web page screen of the Home tab, for the shop's banners and its
+// merchants' and goods' introductions ("L" an address, "R" an HTML text).
+inline constexpr Destination AdViewController{"AdViewController", param::urlStr, param::htmlStr, param::type};
 
 // Personal
 inline constexpr Destination SingleContactListController{"SingleContactListController"};

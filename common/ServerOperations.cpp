@@ -1,6 +1,7 @@
 #include "common/ServerOperations.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "platform/Json.h"
 
@@ -9,6 +10,20 @@ using platform::Json;
 namespace {
 
 Json write(FieldKind kind, const FieldValue& value) {
+    if (kind == FieldKind::NullableText) {
+        Json text = write(FieldKind::Text, value);
+        return text.get_ref<const std::string&>().empty() ? Json(nullptr) : text;
+    }
+    if (kind == FieldKind::Decimal) {
+        if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
+        const std::string& text = std::get<std::string>(value);
+        double number = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return text;
+        // A whole amount goes out as a whole number ("300.00" as 300).
+        if (std::abs(number) < 1e15 && number == std::trunc(number)) return static_cast<std::int64_t>(number);
+        return number;
+    }
     if (const auto* number = std::get_if<std::int64_t>(&value)) {
         if (kind == FieldKind::Text) return std::to_string(*number);
         if (kind == FieldKind::PageNumber && *number <= 1) return "1";

@@ -21,7 +21,10 @@
 // A field's kind says how its value is written: a text field writes a
 // number as its decimal text; a number field writes a whole number as a
 // JSON number and other text as it is; a page number is the text "1" on the
-// first page and a number on every further page.
+// first page and a number on every further page; a decimal field writes a
+// decimal text ("19.90", money as the server sent it) as the JSON number of
+// that value (19.9) and other text as it is; a nullable text field writes
+// the empty text as JSON null.
 //
 // Operations that only one feature sends are declared beside it
 // (account/AccountOperations.h, home/HomeOperations.h,
@@ -44,7 +47,7 @@
 
 #include "platform/JsonFwd.h"
 
-enum class FieldKind { Text, Number, PageNumber };
+enum class FieldKind { Text, Number, PageNumber, Decimal, NullableText };
 
 // How a reply of the operation is judged.
 enum class SuccessRule {
@@ -107,6 +110,10 @@ template <opdetail::Name N>
 using Number = Field<FieldKind::Number, N>;
 template <opdetail::Name N>
 using PageNumber = Field<FieldKind::PageNumber, N>;
+template <opdetail::Name N>
+using Decimal = Field<FieldKind::Decimal, N>;
+template <opdetail::Name N>
+using NullableText = Field<FieldKind::NullableText, N>;
 
 namespace opdetail {
 
@@ -129,14 +136,14 @@ constexpr bool takes(std::index_sequence<I...>) {
     };
 }
 
-inline constexpr std::size_t kMaxFields = 10;
+inline constexpr std::size_t kMaxFields = 16;
 
 template <class T, std::size_t N = kMaxFields>
 constexpr std::size_t fieldCount() {
     if constexpr (takes<T>(std::make_index_sequence<N>{})) {
         return N;
     } else {
-        static_assert(N > 0, "an operation's members are all Text, Number or PageNumber fields (at most 10)");
+        static_assert(N > 0, "an operation's members are all fields (at most 16)");
         if constexpr (N > 0) return fieldCount<T, N - 1>();
         return 0;
     }
@@ -175,9 +182,27 @@ auto tieFields(const T& v) {
     } else if constexpr (n == 9) {
         const auto& [a, b, c, d, e, f, g, h, i] = v;
         return std::tie(a, b, c, d, e, f, g, h, i);
-    } else {
+    } else if constexpr (n == 10) {
         const auto& [a, b, c, d, e, f, g, h, i, j] = v;
         return std::tie(a, b, c, d, e, f, g, h, i, j);
+    } else if constexpr (n == 11) {
+        const auto& [a, b, c, d, e, f, g, h, i, j, k] = v;
+        return std::tie(a, b, c, d, e, f, g, h, i, j, k);
+    } else if constexpr (n == 12) {
+        const auto& [a, b, c, d, e, f, g, h, i, j, k, l] = v;
+        return std::tie(a, b, c, d, e, f, g, h, i, j, k, l);
+    } else if constexpr (n == 13) {
+        const auto& [a, b, c, d, e, f, g, h, i, j, k, l, m] = v;
+        return std::tie(a, b, c, d, e, f, g, h, i, j, k, l, m);
+    } else if constexpr (n == 14) {
+        const auto& [a, b, c, d, e, f, g, h, i, j, k, l, m, n] = v;
+        return std::tie(a, b, c, d, e, f, g, h, i, j, k, l, m, n);
+    } else if constexpr (n == 15) {
+        const auto& [a, b, c, d, e, f, g, h, i, j, k, l, m, n, o] = v;
+        return std::tie(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o);
+    } else {
+        const auto& [a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p] = v;
+        return std::tie(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p);
     }
 }
 

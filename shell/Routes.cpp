@@ -17,6 +17,7 @@
 #include "classlife/WeekPlanViewController.h"
 #include "common/Destinations.h"
 #include "common/Router.h"
+#include "home/AdViewController.h"
 #include "home/HomeController.h"
 #include "messaging/kit/TKChatViewController.h"
 #include "messaging/kit/TKIM.h"
@@ -27,7 +28,9 @@
 #include "schoollife/SchoolMienViewController.h"
 #include "shell/MainController.h"
 #include "shop/PaymentController.h"
+#include "shop/PaymentDetailController.h"
 #include "shop/PaymentDetailViewController.h"
+#include "shop/ServiceViewController.h"
 
 namespace {
 // The screen makes itself from the context.
@@ -63,6 +66,15 @@ void addRoutes(Router& router) {
     // Shop and fees
     add<PaymentController>(router, route::PaymentController);
     add<PaymentDetailViewController>(router, route::PaymentDetailViewController);
+    add<PaymentDetailController>(router, route::PaymentDetailController);
+    add<ServiceViewController>(router, route::ServiceViewController);
+    router.add(route::AdViewController, [](const RouteContext& context) {
+        auto page = std::make_shared<AdViewController>();
+        page->urlStr = context.text(route::param::urlStr);
+        page->htmlStr = context.text(route::param::htmlStr);
+        page->type = context.text(route::param::type);
+        return std::shared_ptr<platform::ViewController>(page);
+    });
     // Personal
     add<SingleContactListController>(router, route::SingleContactListController);
     add<UserFeedbackController>(router, route::UserFeedbackController);

@@ -1,4 +1,12 @@
-// The fee project list of one child.
+// The fee notices of one child ("缴费通知", "FINDPAYPROJECTS"), page by page
+// on the one paged list: each row the project's name, its deadline and the
+// server's state text in the colour of the parent's answer and the payment
+// state. A paid project opens its read-only detail, any other the fee
+// payment screen. "NotificationPayPost" (a payment attempt ended) loads the
+// first page again; every good first page saves its time under
+// "PayProjectRefeshLastTime_<stuCode>" for the Home tab's red mark. Opening
+// it sends the payment notices still waiting for the server.
+//
 // Opened through the route table (withRoute) or created with its default
 // constructor with the members below set by the opener. Main thread only.
 #pragma once
@@ -8,14 +16,42 @@
 
 #include "common/RootViewController.h"
 #include "common/Router.h"
+#include "platform/ui/PagedList.h"
+#include "platform/ui/UI.h"
+#include "shop/ShopModels.h"
 
 class Parent;
 
-class PaymentController : public RootViewController {
+class PaymentCell : public platform::TableViewCell {
+public:
+    PaymentCell();
+    static double rowHeight() { return 70; }
+    void setPayment(const Payment& payment);
+    // The state text's colour for the parent's answer and the payment state.
+    static platform::Color statusColor(const std::string& isagree, const std::string& orderState);
+    std::shared_ptr<platform::Label> nameLabel, contentLabel, statusLabel;
+};
+
+class PaymentController : public RootViewController,
+                          public platform::TableViewDataSource,
+                          public platform::TableViewDelegate {
 public:
     // Made by the route table from the opener's context.
     static std::shared_ptr<PaymentController> withRoute(const RouteContext& context);
+    ~PaymentController() override;
 
     std::string stuCode;
     std::shared_ptr<Parent> parent;
+    std::shared_ptr<platform::TableView> myTableView;
+    std::shared_ptr<platform::PagedList<Payment>> list;
+
+    void viewDidLoad() override;
+    void reloadMyTableView();
+
+    int numberOfRows(platform::TableView&, int) override { return static_cast<int>(list ? list->count() : 0); }
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath) override;
+    double heightForRow(platform::TableView&, platform::IndexPath) override { return PaymentCell::rowHeight(); }
+    void didSelectRow(platform::TableView&, platform::IndexPath) override;
+    void scrollViewDidScroll(platform::ScrollView&) override;
+    void scrollViewDidEndDragging(platform::ScrollView&, bool willDecelerate) override;
 };

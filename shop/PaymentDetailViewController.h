@@ -1,17 +1,51 @@
-// One fee project of one child, ready to agree, decline or pay.
+// One fee project of one child, ready to agree, decline or pay ("缴费项目详情",
+// "FINDPAYPROJECTDETAILS"): the school's notice, the chosen option (a list
+// of the options opens under it when there are several), the receiving
+// account, the payment way and the action row. Declining and paying send
+// "CREATEPAYRECORD" ("isagree" "N" or "Y"); a decline is shown only once the
+// server has accepted it. A pay record's transaction goes to the
+// card-payment plug-in; a successful payment is reported with "PAYNOTICE"
+// through PaymentNotices (kept until the server accepts it) and shows the
+// project paid. After an accepted decline and after every payment result it
+// posts "NotificationPayPost" (after a success, once the server has answered
+// the notice, so the notices list shows what the server now has). A record refused with code "64" closes the
+// screen 0.8 s later.
+//
 // Opened through the route table (withRoute) or created with its default
 // constructor with the members below set by the opener. Main thread only.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/RootViewController.h"
 #include "common/Router.h"
+#include "platform/services/CardPayment.h"
+#include "platform/ui/UI.h"
+#include "shop/ShopModels.h"
 
 class Parent;
 
-class PaymentDetailViewController : public RootViewController {
+// The action row's buttons for a project: which show, with what title, and
+// whether they take taps. btn1 declines; btn2 and btn3 pay.
+struct FeeActions {
+    struct Shown {
+        int button;  // 1, 2 or 3
+        std::string title;
+        bool enabled;
+        bool operator==(const Shown&) const = default;
+    };
+    static std::vector<Shown> of(const std::string& isMust, const std::string& isAgree, const std::string& orderState,
+                                 bool declinedHere);
+};
+
+class PaymentDetailViewController : public RootViewController,
+                                    public platform::TableViewDataSource,
+                                    public platform::TableViewDelegate,
+                                    public platform::AlertViewDelegate,
+                                    public platform::CardPaymentResultReceiver {
 public:
     // Made by the route table from the opener's context.
     static std::shared_ptr<PaymentDetailViewController> withRoute(const RouteContext& context);
@@ -19,4 +53,31 @@ public:
     std::string stuCode;
     std::string proCode;
     std::shared_ptr<Parent> parent;
+
+    std::shared_ptr<PayDetailInfoResult> detailInfoResult;
+    std::optional<Option> myOption;
+    std::string merchantCode;
+    std::shared_ptr<OrderResult> payResult;
+    bool isOpen = false;
+    bool declinedHere = false;
+    std::shared_ptr<platform::TableView> myTableView;
+
+    void viewDidLoad() override;
+    void declineAction();
+    void payAction();
+    void chooseOption(std::size_t index);
+
+    int numberOfSections(platform::TableView&) override { return detailInfoResult ? 7 : 0; }
+    int numberOfRows(platform::TableView&, int section) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath) override;
+    double heightForRow(platform::TableView&, platform::IndexPath) override;
+    double heightForHeader(platform::TableView&, int) override { return 0.01; }
+    void didSelectRow(platform::TableView&, platform::IndexPath) override;
+
+    void alertViewClickedButton(platform::AlertView& alert, int index) override;
+    void paymentResult(const std::string& result) override;
+
+private:
+    void sendRecord(const std::string& isagree);
+    platform::DelayedCall leave_;
 };

@@ -129,6 +129,7 @@ bool SampleBackend::start(int port) {
             peer_.servePage("/portalis/" + path, solidJpeg(platform::asString(colour)), "image/jpeg");
         classLife_.install(peer_, sample_);
         personal_.install(peer_, sample_);
+        shop_.install(peer_, sample_);
     }
     peer_.setDefaultReply(answer("99", "不支持的请求"));
     auto on = [this](const char* type, PeerReply (SampleBackend::*fn)(const PeerRequest&)) {

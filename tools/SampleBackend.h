@@ -28,6 +28,7 @@
 #include "tools/SampleClassLife.h"
 #include "tools/SampleMessaging.h"
 #include "tools/SamplePersonal.h"
+#include "tools/SampleShop.h"
 
 class SampleBackend {
 public:
@@ -89,6 +90,7 @@ private:
     testsupport::AppServerPeer peer_;
     SampleClassLife classLife_;
     SamplePersonal personal_;
+    SampleShop shop_;
     SampleMessaging messaging_;
     mutable std::mutex mutex_;
     platform::Json sample_;

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/TerminalFrontEnd.h"
+#include "common/Destinations.h"
+#include "common/Router.h"
 #include "common/ServerConfig.h"
 #include "common/ZorvoAPIClient.h"
 #include "messaging/kit/TKChatSettingViewController.h"
@@ -26,6 +29,7 @@
 #include "platform/services/Location.h"
 #include "platform/ui/Inspector.h"
 #include "shell/AppDelegate.h"
+#include "shell/DockController.h"
 #include "support/Eventually.h"
 #include "support/ScreenDriver.h"
 #include "tests/app/FrameCheck.h"
@@ -520,6 +524,99 @@ TEST_F(EndToEndTest, EachDiscoverAndPersonalScreenIsDrawnWithNothingUnderTheBars
         settings->renameDiscussionName(2, "diz-1", "三年级家长");
         run(fe, {"wait 1", "expect 三年级家长"});
         check("rename discussion");
+    }
+    // Runs a script of the terminal front end line by line: `before(line)` runs
+    // ahead of each line and may take it over (true: the line is done).
+    bool runLines(TerminalFrontEnd & fe, const std::string& file, std::ostringstream& log,
+                  const std::function<bool(const std::string&)>& before) {
+        std::ifstream script(std::string(ZORVO_APP_SCRIPTS) + "/" + file);
+        if (!script) return false;
+        std::string line;
+        while (std::getline(script, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            if (before(line)) continue;
+            if (!fe.execute(line)) {
+                ADD_FAILURE() << file << ": " << line << "\n" << log.str() << "\n" << fe.screenText();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The fee road, as tests/app/scripts/fees.script walks it: the notices from
+    // the Home grid, the spring uniform paid by card with the second option, the
+    // notices and the paid project that show it; each screen is drawn and
+    // checked by its frames on the way.
+    TEST_F(EndToEndTest, FeeNoticePaidByCardShowsThePaidProject) {
+        platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
+        TerminalFrontEnd fe(log);
+        fe.expectTimeout = 3.0;
+        auto check = [&](const std::string& screen) {
+            std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
+            ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
+            for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
+        };
+        bool paidDrawn = false;
+        ASSERT_TRUE(runLines(fe, "fees.script", log, [&](const std::string& line) {
+            if (line == "row 春季校服" && !lastRequest("CREATEPAYRECORD")) check("fee notices");
+            if (line == "row 缴费项目") check("fee payment");
+            if (line == "back" && lastRequest("PAYNOTICE") && !paidDrawn) {
+                check("paid fee project");
+                paidDrawn = true;
+            }
+            return false;
+        }));
+        auto record = lastRequest("CREATEPAYRECORD");
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->packet,
+                  R"({"requestType":"CREATEPAYRECORD","amount":299.9,"stuCode":"S0001","isagree":"Y","orderDesc":null,)"
+                  R"("optCode":"OPT02","proCode":"PRJ01","payType":"YL","parentCode":"PN0001"})");
+        auto notice = lastRequest("PAYNOTICE");
+        ASSERT_TRUE(notice && notice->json);
+        EXPECT_EQ(platform::jString(*notice->json, "merchantCode"), "898330100000001");
+        EXPECT_EQ((*notice->json)["orderAmount"], platform::Json(299.9));
+    }
+
+    // The shop's road, as tests/app/scripts/shop.script walks it: the education
+    // services from the Discover tab (opened through the route table as the tab
+    // does while the tab has no row for it), a bookshop, its picture books in
+    // hardcover, three of them, confirmed and paid by card, and the order shown
+    // as paid; each screen is drawn and checked by its frames on the way.
+    TEST_F(EndToEndTest, CommodityWithASpecificationAndQuantityIsOrderedPaidAndShownAsPaid) {
+        platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
+        TerminalFrontEnd fe(log);
+        fe.expectTimeout = 3.0;
+        std::vector<std::string> drawn;
+        auto check = [&](const std::string& screen) {
+            if (std::find(drawn.begin(), drawn.end(), screen) != drawn.end()) return;
+            drawn.push_back(screen);
+            std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
+            ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
+            for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
+        };
+        ASSERT_TRUE(runLines(fe, "shop.script", log, [&](const std::string& line) {
+            if (line == "row 教育服务" && !fe.execute("expect 教育服务")) {
+                auto main = std::dynamic_pointer_cast<DockController>(ui.root());
+                auto nav = main ? std::dynamic_pointer_cast<platform::NavigationController>(main->controller) : nullptr;
+                if (!nav) return false;
+                nav->pushViewController(Router::shared().screenFor(route::ServiceViewController, RouteContext()), true);
+                return true;
+            }
+            if (line == "tap 图书教辅") check("education services");
+            if (line == "row 阳光书店") check("merchants");
+            if (line == "tap 英语分级绘本") check("merchant");
+            if (line == "tap 立即购买" && drawn.size() == 3) check("commodity");
+            if (line == "tap 精装") check("specification sheet");
+            if (line == "expect 合计：￥89.70") check("confirm order");
+            if (line == "expect 共3件商品") check("orders");
+            return false;
+        }));
+        auto order = lastRequest("SAVEPORDER");
+        ASSERT_TRUE(order && order->json);
+        EXPECT_EQ(platform::jString(*order->json, "specifCode"), "SP002");
+        EXPECT_EQ((*order->json)["buyCount"], platform::Json(3));
+        EXPECT_EQ((*order->json)["amount"], platform::Json(89.7));
+        ASSERT_TRUE(lastRequest("PAYORDERNOTICE"));
     }
 
 }  // namespace

@@ -52,6 +52,66 @@ TEST(ServerOperationTest, FieldsGoOutInOrderAsTheirKindSays) {
     }
 }
 
+// Money goes out as the number the server's decimal text says, never through
+// single precision; a nullable text goes out as null when empty; sixteen
+// fields fit one operation.
+struct PAY {
+    static constexpr ServerOperation operation{"PAY", SuccessRule::ReturnCode};
+    Decimal<"amount"> amount;
+    NullableText<"orderDesc"> orderDesc;
+    Text<"f3"> f3;
+    Text<"f4"> f4;
+    Text<"f5"> f5;
+    Text<"f6"> f6;
+    Text<"f7"> f7;
+    Text<"f8"> f8;
+    Text<"f9"> f9;
+    Text<"f10"> f10;
+    Text<"f11"> f11;
+    Text<"f12"> f12;
+    Text<"f13"> f13;
+    Text<"f14"> f14;
+    Text<"f15"> f15;
+    Text<"f16"> f16;
+};
+
+TEST(ServerOperationTest, DecimalAndNullableFieldsAndSixteenFields) {
+    struct Case {
+        FieldValue amount;
+        FieldValue desc;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"19.90", "", R"({"requestType":"PAY","amount":19.9,"orderDesc":null,)"},
+        {"0.10", "快递", R"({"requestType":"PAY","amount":0.1,"orderDesc":"快递",)"},
+        {"1234567.89", std::string(), R"({"requestType":"PAY","amount":1234567.89,"orderDesc":null,)"},
+        {std::int64_t{5}, "x", R"({"requestType":"PAY","amount":5,"orderDesc":"x",)"},
+        {"300.00", "x", R"({"requestType":"PAY","amount":300,"orderDesc":"x",)"},
+        {"abc", "", R"({"requestType":"PAY","amount":"abc","orderDesc":null,)"},
+    };
+    for (const auto& c : cases) {
+        PAY pay{.amount = c.amount,
+                .orderDesc = c.desc,
+                .f3 = "3",
+                .f4 = "4",
+                .f5 = "5",
+                .f6 = "6",
+                .f7 = "7",
+                .f8 = "8",
+                .f9 = "9",
+                .f10 = "10",
+                .f11 = "11",
+                .f12 = "12",
+                .f13 = "13",
+                .f14 = "14",
+                .f15 = "15",
+                .f16 = "16"};
+        std::string text = packetOf(pay);
+        EXPECT_EQ(text.substr(0, std::string(c.start).size()), c.start) << text;
+        EXPECT_NE(text.find(R"("f16":"16"})"), std::string::npos) << text;
+    }
+}
+
 TEST(ServerOperationTest, TheDeclaredRuleJudgesTheReply) {
     const Json done = Json::parse(R"({"RETURN_CODE":"00","RETURN_MSG":"操作成功"})");
     const Json codeOnly = Json::parse(R"({"RETURN_CODE":"00","RETURN_MSG":"密码错误"})");

@@ -34,6 +34,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "shell/Routes.h"
+#include "shop/MerchantDetailViewController.h"
 #include "tests/home/HomeTestSupport.h"
 #include "tests/shell/ShellScreenFixture.h"
 #include "widgets/HomeBtn.h"
@@ -275,6 +276,32 @@ protected:
                            ui.pressAlertButton("确定");
                            ui.settle();
                            return ui.root();
+                       }});
+        // Shop and fees
+        auto routed = [this](const Destination& destination, RouteContext context) {
+            open();
+            if (auto screen = Router::shared().screenFor(destination, context)) nav->pushViewController(screen, false);
+            return top();
+        };
+        all.push_back({"shell/Routes.cpp", route::PaymentDetailController,
+                       "a paid fee project, as the class board opens it", [routed] {
+                           RouteContext context;
+                           context.parameters = {{route::param::stuCode, "A1"}, {route::param::proCode, "PR1"}};
+                           return routed(route::PaymentDetailController, context);
+                       }});
+        all.push_back({"shop/detail/ShopUi.cpp", route::AdViewController, "a merchant's introduction row", [this] {
+                           open();
+                           peer.setReply(
+                               "FINDMERCHANTDETAILS",
+                               PeerReply::json(Json{{"RETURN_CODE", "00"},
+                                                    {"RETURN_MSG", "操作成功"},
+                                                    {"RESULT", {{"merchant", {{"mchntName", "阳光书店"}}}}}}));
+                           auto merchant = std::make_shared<MerchantDetailViewController>();
+                           merchant->mchntCode = "M1";
+                           nav->pushViewController(merchant, false);
+                           until([&] { return merchant->myTableView != nullptr; });
+                           ui.tapRow(*merchant->myTableView, {0, 4});
+                           return top();
                        }});
         const std::pair<int, Destination> school[] = {
             {1000, route::ClassFieldController},       {1001, route::PaymentController},

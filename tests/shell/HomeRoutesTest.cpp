@@ -3,6 +3,8 @@
 // dot, and the push hand-off to the class and fee features.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 #include "account/ChangeStuInfoViewController.h"
@@ -318,14 +320,23 @@ TEST_F(HandOffTest, OneChildOpensTheFeeProjectAtOnceAndNoChildOpensNothing) {
     auto detail = std::dynamic_pointer_cast<PaymentDetailViewController>(nav->topViewController());
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->stuCode, "A1");
-    EXPECT_EQ(peer.requestCount(), 0u);
+    // No question which child: the fee screen asks only for its project.
+    auto asked = [this] {
+        std::vector<std::string> types;
+        for (auto& r : peer.requests()) types.push_back(r.requestType);
+        return types;
+    };
+    ASSERT_TRUE(peer.waitForRequests(1));
+    EXPECT_EQ(asked(), std::vector<std::string>{"FINDPAYPROJECTDETAILS"});
 
     open(loginReply(Json::array()));
     pending("FINDPAYPROJECTDETAILS", {{"proCode", "PR1"}});
     post();
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_FALSE(SignedInSession::shared()->isLaunchedByNotification);
-    EXPECT_EQ(peer.requestCount(), 0u);
+    ui.settle();
+    auto types = asked();
+    EXPECT_EQ(std::count(types.begin(), types.end(), "FINDPAYPRJSTUCODE"), 0);
 }
 
 TEST_F(HandOffTest, OtherTypesOnlyClearTheFlag) {

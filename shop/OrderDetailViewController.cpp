@@ -1,0 +1,226 @@
+#include "shop/OrderDetailViewController.h"
+
+#include "common/LogInResult.h"
+#include "common/ServerRequests.h"
+#include "common/SignedInSession.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Screen.h"
+#include "shop/MerchantDetailViewController.h"
+#include "shop/OrderListViewController.h"
+#include "shop/PaymentNotices.h"
+#include "shop/ShopOperations.h"
+#include "shop/detail/ShopUi.h"
+
+using namespace platform;
+using namespace shopdetail;
+
+void OrderDetailViewController::viewDidLoad() {
+    RootViewController::viewDidLoad();
+    title = "订单详情";
+    auto root = view();
+    root->backgroundColor = Color::whiteColor();
+    auto parent = SignedInSession::shared()->parent;
+    memberCode = parent ? parent->parentCode : std::string();
+    HUD = std::make_shared<ProgressHUD>(root);
+    root->addSubview(HUD);
+    PaymentNotices::resendPending();
+    showProgress("获取数据中...");
+    ServerRequests::send(op::FINDORDERDETAILS{.orderCode = orderCode, .parentCode = parentCode()},
+                         guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ServerReply& r) {
+                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+                             if (!r.succeeded()) return me.showMessage(r.message, 0.5);
+                             auto result = OrderDetailResult::of(r.json);
+                             me.payOrder = result.payOrder;
+                             me.mchant = result.merchant;
+                             me.orderComms = result.orderComms;
+                             me.hideProgress();
+                             me.initUI();
+                         }));
+}
+
+void OrderDetailViewController::initUI() {
+    auto root = view();
+    const double w = root->frame().width(), h = Screen::bounds().height() - 64;
+    const double tableHeight = unpaid() ? h - 44 : h;
+    myTableView = std::make_shared<TableView>(Rect(0, 0, w, tableHeight), TableViewStyle::Grouped);
+    myTableView->separatorStyle = SeparatorStyle::None;
+    myTableView->backgroundColor = Color::rgb(245, 245, 247);
+    myTableView->dataSource = self<OrderDetailViewController>();
+    myTableView->delegate = self<OrderDetailViewController>();
+    root->addSubview(myTableView);
+    auto button = [&](Rect frame, const char* text, void (OrderDetailViewController::*action)()) {
+        auto b = std::make_shared<Button>(frame);
+        b->setBackgroundImage(Image::named("button_bg"));
+        b->setTitle(text);
+        b->setTitleColor(Color::whiteColor());
+        b->addTarget(self<OrderDetailViewController>(), action, TouchUpInside);
+        return b;
+    };
+    if (unpaid() && payOrder->orderType == "O") {
+        auto bar = std::make_shared<View>(Rect(0, tableHeight, w, 44));
+        bar->backgroundColor = Color::whiteColor();
+        const double bw = (w - 80) * 0.5;
+        bar->addSubview(button(Rect(20, 5, bw, 34), "取消订单", &OrderDetailViewController::cancelBtnAction));
+        bar->addSubview(button(Rect(bw + 60, 5, bw, 34), "支付", &OrderDetailViewController::payBtnAction));
+        root->addSubview(bar);
+    } else if (unpaid()) {
+        root->addSubview(button(Rect(0, tableHeight, w, 44), "取消订单", &OrderDetailViewController::cancelBtnAction));
+    }
+    root->bringSubviewToFront(HUD.get());
+}
+
+int OrderDetailViewController::numberOfRows(TableView&, int section) {
+    if (section == 0) return delivered() ? 2 : 1;
+    if (section == 1) return static_cast<int>(orderComms.size()) + 2;
+    return 1;
+}
+
+double OrderDetailViewController::heightForRow(TableView&, IndexPath ip) {
+    if (ip.section == 0) return ip.row == 0 ? 50 : 80;
+    if (ip.section == 1) {
+        if (ip.row == 0) return 50;
+        return ip.row <= static_cast<int>(orderComms.size()) ? 70 : 40;
+    }
+    return payOrder->orderState == "C" || payOrder->orderState == "P" ? 80 : 60;
+}
+
+std::shared_ptr<TableViewCell> OrderDetailViewController::cellForRow(TableView& table, IndexPath ip) {
+    const double w = table.frame().width();
+    auto cell = plainCell();
+    const Color text = Color::rgb(76, 76, 73);
+    if (ip.section == 0 && ip.row == 0) {
+        auto caption = label(Rect(15, 10, 150, 30), 14, text);
+        caption->text = delivered() ? "订单状态" : "订单详情";
+        cell->addSubview(caption);
+        auto state = label(Rect(w - 230, 10, 200, 30), 14, text, TextAlignment::Right);
+        state->text = payOrder->stateDepict;
+        cell->addSubview(state);
+    } else if (ip.section == 0) {
+        auto who = label(Rect(15, 5, w - 30, 30), 14, text);
+        who->text = "收货人：" + payOrder->contactsName + "         " + payOrder->contactsPhone;
+        cell->addSubview(who);
+        auto where = label(Rect(15, 35, w - 30, 40), 13, hex("999999"));
+        where->numberOfLines = 0;
+        where->text = "收货地址：" + payOrder->receiptAddress;
+        cell->addSubview(where);
+    } else if (ip.section == 1 && ip.row == 0) {
+        auto tip = std::make_shared<ImageView>(Rect(10, 10, 30, 30));
+        tip->image = Image::named("img_sectionhead");
+        cell->addSubview(tip);
+        auto name = label(Rect(60, 0, w - 100, 50), 15, Color::black());
+        name->text = mchant ? mchant->mchntName : payOrder->mchntName;
+        cell->addSubview(name);
+        cell->accessoryType = CellAccessory::DisclosureIndicator;
+    } else if (ip.section == 1 && ip.row <= static_cast<int>(orderComms.size())) {
+        const auto& line = *orderComms[static_cast<std::size_t>(ip.row - 1)];
+        auto picture = std::make_shared<ImageView>(Rect(10, 10, 50, 50));
+        picture->contentMode = ContentMode::ScaleAspectFill;
+        picture->clipsToBounds = true;
+        loadPicture(picture, line.commImg, "moren3.png");
+        cell->addSubview(picture);
+        auto name = label(Rect(70, 8, w - 140, 35), 13, Color::black());
+        name->numberOfLines = 2;
+        name->text = line.commName;
+        cell->addSubview(name);
+        auto spec = label(Rect(70, 43, w - 140, 20), 12, hex("999999"));
+        spec->text = line.normsStorage;
+        cell->addSubview(spec);
+        auto price = label(Rect(w - 75, 8, 60, 20), 12, text, TextAlignment::Right);
+        price->text = line.unitPrice.yuan();
+        cell->addSubview(price);
+        auto count = label(Rect(w - 75, 28, 60, 20), 12, hex("999999"), TextAlignment::Right);
+        count->text = "x" + line.buyCount;
+        cell->addSubview(count);
+    } else if (ip.section == 1) {
+        auto count = label(Rect(w - 265, 10, 100, 20), 13, text, TextAlignment::Right);
+        count->text = "共" + std::to_string(payOrder->goodsCount()) + "件商品";
+        cell->addSubview(count);
+        auto caption = label(Rect(w - 165, 10, 50, 20), 13, text, TextAlignment::Right);
+        caption->text = "总计：";
+        cell->addSubview(caption);
+        auto total = label(Rect(w - 115, 10, 100, 20), 13, Color::red(), TextAlignment::Right);
+        total->text = payOrder->amount.yuan();
+        cell->addSubview(total);
+    } else {
+        auto one = label(Rect(15, 10, w - 30, 20), 13, text);
+        one->text = "订单号：" + payOrder->orderCode;
+        cell->addSubview(one);
+        auto two = label(Rect(15, 30, w - 30, 20), 13, text);
+        two->text = "创建时间：" + payOrder->createTime;
+        cell->addSubview(two);
+        if (payOrder->orderState == "C" || payOrder->orderState == "P") {
+            auto three = label(Rect(15, 50, w - 30, 20), 13, text);
+            three->text =
+                payOrder->orderState == "C" ? "取消时间：" + payOrder->cancelTime : "支付时间：" + payOrder->payTime;
+            cell->addSubview(three);
+        }
+    }
+    cell->addSubview(line(Rect(0, heightForRow(table, ip) - 1, w, 1)));
+    return cell;
+}
+
+void OrderDetailViewController::didSelectRow(TableView& table, IndexPath ip) {
+    table.deselectRow(ip, true);
+    if (ip.section == 1 && ip.row == 0 && payOrder) {
+        auto merchant = std::make_shared<MerchantDetailViewController>();
+        merchant->mchntCode = payOrder->mchntCode;
+        push(*this, merchant);
+    }
+}
+
+void OrderDetailViewController::cancelBtnAction() {
+    if (!payOrder) return;
+    showProgress("正在提交数据...");
+    ServerRequests::send(
+        op::CANCLEORDER{.orderCode = payOrder->orderCode, .orderType = payOrder->orderType, .parentCode = parentCode()},
+        guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ServerReply& r) {
+            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+            if (!r.succeeded()) return me.showMessage(r.message);
+            me.showMessage("订单取消成功");
+            me.back_ = callAfter(
+                0.8, me.guarded<OrderDetailViewController>([](OrderDetailViewController& screen) { screen.back(); }));
+        }));
+}
+
+void OrderDetailViewController::payBtnAction() {
+    if (!payOrder) return;
+    showProgress("正在提交数据...");
+    ServerRequests::send(op::PAYNOPAYORDER{.orderCode = payOrder->orderCode,
+                                           .orderType = payOrder->orderType,
+                                           .isUseBalance = "N",
+                                           .parentCode = parentCode()},
+                         guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ServerReply& r) {
+                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+                             if (!r.succeeded()) return me.showMessage(r.message);
+                             me.hideProgress();
+                             auto result = OrderResult::orderResultWithDict(r.json);
+                             me.orderNum = result->orderNum;
+                             CardPayment::shared().startPay(
+                                 result->tn, result->mode, me.className(),
+                                 std::weak_ptr<CardPaymentResultReceiver>(me.self<OrderDetailViewController>()));
+                         }));
+}
+
+void OrderDetailViewController::paymentResult(const std::string& result) {
+    if (showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<OrderDetailViewController>())) !=
+        PaymentOutcome::Paid)
+        return;
+    auto notice = ServerRequests::request(op::PAYORDERNOTICE{.orderNum = orderNum,
+                                                             .merchantCode = payOrder->mchntCode,
+                                                             .amount = payOrder->amount.text(),
+                                                             .memberCode = memberCode,
+                                                             .memberType = "P",
+                                                             .parentCode = parentCode()});
+    PaymentNotices::send(notice, guarded<OrderDetailViewController>([](OrderDetailViewController& me, bool accepted) {
+                             if (!accepted) me.showMessage(kNoticeKept, 2.0);
+                         }));
+}
+
+void OrderDetailViewController::back() {
+    NotificationCenter::defaultCenter().post(OrderListViewController::kOrderStatus, std::any(this));
+    if (auto nav = navigationController()) nav->popViewController(true);
+}
+
+void OrderDetailViewController::alertViewClickedButton(AlertView& alert, int index) {
+    if (alert.tag == kPaidAlertTag && index == 0) back();
+}

@@ -1,0 +1,59 @@
+// One order ("订单详情", "FINDORDERDETAILS"): its state (with the consignee
+// and address for a delivered order), the merchant (opens its detail), every
+// line, the goods count (the sum of the lines) and total, the order number
+// and its times. An unpaid order offers "取消订单" ("CANCLEORDER") and, for
+// type "O", "支付" ("PAYNOPAYORDER", then the card-payment plug-in; a
+// successful payment is reported with "PAYORDERNOTICE" through
+// PaymentNotices). After a good cancel, and when the payment-success alert
+// is answered, it posts "NotificationOrderStatus" and closes.
+//
+// Created with its default constructor; the opener sets `orderCode`.
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/RootViewController.h"
+#include "platform/services/CardPayment.h"
+#include "platform/ui/UI.h"
+#include "shop/ShopModels.h"
+
+class OrderDetailViewController : public RootViewController,
+                                  public platform::TableViewDataSource,
+                                  public platform::TableViewDelegate,
+                                  public platform::AlertViewDelegate,
+                                  public platform::CardPaymentResultReceiver {
+public:
+    std::string orderCode;
+    std::string memberCode;
+    std::string orderNum;
+    std::shared_ptr<PayOrder> payOrder;
+    std::shared_ptr<Merchant> mchant;
+    std::vector<std::shared_ptr<OrderComm>> orderComms;
+    std::shared_ptr<platform::TableView> myTableView;
+
+    bool delivered() const { return payOrder && payOrder->expressWay != "S"; }
+    bool unpaid() const { return payOrder && payOrder->orderState == "N"; }
+
+    void viewDidLoad() override;
+    void initUI();
+    void cancelBtnAction();
+    void payBtnAction();
+    void back();
+
+    int numberOfSections(platform::TableView&) override { return payOrder ? 3 : 0; }
+    int numberOfRows(platform::TableView&, int section) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath) override;
+    double heightForRow(platform::TableView&, platform::IndexPath) override;
+    double heightForHeader(platform::TableView&, int section) override { return section == 0 ? 0.01 : 10; }
+    double heightForFooter(platform::TableView&, int) override { return 0.01; }
+    void didSelectRow(platform::TableView&, platform::IndexPath) override;
+
+    void alertViewClickedButton(platform::AlertView& alert, int index) override;
+    void paymentResult(const std::string& result) override;
+
+private:
+    platform::DelayedCall back_;
+};

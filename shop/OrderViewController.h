@@ -1,0 +1,78 @@
+// The confirm-order screen ("确认订单"): the delivery address (for goods
+// delivered to an address, commType "C"; its row opens the address picker),
+// the commodity line, the quantity stepper, the payment way, a message to
+// the seller, and the total with "确认". Confirming sends "SAVEPORDER"; the
+// transaction goes to the card-payment plug-in, and a successful payment is
+// reported with "PAYORDERNOTICE" through PaymentNotices, which keeps it
+// until the server accepts it. After every payment result the screen posts
+// "NotificationPayPost" (after a success, once the notice has its answer).
+//
+// Prices and the total are Money: the total is the unit price times the
+// quantity in cents, and "amount" carries its decimal value. The quantity
+// stays between 1 and SpecificationViewController::kMaxQuantity. The
+// message still being typed when "确认" is tapped goes into the order.
+//
+// Created with its default constructor; the opener sets commodityDetail,
+// selectSpecification (or none), goodsCount and merchantCode. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/RootViewController.h"
+#include "platform/services/CardPayment.h"
+#include "platform/ui/UI.h"
+#include "shop/ShopModels.h"
+
+class OrderViewController : public RootViewController,
+                            public platform::TableViewDataSource,
+                            public platform::TableViewDelegate,
+                            public platform::TextFieldDelegate,
+                            public platform::AlertViewDelegate,
+                            public platform::CardPaymentResultReceiver {
+public:
+    static constexpr const char* kPayPost = "NotificationPayPost";
+
+    ~OrderViewController() override;
+
+    std::shared_ptr<CommodityDetail> commodityDetail;
+    std::shared_ptr<Specification> selectSpecification;
+    int goodsCount = 1;
+    std::string merchantCode;
+
+    std::string memberCode, contactsName, contactsPhone, receiptAddress, orderDesc;
+    std::string specifCode, specifNote, orderNum;
+    Money price;
+
+    std::shared_ptr<platform::TableView> myTableView;
+    std::shared_ptr<platform::TextField> noteField;
+    std::shared_ptr<platform::Label> totalLabel, countLabel, numCountLab;
+    std::shared_ptr<platform::Button> confirmButton;
+
+    bool delivered() const { return commodityDetail && commodityDetail->commType == "C"; }
+    Money totalPrice() const { return price * goodsCount; }
+
+    void viewDidLoad() override;
+    void confirmBtnAction();
+    void pressDeleteBtn();
+    void pressAddBtn();
+
+    int numberOfSections(platform::TableView&) override { return delivered() ? 2 : 1; }
+    int numberOfRows(platform::TableView&, int section) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath) override;
+    double heightForRow(platform::TableView&, platform::IndexPath) override;
+    double heightForHeader(platform::TableView&, int section) override;
+    void didSelectRow(platform::TableView&, platform::IndexPath) override;
+    void scrollViewDidEndDragging(platform::ScrollView&, bool) override;
+
+    void textFieldDidBeginEditing(platform::TextField&) override;
+    void textFieldDidEndEditing(platform::TextField& field) override { orderDesc = field.text; }
+    bool textFieldShouldReturn(platform::TextField&) override;
+
+    void alertViewClickedButton(platform::AlertView& alert, int index) override;
+    void paymentResult(const std::string& result) override;
+
+private:
+    void showTotal();
+    int goodsSection() const { return delivered() ? 1 : 0; }
+};

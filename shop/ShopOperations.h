@@ -1,0 +1,139 @@
+// The application-server operations that only the shop and the fee screens
+// send (how to declare one: common/ServerOperations.h). Every one carries the
+// signed-in parent's code last, as "parentCode"; amounts are Decimal fields
+// given the Money text ("19.90").
+//
+// Thread-safe: the declarations are constant.
+#pragma once
+
+#include "common/ServerOperations.h"
+
+namespace op {
+
+struct FINDMCHNTCATEGORYLIST {
+    static constexpr ServerOperation operation{"FINDMCHNTCATEGORYLIST", SuccessRule::ReturnCode};
+    Text<"parentCode"> parentCode;
+};
+
+struct FINDMERCHANTLIST {
+    static constexpr ServerOperation operation{"FINDMERCHANTLIST", SuccessRule::ReturnCode};
+    Text<"categoryCode"> categoryCode;
+    PageNumber<"pageNumber"> pageNumber;
+    Text<"parentCode"> parentCode;
+};
+
+struct FINDMERCHANTDETAILS {
+    static constexpr ServerOperation operation{"FINDMERCHANTDETAILS", SuccessRule::ReturnCode};
+    Text<"mchntCode"> mchntCode;
+    Text<"parentCode"> parentCode;
+};
+
+struct FINDCOMMDITYLIST {
+    static constexpr ServerOperation operation{"FINDCOMMDITYLIST", SuccessRule::ReturnCode};
+    Text<"mchntCode"> mchntCode;
+    PageNumber<"pageNumber"> pageNumber;
+    Text<"parentCode"> parentCode;
+};
+
+struct FINDCOMMDITYDETAILS {
+    static constexpr ServerOperation operation{"FINDCOMMDITYDETAILS", SuccessRule::ReturnCode};
+    Text<"commdityCode"> commdityCode;
+    Text<"parentCode"> parentCode;
+};
+
+struct SAVEPORDER {
+    static constexpr ServerOperation operation{"SAVEPORDER", SuccessRule::ReturnCode};
+    Decimal<"amount"> amount;
+    Text<"memberCode"> memberCode;
+    Text<"merchantCode"> merchantCode;
+    Text<"memberType"> memberType;
+    Text<"commCode"> commCode;
+    Text<"specifCode"> specifCode;
+    Number<"buyCount"> buyCount;
+    Text<"orderDesc"> orderDesc;
+    Text<"contactsName"> contactsName;
+    Text<"contactsPhone"> contactsPhone;
+    Text<"receiptAddress"> receiptAddress;
+    Text<"isUseBalance"> isUseBalance;
+    Text<"expressWay"> expressWay;
+    Text<"paymentMode"> paymentMode;
+    Text<"balanceAmount"> balanceAmount;
+    Text<"parentCode"> parentCode;
+};
+
+struct PAYORDERNOTICE {
+    static constexpr ServerOperation operation{"PAYORDERNOTICE", SuccessRule::ReturnCode};
+    Text<"orderNum"> orderNum;
+    Text<"merchantCode"> merchantCode;
+    Decimal<"amount"> amount;
+    Text<"memberCode"> memberCode;
+    Text<"memberType"> memberType;
+    Text<"parentCode"> parentCode;
+};
+
+struct FINDPAYORDERLIST {
+    static constexpr ServerOperation operation{"FINDPAYORDERLIST", SuccessRule::ReturnCode};
+    Text<"memberCode"> memberCode;
+    Text<"memberType"> memberType;
+    PageNumber<"pageNumber"> pageNumber;
+    Text<"parentCode"> parentCode;
+};
+
+struct FINDORDERDETAILS {
+    static constexpr ServerOperation operation{"FINDORDERDETAILS", SuccessRule::ReturnCode};
+    Text<"orderCode"> orderCode;
+    Text<"parentCode"> parentCode;
+};
+
+struct CANCLEORDER {
+    static constexpr ServerOperation operation{"CANCLEORDER", SuccessRule::ReturnCode};
+    Text<"orderCode"> orderCode;
+    Text<"orderType"> orderType;
+    Text<"parentCode"> parentCode;
+};
+
+struct PAYNOPAYORDER {
+    static constexpr ServerOperation operation{"PAYNOPAYORDER", SuccessRule::ReturnCode};
+    Text<"orderCode"> orderCode;
+    Text<"orderType"> orderType;
+    Text<"isUseBalance"> isUseBalance;
+    Text<"parentCode"> parentCode;
+};
+
+struct FINDPAYPROJECTS {
+    static constexpr ServerOperation operation{"FINDPAYPROJECTS", SuccessRule::ReturnCode};
+    Text<"stuCode"> stuCode;
+    PageNumber<"pageNumber"> pageNumber;
+    Text<"parentCode"> parentCode;
+};
+
+struct FINDPAYPROJECTDETAILS {
+    static constexpr ServerOperation operation{"FINDPAYPROJECTDETAILS", SuccessRule::ReturnCode};
+    Text<"proCode"> proCode;
+    Text<"stuCode"> stuCode;
+    Text<"parentCode"> parentCode;
+};
+
+struct CREATEPAYRECORD {
+    static constexpr ServerOperation operation{"CREATEPAYRECORD", SuccessRule::ReturnCode};
+    Decimal<"amount"> amount;
+    Text<"stuCode"> stuCode;
+    Text<"isagree"> isagree;
+    NullableText<"orderDesc"> orderDesc;
+    Text<"optCode"> optCode;
+    Text<"proCode"> proCode;
+    Text<"payType"> payType;
+    Text<"parentCode"> parentCode;
+};
+
+struct PAYNOTICE {
+    static constexpr ServerOperation operation{"PAYNOTICE", SuccessRule::ReturnCode};
+    Text<"orderNum"> orderNum;
+    Text<"merchantCode"> merchantCode;
+    Text<"proCode"> proCode;
+    Decimal<"orderAmount"> orderAmount;
+    Text<"stuCode"> stuCode;
+    Text<"parentCode"> parentCode;
+};
+
+}  // namespace op

@@ -1,0 +1,68 @@
+// The sheet in which a parent picks one specification of a commodity and a
+// quantity: it slides up from the bottom over a dimmed background, shows the
+// price and stock of the picked specification, and tells its delegate when
+// "立即购买" is pressed with a specification picked, or when it is closed. It
+// never hides itself: the delegate hides it and reads `selectSpecification`
+// and `goodsNum`, which the sheet keeps between showings.
+//
+// The quantity stays between 1 and kMaxQuantity, and within the picked
+// specification's stock when that is a whole number. A show or hide asked
+// while the sheet is sliding is ignored.
+//
+// Made once by its screen (initWithSpecifs); main thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "common/RootViewController.h"
+#include "platform/ui/UI.h"
+#include "shop/ShopModels.h"
+
+class SpecificationViewController;
+
+class SpecificationViewControllerDelegate {
+public:
+    virtual ~SpecificationViewControllerDelegate() = default;
+    virtual void pressColseBtn(SpecificationViewController& sheet) = 0;
+    virtual void pressBuyBtn(SpecificationViewController& sheet) = 0;
+};
+
+class SpecificationViewController : public RootViewController {
+public:
+    static constexpr int kMaxQuantity = 99;
+
+    static std::shared_ptr<SpecificationViewController> initWithSpecifs(
+        std::vector<std::shared_ptr<Specification>> specifs, std::shared_ptr<CommodityDetail> detail);
+
+    std::vector<std::shared_ptr<Specification>> specifs;
+    std::shared_ptr<CommodityDetail> commodityDetail;
+    std::shared_ptr<Specification> selectSpecification;
+    int goodsNum = 1;
+    std::weak_ptr<SpecificationViewControllerDelegate> delegate;
+
+    bool isVisible() const { return visible_; }
+    bool isAnimating() const { return animating_; }
+    // The largest quantity for the picked specification.
+    int maxQuantity() const;
+
+    void viewDidLoad() override;
+    void showInView(const std::shared_ptr<platform::View>& view);
+    void hide();
+
+    void pressSelectButton(platform::Control& button);
+    void deleteBtnAction();
+    void addBtnAction();
+    void buyAction();
+    void closedBtnPressed();
+
+    std::shared_ptr<platform::View> modalView, mainView;
+    std::shared_ptr<platform::Label> priceLabel, kuCunLabel, guiGeLabel, numCountLab;
+    std::shared_ptr<platform::Button> closeBtn, buyBtn, minusBtn, plusBtn;
+    std::vector<std::shared_ptr<platform::Button>> optionButtons;
+    std::shared_ptr<platform::Button> lastSelectedBtn;
+
+private:
+    bool visible_ = false;
+    bool animating_ = false;
+};

@@ -1,0 +1,276 @@
+// The fee screens against the application-server peer: the fee notices with
+// their colours, refusals and the last-refresh time, the fee payment screen
+// (option choice, decline only once the server has it, the exact pay record,
+// each payment result, the notice kept when it fails) and the paid project.
+#include <gtest/gtest.h>
+
+#include "platform/UserDefaults.h"
+#include "platform/services/CardPayment.h"
+#include "shop/PaymentController.h"
+#include "shop/PaymentDetailController.h"
+#include "shop/PaymentDetailViewController.h"
+#include "shop/PaymentNotices.h"
+#include "support/SignedInTest.h"
+
+using namespace platform;
+using testsupport::ok;
+using testsupport::PeerReply;
+using testsupport::refused;
+
+namespace {
+
+class FeeScreensTest : public testsupport::SignedInTest {
+protected:
+    void SetUp() override {
+        SignedInTest::SetUp();
+        CardPayment::shared().reset();
+        PaymentNotices::resetInFlight();
+        UserDefaults::standard().removeObjectForKey("PendingPaymentNotices");
+    }
+    void TearDown() override {
+        CardPayment::shared().reset();
+        PaymentNotices::resetInFlight();
+        SignedInTest::TearDown();
+    }
+    static Json project(const char* ismust, const char* isagree, const char* orderState) {
+        return {{"prjName", "春季校服"},
+                {"prjDesc", "请家长为孩子订购春季校服。"},
+                {"amount", "300.00"},
+                {"ismust", ismust},
+                {"isagree", isagree},
+                {"orderState", orderState},
+                {"payTime", "2026-12-01 10:00:00"},
+                {"orderNum", "F0001"},
+                {"account", {{"accName", "阳光小学"}}},
+                {"options", Json::array({{{"optName", "一套"}, {"optCode", "O1"}, {"amount", "150.00"}},
+                                         {{"optName", "两套"}, {"optCode", "O2"}, {"amount", "299.90"}}})},
+                {"merchantCodes", Json::array({{{"accType", "YL"}, {"merchantCode", "MC1"}}})},
+                {"payRefunds",
+                 Json::array(
+                     {{{"refStates", "I"}, {"amount", "150.00"}, {"refTime", "2026-12-02"}, {"refOrderNum", "R1"}}})}};
+    }
+    std::shared_ptr<PaymentDetailViewController> openPayment(const Json& p) {
+        peer.setReply("FINDPAYPROJECTDETAILS", PeerReply::json(ok(p)));
+        auto screen = std::make_shared<PaymentDetailViewController>();
+        screen->stuCode = "S1";
+        screen->proCode = "PRJ1";
+        screen->parent = parent;
+        showInStack(screen);
+        EXPECT_TRUE(replied("FINDPAYPROJECTDETAILS", "FINDPAYPROJECTDETAILS"));
+        ui.settle();
+        return screen;
+    }
+};
+
+TEST_F(FeeScreensTest, NoticesShowTheirStateColoursAndARefusalLeavesOneLabelAndAPullableList) {
+    peer.queueReply("FINDPAYPROJECTS", PeerReply::json(refused("暂无数据")));
+    peer.queueReply("FINDPAYPROJECTS", PeerReply::json(refused("暂无数据")));
+    Json rows = Json::array({{{"prjName", "春季校服"},
+                              {"endTime", "2026-12-31 23:59:59"},
+                              {"isagree", ""},
+                              {"orderState", "N"},
+                              {"stateDepict", "未确认"},
+                              {"prjCode", "PRJ1"}},
+                             {{"prjName", "秋游"},
+                              {"endTime", "2026-11-30 12:00:00"},
+                              {"isagree", "Y"},
+                              {"orderState", "P"},
+                              {"stateDepict", "已支付"},
+                              {"prjCode", "PRJ2"}}});
+    peer.setReply("FINDPAYPROJECTS", PeerReply::json(ok({{"payRecords", rows}})));
+    auto list = std::make_shared<PaymentController>();
+    list->stuCode = "S1";
+    list->parent = parent;
+    showInStack(list);
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDPAYPROJECTS", "FINDPAYPROJECTS"));
+    EXPECT_EQ(packets("FINDPAYPROJECTS").at(0),
+              R"({"requestType":"FINDPAYPROJECTS","stuCode":"S1","pageNumber":"1","parentCode":"P1"})");
+    EXPECT_EQ(ui.hudText(), "暂无数据");
+    EXPECT_FALSE(UserDefaults::standard().stringForKey("PayProjectRefeshLastTime_S1"));
+    ui.settle();
+    ui.pullToRefresh(*list->myTableView);
+    ASSERT_TRUE(replied("FINDPAYPROJECTS", "FINDPAYPROJECTS", 2));
+    EXPECT_EQ(ui.findAllText("暂无缴费通知").size(), 1u);  // one label, not one per refusal
+    ui.settle();
+    ui.pullToRefresh(*list->myTableView);
+    ASSERT_TRUE(replied("FINDPAYPROJECTS", "FINDPAYPROJECTS", 3));
+    ui.settle();
+    EXPECT_FALSE(ui.sees("暂无缴费通知"));
+    auto saved = UserDefaults::standard().stringForKey("PayProjectRefeshLastTime_S1");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->substr(0, 16), "2026-12-12 09:30");
+    EXPECT_TRUE(ui.sees("截止时间：2026-12-31"));
+    auto first = std::dynamic_pointer_cast<PaymentCell>(list->myTableView->cellForRow({0, 0}));
+    auto second = std::dynamic_pointer_cast<PaymentCell>(list->myTableView->cellForRow({0, 1}));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->statusLabel->textColor, Color::red());
+    EXPECT_EQ(second->statusLabel->textColor, PaymentCell::statusColor("Y", "P"));
+
+    // A paid project opens its read-only detail, another the payment screen.
+    peer.setReply("FINDPAYPROJECTDETAILS", PeerReply::json(ok(project("N", "Y", "P"))));
+    ui.tapRow(*list->myTableView, {0, 1});
+    ASSERT_TRUE(replied("FINDPAYPROJECTDETAILS", "FINDPAYPROJECTDETAILS"));
+    ui.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<PaymentDetailController>(top()));
+    ui.tapBack(*nav);
+    ui.settle();
+    ui.tapRow(*list->myTableView, {0, 0});
+    ASSERT_TRUE(replied("FINDPAYPROJECTDETAILS", "FINDPAYPROJECTDETAILS", 2));
+    ui.settle();
+    auto pay = std::dynamic_pointer_cast<PaymentDetailViewController>(top());
+    ASSERT_TRUE(pay);
+    EXPECT_EQ(pay->proCode, "PRJ1");
+    EXPECT_EQ(pay->parent, parent);
+}
+
+TEST_F(FeeScreensTest, ADeclineShowsOnlyOnceTheServerHasIt) {
+    auto screen = openPayment(project("N", "", "N"));
+    EXPECT_TRUE(ui.sees("不同意缴费"));
+    EXPECT_TRUE(ui.sees("同意缴费"));
+    peer.queueReply("CREATEPAYRECORD", PeerReply::json(refused("操作失败")));
+    peer.queueReply("CREATEPAYRECORD", PeerReply::close());
+    peer.queueReply("CREATEPAYRECORD", PeerReply::json(ok()));
+    for (std::size_t n = 1; n <= 2; ++n) {
+        ui.tap("不同意缴费");
+        ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD", n));
+        EXPECT_EQ(ui.hudText(), n == 1 ? "操作失败" : "网络连接失败");
+        ui.settle();
+        EXPECT_TRUE(ui.sees("不同意缴费"));  // still undeclined
+    }
+    EXPECT_EQ(packets("CREATEPAYRECORD").at(0),
+              R"({"requestType":"CREATEPAYRECORD","amount":150,"stuCode":"S1","isagree":"N","orderDesc":null,)"
+              R"("optCode":"O1","proCode":"PRJ1","payType":"YL","parentCode":"P1"})");
+    ui.tap("不同意缴费");
+    ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD", 3));
+    ui.settle();
+    EXPECT_FALSE(ui.sees("不同意缴费"));
+    EXPECT_TRUE(ui.sees("同意缴费"));
+    EXPECT_EQ(screen->detailInfoResult->isagree, "N");
+}
+
+TEST_F(FeeScreensTest, TheChosenOptionIsPaidAndItsNoticeIsKeptUntilTheServerTakesIt) {
+    auto screen = openPayment(project("Y", "", "N"));
+    EXPECT_FALSE(ui.sees("不同意缴费"));  // compulsory
+    EXPECT_TRUE(ui.sees("一套:150.00元"));
+    ui.tapRow(*screen->myTableView, {2, 0});
+    ui.settle();
+    auto options = screen->myTableView->cellForRow({2, 1});
+    ASSERT_TRUE(options);
+    ui.tap(options->viewWithTag(100001));
+    ui.settle();
+    EXPECT_TRUE(ui.sees("两套:299.90元"));
+
+    peer.setReply("CREATEPAYRECORD", PeerReply::json(ok({{"tn", "TN9"}, {"mode", "00"}, {"orderNum", "FN9"}})));
+    peer.queueReply("PAYNOTICE", PeerReply::close());
+    ui.tap("同意缴费");
+    ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD"));
+    EXPECT_EQ(packets("CREATEPAYRECORD").at(0),
+              R"({"requestType":"CREATEPAYRECORD","amount":299.9,"stuCode":"S1","isagree":"Y","orderDesc":null,)"
+              R"("optCode":"O2","proCode":"PRJ1","payType":"YL","parentCode":"P1"})");
+    ASSERT_EQ(CardPayment::shared().starts().size(), 1u);
+    EXPECT_EQ(CardPayment::shared().starts()[0].screen, "PaymentDetailViewController");
+    CardPayment::shared().answer("success");
+    ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE"));
+    const std::string notice =
+        R"({"requestType":"PAYNOTICE","orderNum":"FN9","merchantCode":"MC1","proCode":"PRJ1","orderAmount":299.9,)"
+        R"("stuCode":"S1","parentCode":"P1"})";
+    EXPECT_EQ(packets("PAYNOTICE").at(0), notice);
+    EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{notice});
+    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功" [确定])");
+    ui.pressAlertButton("确定");
+    ui.settle();
+    EXPECT_TRUE(ui.sees("已完成支付"));
+
+    // The next fee screen sends it again; the server takes it.
+    peer.setReply("PAYNOTICE", PeerReply::json(ok()));
+    openPayment(project("N", "", "N"));
+    ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE", 2));
+    EXPECT_EQ(packets("PAYNOTICE").at(1), notice);
+    EXPECT_TRUE(PaymentNotices::pending().empty());
+}
+
+TEST_F(FeeScreensTest, FailedAndCancelledPaymentsLeaveTheProjectUnpaidAndCode64Leaves) {
+    auto screen = openPayment(project("N", "Y", "N"));
+    EXPECT_TRUE(ui.sees("去支付"));
+    peer.setReply("CREATEPAYRECORD", PeerReply::json(ok({{"tn", "TN9"}, {"mode", "00"}, {"orderNum", "FN9"}})));
+    std::size_t n = 0;
+    for (const char* result : {"fail", "cancel"}) {
+        ui.tap("去支付");
+        ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD", ++n));
+        CardPayment::shared().answer(result);
+        ui.run();
+        EXPECT_EQ(ui.alert()->describe(), std::string(result) == "fail" ? R"(Alert "提示" / "支付结果：fail" [确定])"
+                                                                        : R"(Alert "提示" / "支付取消" [确定])");
+        ui.pressAlertButton("确定");
+        ui.settle();
+        EXPECT_TRUE(ui.sees("去支付"));
+    }
+    EXPECT_TRUE(packets("PAYNOTICE").empty());
+    peer.setReply("CREATEPAYRECORD", PeerReply::json(refused("64", "该缴费项目已关闭")));
+    auto below = std::make_shared<RootViewController>();
+    nav->setViewControllers({below, screen}, false);
+    ui.tap("去支付");
+    ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD", ++n));
+    EXPECT_EQ(ui.hudText(), "该缴费项目已关闭");
+    ui.advance(1.5);
+    EXPECT_EQ(top(), below);
+}
+
+TEST_F(FeeScreensTest, TheProjectScreensStopTheSpinnerOnFailureAndNeverReadAnAbsentProject) {
+    struct Case {
+        PeerReply reply;
+        const char* hud;
+    };
+    const Case cases[] = {
+        {PeerReply::close(), "网络连接失败"},
+        {PeerReply::json(refused("暂无缴费项目")), "暂无缴费项目"},
+        {PeerReply::json(ok()), "暂无缴费项目"},  // a good code without a project
+    };
+    std::size_t n = 0;
+    for (const auto& c : cases) {
+        for (bool paid : {false, true}) {
+            peer.queueReply("FINDPAYPROJECTDETAILS", c.reply);
+            std::shared_ptr<RootViewController> screen;
+            if (paid) {
+                auto s = std::make_shared<PaymentDetailController>();
+                s->stuCode = "S1";
+                s->proCode = "PRJ1";
+                screen = s;
+            } else {
+                auto s = std::make_shared<PaymentDetailViewController>();
+                s->stuCode = "S1";
+                s->proCode = "PRJ1";
+                screen = s;
+            }
+            showInStack(screen);
+            ASSERT_TRUE(replied("FINDPAYPROJECTDETAILS", "FINDPAYPROJECTDETAILS", ++n));
+            EXPECT_EQ(ui.hudText(), c.hud);
+            ui.settle();
+            EXPECT_FALSE(screen->HUD->isShowing()) << c.hud;
+        }
+    }
+    // The paid project asks under its own key.
+    EXPECT_EQ(packets("FINDPAYPROJECTDETAILS").at(1),
+              R"({"requestType":"FINDPAYPROJECTDETAILS","proCode":"PRJ1","stuCode":"S1","parentCode":"P1"})");
+}
+
+TEST_F(FeeScreensTest, APaidProjectShowsItsPaymentAndEachRefund) {
+    peer.setReply("FINDPAYPROJECTDETAILS", PeerReply::json(ok(project("N", "Y", "P"))));
+    auto screen = std::make_shared<PaymentDetailController>();
+    screen->stuCode = "S1";
+    screen->proCode = "PRJ1";
+    showInStack(screen);
+    ASSERT_TRUE(replied("FINDPAYPROJECTDETAILS", "FINDPAYPROJECTDETAILS"));
+    ui.settle();
+    EXPECT_EQ(screen->myTableView->numberOfSections(), 3);
+    for (const char* text : {"已支付", "春季校服:300.00元", "阳光小学", "手机银联支付", "F0001"})
+        EXPECT_TRUE(ui.sees(text)) << text;
+    // The refund block, below the payment.
+    screen->myTableView->setContentOffset({0, 300});
+    ui.settle();
+    EXPECT_TRUE(ui.sees("退款中"));
+    EXPECT_TRUE(ui.sees("150.00元"));
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+// The shop's screens against the application-server peer: the categories
+// with their refusals, the commodity with its specification sheet, the
+// confirm order with the exact order, each card-payment result, the payment
+// notice that is kept when it fails and sent again, the order list and the
+// order detail.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include "common/SignedInSession.h"
+#include "common/ZorvoDBClient.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/services/CardPayment.h"
+#include "shop/AddressBook.h"
+#include "shop/AddressListController.h"
+#include "shop/CommodityDetailController.h"
+#include "shop/OrderDetailViewController.h"
+#include "shop/OrderListViewController.h"
+#include "shop/OrderViewController.h"
+#include "shop/PaymentNotices.h"
+#include "shop/ServiceViewController.h"
+#include "support/SignedInTest.h"
+
+using namespace platform;
+using testsupport::ok;
+using testsupport::PeerReply;
+using testsupport::refused;
+
+namespace {
+
+class ShopScreensTest : public testsupport::SignedInTest {
+protected:
+    void SetUp() override {
+        SignedInTest::SetUp();
+        CardPayment::shared().reset();
+        PaymentNotices::resetInFlight();
+        UserDefaults::standard().removeObjectForKey("PendingPaymentNotices");
+    }
+    void TearDown() override {
+        CardPayment::shared().reset();
+        PaymentNotices::resetInFlight();
+        SignedInTest::TearDown();
+    }
+    template <class T>
+    std::shared_ptr<T> topAs() {
+        ui.settle();
+        return std::dynamic_pointer_cast<T>(top());
+    }
+    static void storeAddress() {
+        auto c = std::make_shared<ContactManInfo>();
+        c->objId = "0001";
+        c->name = "李建国";
+        c->tel = "13800000000";
+        c->address = "阳光路 1 号";
+        AddressBook::save(c);
+    }
+    static Json commodityReply(Json specifs) {
+        return ok({{"commdity",
+                    {{"commName", "英语绘本"},
+                     {"commCode", "G1"},
+                     {"commType", "C"},
+                     {"commPrice", "19.90"},
+                     {"surplus", "50"},
+                     {"commBrief", "适合 6 岁以上"},
+                     {"mchntCode", "M1"},
+                     {"mchntName", "阳光书店"},
+                     {"commShowImgs", "a.jpg,b.jpg"}}},
+                   {"specifs", std::move(specifs)}});
+    }
+    // The confirm-order screen for the commodity of commodityReply, through
+    // the detail's sheet with the second specification and quantity 3.
+    std::shared_ptr<OrderViewController> openConfirmOrder() {
+        peer.setReply(
+            "FINDCOMMDITYDETAILS",
+            PeerReply::json(commodityReply(Json::array(
+                {{{"specifNote", "平装"}, {"specifCode", "S1"}, {"specifAmount", "9.95"}, {"specifSurplus", "10"}},
+                 {{"specifNote", "精装"}, {"specifCode", "S2"}, {"specifAmount", "19.90"}, {"specifSurplus", "5"}}}))));
+        auto detail = std::make_shared<CommodityDetailController>();
+        detail->commodity = std::make_shared<Commodity>();
+        detail->commodity->commCode = "G1";
+        detail->commodity->commName = "英语绘本";
+        showInStack(detail);
+        EXPECT_TRUE(replied("FINDCOMMDITYDETAILS", "FINDCOMMDITYDETAILS"));
+        EXPECT_EQ(packets("FINDCOMMDITYDETAILS").at(0),
+                  R"({"requestType":"FINDCOMMDITYDETAILS","commdityCode":"G1","parentCode":"P1"})");
+        EXPECT_EQ(detail->myTableView->numberOfRows(1), 7);
+        // The bottom button opens the sheet until a specification is taken.
+        ui.tap("立即购买");
+        ui.settle();
+        auto sheet = detail->specificationMenu;
+        EXPECT_TRUE(sheet && sheet->isVisible());
+        ui.tap(sheet->buyBtn);
+        EXPECT_EQ(ui.hudText(), "请选择产品规格");
+        ui.tap(sheet->optionButtons.at(1));
+        EXPECT_EQ(sheet->priceLabel->text, "￥19.90");
+        EXPECT_EQ(sheet->kuCunLabel->text, "库存5件");
+        ui.tap(sheet->plusBtn);
+        ui.tap(sheet->plusBtn);
+        EXPECT_EQ(sheet->numCountLab->text, "3");
+        ui.tap(sheet->buyBtn);
+        ui.advance(0.6);
+        ui.settle();
+        return std::dynamic_pointer_cast<OrderViewController>(top());
+    }
+};
+
+TEST_F(ShopScreensTest, CategoriesShowThreeToARowAndARefusalLeavesThemPullable) {
+    SignedInSession::shared()->all_Banners = {};
+    peer.queueReply("FINDMCHNTCATEGORYLIST", PeerReply::json(refused("暂无分类")));
+    peer.queueReply("FINDMCHNTCATEGORYLIST", PeerReply::close());
+    Json four = Json::array();
+    for (int i = 1; i <= 4; ++i)
+        four.push_back({{"categoryName", "分类" + std::to_string(i)}, {"categoryCode", "C" + std::to_string(i)}});
+    peer.queueReply("FINDMCHNTCATEGORYLIST", PeerReply::json(ok(four)));
+    auto screen = std::make_shared<ServiceViewController>();
+    showInStack(screen);
+    ui.advance(0.5);  // the first load starts half a second after the screen
+    ASSERT_TRUE(replied("FINDMCHNTCATEGORYLIST", "FINDMCHNTCATEGORYLIST"));
+    EXPECT_EQ(packets("FINDMCHNTCATEGORYLIST").at(0), R"({"requestType":"FINDMCHNTCATEGORYLIST","parentCode":"P1"})");
+    EXPECT_EQ(ui.hudText(), "暂无分类");
+    EXPECT_TRUE(ui.sees("教育服务还没有任何内容哦～"));
+    EXPECT_EQ(screen->myTableView->numberOfRows(0), 0);
+    // The list stays pullable: a failure, then the categories.
+    EXPECT_FALSE(screen->myTableView->hidden);
+    ui.settle();
+    ui.pullToRefresh(*screen->myTableView);
+    ASSERT_TRUE(replied("FINDMCHNTCATEGORYLIST", "FINDMCHNTCATEGORYLIST", 2));
+    EXPECT_EQ(ui.hudText(), "网络连接失败");
+    ui.settle();
+    ui.pullToRefresh(*screen->myTableView);
+    ASSERT_TRUE(replied("FINDMCHNTCATEGORYLIST", "FINDMCHNTCATEGORYLIST", 3));
+    ui.settle();
+    EXPECT_EQ(screen->myTableView->numberOfRows(0), 3);  // the banner row and two rows of tiles
+    EXPECT_FALSE(ui.sees("教育服务还没有任何内容哦～"));
+    // The fourth category is the first tile of the third row; it opens its merchants.
+    peer.setReply("FINDMERCHANTLIST", PeerReply::json(ok({{"merchants", Json::array()}})));
+    ui.tap("分类4");
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDMERCHANTLIST", "FINDMERCHANTLIST"));
+    EXPECT_EQ(packets("FINDMERCHANTLIST").at(0),
+              R"({"requestType":"FINDMERCHANTLIST","categoryCode":"C4","pageNumber":"1","parentCode":"P1"})");
+}
+
+TEST_F(ShopScreensTest, ASpecificationAndQuantityBecomeTheExactOrderAndAPaidOrderIsNoticed) {
+    storeAddress();
+    auto order = openConfirmOrder();
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->title, "确认订单");
+    // 3 × 19.90 exactly, and again after - and +.
+    EXPECT_EQ(order->totalLabel->text, "合计：￥59.70");
+    EXPECT_TRUE(ui.sees("收货人：李建国   13800000000"));
+    // The message is still being typed when "确认" is tapped.
+    ASSERT_TRUE(order->noteField->becomeFirstResponder());
+    ASSERT_TRUE(order->noteField->typeText("请尽快发货"));
+    peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
+    peer.setReply("PAYORDERNOTICE", PeerReply::json(ok()));
+    ui.tap(order->confirmButton);
+    ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER"));
+    EXPECT_EQ(packets("SAVEPORDER").at(0),
+              R"({"requestType":"SAVEPORDER","amount":59.7,"memberCode":"P1","merchantCode":"M1","memberType":"P",)"
+              R"("commCode":"G1","specifCode":"S2","buyCount":3,"orderDesc":"请尽快发货","contactsName":"李建国",)"
+              R"("contactsPhone":"13800000000","receiptAddress":"阳光路 1 号","isUseBalance":"N","expressWay":"E",)"
+              R"("paymentMode":"YL","balanceAmount":"0","parentCode":"P1"})");
+    ASSERT_EQ(CardPayment::shared().starts().size(), 1u);
+    EXPECT_EQ(CardPayment::shared().starts()[0].tn, "TN1");
+    EXPECT_EQ(CardPayment::shared().starts()[0].mode, "00");
+    EXPECT_EQ(CardPayment::shared().starts()[0].screen, "OrderViewController");
+
+    NotificationCenter::defaultCenter().setRecording(true);
+    EXPECT_EQ(CardPayment::shared().answer("success"), "");
+    ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE"));
+    EXPECT_EQ(packets("PAYORDERNOTICE").at(0),
+              R"({"requestType":"PAYORDERNOTICE","orderNum":"ON1","merchantCode":"M1","amount":59.7,)"
+              R"("memberCode":"P1","memberType":"P","parentCode":"P1"})");
+    EXPECT_TRUE(PaymentNotices::pending().empty());
+    ASSERT_TRUE(ui.alert());
+    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功" [确定])");
+    ui.pressAlertButton("确定");
+    ui.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<CommodityDetailController>(top()));
+}
+
+TEST_F(ShopScreensTest, EachPaymentResultIsToldAndOnlySuccessLeaves) {
+    storeAddress();
+    auto order = openConfirmOrder();
+    ASSERT_TRUE(order);
+    peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
+    struct Case {
+        const char* result;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {"fail", R"(Alert "提示" / "支付结果：fail" [确定])"},
+        {"cancel", R"(Alert "提示" / "支付取消" [确定])"},
+    };
+    std::size_t n = 0;
+    for (const auto& c : cases) {
+        ui.tap(order->confirmButton);
+        ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER", ++n));
+        ASSERT_TRUE(CardPayment::shared().isWaiting());
+        CardPayment::shared().answer(c.result);
+        ui.run();
+        ASSERT_TRUE(ui.alert());
+        EXPECT_EQ(ui.alert()->describe(), c.alert);
+        ui.pressAlertButton("确定");
+        ui.settle();
+        EXPECT_EQ(top(), order);
+    }
+    EXPECT_TRUE(packets("PAYORDERNOTICE").empty());
+    // A refused order and a network failure start no payment.
+    peer.setReply("SAVEPORDER", PeerReply::json(refused("库存不足")));
+    ui.tap(order->confirmButton);
+    ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER", ++n));
+    EXPECT_EQ(ui.hudText(), "库存不足");
+    peer.setReply("SAVEPORDER", PeerReply::close());
+    ui.settle();
+    ui.tap(order->confirmButton);
+    ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER", ++n));
+    EXPECT_EQ(ui.hudText(), "网络连接失败");
+    EXPECT_EQ(CardPayment::shared().starts().size(), 2u);
+}
+
+// The card network has the money: a notice the server did not take is kept
+// and sent again when an order screen opens, until it is taken.
+TEST_F(ShopScreensTest, AFailedPaymentNoticeIsKeptAndSentAgain) {
+    storeAddress();
+    auto order = openConfirmOrder();
+    ASSERT_TRUE(order);
+    peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
+    peer.queueReply("PAYORDERNOTICE", PeerReply::close());
+    ui.tap(order->confirmButton);
+    ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER"));
+    CardPayment::shared().answer("success");
+    ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE"));
+    ASSERT_EQ(PaymentNotices::pending().size(), 1u);
+    EXPECT_EQ(ui.hudText(), "支付成功，正在等待服务器确认，稍后会自动重新通知");
+    ui.pressAlertButton("确定");
+    ui.settle();
+
+    // The order list sends it again when it opens; the server takes it now.
+    peer.queueReply("PAYORDERNOTICE", PeerReply::json(refused("系统繁忙")));
+    peer.setReply("PAYORDERNOTICE", PeerReply::json(ok()));
+    peer.setReply("FINDPAYORDERLIST", PeerReply::json(ok({{"payOrders", Json::array()}})));
+    nav->pushViewController(std::make_shared<OrderListViewController>(), false);
+    ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE", 2));
+    EXPECT_EQ(PaymentNotices::pending().size(), 1u);  // refused: still kept
+    nav->pushViewController(std::make_shared<OrderListViewController>(), false);
+    ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE", 3));
+    EXPECT_TRUE(PaymentNotices::pending().empty());
+    auto sent = packets("PAYORDERNOTICE");
+    EXPECT_EQ(sent.at(0), sent.at(2));
+}
+
+TEST_F(ShopScreensTest, TheQuantityIsBoundedAndTheSheetIgnoresShowAndHideWhileItSlides) {
+    auto order = openConfirmOrder();
+    ASSERT_TRUE(order);
+    ui.tapBack(*nav);
+    ui.settle();
+    auto detail = std::dynamic_pointer_cast<CommodityDetailController>(top());
+    ASSERT_TRUE(detail);
+    auto sheet = detail->specificationMenu;
+    // Stock 5 for the chosen specification: no more than 5.
+    detail->showMenu();
+    EXPECT_TRUE(sheet->isAnimating());
+    sheet->hide();  // ignored while it slides up
+    ui.settle();
+    EXPECT_TRUE(sheet->isVisible());
+    for (int i = 0; i < 10; ++i) ui.tap(sheet->plusBtn);
+    EXPECT_EQ(sheet->goodsNum, 5);
+    EXPECT_EQ(ui.hudText(), "已达到最大购买数量");
+    for (int i = 0; i < 10; ++i) ui.tap(sheet->minusBtn);
+    EXPECT_EQ(sheet->goodsNum, 1);
+    sheet->hide();
+    sheet->showInView(detail->view());  // ignored while it slides down
+    ui.settle();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->view()->superview(), nullptr);
+}
+
+TEST_F(ShopScreensTest, OrdersCountTheirLinesAndAnUnpaidOrderIsPaidAgain) {
+    Json order = {{"orderCode", "O1"},
+                  {"orderState", "N"},
+                  {"orderType", "O"},
+                  {"stateDepict", "待付款"},
+                  {"mchntName", "阳光书店"},
+                  {"mchntCode", "M1"},
+                  {"amount", "39.70"},
+                  {"expressWay", "E"},
+                  {"contactsName", "李建国"},
+                  {"orderComms", Json::array({{{"commName", "英语绘本"}, {"buyCount", "2"}, {"unitPrice", "9.95"}},
+                                              {{"commName", "练习册"}, {"buyCount", "1"}, {"unitPrice", "19.80"}}})}};
+    peer.queueReply("FINDPAYORDERLIST", PeerReply::json(refused("查询失败")));
+    peer.setReply("FINDPAYORDERLIST", PeerReply::json(ok({{"payOrders", Json::array({order})}})));
+    auto list = std::make_shared<OrderListViewController>();
+    showInStack(list);
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST"));
+    EXPECT_EQ(
+        packets("FINDPAYORDERLIST").at(0),
+        R"({"requestType":"FINDPAYORDERLIST","memberCode":"P1","memberType":"P","pageNumber":"1","parentCode":"P1"})");
+    EXPECT_TRUE(ui.sees("您还没有订单哦～"));
+    ui.settle();
+    ui.pullToRefresh(*list->myTableView);
+    ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST", 2));
+    ui.settle();
+    EXPECT_TRUE(ui.sees("共3件商品"));  // the sum of the lines, not the first line's 2
+    EXPECT_TRUE(ui.sees("￥39.70"));
+
+    Json detailOrder = order;
+    peer.setReply("FINDORDERDETAILS", PeerReply::json(ok({{"order", detailOrder},
+                                                          {"merchant", {{"mchntName", "阳光书店"}}},
+                                                          {"orderComms", detailOrder["orderComms"]}})));
+    ui.tapRow(*list->myTableView, {0, 0});
+    ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS"));
+    auto detail = topAs<OrderDetailViewController>();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->myTableView->numberOfRows(1), 4);
+    peer.setReply("PAYNOPAYORDER", PeerReply::json(ok({{"tn", "TN2"}, {"mode", "00"}, {"orderNum", "ON2"}})));
+    peer.setReply("PAYORDERNOTICE", PeerReply::json(ok()));
+    ui.tap("支付");
+    ASSERT_TRUE(replied("PAYNOPAYORDER", "PAYNOPAYORDER"));
+    EXPECT_EQ(
+        packets("PAYNOPAYORDER").at(0),
+        R"({"requestType":"PAYNOPAYORDER","orderCode":"O1","orderType":"O","isUseBalance":"N","parentCode":"P1"})");
+    CardPayment::shared().answer("success");
+    ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE"));
+    EXPECT_EQ(packets("PAYORDERNOTICE").at(0),
+              R"({"requestType":"PAYORDERNOTICE","orderNum":"ON2","merchantCode":"M1","amount":39.7,)"
+              R"("memberCode":"P1","memberType":"P","parentCode":"P1"})");
+    // The alert's button closes the detail, and the list loads page 1 again.
+    ui.pressAlertButton("确定");
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST", 3));
+    EXPECT_EQ(top(), list);
+}
+
+TEST_F(ShopScreensTest, APickedAddressFillsTheOrderAndDeletingAsksFirst) {
+    auto order = openConfirmOrder();
+    ASSERT_TRUE(order);
+    // The empty store was seeded from the parent.
+    ASSERT_EQ(AddressBook::contacts().size(), 1u);
+    EXPECT_EQ(AddressBook::contacts()[0]->objId, "0000");
+    ui.tapRow(*order->myTableView, {0, 0});
+    auto picker = topAs<AddressListController>();
+    ASSERT_TRUE(picker);
+    ui.tap("添加新地址");
+    auto add = topAs<AddNewAddressController>();
+    ASSERT_TRUE(add);
+    ui.typeInto(*add->nameTextField, "王芳");
+    ui.typeInto(*add->telTextField, "13900000000");
+    ui.typeInto(*add->addressTextView, "星星路 2 号");
+    ui.tapRightBarButton(*nav);  // the address text view still has the keyboard
+    ui.settle();
+    EXPECT_EQ(top(), picker);
+    ASSERT_EQ(picker->dataList.size(), 2u);
+    ui.tapRow(*picker->myTableView, {0, 1});
+    ui.settle();
+    EXPECT_EQ(top(), order);
+    EXPECT_EQ(order->receiptAddress, "星星路 2 号");
+    EXPECT_EQ(order->contactsName, "王芳");
+
+    // Deleting asks first; "取消" keeps the address.
+    ui.tapRow(*order->myTableView, {0, 0});
+    ui.settle();
+    ui.tapRightBarButton(*nav);
+    auto manage = topAs<ManageAddressController>();
+    ASSERT_TRUE(manage);
+    ui.tapRow(*manage->myTableView, {0, 1});
+    auto edit = topAs<EditAddressController>();
+    ASSERT_TRUE(edit);
+    ui.tapRow(*edit->myTableView, {1, 0});
+    ASSERT_TRUE(ui.alert());
+    ui.pressAlertButton("取消");
+    ui.settle();
+    EXPECT_EQ(AddressBook::contacts().size(), 2u);
+    ui.tapRow(*edit->myTableView, {1, 0});
+    ui.pressAlertButton("删除");
+    ui.settle();
+    EXPECT_EQ(AddressBook::contacts().size(), 1u);
+    EXPECT_EQ(top(), manage);
+}
+
+}  // namespace
+
+namespace {
+
+// A store that refuses the address is said, and the screen stays with what
+// was typed.
+TEST_F(ShopScreensTest, AnAddressTheStoreRefusesIsSaidAndTheScreenStays) {
+    ASSERT_TRUE(AddressBook::contacts().empty());  // the store is ready
+    auto picker = std::make_shared<AddressListController>();
+    showInStack(picker);
+    ui.tap("添加新地址");
+    auto add = topAs<AddNewAddressController>();
+    ASSERT_TRUE(add);
+    ui.typeInto(*add->nameTextField, "王芳");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(ZorvoDBClient::databasePath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "drop table contact_info", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ui.tapRightBarButton(*nav);
+    EXPECT_EQ(ui.hudText(), "保存失败");
+    ui.settle();
+    EXPECT_EQ(top(), add);
+    EXPECT_EQ(add->nameTextField->text, "王芳");
+}
+
+}  // namespace
