@@ -1,5 +1,6 @@
 // The application-server operations only the class-life screens send: the
-// class circle, homework, leave and punches. How an operation is declared
+// class circle, homework, leave and punches, questionnaires, test scores,
+// the weekly plan, the course table and the educational log. How an operation is declared
 // and given its values: common/ServerOperations.h.
 //
 // Thread-safe: the declarations are constant.
@@ -116,6 +117,39 @@ struct FINDDAYMJK {
     static constexpr ServerOperation operation{"FINDDAYMJK", SuccessRule::ReturnCode};
     Text<"stuCode"> stuCode;
     Text<"date"> date;
+};
+
+struct FINDQUESTIONNAIRES {
+    static constexpr ServerOperation operation{"FINDQUESTIONNAIRES", SuccessRule::ReturnCode};
+    Text<"schCode"> schCode;
+    Text<"classCode"> classCode;
+    Text<"answererCode"> answererCode;
+    Text<"answererType"> answererType;
+    PageNumber<"pageNumber"> pageNumber;
+};
+
+struct FINDQUESTIONNAIRED {
+    static constexpr ServerOperation operation{"FINDQUESTIONNAIRED", SuccessRule::ReturnCode};
+    Text<"qtnCode"> qtnCode;
+    Text<"answererCode"> answererCode;
+    Text<"answererType"> answererType;
+};
+
+struct FINDQUESTIONS {
+    static constexpr ServerOperation operation{"FINDQUESTIONS", SuccessRule::ReturnCode};
+    Text<"qtnCode"> qtnCode;
+    Text<"answererCode"> answererCode;
+    Text<"answererType"> answererType;
+};
+
+// "answerResult" is the JSON text of the answers (a string in the request).
+struct ADDANSWER {
+    static constexpr ServerOperation operation{"ADDANSWER", SuccessRule::ReturnCode};
+    Text<"qtnCode"> qtnCode;
+    Text<"answererCode"> answererCode;
+    Text<"answererType"> answererType;
+    Text<"isAnonymity"> isAnonymity;
+    Text<"answerResult"> answerResult;
 };
 
 }  // namespace op
