@@ -152,4 +152,20 @@ struct ADDANSWER {
     Text<"answerResult"> answerResult;
 };
 
+struct EXAMRESULES {
+    static constexpr ServerOperation operation{"EXAMRESULES", SuccessRule::ReturnCode};
+    Text<"parentCode"> parentCode;
+    Text<"stuCode"> stuCode;
+    Text<"schType"> schType;
+    Text<"lastTime"> lastTime;
+};
+
+struct EXAMRESULE {
+    static constexpr ServerOperation operation{"EXAMRESULE", SuccessRule::ReturnCode};
+    Text<"stuCode"> stuCode;
+    Text<"examCode"> examCode;
+    Text<"schType"> schType;
+    Text<"parentCode"> parentCode;
+};
+
 }  // namespace op
