@@ -1,5 +1,7 @@
 #include "classlife/CLMView.h"
 
+#include <numbers>
+
 using namespace platform;
 
 namespace {
@@ -17,10 +19,10 @@ std::vector<std::pair<double, double>> CLMView::sliceAngles(const std::vector<do
     if (sum <= 0) return out;
     double share = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const double a0 = share * 2 * kPi;
+        const double a0 = share * 2 * std::numbers::pi;
         share += (values[i] > 0 ? values[i] : 0) / sum;
         // The last slice ends on the full turn whatever the rounding left.
-        const double a1 = i + 1 == values.size() ? 2 * kPi : share * 2 * kPi;
+        const double a1 = i + 1 == values.size() ? 2 * std::numbers::pi : share * 2 * std::numbers::pi;
         out.emplace_back(a0, a1);
     }
     return out;
@@ -41,8 +43,8 @@ void CLMView::drawRect(DrawingContext& context, Rect) {
         face.close();
         context.fillPath(face, colour);
 
-        if (a0 >= kPi) continue;  // wholly in the upper half: no wall
-        const double end = a1 < kPi ? a1 : kPi;
+        if (a0 >= std::numbers::pi) continue;  // wholly in the upper half: no wall
+        const double end = a1 < std::numbers::pi ? a1 : std::numbers::pi;
         Path wall;
         wall.addArc(centre, kRadius, a0, end, true);
         const Point lowerCentre(kCenterX, kCenterY + spaceHeight);

@@ -26,10 +26,6 @@
 
 namespace platform {
 
-// A half turn, for angles in radians (0 points to 3 o'clock, angles grow
-// downwards on screen first).
-inline constexpr double kPi = 3.14159265358979323846;
-
 class Path {
 public:
     struct Element {
@@ -43,7 +39,8 @@ public:
 
     void moveTo(Point p);
     void lineTo(Point p);
-    // An arc of the circle (center, radius) from startAngle to endAngle; a
+    // An arc of the circle (center, radius), angles in radians (0 at 3
+    // o'clock, growing downwards on screen first), from startAngle to endAngle; a
     // line joins the current point to the arc's start when there is one.
     void addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise);
     void close();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "classlife/CLMView.h"
 #include "classlife/Exam.h"
@@ -72,11 +73,11 @@ TEST(ChartMathTest, PieSlicesCloseTheFullTurn) {
         ASSERT_EQ(angles.size(), c.slices);
         if (angles.empty()) continue;
         EXPECT_EQ(angles.front().first, 0);
-        EXPECT_EQ(angles.back().second, 2 * kPi);  // no gap: not 2 × 3.1415
+        EXPECT_EQ(angles.back().second, 2 * std::numbers::pi);  // no gap: not 2 × 3.1415
         for (std::size_t i = 1; i < angles.size(); ++i) EXPECT_EQ(angles[i].first, angles[i - 1].second);
     }
     auto thirds = CLMView::sliceAngles({1, 1, 1, 1});
-    EXPECT_NEAR(thirds[1].first, kPi / 2, 1e-9);
+    EXPECT_NEAR(thirds[1].first, std::numbers::pi / 2, 1e-9);
 }
 
 TEST(ChartMathTest, BandsSharesAndDifferencesFromTheReply) {
@@ -204,10 +205,10 @@ TEST(PieTest, SlicesFaceAndWallWithRepeatedColours) {
     EXPECT_EQ(face[1].center, Point(70, 140));
     EXPECT_EQ(face[1].radius, 60);
     EXPECT_EQ(face[1].startAngle, 0);
-    EXPECT_NEAR(face[1].endAngle, kPi / 2, 1e-12);
+    EXPECT_NEAR(face[1].endAngle, std::numbers::pi / 2, 1e-12);
     auto lastFace = drawn.commands.back();
     EXPECT_EQ(lastFace.color, Color::red());  // the third slice takes the first colour again
-    EXPECT_EQ(lastFace.path.elements()[1].endAngle, 2 * kPi);
+    EXPECT_EQ(lastFace.path.elements()[1].endAngle, 2 * std::numbers::pi);
 
     pie.valueArr = {0, 0};
     EXPECT_TRUE(pie.draw().commands.empty());
