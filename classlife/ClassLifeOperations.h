@@ -168,4 +168,25 @@ struct EXAMRESULE {
     Text<"parentCode"> parentCode;
 };
 
+struct FINDSCHEDULE {
+    static constexpr ServerOperation operation{"FINDSCHEDULE", SuccessRule::ReturnCode};
+    Text<"classCode"> classCode;
+    Text<"parentCode"> parentCode;
+};
+
+struct GETTEACHPLAN {
+    static constexpr ServerOperation operation{"GETTEACHPLAN", SuccessRule::ReturnCode};
+    Text<"schCode"> schCode;
+    Text<"classCode"> classCode;
+    Text<"enrolYear"> enrolYear;
+    Text<"parentCode"> parentCode;
+};
+
+struct GETCLASSLOGS {
+    static constexpr ServerOperation operation{"GETCLASSLOGS", SuccessRule::ReturnCode};
+    Text<"classCode"> classCode;
+    PageNumber<"pageNumber"> pageNumber;
+    Text<"parentCode"> parentCode;
+};
+
 }  // namespace op
