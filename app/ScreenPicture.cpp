@@ -112,6 +112,14 @@ const Artwork* artworkFor(const std::string& imageName) {
         {"img_pagecontrol", dot(rgb(200, 200, 200))},
         {"img_pagecontrol_f", dot(kGreen)},
         // Icons (FontAwesome 4 code points).
+        // Class life: tick boxes, radio buttons, the score cards' icons.
+        {"radio", icon(0xf192, kGreen)},
+        {"unradio", icon(0xf10c, kGrey)},
+        {"checked", icon(0xf046, kGreen)},
+        {"unchecked", icon(0xf096, kGrey)},
+        {"趋势", icon(0xf200, kOrange)},
+        {"折线", icon(0xf201, kGreen)},
+        {"评语", icon(0xf0e5, kOrange)},
         {"mk_back", icon(0xf104, kWhite)},
         {"navigator_btn_back", icon(0xf104, kWhite)},
         {"navigator_btn_add", icon(0xf067, kWhite)},
