@@ -189,4 +189,13 @@ struct GETCLASSLOGS {
     Text<"parentCode"> parentCode;
 };
 
+// The class board's notices; the first page asks with "pageNumber" "1".
+struct FINDCLASSNOTICE {
+    static constexpr ServerOperation operation{"FINDCLASSNOTICE", SuccessRule::ReturnMessage, "httpLogInFormat"};
+    Text<"classCode"> classCode;
+    Text<"lastTime"> lastTime;
+    PageNumber<"pageNumber"> pageNumber;
+    Text<"parentCode"> parentCode;
+};
+
 }  // namespace op

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/Screen.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 
