@@ -5,6 +5,7 @@
 #include "classlife/ClassBoardDetailController.h"
 #include "classlife/ClassBoardViewController.h"
 #include "classlife/ClassNoticeInfo.h"
+#include "classlife/ClassesCell.h"
 #include "classlife/HomeworkViewController.h"
 #include "classlife/TestScoresDetailViewController.h"
 #include "common/ZorvoDBClient.h"
@@ -130,6 +131,27 @@ TEST_F(ClassBoardTest, RowsOpenTheNoticeTheScoresAndTheHomework) {
     ui.tapRow(*s->myTableView, {0, 3});
     ui.settle();
     EXPECT_EQ(nav->viewControllers().size(), depth);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassesCellTest, EachButtonTellsTheDelegateAndADelegateWithoutAnOperationIgnoresIt) {
+    struct NoticesOnly : ClassesCellDelegate {
+        int notices = 0;
+        void pressClassNoticeBtn(ClassesCell&) override { ++notices; }
+    };
+    auto delegate = std::make_shared<NoticesOnly>();
+    ClassesCell cell(CellStyle::Default, "cellid");
+    cell.delegate = delegate;
+    EXPECT_EQ(cell.classNotice->frame(), Rect(5, 56, 155, 50));
+    EXPECT_EQ(cell.classField->frame(), Rect(175, 56, 155, 50));
+    cell.classNotice->sendActions(TouchUpInside);
+    cell.classField->sendActions(TouchUpInside);
+    EXPECT_EQ(delegate->notices, 1);
+    delegate.reset();
+    cell.classNotice->sendActions(TouchUpInside);  // the delegate has gone: nothing happens
 }
 
 }  // namespace
