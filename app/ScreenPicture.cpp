@@ -10,6 +10,7 @@
 
 #include "platform/HtmlText.h"
 #include "platform/TextMetrics.h"
+#include "platform/ui/Drawing.h"
 
 using namespace platform;
 
@@ -111,6 +112,14 @@ const Artwork* artworkFor(const std::string& imageName) {
         {"img_pagecontrol", dot(rgb(200, 200, 200))},
         {"img_pagecontrol_f", dot(kGreen)},
         // Icons (FontAwesome 4 code points).
+        // Class life: tick boxes, radio buttons, the score cards' icons.
+        {"radio", icon(0xf192, kGreen)},
+        {"unradio", icon(0xf10c, kGrey)},
+        {"checked", icon(0xf046, kGreen)},
+        {"unchecked", icon(0xf096, kGrey)},
+        {"趋势", icon(0xf200, kOrange)},
+        {"折线", icon(0xf201, kGreen)},
+        {"评语", icon(0xf0e5, kOrange)},
         {"mk_back", icon(0xf104, kWhite)},
         {"navigator_btn_back", icon(0xf104, kWhite)},
         {"navigator_btn_add", icon(0xf067, kWhite)},
@@ -498,12 +507,75 @@ public:
             Font f = Font::system(21);
             lines({dp->visibleText()}, f, b, TextAlignment::Center, Color::black());
             stroke(Rect(10, b.height() / 2 - 18, b.width() - 20, 36), Color::rgb(200, 200, 205), 0.5);
+        } else if (auto* d = dynamic_cast<DrawingView*>(&v)) {
+            drawing(*d);
         } else if (auto* web = dynamic_cast<WebView*>(&v)) {
             Font f = Font::system(14);
             std::vector<std::string> ls;
             for (auto& para : htmlToText(web->pageHTML(), web->currentURL()).lines)
                 for (auto& l : layoutLines(para, f, std::max(0.0, b.width() - 16))) ls.push_back(l);
             lines(ls, f, Rect(8, 8, b.width() - 16, b.height()), TextAlignment::Left, Color::black(), false);
+        }
+    }
+
+    void path(const Path& p) {
+        cairo_new_path(cr_);
+        for (const auto& e : p.elements()) {
+            switch (e.kind) {
+                case Path::Element::Kind::MoveTo:
+                    cairo_move_to(cr_, e.point.x, e.point.y);
+                    break;
+                case Path::Element::Kind::LineTo:
+                    cairo_line_to(cr_, e.point.x, e.point.y);
+                    break;
+                case Path::Element::Kind::Arc:
+                    if (e.clockwise)
+                        cairo_arc(cr_, e.center.x, e.center.y, e.radius, e.startAngle, e.endAngle);
+                    else
+                        cairo_arc_negative(cr_, e.center.x, e.center.y, e.radius, e.startAngle, e.endAngle);
+                    break;
+                case Path::Element::Kind::Close:
+                    cairo_close_path(cr_);
+                    break;
+            }
+        }
+    }
+
+    // A recorded drawing: its draw pass, then its layers in their final state.
+    void drawing(DrawingView& v) {
+        for (const auto& c : v.draw().commands) {
+            cairo_save(cr_);
+            cairo_scale(cr_, c.scale.width, c.scale.height);
+            setColor(c.color);
+            if (c.kind == DrawCommand::Kind::Text) {
+                lines({c.text}, c.font, Rect(c.at.x, c.at.y, 1000, c.font.lineHeight()), TextAlignment::Left, c.color);
+            } else {
+                path(c.path);
+                if (c.kind == DrawCommand::Kind::Fill) {
+                    cairo_fill(cr_);
+                } else {
+                    cairo_set_line_width(cr_, c.lineWidth);
+                    cairo_stroke(cr_);
+                }
+            }
+            cairo_restore(cr_);
+        }
+        for (const auto& layer : v.sublayers()) {
+            if (layer->path.empty() || layer->strokeEnd <= 0) continue;
+            cairo_save(cr_);
+            path(layer->path);
+            cairo_set_line_width(cr_, layer->lineWidth);
+            cairo_set_line_cap(cr_, layer->lineCap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                                    : layer->lineCap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                                        : CAIRO_LINE_CAP_BUTT);
+            cairo_set_line_join(cr_, layer->lineJoin == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                                     : layer->lineJoin == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                          : CAIRO_LINE_JOIN_MITER);
+            if (layer->strokeColor) {
+                setColor(*layer->strokeColor);
+                cairo_stroke(cr_);
+            }
+            cairo_restore(cr_);
         }
     }
 

@@ -52,13 +52,23 @@ std::atomic<bool>& interrupted() {
 // Labels for pictures that controls show instead of a title.
 std::string imageLabel(const std::string& name) {
     static const std::map<std::string, std::string> labels = {
-        {"mk_back.png", "‹ 返回"},    {"mk_phone", "打电话"},
-        {"mk_note", "发短信"},        {"user_feedback.png", "意见反馈"},
-        {"music.png", "背景音乐"},    {"music_stop.png", "背景音乐"},
-        {"addImg.png", "添加图片"},   {"close.png", "删除"},
-        {"function.png", "赞和评论"}, {"new_zan.png", "赞"},
-        {"new_comment.png", "评论"},  {"leftArrow", "‹"},
+        {"mk_back.png", "‹ 返回"},
+        {"mk_phone", "打电话"},
+        {"mk_note", "发短信"},
+        {"user_feedback.png", "意见反馈"},
+        {"music.png", "背景音乐"},
+        {"music_stop.png", "背景音乐"},
+        {"addImg.png", "添加图片"},
+        {"close.png", "删除"},
+        {"function.png", "赞和评论"},
+        {"new_zan.png", "赞"},
+        {"new_comment.png", "评论"},
+        {"leftArrow", "‹"},
         {"rightArrow", "›"},
+        {"unchecked", "勾选"},
+        {"checked", "勾选"},
+        {"unradio", "选择"},
+        {"radio", "选择"},
     };
     // The chat kit's pictures (contacts, settings, person picker).
     static const std::map<std::string, std::string> kitLabels = {{"navigator_btn_add", "添加"},
@@ -72,7 +82,9 @@ std::string imageLabel(const std::string& name) {
 // Pictures that show whether something is on (a ticked box, playing music).
 std::string imageState(const std::string& name) {
     static const std::map<std::string, std::string> states = {
-        {"remember", "on"}, {"unremember", "off"}, {"music.png", "on"}, {"music_stop.png", "off"}};
+        {"remember", "on"},    {"unremember", "off"},   {"music.png", "on"}, {"music_stop.png", "off"},
+        {"checked", "on"},     {"unchecked", "off"},    {"radio", "on"},     {"unradio", "off"},
+        {"checked.png", "on"}, {"unchecked.png", "off"}};
     if (name == "checkbox_selected") return "on";
     if (name == "checkbox_unselected") return "off";
     auto it = states.find(name);

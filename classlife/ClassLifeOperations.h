@@ -1,5 +1,6 @@
 // The application-server operations only the class-life screens send: the
-// class circle, homework, leave and punches. How an operation is declared
+// class circle, homework, leave and punches, questionnaires, test scores,
+// the weekly plan, the course table and the educational log. How an operation is declared
 // and given its values: common/ServerOperations.h.
 //
 // Thread-safe: the declarations are constant.
@@ -116,6 +117,85 @@ struct FINDDAYMJK {
     static constexpr ServerOperation operation{"FINDDAYMJK", SuccessRule::ReturnCode};
     Text<"stuCode"> stuCode;
     Text<"date"> date;
+};
+
+struct FINDQUESTIONNAIRES {
+    static constexpr ServerOperation operation{"FINDQUESTIONNAIRES", SuccessRule::ReturnCode};
+    Text<"schCode"> schCode;
+    Text<"classCode"> classCode;
+    Text<"answererCode"> answererCode;
+    Text<"answererType"> answererType;
+    PageNumber<"pageNumber"> pageNumber;
+};
+
+struct FINDQUESTIONNAIRED {
+    static constexpr ServerOperation operation{"FINDQUESTIONNAIRED", SuccessRule::ReturnCode};
+    Text<"qtnCode"> qtnCode;
+    Text<"answererCode"> answererCode;
+    Text<"answererType"> answererType;
+};
+
+struct FINDQUESTIONS {
+    static constexpr ServerOperation operation{"FINDQUESTIONS", SuccessRule::ReturnCode};
+    Text<"qtnCode"> qtnCode;
+    Text<"answererCode"> answererCode;
+    Text<"answererType"> answererType;
+};
+
+// "answerResult" is the JSON text of the answers (a string in the request).
+struct ADDANSWER {
+    static constexpr ServerOperation operation{"ADDANSWER", SuccessRule::ReturnCode};
+    Text<"qtnCode"> qtnCode;
+    Text<"answererCode"> answererCode;
+    Text<"answererType"> answererType;
+    Text<"isAnonymity"> isAnonymity;
+    Text<"answerResult"> answerResult;
+};
+
+struct EXAMRESULES {
+    static constexpr ServerOperation operation{"EXAMRESULES", SuccessRule::ReturnCode};
+    Text<"parentCode"> parentCode;
+    Text<"stuCode"> stuCode;
+    Text<"schType"> schType;
+    Text<"lastTime"> lastTime;
+};
+
+struct EXAMRESULE {
+    static constexpr ServerOperation operation{"EXAMRESULE", SuccessRule::ReturnCode};
+    Text<"stuCode"> stuCode;
+    Text<"examCode"> examCode;
+    Text<"schType"> schType;
+    Text<"parentCode"> parentCode;
+};
+
+struct FINDSCHEDULE {
+    static constexpr ServerOperation operation{"FINDSCHEDULE", SuccessRule::ReturnCode};
+    Text<"classCode"> classCode;
+    Text<"parentCode"> parentCode;
+};
+
+struct GETTEACHPLAN {
+    static constexpr ServerOperation operation{"GETTEACHPLAN", SuccessRule::ReturnCode};
+    Text<"schCode"> schCode;
+    Text<"classCode"> classCode;
+    Text<"enrolYear"> enrolYear;
+    Text<"parentCode"> parentCode;
+};
+
+struct GETCLASSLOGS {
+    static constexpr ServerOperation operation{"GETCLASSLOGS", SuccessRule::ReturnCode};
+    Text<"classCode"> classCode;
+    PageNumber<"pageNumber"> pageNumber;
+    Text<"parentCode"> parentCode;
+};
+
+// The class board's notices; the first page asks with "pageNumber" "1".
+struct FINDCLASSNOTICE {
+    static constexpr ServerOperation operation{"FINDCLASSNOTICE", SuccessRule::ReturnMessage, "httpLogInFormat"};
+    Text<"classCode"> classCode;
+    Text<"lastTime"> lastTime;
+    PageNumber<"pageNumber"> pageNumber;
+    Text<"parentCode"> parentCode;
 };
 
 }  // namespace op

@@ -84,6 +84,7 @@ void SampleClassLife::install(testsupport::AppServerPeer& peer, const Json& samp
         for (auto& [stuCode, list] : jObject(life, "punches").items())
             for (const Json& t : list) punches_[stuCode].push_back(asString(t));
         for (auto& [code, person] : jObject(life, "people").items()) people_[code] = person;
+        for (const Json& q : jArray(life, "questionnaires")) questionnaires_.push_back(q);
 
         const Json& login = jObject(sample, "login");
         names_[jString(jObject(login, "parent"), "parentCode")] = jString(jObject(login, "parent"), "parentName");
@@ -109,6 +110,10 @@ void SampleClassLife::install(testsupport::AppServerPeer& peer, const Json& samp
     on("ADDLEAVE", &SampleClassLife::addLeave);
     on("FINDDAYMJK", &SampleClassLife::punches);
     on("FINDBODYINFO", &SampleClassLife::bodyInfo);
+    on("FINDQUESTIONNAIRES", &SampleClassLife::questionnaires);
+    on("FINDQUESTIONNAIRED", &SampleClassLife::questionnaire);
+    on("FINDQUESTIONS", &SampleClassLife::questions);
+    on("ADDANSWER", &SampleClassLife::addAnswer);
 }
 
 Json* SampleClassLife::findPost(const std::string& code) {
@@ -292,4 +297,63 @@ PeerReply SampleClassLife::bodyInfo(const Request& r) {
     }
     Json obj = {{"idiograph", jString(person, "idiograph")}, {"relation", jString(person, "relation")}};
     return ok({{"RESULT", {{"obj", obj}, {"relObj", jString(person, "relObj")}, {"images", images}}}});
+}
+
+namespace {
+// A questionnaire as the list and the detail show it: without its questions
+// and answers, "2" once answered.
+Json questionnaireRecord(const Json& q) {
+    Json out = q;
+    out.erase("quests");
+    out.erase("answers");
+    out["qcount"] = jArray(q, "quests").size();
+    const bool answered = jArray(q, "answers").size() > 0;
+    if (answered) {
+        out["state"] = "2";
+        out["stateDepict"] = "已提交";
+        out["isAnswer"] = "Y";
+        out["dcount"] = 0;
+    } else if (!out.contains("dcount")) {
+        out["dcount"] = jArray(q, "quests").size();
+    }
+    return out;
+}
+}  // namespace
+
+PeerReply SampleClassLife::questionnaires(const Request& r) {
+    std::lock_guard<std::mutex> g(mutex_);
+    std::vector<Json> all;
+    for (const Json& q : questionnaires_)
+        if (jString(q, "objCode") == field(r, "classCode")) all.push_back(questionnaireRecord(q));
+    return ok({{"RESULT", {{"questionnaires", page(all, pageOf(r, "pageNumber"))}}}});
+}
+
+PeerReply SampleClassLife::questionnaire(const Request& r) {
+    std::lock_guard<std::mutex> g(mutex_);
+    for (const Json& q : questionnaires_)
+        if (jString(q, "qtnCode") == field(r, "qtnCode")) return ok({{"RESULT", questionnaireRecord(q)}});
+    return answer("01", "问卷不存在");
+}
+
+PeerReply SampleClassLife::questions(const Request& r) {
+    std::lock_guard<std::mutex> g(mutex_);
+    for (const Json& q : questionnaires_)
+        if (jString(q, "qtnCode") == field(r, "qtnCode"))
+            return ok(
+                {{"RESULT", {{"quests", jArray(q, "quests")}, {"answer", {{"answerResult", jArray(q, "answers")}}}}}});
+    return answer("01", "问卷不存在");
+}
+
+PeerReply SampleClassLife::addAnswer(const Request& r) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto given = platform::parseJson(field(r, "answerResult"));
+    if (!given || !given->is_array()) return answer("01", "答卷格式不正确");
+    for (Json& q : questionnaires_) {
+        if (jString(q, "qtnCode") != field(r, "qtnCode")) continue;
+        if (jString(questionnaireRecord(q), "state") != "1") return answer("01", "问卷不在答题时间内");
+        q["answers"] = *given;
+        q["isAnonymity"] = field(r, "isAnonymity");
+        return ok();
+    }
+    return answer("01", "问卷不存在");
 }

@@ -1,12 +1,14 @@
 // The class-life part of the sample back end: the class circle (posts with
 // pictures, comments and praise, one page of 10 posts at a time), homework,
-// leave requests and records, time-card punches and the profiles of the
+// leave requests and records, time-card punches, the questionnaires with
+// their questions and the parent's answers, and the profiles of the
 // class's teachers and parents of the sample school, read from the sample
 // file's "classLife" object. A profile's album is the pictures of the
 // person's posts, newest first.
 //
-// Posting, commenting, praising, deleting and a leave request change what
-// later requests return (in memory only). Days in the sample are given
+// Posting, commenting, praising, deleting, a leave request and answering a
+// questionnaire change what later requests return (in memory only): an
+// answered questionnaire lists as submitted ("2") with the answers given. Days in the sample are given
 // relative to the day the back end starts ("from"/"to" in days for leaves,
 // "minutesAgo" for posts), so the sample always looks recent.
 //
@@ -43,6 +45,10 @@ private:
     Reply addLeave(const Request& r);
     Reply punches(const Request& r);
     Reply bodyInfo(const Request& r);
+    Reply questionnaires(const Request& r);
+    Reply questionnaire(const Request& r);
+    Reply questions(const Request& r);
+    Reply addAnswer(const Request& r);
 
     platform::Json* findPost(const std::string& code);
     std::string nameOf(const std::string& personCode) const;
@@ -56,5 +62,6 @@ private:
     std::map<std::string, std::string> names_;                   // person code → name
     std::map<std::string, std::string> classTeachers_;           // class code → teacher's name
     std::map<std::string, platform::Json> people_;               // person code → profile
+    std::vector<platform::Json> questionnaires_;                 // with their "quests" and "answers"
     int nextPost_ = 0, nextLeave_ = 0, pictures_ = 0;
 };

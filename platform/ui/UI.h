@@ -5,6 +5,7 @@
 #include "platform/ui/Answerable.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Drawing.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"

@@ -287,6 +287,14 @@ TEST_F(EndToEndTest, EachBuiltScreenIsDrawnWithNothingUnderTheBarsAndNoTextOutsi
         {{"back", "wait 1", "tap 请假", "wait 1"}, "leave calendar"},
         {{"tap 请假", "wait 1"}, "leave form"},
         {{"back", "wait 1", "back", "wait 1", "tap 打卡考勤", "wait 1"}, "time card"},
+        // Class life, part two: scores, their detail, questionnaires.
+        {{"back", "wait 1", "tap 成绩册", "wait 1", "expect 期中考试"}, "test scores"},
+        {{"row [数学]期中考试", "wait 1", "expect 本次成绩比例"}, "test score detail"},
+        {{"back", "wait 1", "back", "wait 1", "tap 问卷调查", "wait 1", "expect 家长满意度调查"}, "questionnaires"},
+        {{"row 家长满意度调查", "wait 1", "expect 参加调查"}, "questionnaire"},
+        {{"tap 参加调查", "wait 1", "expect 您对本学期的教学满意吗？"}, "questions"},
+        {{"back", "wait 1", "back", "wait 1", "back", "wait 1", "tap 课程表", "wait 1", "expect 第二学期"},
+         "course table"},
     };
     for (auto& step : steps) {
         for (auto& command : step.commands) ASSERT_TRUE(fe.execute(command)) << command << "\n" << log.str();

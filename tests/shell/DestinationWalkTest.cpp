@@ -20,11 +20,13 @@
 #include "account/FinishRegisterViewController.h"
 #include "account/LoginViewController.h"
 #include "account/RegisterViewController.h"
+#include "classlife/ClassBoardViewController.h"
 #include "classlife/ClassFieldCell.h"
 #include "common/Destinations.h"
 #include "common/Router.h"
 #include "common/SANavigationController.h"
 #include "common/SignedInSession.h"
+#include "common/ZorvoDBClient.h"
 #include "messaging/kit/TKChatViewController.h"
 #include "messaging/lib/TKMessage.h"
 #include "personal/DiscoverViewController.h"
@@ -209,6 +211,18 @@ protected:
              [this] { return authorsProfile(); }},
             {"personal/UserInfoController.cpp", route::UserInfoFieldController, "a profile's album",
              [this] { return authorsPosts(); }},
+            {"classlife/ClassBoardViewController.cpp", route::PaymentDetailViewController, "a class fee notice",
+             [this] {
+                 auto notice = ClassNotice::classNoticeWithDict(
+                     Json{{"noticeCode", "N1"}, {"type", "P"}, {"objCode", "PR1"}, {"classCode", "CL1"}});
+                 ZorvoDBClient::sharedClient().setClassNoticeToDB({notice});
+                 auto board = std::make_shared<ClassBoardViewController>();
+                 board->classCode = "CL1";
+                 show(std::make_shared<SANavigationController>(board));
+                 ui.tapRow(*board->myTableView, {0, 0});
+                 ui.settle();
+                 return board->navigationController() ? board->navigationController()->topViewController() : nullptr;
+             }},
             {homeFile, route::ChangeStuInfoViewController, "the child's photo",
              [this] {
                  open();

@@ -302,8 +302,8 @@ TEST_F(SampleBackendTest, EveryRequestTypeAnswersAnEnvelope) {
     } cases[] = {
         {"CHECKVERSION", "01"},      {"FINDMERCHANTBANNERS", "00"}, {"UPDATECLIENT", "00"},
         {"BEATLIVENESSP", "00"},     {"GETNOTICES", "00"},          {"GETTEACHERCONTACT", "00"},
-        {"FINDCLASSNOTICE", "00"},   {"EXAMRESULES", "01"},         {"ADDLEAVE", "01"},
-        {"GETTEACHPLAN", "01"},      {"FINDQUESTIONNAIRES", "00"},  {"FINDPAYPROJECTDETAILS", "01"},
+        {"FINDCLASSNOTICE", "00"},   {"EXAMRESULES", "00"},         {"ADDLEAVE", "01"},
+        {"GETTEACHPLAN", "00"},      {"FINDQUESTIONNAIRES", "00"},  {"FINDPAYPROJECTDETAILS", "01"},
         {"FINDPAYPRJSTUCODE", "01"}, {"NOSUCHREQUEST", "99"},
     };
     for (auto& c : cases) {
