@@ -466,165 +466,182 @@ TEST_F(EndToEndTest, DiscoverEntryPointsPageSettingsFeedbackAndLogoutClosingTheM
 // Each screen of the Discover and Personal tabs drawn, with nothing under
 // the bars and no text outside its view.
 TEST_F(EndToEndTest, EachDiscoverAndPersonalScreenIsDrawnWithNothingUnderTheBarsAndNoTextOutsideItsView) {
-    // The contacts' screens with the sample parent: the class contacts with a
-    // teacher's action row, the chat settings of the class group and of a
-    // teacher's chat, the person picker they open and the rename screen (the
-    // kit screens opened as the chat screen opens them).
-    TEST_F(EndToEndTest, ContactScreensAreDrawnWithNothingUnderTheBarsAndNoTextOutsideItsView) {
-        TerminalFrontEnd fe(log);
-        logIn(fe);
-        auto check = [&](const std::string& screen) {
-            std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
-            ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
-            for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
-        };
-        struct Step {
-            std::vector<std::string> commands;
-            std::string screen;
-        };
-        const std::vector<Step> steps = {
-            {{"tap 发现", "wait 1", "expect 亲子阅读"}, "discover"},
-            {{"tap 个人", "wait 1", "expect 当前积分：120"}, "personal"},
-            {{"row 系统设置", "wait 1"}, "system settings"},
-            {{"back", "wait 1", "row 辅助功能", "wait 1"}, "assist functions"},
-            {{"row 用户反馈", "wait 1"}, "feedback form"},
-            {{"back", "wait 1", "back", "wait 1", "row 版本信息", "wait 1"}, "version"},
-            {{"row 关于Tesmira", "wait 1"}, "about"},
-            {{"back", "wait 1", "back", "wait 1", "tap 首页", "wait 1", "tap 意见反馈", "wait 2",
-              "expect 感谢建议，下个版本会在首页加入作业提醒。"},
-             "feedback list"},
-        };
-        for (auto& step : steps) {
-            for (auto& command : step.commands) ASSERT_TRUE(fe.execute(command)) << command << "\n" << log.str();
-            check(step.screen);
-        }
-        run(fe, {"tap 消息", "wait 1", "tap 添加", "wait 1", "expect 139*****678"});
-        check("class contacts");
-        run(fe, {"row 刘洋", "wait 1", "expect 未公开"});
-        check("contacts action row");
-        run(fe, {"tap 家长", "wait 1", "expect 陈丽（学生家长）"});
-        check("contacts parents");
+    TerminalFrontEnd fe(log);
+    logIn(fe);
+    auto check = [&](const std::string& screen) {
+        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
+        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
+        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
+    };
+    struct Step {
+        std::vector<std::string> commands;
+        std::string screen;
+    };
+    const std::vector<Step> steps = {
+        {{"tap 发现", "wait 1", "expect 亲子阅读"}, "discover"},
+        {{"tap 个人", "wait 1", "expect 当前积分：120"}, "personal"},
+        {{"row 系统设置", "wait 1"}, "system settings"},
+        {{"back", "wait 1", "row 辅助功能", "wait 1"}, "assist functions"},
+        {{"row 用户反馈", "wait 1"}, "feedback form"},
+        {{"back", "wait 1", "back", "wait 1", "row 版本信息", "wait 1"}, "version"},
+        {{"row 关于Tesmira", "wait 1"}, "about"},
+        {{"back", "wait 1", "back", "wait 1", "tap 首页", "wait 1", "tap 意见反馈", "wait 2",
+          "expect 感谢建议，下个版本会在首页加入作业提醒。"},
+         "feedback list"},
+    };
+    for (auto& step : steps) {
+        for (auto& command : step.commands) ASSERT_TRUE(fe.execute(command)) << command << "\n" << log.str();
+        check(step.screen);
+    }
+}
 
-        auto nav = platform::Inspector(ui.window()).topNavigationController();
-        ASSERT_TRUE(nav);
-        nav->pushViewController(TKChatSettingViewController::settingsFor("C0301", 3), true);
-        run(fe, {"wait 1", "expect 群消息设置"});
-        check("group chat settings");
-        nav->popViewController(false);
-        auto settings = TKChatSettingViewController::settingsFor("TR0001", 1);
-        nav->pushViewController(settings, true);
-        run(fe, {"wait 1", "expect 置顶聊天"});
-        check("private chat settings");
-        // No messaging service runs here: the class's people come from a provider of the test.
-        struct ClassPeople : TKIMFriendsFetcherDelegate {
-            std::vector<std::shared_ptr<TKUserInfo>> getFriends() override {
-                return {
-                    TKUserInfo::initWithUserId("TR0001", "王芳", ""), TKUserInfo::initWithUserId("TR0003", "刘洋", ""),
+}  // namespace
+
+namespace {
+
+// The contacts' screens with the sample parent: the class contacts with a
+// teacher's action row, the chat settings of the class group and of a
+// teacher's chat, the person picker they open and the rename screen (the
+// kit screens opened as the chat screen opens them).
+TEST_F(EndToEndTest, ContactScreensAreDrawnWithNothingUnderTheBarsAndNoTextOutsideItsView) {
+    TerminalFrontEnd fe(log);
+    logIn(fe);
+    auto check = [&](const std::string& screen) {
+        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
+        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
+        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
+    };
+    run(fe, {"tap 消息", "wait 1", "tap 添加", "wait 1", "expect 139*****678"});
+    check("class contacts");
+    run(fe, {"row 刘洋", "wait 1", "expect 未公开"});
+    check("contacts action row");
+    run(fe, {"tap 家长", "wait 1", "expect 陈丽（学生家长）"});
+    check("contacts parents");
+
+    auto nav = platform::Inspector(ui.window()).topNavigationController();
+    ASSERT_TRUE(nav);
+    nav->pushViewController(TKChatSettingViewController::settingsFor("C0301", 3), true);
+    run(fe, {"wait 1", "expect 群消息设置"});
+    check("group chat settings");
+    nav->popViewController(false);
+    auto settings = TKChatSettingViewController::settingsFor("TR0001", 1);
+    nav->pushViewController(settings, true);
+    run(fe, {"wait 1", "expect 置顶聊天"});
+    check("private chat settings");
+    // No messaging service runs here: the class's people come from a provider of the test.
+    struct ClassPeople : TKIMFriendsFetcherDelegate {
+        std::vector<std::shared_ptr<TKUserInfo>> getFriends() override {
+            return {TKUserInfo::initWithUserId("TR0001", "王芳", ""), TKUserInfo::initWithUserId("TR0003", "刘洋", ""),
                     TKUserInfo::initWithUserId("PN0002", "陈丽", ""), TKUserInfo::initWithUserId("PN0003", "赵伟", "")};
-            }
-        };
-        TKKitDataCenter::setFriendsProvider(std::make_shared<ClassPeople>());
-        run(fe, {"tap 添加成员", "wait 1", "expect 选择联系人"});
-        check("person picker");
-        run(fe, {"row 陈丽", "wait 1", "expect 确定[1]"});
-        check("person picker, one picked");
-        run(fe, {"back", "wait 1"});
-        settings->renameDiscussionName(2, "diz-1", "三年级家长");
-        run(fe, {"wait 1", "expect 三年级家长"});
-        check("rename discussion");
-    }
-    // Runs a script of the terminal front end line by line: `before(line)` runs
-    // ahead of each line and may take it over (true: the line is done).
-    bool runLines(TerminalFrontEnd & fe, const std::string& file, std::ostringstream& log,
-                  const std::function<bool(const std::string&)>& before) {
-        std::ifstream script(std::string(ZORVO_APP_SCRIPTS) + "/" + file);
-        if (!script) return false;
-        std::string line;
-        while (std::getline(script, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            if (before(line)) continue;
-            if (!fe.execute(line)) {
-                ADD_FAILURE() << file << ": " << line << "\n" << log.str() << "\n" << fe.screenText();
-                return false;
-            }
         }
-        return true;
-    }
+    };
+    TKKitDataCenter::setFriendsProvider(std::make_shared<ClassPeople>());
+    run(fe, {"tap 添加成员", "wait 1", "expect 选择联系人"});
+    check("person picker");
+    run(fe, {"row 陈丽", "wait 1", "expect 确定[1]"});
+    check("person picker, one picked");
+    run(fe, {"back", "wait 1"});
+    settings->renameDiscussionName(2, "diz-1", "三年级家长");
+    run(fe, {"wait 1", "expect 三年级家长"});
+    check("rename discussion");
+}
 
-    // The fee road, as tests/app/scripts/fees.script walks it: the notices from
-    // the Home grid, the spring uniform paid by card with the second option, the
-    // notices and the paid project that show it; each screen is drawn and
-    // checked by its frames on the way.
-    TEST_F(EndToEndTest, FeeNoticePaidByCardShowsThePaidProject) {
-        platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
-        TerminalFrontEnd fe(log);
-        fe.expectTimeout = 3.0;
-        auto check = [&](const std::string& screen) {
-            std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
-            ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
-            for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
-        };
-        bool paidDrawn = false;
-        ASSERT_TRUE(runLines(fe, "fees.script", log, [&](const std::string& line) {
-            if (line == "row 春季校服" && !lastRequest("CREATEPAYRECORD")) check("fee notices");
-            if (line == "row 缴费项目") check("fee payment");
-            if (line == "back" && lastRequest("PAYNOTICE") && !paidDrawn) {
-                check("paid fee project");
-                paidDrawn = true;
-            }
-            return false;
-        }));
-        auto record = lastRequest("CREATEPAYRECORD");
-        ASSERT_TRUE(record);
-        EXPECT_EQ(record->packet,
-                  R"({"requestType":"CREATEPAYRECORD","amount":299.9,"stuCode":"S0001","isagree":"Y","orderDesc":null,)"
-                  R"("optCode":"OPT02","proCode":"PRJ01","payType":"YL","parentCode":"PN0001"})");
-        auto notice = lastRequest("PAYNOTICE");
-        ASSERT_TRUE(notice && notice->json);
-        EXPECT_EQ(platform::jString(*notice->json, "merchantCode"), "898330100000001");
-        EXPECT_EQ((*notice->json)["orderAmount"], platform::Json(299.9));
-    }
+}  // namespace
 
-    // The shop's road, as tests/app/scripts/shop.script walks it: the education
-    // services from the Discover tab (opened through the route table as the tab
-    // does while the tab has no row for it), a bookshop, its picture books in
-    // hardcover, three of them, confirmed and paid by card, and the order shown
-    // as paid; each screen is drawn and checked by its frames on the way.
-    TEST_F(EndToEndTest, CommodityWithASpecificationAndQuantityIsOrderedPaidAndShownAsPaid) {
-        platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
-        TerminalFrontEnd fe(log);
-        fe.expectTimeout = 3.0;
-        std::vector<std::string> drawn;
-        auto check = [&](const std::string& screen) {
-            if (std::find(drawn.begin(), drawn.end(), screen) != drawn.end()) return;
-            drawn.push_back(screen);
-            std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
-            ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
-            for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
-        };
-        ASSERT_TRUE(runLines(fe, "shop.script", log, [&](const std::string& line) {
-            if (line == "row 教育服务" && !fe.execute("expect 教育服务")) {
-                auto main = std::dynamic_pointer_cast<DockController>(ui.root());
-                auto nav = main ? std::dynamic_pointer_cast<platform::NavigationController>(main->controller) : nullptr;
-                if (!nav) return false;
-                nav->pushViewController(Router::shared().screenFor(route::ServiceViewController, RouteContext()), true);
-                return true;
-            }
-            if (line == "tap 图书教辅") check("education services");
-            if (line == "row 阳光书店") check("merchants");
-            if (line == "tap 英语分级绘本") check("merchant");
-            if (line == "tap 立即购买" && drawn.size() == 3) check("commodity");
-            if (line == "tap 精装") check("specification sheet");
-            if (line == "expect 合计：￥89.70") check("confirm order");
-            if (line == "expect 共3件商品") check("orders");
+namespace {
+
+// Runs a script of the terminal front end line by line: `before(line)` runs
+// ahead of each line and may take it over (true: the line is done).
+bool runLines(TerminalFrontEnd& fe, const std::string& file, std::ostringstream& log,
+              const std::function<bool(const std::string&)>& before) {
+    std::ifstream script(std::string(ZORVO_APP_SCRIPTS) + "/" + file);
+    if (!script) return false;
+    std::string line;
+    while (std::getline(script, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        if (before(line)) continue;
+        if (!fe.execute(line)) {
+            ADD_FAILURE() << file << ": " << line << "\n" << log.str() << "\n" << fe.screenText();
             return false;
-        }));
-        auto order = lastRequest("SAVEPORDER");
-        ASSERT_TRUE(order && order->json);
-        EXPECT_EQ(platform::jString(*order->json, "specifCode"), "SP002");
-        EXPECT_EQ((*order->json)["buyCount"], platform::Json(3));
-        EXPECT_EQ((*order->json)["amount"], platform::Json(89.7));
-        ASSERT_TRUE(lastRequest("PAYORDERNOTICE"));
+        }
     }
+    return true;
+}
+
+// The fee road, as tests/app/scripts/fees.script walks it: the notices from
+// the Home grid, the spring uniform paid by card with the second option, the
+// notices and the paid project that show it; each screen is drawn and
+// checked by its frames on the way.
+TEST_F(EndToEndTest, FeeNoticePaidByCardShowsThePaidProject) {
+    platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
+    TerminalFrontEnd fe(log);
+    fe.expectTimeout = 3.0;
+    auto check = [&](const std::string& screen) {
+        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
+        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
+        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
+    };
+    bool paidDrawn = false;
+    ASSERT_TRUE(runLines(fe, "fees.script", log, [&](const std::string& line) {
+        if (line == "row 春季校服" && !lastRequest("CREATEPAYRECORD")) check("fee notices");
+        if (line == "row 缴费项目") check("fee payment");
+        if (line == "back" && lastRequest("PAYNOTICE") && !paidDrawn) {
+            check("paid fee project");
+            paidDrawn = true;
+        }
+        return false;
+    }));
+    auto record = lastRequest("CREATEPAYRECORD");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->packet,
+              R"({"requestType":"CREATEPAYRECORD","amount":299.9,"stuCode":"S0001","isagree":"Y","orderDesc":null,)"
+              R"("optCode":"OPT02","proCode":"PRJ01","payType":"YL","parentCode":"PN0001"})");
+    auto notice = lastRequest("PAYNOTICE");
+    ASSERT_TRUE(notice && notice->json);
+    EXPECT_EQ(platform::jString(*notice->json, "merchantCode"), "898330100000001");
+    EXPECT_EQ((*notice->json)["orderAmount"], platform::Json(299.9));
+}
+
+// The shop's road, as tests/app/scripts/shop.script walks it: the education
+// services from the Discover tab (opened through the route table as the tab
+// does while the tab has no row for it), a bookshop, its picture books in
+// hardcover, three of them, confirmed and paid by card, and the order shown
+// as paid; each screen is drawn and checked by its frames on the way.
+TEST_F(EndToEndTest, CommodityWithASpecificationAndQuantityIsOrderedPaidAndShownAsPaid) {
+    platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
+    TerminalFrontEnd fe(log);
+    fe.expectTimeout = 3.0;
+    std::vector<std::string> drawn;
+    auto check = [&](const std::string& screen) {
+        if (std::find(drawn.begin(), drawn.end(), screen) != drawn.end()) return;
+        drawn.push_back(screen);
+        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
+        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
+        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
+    };
+    ASSERT_TRUE(runLines(fe, "shop.script", log, [&](const std::string& line) {
+        if (line == "row 教育服务" && !fe.execute("expect 教育服务")) {
+            auto main = std::dynamic_pointer_cast<DockController>(ui.root());
+            auto nav = main ? std::dynamic_pointer_cast<platform::NavigationController>(main->controller) : nullptr;
+            if (!nav) return false;
+            nav->pushViewController(Router::shared().screenFor(route::ServiceViewController, RouteContext()), true);
+            return true;
+        }
+        if (line == "tap 图书教辅") check("education services");
+        if (line == "row 阳光书店") check("merchants");
+        if (line == "tap 英语分级绘本") check("merchant");
+        if (line == "tap 立即购买" && drawn.size() == 3) check("commodity");
+        if (line == "tap 精装") check("specification sheet");
+        if (line == "expect 合计：￥89.70") check("confirm order");
+        if (line == "expect 共3件商品") check("orders");
+        return false;
+    }));
+    auto order = lastRequest("SAVEPORDER");
+    ASSERT_TRUE(order && order->json);
+    EXPECT_EQ(platform::jString(*order->json, "specifCode"), "SP002");
+    EXPECT_EQ((*order->json)["buyCount"], platform::Json(3));
+    EXPECT_EQ((*order->json)["amount"], platform::Json(89.7));
+    ASSERT_TRUE(lastRequest("PAYORDERNOTICE"));
+}
 
 }  // namespace
