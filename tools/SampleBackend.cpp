@@ -128,6 +128,7 @@ bool SampleBackend::start(int port) {
         for (auto& [path, colour] : jObject(sample_, "pictures").items())
             peer_.servePage("/portalis/" + path, solidJpeg(platform::asString(colour)), "image/jpeg");
         classLife_.install(peer_, sample_);
+        schoolLife_.install(peer_, sample_);
     }
     peer_.setDefaultReply(answer("99", "不支持的请求"));
     auto on = [this](const char* type, PeerReply (SampleBackend::*fn)(const PeerRequest&)) {

@@ -26,6 +26,7 @@
 #include "platform/JsonFwd.h"
 #include "support/AppServerPeer.h"
 #include "tools/SampleClassLife.h"
+#include "tools/SampleSchoolLife.h"
 #include "tools/SampleMessaging.h"
 
 class SampleBackend {
@@ -87,6 +88,7 @@ private:
 
     testsupport::AppServerPeer peer_;
     SampleClassLife classLife_;
+    SampleSchoolLife schoolLife_;
     SampleMessaging messaging_;
     mutable std::mutex mutex_;
     platform::Json sample_;
