@@ -26,8 +26,8 @@
 #include "platform/JsonFwd.h"
 #include "support/AppServerPeer.h"
 #include "tools/SampleClassLife.h"
-#include "tools/SampleSchoolLife.h"
 #include "tools/SampleMessaging.h"
+#include "tools/SampleSchoolLife.h"
 
 class SampleBackend {
 public:

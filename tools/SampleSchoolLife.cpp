@@ -162,7 +162,8 @@ PeerReply SampleSchoolLife::apply(const PeerRequest& r) {
     Json* s = findStudent(valueOf(j, "assistCode"));
     if (!s) return answer("01", "没有找到该学生");
     const std::string code = jString(*s, "assistCode");
-    if (applications_.count(code) || jString(*s, "pairingState") != "N") return answer("01", "该学生已结对或正在申请中");
+    if (applications_.count(code) || jString(*s, "pairingState") != "N")
+        return answer("01", "该学生已结对或正在申请中");
     if (valueOf(j, "proposerName").empty() || valueOf(j, "proposerPhone").empty())
         return answer("01", "请填写申请人信息");
     applications_[code] = valueOf(j, "proposerCode");

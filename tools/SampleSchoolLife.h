@@ -49,9 +49,9 @@ private:
     std::mutex mutex_;
     std::vector<platform::Json> students_;
     std::map<std::string, std::vector<platform::Json>> tracks_;  // by student, newest first
-    std::map<std::string, std::string> applications_;             // student → applying parent
+    std::map<std::string, std::string> applications_;            // student → applying parent
     std::vector<platform::Json> activities_;
-    std::set<std::string> entered_;                              // "<activity>|<parent>"
-    std::map<std::string, std::string> votes_;                   // "<activity>|<parent>|<day>" → entry
+    std::set<std::string> entered_;             // "<activity>|<parent>"
+    std::map<std::string, std::string> votes_;  // "<activity>|<parent>|<day>" → entry
     int pictures_ = 0, nextEntry_ = 0, nextTrack_ = 0;
 };

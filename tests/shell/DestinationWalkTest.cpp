@@ -186,6 +186,15 @@ protected:
         return ui.root();
     }
 
+    // What a Discover row opens: its destination with nothing set.
+    std::shared_ptr<ViewController> discoverRow(const Destination& destination) {
+        open();
+        if (auto screen = Router::shared().screenFor(destination, RouteContext{}))
+            nav->pushViewController(screen, false);
+        ui.settle();
+        return top();
+    }
+
     std::vector<Opener> everyOpener() {
         const std::string homeFile = "home/HomeController.cpp";
         std::vector<Opener> all = {
@@ -237,6 +246,11 @@ protected:
                  until([&] { return nav->viewControllers().size() == 2; });
                  return top();
              }},
+            // School life: the Discover tab's "精彩秀" and "爱心加油站" rows.
+            {"personal/DiscoverViewController.cpp", route::ActivityViewController, "the activities row",
+             [this] { return discoverRow(route::ActivityViewController); }},
+            {"personal/DiscoverViewController.cpp", route::SupportOfLoveController, "the charity station row",
+             [this] { return discoverRow(route::SupportOfLoveController); }},
         };
         const std::pair<int, Destination> school[] = {
             {1000, route::ClassFieldController},       {1001, route::PaymentController},
