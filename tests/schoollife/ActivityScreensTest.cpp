@@ -43,6 +43,7 @@ Json entriesPage(const std::string& isVote, const std::string& voteCode, std::ve
 
 class ActivityScreensTest : public testsupport::SignedInTest {
 protected:
+    std::size_t lists = 0;  // entry lists asked so far
     std::shared_ptr<CheckEnrollViewController> openEntries(Json page, int isEnd = 0) {
         peer.queueReply("GETENROLLLIST", PeerReply::json(page));
         auto screen = std::make_shared<CheckEnrollViewController>();
@@ -50,7 +51,7 @@ protected:
         screen->type = 1;
         showInStack(screen);
         ui.advance(0.5);
-        EXPECT_TRUE(replied("GETENROLLLIST", "GETENROLLLIST"));
+        EXPECT_TRUE(replied("GETENROLLLIST", "GETENROLLLIST", ++lists));
         return screen;
     }
     std::string buttonOf(CheckEnrollViewController& s, int row) {

@@ -52,6 +52,7 @@ Json detailReply(Json fields) {
 
 class CharityScreensTest : public testsupport::SignedInTest {
 protected:
+    std::size_t details = 0;  // detail requests so far
     std::shared_ptr<SupportOfLoveController> openList() {
         auto list = std::make_shared<SupportOfLoveController>();
         showInStack(list);
@@ -64,7 +65,7 @@ protected:
         auto detail = std::make_shared<SupportLoveDetailController>();
         detail->setLove(LoveAssist::loveAssistWithDict(student("LA01", "王小花", listState)));
         showInStack(detail);
-        EXPECT_TRUE(replied("FINDLOVEASSISTDETAIL", "FINDLOVEASSISTDETAIL"));
+        EXPECT_TRUE(replied("FINDLOVEASSISTDETAIL", "FINDLOVEASSISTDETAIL", ++details));
         ui.settle();
         return detail;
     }
