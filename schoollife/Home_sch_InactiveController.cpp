@@ -32,7 +32,6 @@ Home_sch_InactiveCell::Home_sch_InactiveCell(CellStyle style, std::string reuseI
     };
     titleLabel = label(Rect(15, 8, w - 30, 20), 15, m.colorWithHexString("4c4c4c"));
     detailLabel = label(Rect(15, 30, w - 30, 30), 14, Color::rgb(143, 143, 143));
-    detailLabel->lineBreakMode = LineBreakMode::CharWrap;
     timeLabel = label(Rect(w - 215, 63, 200, 20), 13, m.colorWithHexString("999999"));
     timeLabel->textAlignment = TextAlignment::Right;
 }

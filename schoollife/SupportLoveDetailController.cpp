@@ -32,8 +32,10 @@ Color ink() {
 
 BasicView::BasicView(Rect frame, double titleWidth, Color titleColour) : View(frame) {
     const Color grey = CustomMethod::sharedMethod().colorWithHexString("999999");
-    titleLabel = detailLabel(Rect(10, 0, titleWidth, 30), titleColour, 15);
-    contentLabel = detailLabel(Rect(10 + titleWidth, 0, frame.width() - 20 - titleWidth, 30), grey, 15);
+    // The title may reach the content's start: the blanks that space the
+    // short titles take more than the nominal width.
+    titleLabel = detailLabel(Rect(10, 0, titleWidth + 5, 30), titleColour, 15);
+    contentLabel = detailLabel(Rect(15 + titleWidth, 0, frame.width() - 25 - titleWidth, 30), grey, 15);
     addSubview(titleLabel);
     addSubview(contentLabel);
 }
@@ -211,6 +213,8 @@ void SupportLoveDetailController::initUI() {
     contentWebView->delegate = std::static_pointer_cast<WebViewDelegate>(self<SupportLoveDetailController>());
     contentWebView->backgroundColor = Color::clear();
     scrollView->addSubview(contentWebView);
+    // Scrollable at once; the finished load sets the full height.
+    scrollView->contentSize = Size(w, contentWebView->frame().maxY() + 30);
     contentWebView->loadHTMLString(htmlWithoutScripts(r->familyConditions), std::nullopt);
 }
 

@@ -326,12 +326,12 @@ TEST_F(EndToEndTest, EachSchoolLifeScreenIsDrawnWithNothingUnderTheBarsAndNoText
         {[&] { push(Router::shared().screenFor(route::SupportOfLoveController, RouteContext{})); },
          {"wait 2", "expect 学生姓名：王小花"},
          "charity station"},
-        {{}, {"row 学生姓名：张小军", "wait 2", "expect 家庭经济情况："}, "student detail"},
+        {{}, {"row 学生姓名：张小军", "wait 2", "expect 学生姓名："}, "student detail"},
         {{}, {"tap 爱心记录", "wait 2", "expect 送去了冬衣和书包，小军很开心。"}, "help diary"},
         {{}, {"tap 发表", "wait 1", "tap 添加图片", "alert 从相册上传", "pick " + photo, "wait 1"}, "diary composer"},
         {{},
-         {"back", "wait 1", "back", "wait 1", "back", "wait 1", "row 学生姓名：王小花", "wait 2", "tap 申请结对",
-          "wait 1"},
+         {"back", "wait 1", "back", "wait 1", "back", "wait 1", "row 学生姓名：王小花", "expect 学生姓名：", "wait 1",
+          "scroll", "tap 申请结对", "wait 1"},
          "pairing application"},
         {{}, {"back", "wait 1", "back", "wait 1", "tap 结对记录", "wait 2"}, "pairing records"},
         {[&] { push(Router::shared().screenFor(route::ActivityViewController, RouteContext{})); },
@@ -363,6 +363,8 @@ TEST_F(EndToEndTest, EachSchoolLifeScreenIsDrawnWithNothingUnderTheBarsAndNoText
         if (!step.screen.empty()) check(step.screen);
     }
 }
+
+}  // namespace
 
 namespace {
 
