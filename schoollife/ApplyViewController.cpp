@@ -4,7 +4,6 @@
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "platform/RunLoop.h"
-#include "platform/ui/Gesture.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "schoollife/PairRecordController.h"
@@ -61,10 +60,6 @@ void ApplyViewController::viewDidLoad() {
     applyButton->cornerRadius = 5;
     applyButton->addTarget(self<ApplyViewController>(), &ApplyViewController::pressApplyBtn, TouchUpInside);
     root->addSubview(applyButton);
-
-    auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget(self<ApplyViewController>(), &ApplyViewController::touchesBegan);
-    root->addGestureRecognizer(tap);
 
     auto parent = SignedInSession::shared()->parent;
     nameField->text = parent ? parent->parentName : std::string();
@@ -134,6 +129,7 @@ void ApplyViewController::touchesBegan() {
 
 void ApplyViewController::pressApplyBtn() {
     endEditing();
+    moveTo(0);
     for (const auto* value : {&name, &tel, &address, &faminlyCondition, &income}) {
         if (!*value || (*value)->empty()) {
             HUD->showText("请将信息填写完整", 1.0);

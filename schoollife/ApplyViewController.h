@@ -9,8 +9,8 @@
 // kept; a network failure says "网络连接失败".
 //
 // The form moves up while the income (120 points) or a text view (50
-// points) is edited, back when Return ends a field's editing or a touch
-// lands outside the inputs.
+// points) is edited, back when Return ends a field's editing or the button
+// is pressed.
 //
 // Created with its default constructor; the opener calls setLove and pushes
 // it. Main thread only.
@@ -40,7 +40,8 @@ public:
     void viewDidLoad() override;
     void pressApplyBtn();
     void toNextController();
-    // A touch on the form outside the inputs.
+    // A touch on the form outside the inputs (no view of the form reports
+    // one: a view taking touches over the form would hide its inputs).
     void touchesBegan();
 
     bool textFieldShouldBeginEditing(platform::TextField&) override;

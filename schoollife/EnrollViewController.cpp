@@ -8,7 +8,6 @@
 #include "common/SignedInSession.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
-#include "platform/ui/Gesture.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "schoollife/CheckEnrollViewController.h"
@@ -54,9 +53,6 @@ void EnrollViewController::viewDidLoad() {
     submitButton->setBackgroundImage(Image::named("退出背景"));
     submitButton->addTarget(self<EnrollViewController>(), &EnrollViewController::publishSta, TouchUpInside);
     root->addSubview(submitButton);
-    auto tap = std::make_shared<TapGestureRecognizer>();
-    tap->addTarget(self<EnrollViewController>(), &EnrollViewController::touchesBegan);
-    root->addGestureRecognizer(tap);
     HUD = std::make_shared<ProgressHUD>(root);
     HUD->labelText = " 正在提交数据....";
     root->addSubview(HUD);

@@ -44,6 +44,8 @@ public:
     static std::shared_ptr<platform::Image> imageWithImageSimple(const platform::Image& image, platform::Size size);
     void publishSta();
     void back();
+    // What a touch outside the inputs does (ends editing); no view reports
+    // one, since a view taking touches over the form would hide its inputs.
     void touchesBegan();
 
     void actionSheetClickedButton(platform::ActionSheet&, int index) override;
