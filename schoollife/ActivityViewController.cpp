@@ -11,6 +11,7 @@
 #include "schoollife/CheckEnrollViewController.h"
 #include "schoollife/EnrollViewController.h"
 #include "schoollife/SchoolLifeOperations.h"
+#include "schoollife/detail/ListTable.h"
 
 using namespace platform;
 
@@ -85,17 +86,9 @@ void ActivityViewController::viewDidLoad() {
     auto session = SignedInSession::shared();
     schCode = session->schCode;
     parentCode = session->parentCode();
-    const Rect vf = root->frame();
-    myTableView = std::make_shared<TableView>(
-        Rect(0, 0, vf.width(), vf.height() - 44 - CustomMethod::sharedMethod().getCurrentHeight()));
+    myTableView = makeListTable(*root, self<ActivityViewController>());
     myTableView->backgroundColor = Color::clear();
-    auto footer = std::make_shared<View>(Rect());
-    footer->backgroundColor = Color::clear();
-    myTableView->setTableFooterView(footer);
-    myTableView->dataSource = self<ActivityViewController>();
-    myTableView->delegate = self<ActivityViewController>();
     myTableView->registerClass<ActivityCell>("cellid");
-    root->addSubview(myTableView);
     HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;

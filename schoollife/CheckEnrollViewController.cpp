@@ -9,6 +9,7 @@
 #include "platform/ui/NavigationController.h"
 #include "schoollife/ActivityViewController.h"
 #include "schoollife/SchoolLifeOperations.h"
+#include "schoollife/detail/ListTable.h"
 #include "widgets/UIBarButtonItemSA.h"
 
 using namespace platform;
@@ -61,16 +62,8 @@ void CheckEnrollViewController::viewDidLoad() {
     auto root = view();
     root->backgroundColor = Color::rgb(245, 245, 247);
     title = "报名列表";
-    const Rect vf = root->frame();
-    myTableView = std::make_shared<TableView>(
-        Rect(0, 0, vf.width(), vf.height() - 44 - CustomMethod::sharedMethod().getCurrentHeight()));
-    myTableView->dataSource = self<CheckEnrollViewController>();
-    myTableView->delegate = self<CheckEnrollViewController>();
-    auto footer = std::make_shared<View>(Rect());
-    footer->backgroundColor = Color::clear();
-    myTableView->setTableFooterView(footer);
+    myTableView = makeListTable(*root, self<CheckEnrollViewController>());
     myTableView->registerClass<CheckEnrollCell>("cellid");
-    root->addSubview(myTableView);
     HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;

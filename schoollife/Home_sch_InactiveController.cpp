@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "schoollife/SchoolLifeOperations.h"
 #include "schoollife/ServerHtml.h"
+#include "schoollife/detail/ListTable.h"
 
 using namespace platform;
 
@@ -58,17 +59,9 @@ void Home_sch_InactiveController::viewDidLoad() {
     title = "育儿园";
     auto root = view();
     root->backgroundColor = Color::rgb(240, 240, 240);
-    const Rect vf = root->frame();
-    myTableView = std::make_shared<TableView>(
-        Rect(0, 0, vf.width(), vf.height() - 44 - CustomMethod::sharedMethod().getCurrentHeight()));
+    myTableView = makeListTable(*root, self<Home_sch_InactiveController>());
     myTableView->backgroundColor = Color::clear();
-    auto footer = std::make_shared<View>(Rect());
-    footer->backgroundColor = Color::clear();
-    myTableView->setTableFooterView(footer);
-    myTableView->dataSource = self<Home_sch_InactiveController>();
-    myTableView->delegate = self<Home_sch_InactiveController>();
     myTableView->registerClass<Home_sch_InactiveCell>("cellid");
-    root->addSubview(myTableView);
     HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;

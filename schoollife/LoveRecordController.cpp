@@ -12,6 +12,7 @@
 #include "platform/ui/ImageCache.h"
 #include "schoollife/AddNewRecordController.h"
 #include "schoollife/SchoolLifeOperations.h"
+#include "schoollife/detail/ListTable.h"
 #include "widgets/UIBarButtonItemSA.h"
 
 using namespace platform;
@@ -103,16 +104,8 @@ void LoveRecordController::viewDidLoad() {
     auto post = BarButtonItem::withTitle("发表");
     post->setAction(self<LoveRecordController>(), &LoveRecordController::sendStatus);
     navigationItem().rightBarButtonItem = post;
-    const Rect vf = root->frame();
-    myTableView = std::make_shared<TableView>(
-        Rect(0, 0, vf.width(), vf.height() - 44 - CustomMethod::sharedMethod().getCurrentHeight()));
-    myTableView->dataSource = self<LoveRecordController>();
-    myTableView->delegate = self<LoveRecordController>();
-    auto footer = std::make_shared<View>(Rect());
-    footer->backgroundColor = Color::clear();
-    myTableView->setTableFooterView(footer);
+    myTableView = makeListTable(*root, self<LoveRecordController>());
     myTableView->registerClass<LoveRecordCell>("cellID");
-    root->addSubview(myTableView);
     HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;

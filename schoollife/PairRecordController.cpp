@@ -8,6 +8,7 @@
 #include "schoollife/SchoolLifeOperations.h"
 #include "schoollife/SupportLoveDetailController.h"
 #include "schoollife/SupportOfLoveController.h"
+#include "schoollife/detail/ListTable.h"
 #include "widgets/UIBarButtonItemSA.h"
 
 using namespace platform;
@@ -17,16 +18,8 @@ void PairRecordController::viewDidLoad() {
     title = "结对记录";
     auto root = view();
     root->backgroundColor = Color::whiteColor();
-    const Rect vf = root->frame();
-    myTableView = std::make_shared<TableView>(
-        Rect(0, 0, vf.width(), vf.height() - 44 - CustomMethod::sharedMethod().getCurrentHeight()));
-    myTableView->dataSource = self<PairRecordController>();
-    myTableView->delegate = self<PairRecordController>();
-    auto footer = std::make_shared<View>(Rect());
-    footer->backgroundColor = Color::clear();
-    myTableView->setTableFooterView(footer);
+    myTableView = makeListTable(*root, self<PairRecordController>());
     myTableView->registerClass<SupportLoveCell>("cellid");
-    root->addSubview(myTableView);
     HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;

@@ -10,6 +10,7 @@
 #include "schoollife/PairRecordController.h"
 #include "schoollife/SchoolLifeOperations.h"
 #include "schoollife/SupportLoveDetailController.h"
+#include "schoollife/detail/ListTable.h"
 
 using namespace platform;
 
@@ -68,17 +69,9 @@ void SupportOfLoveController::viewDidLoad() {
     navigationItem().rightBarButtonItem = records;
     auto root = view();
     root->backgroundColor = Color::whiteColor();
-    const Rect vf = root->frame();
 
-    myTableView = std::make_shared<TableView>(
-        Rect(0, 0, vf.width(), vf.height() - 44 - CustomMethod::sharedMethod().getCurrentHeight()));
-    myTableView->dataSource = self<SupportOfLoveController>();
-    myTableView->delegate = self<SupportOfLoveController>();
-    auto footer = std::make_shared<View>(Rect());
-    footer->backgroundColor = Color::clear();
-    myTableView->setTableFooterView(footer);
+    myTableView = makeListTable(*root, self<SupportOfLoveController>());
     myTableView->registerClass<SupportLoveCell>("cellID");
-    root->addSubview(myTableView);
     HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;
