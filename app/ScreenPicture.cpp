@@ -227,6 +227,17 @@ const Artwork* artworkFor(const std::string& imageName) {
         {"广告默认", photo(0xf03e)},
         {"ad", photo(0xf03e)},
         {"moren", photo(0xf03e)},
+        // School life: the charity banner and certificate, the pairing
+        // badges (not paired, paired, applied for), the notice icon, the
+        // placeholders of articles and activities.
+        {"爱的帮扶_02", tile(0xf004, rgb(240, 128, 128))},
+        {"爱的帮扶_jiangzhuang", box(rgb(212, 175, 55), rgb(255, 248, 225), 0)},
+        {"爱的帮扶_N", icon(0xf08a, kGrey)},
+        {"爱的帮扶_Y", icon(0xf004, kRed)},
+        {"爱的帮扶_I", icon(0xf017, kOrange)},
+        {"新闻", icon(0xf1ea, kOrange)},
+        {"班级圈_添加", {Artwork::Kind::Tile, kGrey, 0xf067, rgb(238, 238, 238), 0}},
+        {"cat", photo(0xf007)},
     };
     auto it = table.find(baseName(imageName));
     return it == table.end() ? nullptr : &it->second;

@@ -30,6 +30,7 @@ const char* const TerminalFrontEnd::kHelp =
     "  back                  the back (or left) button of the navigation bar; cancels a picker\n"
     "  pull                  pull the list down to refresh it\n"
     "  more                  pull the list up to load more\n"
+    "  scroll                scroll the page down to show what lies below\n"
     "  answer <words>        answer what is waiting: a picture file for a picker or the camera, a date\n"
     "  pick <file>           the same as answer\n"
     "  cancel                cancel what is waiting (the photo picker)\n"
@@ -477,6 +478,23 @@ bool TerminalFrontEnd::pull(bool loadMore) {
     return true;
 }
 
+bool TerminalFrontEnd::scrollDown() {
+    std::shared_ptr<ScrollView> page;
+    for (auto& v : inspector_.visibleViews()) {
+        auto sv = std::dynamic_pointer_cast<ScrollView>(v);
+        if (!sv || std::dynamic_pointer_cast<TextView>(v) || !sv->scrollEnabled) continue;
+        if (sv->contentSize.height <= sv->bounds().height() + 0.5) continue;
+        if (!page || sv->bounds().width() * sv->bounds().height() > page->bounds().width() * page->bounds().height())
+            page = sv;
+    }
+    if (!page) return fail("nothing here scrolls");
+    const double end = page->contentSize.height - page->bounds().height();
+    const Point at = page->contentOffset();
+    if (at.y >= end - 0.5) return fail("the page shows its end already");
+    page->setContentOffset(Point{at.x, std::min(end, at.y + page->bounds().height() - 40)});
+    return true;
+}
+
 bool TerminalFrontEnd::answer(const std::string& text) {
     auto d = describe();
     for (auto it = d.items.rbegin(); it != d.items.rend(); ++it)
@@ -581,6 +599,8 @@ bool TerminalFrontEnd::execute(const std::string& line) {
         ok = goBack();
     } else if (cmd == "pull" || cmd == "more") {
         ok = pull(cmd == "more");
+    } else if (cmd == "scroll") {
+        ok = scrollDown();
     } else if (cmd == "answer" || cmd == "pick") {
         ok = answer(joinFrom(words, 1));
     } else if (cmd == "cancel") {

@@ -110,6 +110,9 @@ private:
     bool pressAlert(const std::string& what, bool literal);
     bool goBack();
     bool pull(bool loadMore);
+    // Scrolls the largest scroll view that holds more than it shows down by
+    // its height less 40 points (up to its end).
+    bool scrollDown();
     bool answer(const std::string& text);
     bool cancel();
     bool letTimePass(double seconds);

@@ -1,5 +1,6 @@
 #include "common/ServerRequests.h"
 
+#include "common/CustomMethod.h"
 #include "common/ZorvoAPIClient.h"
 
 using platform::Json;
@@ -33,6 +34,12 @@ void ServerRequests::post(const ServerOperation& operation, const Json& request,
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(answerReply(operation, done), answerFailure(done),
                                                           key ? key : operation.requestKey(),
                                                           platform::toJsonText(request));
+}
+
+void ServerRequests::postEscaped(const ServerOperation& operation, const Json& request, Done done) {
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
+        answerReply(operation, done), answerFailure(done), operation.requestKey(),
+        CustomMethod::sharedMethod().encode(platform::toJsonText(request)));
 }
 
 void ServerRequests::postPictures(const ServerOperation& operation, const Json& request, const Images& pictures,

@@ -59,6 +59,14 @@ public:
     static void send(const ServerRequest& request, Done done, const char* key = nullptr) {
         post(*request.operation, request.json, std::move(done), key);
     }
+    // The application server's one wire quirk: it percent-decodes the packet
+    // of "APPLYLOVEASSIST" once more than any other, so that request's JSON
+    // text is percent-escaped (CustomMethod::encode) before the form
+    // encoding escapes it again. No other operation goes this way.
+    template <OperationValues Values>
+    static void sendEscapedTwice(const Values& values, Done done) {
+        postEscaped(Values::operation, requestOf(values), std::move(done));
+    }
     // Posts the request with `pictures` to the upload endpoint (one JPEG part
     // "photoContent_<i>" per picture).
     template <OperationValues Values>
@@ -80,6 +88,7 @@ public:
 
 private:
     static void post(const ServerOperation& operation, const platform::Json& request, Done done, const char* key);
+    static void postEscaped(const ServerOperation& operation, const platform::Json& request, Done done);
     static void postPictures(const ServerOperation& operation, const platform::Json& request, const Images& pictures,
                              Done done);
     static void postHeadPhoto(const ServerOperation& operation, const platform::Json& request,

@@ -24,8 +24,10 @@
 #include "personal/SingleContactListController.h"
 #include "personal/UserFeedbackController.h"
 #include "personal/UserInfoController.h"
+#include "schoollife/ActivityViewController.h"
 #include "schoollife/Home_sch_InactiveController.h"
 #include "schoollife/SchoolMienViewController.h"
+#include "schoollife/SupportOfLoveController.h"
 #include "shell/MainController.h"
 #include "shop/PaymentController.h"
 #include "shop/PaymentDetailController.h"
@@ -63,6 +65,8 @@ void addRoutes(Router& router) {
     // School life
     add<Home_sch_InactiveController>(router, route::Home_sch_InactiveController);
     add<SchoolMienViewController>(router, route::SchoolMienViewController);
+    add<ActivityViewController>(router, route::ActivityViewController);
+    add<SupportOfLoveController>(router, route::SupportOfLoveController);
     // Shop and fees
     add<PaymentController>(router, route::PaymentController);
     add<PaymentDetailViewController>(router, route::PaymentDetailViewController);

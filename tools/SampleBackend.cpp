@@ -130,6 +130,7 @@ bool SampleBackend::start(int port) {
         classLife_.install(peer_, sample_);
         personal_.install(peer_, sample_);
         shop_.install(peer_, sample_);
+        schoolLife_.install(peer_, sample_);
     }
     peer_.setDefaultReply(answer("99", "不支持的请求"));
     auto on = [this](const char* type, PeerReply (SampleBackend::*fn)(const PeerRequest&)) {

@@ -28,6 +28,7 @@
 #include "tools/SampleClassLife.h"
 #include "tools/SampleMessaging.h"
 #include "tools/SamplePersonal.h"
+#include "tools/SampleSchoolLife.h"
 #include "tools/SampleShop.h"
 
 class SampleBackend {
@@ -91,6 +92,7 @@ private:
     SampleClassLife classLife_;
     SamplePersonal personal_;
     SampleShop shop_;
+    SampleSchoolLife schoolLife_;
     SampleMessaging messaging_;
     mutable std::mutex mutex_;
     platform::Json sample_;

@@ -11,6 +11,7 @@
 
 #include "app/TerminalFrontEnd.h"
 #include "common/Destinations.h"
+#include "common/LogInResult.h"
 #include "common/Router.h"
 #include "common/ServerConfig.h"
 #include "common/ZorvoAPIClient.h"
@@ -28,6 +29,8 @@
 #include "platform/RunLoop.h"
 #include "platform/services/Location.h"
 #include "platform/ui/Inspector.h"
+#include "schoollife/Home_sch_InactiveController.h"
+#include "schoollife/SchoolSquareViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/DockController.h"
 #include "support/Eventually.h"
@@ -386,6 +389,84 @@ TEST_F(EndToEndTest, TheChatKitsMediaScreensAreDrawnWithNothingUnderTheBarsAndNo
     check(fe, "voice capture");
     capture->cancelRecord();
     capture->removeFromSuperview();
+}
+
+}  // namespace
+
+namespace {
+
+// Each school-life screen drawn: the school mien from the Home grid; the
+// charity station and the activities as the Discover tab's rows open them
+// (through the route table); the parenting garden and the school square
+// pushed with the sample child.
+TEST_F(EndToEndTest, EachSchoolLifeScreenIsDrawnWithNothingUnderTheBarsAndNoTextOutsideItsView) {
+    TerminalFrontEnd fe(log);
+    logIn(fe);
+    std::string photo = platform::fs_util::join(platform::AppHome::tmp(), "entry.jpg");
+    auto image = platform::Image::fromRgb(60, 40, std::vector<std::uint8_t>(60 * 40 * 3, 120));
+    ASSERT_TRUE(platform::fs_util::writeFileAtomically(photo, image->jpegData(0.9)));
+    auto check = [&](const std::string& screen) {
+        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
+        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
+        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
+    };
+    auto child = Student::studentWithDict(platform::Json{{"stuCode", "S0001"},
+                                                         {"school", {{"schCode", "SCH01"}, {"schType", "K"}}},
+                                                         {"classes", {{"classCode", "C0301"}, {"enrolYear", "2013"}}}});
+    // What a row of the Discover tab (or another opener) does: a push on the shown stack.
+    auto push = [&](std::shared_ptr<platform::ViewController> screen) {
+        auto top = platform::Inspector(ui.window()).topScreen();
+        ASSERT_TRUE(top && top->navigationController());
+        top->navigationController()->pushViewController(screen, false);
+    };
+    struct Step {
+        std::function<void()> before;
+        std::vector<std::string> commands;
+        std::string screen;
+    };
+    const std::vector<Step> steps = {
+        {{}, {"tap 校园风采", "wait 2", "expect 校园艺术节开幕"}, "school mien"},
+        {{}, {"row 校园艺术节开幕", "wait 2"}, "school mien article"},
+        {{}, {"back", "wait 1"}, ""},
+        {[&] { push(Router::shared().screenFor(route::SupportOfLoveController, RouteContext{})); },
+         {"wait 2", "expect 学生姓名：王小花"},
+         "charity station"},
+        {{}, {"row 学生姓名：张小军", "wait 2", "expect 学生姓名："}, "student detail"},
+        {{}, {"tap 爱心记录", "wait 2", "expect 送去了冬衣和书包，小军很开心。"}, "help diary"},
+        {{}, {"tap 发表", "wait 1", "tap 添加图片", "alert 从相册上传", "pick " + photo, "wait 1"}, "diary composer"},
+        {{},
+         {"back", "wait 1", "back", "wait 1", "back", "wait 1", "row 学生姓名：王小花", "expect 学生姓名：", "wait 1",
+          "scroll", "tap 申请结对", "wait 1"},
+         "pairing application"},
+        {{}, {"back", "wait 1", "back", "wait 1", "tap 结对记录", "wait 2"}, "pairing records"},
+        {[&] { push(Router::shared().screenFor(route::ActivityViewController, RouteContext{})); },
+         {"wait 2", "expect 六一才艺秀"},
+         "activities"},
+        {{}, {"row 六一才艺秀", "wait 1"}, "activity page"},
+        {{}, {"tap 报名", "wait 1"}, "entry form"},
+        {{}, {"back", "wait 1", "tap 进入投票", "wait 2", "expect 小画家"}, "entries"},
+        {[&] {
+             auto garden = std::make_shared<Home_sch_InactiveController>();
+             garden->student = child;
+             push(garden);
+         },
+         {"wait 2", "expect 如何培养孩子的阅读习惯"},
+         "parenting garden"},
+        {{}, {"row 如何培养孩子的阅读习惯", "wait 1"}, "garden article"},
+        {[&] {
+             auto square = std::make_shared<SchoolSquareViewController>();
+             square->student = child;
+             square->schoolCode = "SCH01";
+             push(square);
+         },
+         {"wait 2", "expect 端午节放假通知"},
+         "school square"},
+    };
+    for (auto& step : steps) {
+        if (step.before) step.before();
+        for (auto& command : step.commands) ASSERT_TRUE(fe.execute(command)) << command << "\n" << log.str();
+        if (!step.screen.empty()) check(step.screen);
+    }
 }
 
 }  // namespace

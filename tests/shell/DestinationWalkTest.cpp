@@ -201,6 +201,15 @@ protected:
         return ui.root();
     }
 
+    // What a Discover row opens: its destination with nothing set.
+    std::shared_ptr<ViewController> discoverRow(const Destination& destination) {
+        open();
+        if (auto screen = Router::shared().screenFor(destination, RouteContext{}))
+            nav->pushViewController(screen, false);
+        ui.settle();
+        return top();
+    }
+
     std::vector<Opener> everyOpener() {
         const std::string homeFile = "home/HomeController.cpp";
         std::vector<Opener> all = {
@@ -264,6 +273,11 @@ protected:
                  until([&] { return nav->viewControllers().size() == 2; });
                  return top();
              }},
+            // School life: the Discover tab's "精彩秀" and "爱心加油站" rows.
+            {"personal/DiscoverViewController.cpp", route::ActivityViewController, "the activities row",
+             [this] { return discoverRow(route::ActivityViewController); }},
+            {"personal/DiscoverViewController.cpp", route::SupportOfLoveController, "the charity station row",
+             [this] { return discoverRow(route::SupportOfLoveController); }},
         };
         // The Discover tab's fixed entries and the Personal tab's rows and logout.
         const Destination discover[] = {route::ActivityViewController, route::SupportOfLoveController,

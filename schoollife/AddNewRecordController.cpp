@@ -1,0 +1,95 @@
+#include "schoollife/AddNewRecordController.h"
+
+#include "common/CustomMethod.h"
+#include "common/ServerRequests.h"
+#include "common/SignedInSession.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "schoollife/SchoolLifeOperations.h"
+
+using namespace platform;
+
+void AddNewRecordController::viewDidLoad() {
+    RootViewController::viewDidLoad();
+    auto root = view();
+    root->backgroundColor = Color::whiteColor();
+    title = "发表记录";
+    const Rect vf = root->frame();
+    const double y = 0;
+    const Color grey = CustomMethod::sharedMethod().colorWithHexString("999999");
+
+    myTextView = std::make_shared<TextView>(Rect(15, y + 15, vf.width() - 30, 60));
+    myTextView->text = kPlaceholder;
+    myTextView->font = Font::system(16);
+    myTextView->textColor = grey;
+    myTextView->borderWidth = 0.5;
+    myTextView->borderColor = Color::rgb(220, 220, 220);
+    myTextView->cornerRadius = 8;
+    myTextView->returnKeyType = ReturnKeyType::Done;
+    myTextView->delegate = std::static_pointer_cast<ScrollViewDelegate>(self<AddNewRecordController>());
+    root->addSubview(myTextView);
+
+    auto hint = std::make_shared<Label>(Rect(20, y + 80, 290, 30));
+    hint->text = "选择图片...";
+    hint->backgroundColor = Color::whiteColor();
+    hint->textColor = grey;
+    hint->font = Font::system(16);
+    root->addSubview(hint);
+
+    newImage = std::make_shared<AddNewImage>(Rect(0, y + 110, vf.width(), vf.height() - y - 110));
+    root->addSubview(newImage);
+
+    publishButton = std::make_shared<Button>(Rect(20, 320, vf.width() - 40, 45));
+    publishButton->setBackgroundImage(Image::named("退出背景"));
+    publishButton->setTitle("发表");
+    publishButton->addTarget(self<AddNewRecordController>(), &AddNewRecordController::publishSta, TouchUpInside);
+    root->addSubview(publishButton);
+
+    HUD = std::make_shared<ProgressHUD>(root);
+    root->addSubview(HUD);
+}
+
+bool AddNewRecordController::textViewShouldBeginEditing(TextView& tv) {
+    tv.text.clear();
+    return true;
+}
+
+void AddNewRecordController::textViewDidEndEditing(TextView& tv) {
+    content = tv.text;
+}
+
+bool AddNewRecordController::textViewShouldChangeText(TextView& tv, TextRange, const std::string& replacement) {
+    if (replacement == "\n") {
+        tv.resignFirstResponder();
+        return false;
+    }
+    return true;
+}
+
+void AddNewRecordController::publishSta() {
+    myTextView->resignFirstResponder();
+    if (newImage->images.empty()) {
+        HUD->showText("请至少上传一张图片", 1.0);
+        return;
+    }
+    if (!content || content->empty()) {
+        HUD->showText("内容不能为空", 1.0);
+        return;
+    }
+    showProgress(" 正在提交数据....");
+    ServerRequests::upload(op::ADDLOVETRACK{.assistCode = love ? love->assistCode : std::string(),
+                                            .proposerCode = SignedInSession::shared()->parentCode(),
+                                            .proposerType = "P",
+                                            .trackNote = *content},
+                           newImage->images,
+                           guarded<AddNewRecordController>([](AddNewRecordController& me, const ServerReply& r) {
+                               if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+                               if (!r.succeeded()) return me.showMessage(r.message);
+                               me.showMessage("提交成功", 1.0);
+                               NotificationCenter::defaultCenter().post(
+                                   "NotificationAddNewLoveRecord",
+                                   std::static_pointer_cast<ViewController>(me.self<AddNewRecordController>()));
+                               if (auto nav = me.navigationController()) nav->popViewController(true);
+                           }));
+}

@@ -1,0 +1,184 @@
+#include "schoollife/SchoolSquareViewController.h"
+
+#include <algorithm>
+
+#include "common/CustomMethod.h"
+#include "common/LogInResult.h"
+#include "common/ModelDecoding.h"
+#include "common/ServerRequests.h"
+#include "common/SignedInSession.h"
+#include "common/ZorvoDBClient.h"
+#include "platform/Clock.h"
+#include "platform/Dates.h"
+#include "platform/Screen.h"
+#include "platform/UserDefaults.h"
+#include "schoollife/SchoolLifeOperations.h"
+
+using namespace platform;
+
+SchoolSquareCell::SchoolSquareCell(CellStyle style, std::string reuseIdentifier)
+    : TableViewCell(style, std::move(reuseIdentifier)) {
+    auto& m = CustomMethod::sharedMethod();
+    const double w = Screen::bounds().width();
+    backgroundColor = Color::rgb(240, 240, 240);
+    selectionStyle = CellSelectionStyle::None;
+    timeLabel = std::make_shared<Label>(Rect((w - 120) / 2, 12, 120, 30));
+    timeLabel->backgroundColor = m.colorWithHexString("dcdcdd");
+    timeLabel->textColor = Color::whiteColor();
+    timeLabel->textAlignment = TextAlignment::Center;
+    timeLabel->font = Font::system(14);
+    timeLabel->cornerRadius = 6;
+    timeLabel->clipsToBounds = true;
+    addSubview(timeLabel);
+    cardView = std::make_shared<ImageView>(Rect(10, 54, w - 20, 156));
+    cardView->backgroundColor = Color::whiteColor();
+    cardView->cornerRadius = 5;
+    addSubview(cardView);
+    myImgView = std::make_shared<ImageView>(Rect(10, 10, 30, 30));
+    cardView->addSubview(myImgView);
+    titleLabel = std::make_shared<Label>(Rect(50, 10, w - 80, 30));
+    titleLabel->font = Font::boldSystem(16);
+    titleLabel->textColor = m.colorWithHexString("4c4c4c");
+    titleLabel->backgroundColor = Color::clear();
+    cardView->addSubview(titleLabel);
+    detailLabel = std::make_shared<Label>(Rect(10, 48, w - 40, 70));
+    detailLabel->numberOfLines = 0;
+    detailLabel->lineBreakMode = LineBreakMode::CharWrap;
+    detailLabel->font = Font::system(15);
+    detailLabel->textColor = Color::rgb(76, 76, 73);
+    detailLabel->backgroundColor = Color::clear();
+    cardView->addSubview(detailLabel);
+    nameLabel = std::make_shared<Label>(Rect(10, 124, w - 40, 22));
+    nameLabel->textAlignment = TextAlignment::Right;
+    nameLabel->font = Font::system(14);
+    nameLabel->textColor = m.colorWithHexString("999999");
+    nameLabel->backgroundColor = Color::clear();
+    cardView->addSubview(nameLabel);
+}
+
+void SchoolSquareCell::setPost(const SchoolPost& post) {
+    timeLabel->text = CustomMethod::sharedMethod().getDateStrFromDateStr(post.createTime).value_or("");
+    myImgView->image = Image::named("新闻");
+    titleLabel->text = post.title;
+    detailLabel->text = post.content;
+    nameLabel->text = post.authorName;
+}
+
+std::string SchoolSquareViewController::lastTimeKey(const std::string& schoolCode) {
+    return "SchoolSquareRefeshLastTime_" + schoolCode;
+}
+
+std::vector<std::shared_ptr<SchoolPost>> SchoolSquareViewController::merged(
+    const std::vector<std::shared_ptr<SchoolPost>>& shown, const std::vector<std::shared_ptr<SchoolPost>>& fresh) {
+    std::vector<std::shared_ptr<SchoolPost>> top;
+    for (const auto& post : fresh)
+        if (post->postType == "N") top.insert(top.begin(), post);  // each new post goes on top
+    std::vector<std::shared_ptr<SchoolPost>> out = top;
+    for (const auto& old : shown) {
+        bool again = std::any_of(top.begin(), top.end(), [&](const auto& p) {
+            return !old->schPostCode.empty() && p->schPostCode == old->schPostCode;
+        });
+        if (!again) out.push_back(old);
+    }
+    return out;
+}
+
+void SchoolSquareViewController::viewDidLoad() {
+    RootViewController::viewDidLoad();
+    lastTime = UserDefaults::standard().stringForKey(lastTimeKey(schoolCode)).value_or("1970-01-01 00:00:00");
+    title = "学校通知";
+    auto root = view();
+    const Rect vf = root->frame();
+    myTableView = std::make_shared<TableView>(
+        Rect(0, 0, vf.width(), vf.height() - 44 - CustomMethod::sharedMethod().getCurrentHeight()));
+    myTableView->backgroundColor = Color::rgb(240, 240, 240);
+    myTableView->separatorStyle = SeparatorStyle::None;
+    myTableView->dataSource = self<SchoolSquareViewController>();
+    myTableView->delegate = self<SchoolSquareViewController>();
+    myTableView->registerClass<SchoolSquareCell>("Cell");
+    root->addSubview(myTableView);
+    refreshHeader = std::make_shared<PullRefreshHeader>(myTableView->frame());
+    refreshHeader->delegate = std::static_pointer_cast<PullRefreshDelegate>(self<SchoolSquareViewController>());
+    myTableView->addSubview(refreshHeader);
+    dataList = ZorvoDBClient::sharedClient()
+                   .getSchoolPostListWithSchoolCode(schoolCode, "N")
+                   .value_or(std::vector<std::shared_ptr<SchoolPost>>{});
+    if (!dataList.empty()) {
+        myTableView->reloadData();
+        return;
+    }
+    refreshHeader->refreshLastUpdatedDate();
+    refreshHeader->showLoading(*myTableView);
+    firstLoad_ = callAfter(0.5, guarded(&SchoolSquareViewController::reloadTableViewDataSource));
+}
+
+void SchoolSquareViewController::reloadTableViewDataSource() {
+    reloading = true;
+    lastTime = UserDefaults::standard().stringForKey(lastTimeKey(schoolCode)).value_or("1970-01-01 00:00:00");
+    ServerRequests::send(
+        op::FINDSCHOOLPOST{.schoolCode = student && student->school ? student->school->schCode : std::string(),
+                           .lastTime = lastTime,
+                           .studentCode = student ? student->stuCode : std::string(),
+                           .parentCode = SignedInSession::shared()->parentCode()},
+        guarded<SchoolSquareViewController>([](SchoolSquareViewController& me, const ServerReply& r) {
+            if (r.networkFailure()) return me.doneLoadingTableViewData();
+            std::vector<std::shared_ptr<SchoolPost>> posts;
+            if (r.succeeded() && r.message == "操作成功")
+                posts = decodeObjects(jArray(r.json, "RESULT"), SchoolPost::schoolPostWithDict);
+            if (!posts.empty()) {
+                me.dataList = merged(me.dataList, posts);
+                // The cache keeps what the screen shows, and the reply's other posts.
+                std::vector<std::shared_ptr<SchoolPost>> kept = me.dataList;
+                for (const auto& p : posts)
+                    if (p->postType != "N") kept.push_back(p);
+                auto& cache = ZorvoDBClient::sharedClient();
+                cache.deleteSchoolPostWithSchoolCode(me.schoolCode);
+                cache.setSchoolPostToDB(kept);
+                me.lastTime = formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss");
+                UserDefaults::standard().setString(lastTimeKey(me.schoolCode), me.lastTime);
+            }
+            if (me.dataList.empty())
+                me.showEmptyText();
+            else if (me.emptyLabel) {
+                me.emptyLabel->removeFromSuperview();
+                me.emptyLabel.reset();
+            }
+            me.doneLoadingTableViewData();
+        }));
+}
+
+void SchoolSquareViewController::showEmptyText() {
+    if (emptyLabel) return;
+    // The table still takes pulls, so the user can try again.
+    emptyLabel = std::make_shared<Label>(Rect(0, 50, view()->frame().width(), 30));
+    emptyLabel->text = "暂无学校通知";
+    emptyLabel->textAlignment = TextAlignment::Center;
+    emptyLabel->font = Font::system(17);
+    emptyLabel->backgroundColor = Color::clear();
+    view()->addSubview(emptyLabel);
+}
+
+void SchoolSquareViewController::doneLoadingTableViewData() {
+    reloading = false;
+    refreshHeader->finishedLoading(*myTableView);
+    myTableView->reloadData();
+}
+
+int SchoolSquareViewController::numberOfRows(TableView&, int) {
+    return static_cast<int>(dataList.size());
+}
+
+std::shared_ptr<TableViewCell> SchoolSquareViewController::cellForRow(TableView& table, IndexPath ip) {
+    auto cell = std::dynamic_pointer_cast<SchoolSquareCell>(table.dequeueReusableCell("Cell", ip));
+    if (cell && ip.row >= 0 && static_cast<std::size_t>(ip.row) < dataList.size())
+        cell->setPost(*dataList[static_cast<std::size_t>(ip.row)]);
+    return cell;
+}
+
+void SchoolSquareViewController::scrollViewDidScroll(ScrollView& sv) {
+    refreshHeader->scrollViewDidScroll(sv);
+}
+
+void SchoolSquareViewController::scrollViewDidEndDragging(ScrollView& sv, bool) {
+    refreshHeader->scrollViewDidEndDragging(sv);
+}
