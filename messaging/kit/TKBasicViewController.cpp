@@ -66,12 +66,14 @@ void TKToastView::makeToast(const std::string& message, double duration, const s
     label->setFrame(Rect((bounds().width() - width) / 2, y, width, height));
     addSubview(label);
     toast_ = label;
-    hide_ = callAfter(duration, [this, shown = std::weak_ptr<Label>(label)] {
+    hide_.cancel();
+    std::weak_ptr<View> me = weak_from_this();
+    hide_ = callAfter(duration, [me, shown = std::weak_ptr<Label>(label)] {
+        auto view = std::static_pointer_cast<TKToastView>(me.lock());
         auto gone = shown.lock();
-        if (gone && gone == toast_) {
-            toast_->removeFromSuperview();
-            toast_.reset();
-        }
+        if (!view || !gone || gone != view->toast_) return;
+        view->toast_->removeFromSuperview();
+        view->toast_.reset();
     });
 }
 

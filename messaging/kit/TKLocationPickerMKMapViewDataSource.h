@@ -58,4 +58,5 @@ public:
 
 private:
     TKLocationPickerMKMapViewDataSource() = default;
+    platform::Geocoder geocoder_;
 };

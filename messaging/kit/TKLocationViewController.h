@@ -39,7 +39,6 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void configureNavigationBar() override;
-    void leftBarButtonItemPressed() override;
 
 private:
     class MapRelay;

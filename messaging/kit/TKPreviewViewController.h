@@ -72,4 +72,5 @@ private:
     void removeProgress();
     std::shared_ptr<DownloadRelay> relay_;
     std::int32_t progress_ = 0;
+    std::shared_ptr<platform::Image> picture_;
 };
