@@ -5,9 +5,13 @@
 #include "messaging/kit/TKIM.h"
 #include "messaging/kit/TKKitDataCenter.h"
 #include "messaging/kit/TKKitUtility.h"
+#include "messaging/kit/TKLocationPickerMKMapViewDataSource.h"
+#include "messaging/kit/TKLocationViewController.h"
 #include "messaging/kit/TKMessageUtility.h"
+#include "messaging/kit/TKPreviewViewController.h"
 #include "messaging/kit/TKSoundPlayer.h"
 #include "messaging/kit/TKTextMessageCell.h"
+#include "messaging/kit/TKVoiceCaptureControl.h"
 #include "messaging/lib/TKImageMessage.h"
 #include "messaging/lib/TKNotificationMessages.h"
 #include "messaging/lib/TKRichContentMessage.h"
@@ -19,6 +23,7 @@
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/services/SystemSound.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextInput.h"
@@ -45,8 +50,76 @@ private:
     std::weak_ptr<TKChatViewController> screen_;
 };
 
+namespace {
+// The capture's automatic stop, carried to the chat that started it.
+class ChatCaptureRelay : public VoiceCaptureControlDelegate {
+public:
+    explicit ChatCaptureRelay(std::weak_ptr<TKChatViewController> chat) : chat_(std::move(chat)) {}
+    void autoStopRecord(const std::optional<std::string>& data, std::int32_t duration) override {
+        if (auto chat = chat_.lock()) chat->autoStopRecord(data, duration);
+    }
+
+private:
+    std::weak_ptr<TKChatViewController> chat_;
+};
+
+void removeCaptureOverlay() {
+    auto control = TKVoiceCaptureControl::shareInstance();
+    control->removeFromSuperview();
+}
+}  // namespace
+
+TKChatHooks TKChatViewController::defaultHooks() {
+    TKChatHooks h;
+    h.previewScreen = [](const std::shared_ptr<TKMessage>& message) {
+        auto preview = std::make_shared<TKPreviewViewController>();
+        preview->setTkMessage(message);
+        return std::static_pointer_cast<ViewController>(preview);
+    };
+    h.locationScreen = [](double latitude, double longitude, const std::optional<std::string>& name) {
+        auto screen = std::make_shared<TKLocationViewController>();
+        screen->location = Coordinate{latitude, longitude};
+        screen->locationName = name;
+        return std::static_pointer_cast<ViewController>(screen);
+    };
+    h.locationPicker = [](const std::shared_ptr<TKChatViewController>& chat) {
+        auto picker = std::make_shared<TKLocationPickerViewController>(TKLocationPickerMKMapViewDataSource::make());
+        picker->delegate = std::static_pointer_cast<TKLocationPickerViewControllerDelegate>(chat);
+        return std::static_pointer_cast<ViewController>(picker);
+    };
+    h.startVoiceCapture = [](const std::shared_ptr<TKChatViewController>& chat) {
+        // The permission counts only when the answer came at once.
+        bool granted = false;
+        AudioSession::shared().requestRecordPermission([&granted](bool yes) { granted = yes; });
+        if (!granted) return false;
+        auto control = TKVoiceCaptureControl::shareInstance();
+        control->resetVoiceCaptureControl();
+        control->delegate = std::make_shared<ChatCaptureRelay>(chat);
+        control->startRecord();
+        if (auto* window = Application::shared().keyWindow()) window->addSubview(control);
+        return true;
+    };
+    h.stopVoiceCapture = []() -> std::optional<std::pair<std::optional<std::string>, std::int32_t>> {
+        auto control = TKVoiceCaptureControl::shareInstance();
+        removeCaptureOverlay();
+        if (control->isCalled) return std::nullopt;
+        auto data = control->stopRecord();
+        std::int32_t seconds = control->myRecorder ? control->myRecorder->audioLength : 0;
+        return std::make_pair(std::move(data), seconds);
+    };
+    h.cancelVoiceCapture = [] {
+        TKVoiceCaptureControl::shareInstance()->cancelRecord();
+        removeCaptureOverlay();
+    };
+    h.showVoiceCancelHint = [](bool shown) {
+        auto control = TKVoiceCaptureControl::shareInstance();
+        if (control->recordCancelView) control->recordCancelView->hidden = !shown;
+    };
+    return h;
+}
+
 TKChatHooks& TKChatViewController::hooks() {
-    static TKChatHooks value;
+    static TKChatHooks value = defaultHooks();
     return value;
 }
 
@@ -598,6 +671,12 @@ void TKChatViewController::openLocationPicker() {
     if (auto picker = hooks().locationPicker(self<TKChatViewController>())) nav->pushViewController(picker, true);
 }
 
+void TKChatViewController::locationPicker(TKLocationPickerViewController&, Coordinate location,
+                                          const std::string& locationName, std::shared_ptr<Image> mapScreenShot) {
+    sendLBSMessage(mapScreenShot, location.latitude, location.longitude, locationName);
+    if (auto* nav = navigationController()) nav->popViewController(true);
+}
+
 void TKChatViewController::openVoipCall() {
     if (!hooks().callScreen) return;
     if (auto screen = hooks().callScreen(self<TKChatViewController>()))
@@ -661,6 +740,7 @@ void TKChatViewController::voiceRecordButtonTouchDragEnter() {
 
 void TKChatViewController::autoStopRecord(const std::optional<std::string>& data, std::int32_t duration) {
     recording_ = false;
+    removeCaptureOverlay();
     sendVoiceMessage(TKVoiceMessage::messageWithAudio(data, duration));
     onEndRecordEvent();
 }

@@ -12,9 +12,10 @@
 // draft; opening puts it back.
 //
 // Screens the chat opens but does not own come through settable factories
-// (`TKChatViewController::hooks()`): the chat settings, the image preview, the
-// location viewer and picker, the voice capture and the call screens; one
-// that is unset opens nothing.
+// (`TKChatViewController::hooks()`): the chat settings and the call screens
+// (set by the application; unset, they open nothing), and the kit's own
+// image preview, location viewer and picker and voice capture (set by
+// default; a test may replace them).
 //
 // Main thread only. Send results and received messages arrive on the
 // library's threads and are moved to the main loop; a screen with a send in
@@ -33,6 +34,7 @@
 #include "messaging/kit/TKChatSessionInputBarView.h"
 #include "messaging/kit/TKConversionDataSource.h"
 #include "messaging/kit/TKEmojiView.h"
+#include "messaging/kit/TKLocationPickerViewController.h"
 #include "messaging/kit/TKMessageCell.h"
 #include "messaging/kit/TKMultiActionView.h"
 #include "messaging/lib/TKIMClient.h"
@@ -74,9 +76,13 @@ class TKChatViewController : public TKBasicViewController,
                              public TKChatSessionInputBarParent,
                              public MessageCellDelegate,
                              public platform::ImagePickerControllerDelegate,
-                             public platform::ActionSheetDelegate {
+                             public platform::ActionSheetDelegate,
+                             public TKLocationPickerViewControllerDelegate {
 public:
     static TKChatHooks& hooks();
+    // The kit's own preview, location screens and voice capture; no settings
+    // or call screen.
+    static TKChatHooks defaultHooks();
 
     static constexpr double kNavigationBarHeight = 64;
     static constexpr double kEmojiHeight = 220;
@@ -175,6 +181,9 @@ public:
                                                const platform::ImagePickerInfo& info) override;
     void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
     void openLocationPicker();
+    // The picker's choice: sent, and the picker leaves.
+    void locationPicker(TKLocationPickerViewController& picker, platform::Coordinate location,
+                        const std::string& locationName, std::shared_ptr<platform::Image> mapScreenShot) override;
     void openVoipCall();
     // Hold-to-talk.
     void voiceRecordButtonTouchDown();

@@ -12,7 +12,11 @@
 #include "KitFixture.h"
 #include "messaging/kit/TKChatViewController.h"
 #include "messaging/kit/TKImageMessageCell.h"
+#include "messaging/kit/TKLocationPickerViewController.h"
+#include "messaging/kit/TKLocationViewController.h"
+#include "messaging/kit/TKPreviewViewController.h"
 #include "messaging/kit/TKTextMessageCell.h"
+#include "messaging/kit/TKVoiceCaptureControl.h"
 #include "messaging/kit/TKVoiceMessageCell.h"
 #include "messaging/lib/TKImageMessage.h"
 #include "messaging/lib/TKLocationMessage.h"
@@ -24,6 +28,7 @@
 #include "platform/Text.h"
 #include "platform/services/AudioPlayer.h"
 #include "platform/services/AudioRecorder.h"
+#include "platform/services/Location.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/MenuController.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
@@ -169,7 +174,7 @@ protected:
         ASSERT_TRUE(runUntil([&] { return !connected_.empty(); }));
     }
     void TearDown() override {
-        TKChatViewController::hooks() = {};
+        TKChatViewController::hooks() = TKChatViewController::defaultHooks();
         TKVoiceMessageCell::resetPlaybackForTesting();
         KitTest::TearDown();
     }
@@ -682,6 +687,91 @@ TEST_F(ChatScreenTest, AMessageArrivingForTheOpenChatIsListedOthersOnlyCount) {
     ASSERT_TRUE(tickMain([&] { return chat->leftBtnBubbleTip != nullptr; }));
     EXPECT_EQ(rowTexts(*chat), std::vector<std::string>{"来了"});
     EXPECT_EQ(chat->leftBtnBubbleTip->text, "1");
+}
+
+// Hold-to-talk: the finger goes down, the microphone hears a tone, the finger
+// lifts after two seconds: a voice row of 2''. A press shorter than a second
+// says "说话时间太短" and sends nothing.
+TEST_F(ChatScreenTest, HoldingTheTalkButtonRecordsAndSendsAVoiceMessage) {
+    auto chat = open();
+    ui.tap(chat->msgInputBar->audioBtn);
+    auto& talk = *chat->msgInputBar->pressTalkButton;
+    ASSERT_FALSE(talk.hidden);
+    talk.sendActions(TouchDown);
+    auto control = TKVoiceCaptureControl::shareInstance();
+    ASSERT_TRUE(control->superview()) << "the overlay shows";
+    EXPECT_EQ(control->answer("tone"), "");
+    advance(1.8);  // the release takes effect 0.3 s later
+    talk.sendActions(TouchUpInside);
+    advance(0.5);
+    ui.run();
+    EXPECT_FALSE(control->superview());
+    ASSERT_EQ(chat->messages().size(), 1u) << ui.dump();
+    auto voice = std::dynamic_pointer_cast<TKVoiceMessageCell>(chat->conversionDataSource->chatCellRepository[0]);
+    ASSERT_TRUE(voice);
+    EXPECT_EQ(voice->voiceDuraionLabel->text, "2''");
+    ASSERT_TRUE(tickMain([&] { return !chat->SendingCount(); }));
+    EXPECT_TRUE(voice->msgStatusView->hidden) << "delivered";
+
+    talk.sendActions(TouchDown);
+    advance(0.05);
+    talk.sendActions(TouchUpInside);
+    advance(0.5);
+    ui.run();
+    EXPECT_EQ(chat->messages().size(), 1u);
+    EXPECT_EQ(chat->toastView()->toastText().value_or(""), TKChatViewController::kTooShort);
+}
+
+// The plus panel's location slot opens the picker; its choice is sent as a
+// location row, and a tap on that row's picture opens the viewer.
+TEST_F(ChatScreenTest, ALocationIsPickedSentAndOpenedFromItsRow) {
+    LocationManager::setAuthorizationStatus(AuthorizationStatus::AuthorizedWhenInUse);
+    auto chat = open();
+    ui.tap(chat->msgInputBar->additionalBtn);
+    ui.tap(chat->multiActionView->locationBtn);
+    ui.settle();
+    auto picker = std::dynamic_pointer_cast<TKLocationPickerViewController>(nav_->topViewController());
+    ASSERT_TRUE(picker) << ui.dump();
+    const Coordinate westOfGreenwich{51.47, -0.45};
+    LocationManager::simulateLocation(westOfGreenwich);
+    ui.advance(1);
+    ASSERT_EQ(Geocoder::pendingRequests().size(), 1u);
+    Geocoder::answerNext({Placemark{"希思罗机场", Location{westOfGreenwich}, {}, {}}});
+    ui.run();
+    ASSERT_TRUE(ui.tapRightBarButton(*nav_));
+    ui.settle();
+    EXPECT_EQ(nav_->topViewController(), chat);
+    ASSERT_EQ(chat->messages().size(), 1u);
+    auto* sent = dynamic_cast<TKLocationMessage*>(chat->messages()[0]->content.get());
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->locationName.value_or(""), "希思罗机场");
+    EXPECT_DOUBLE_EQ(sent->location.longitude, -0.45) << "a western place is kept";
+    auto row = std::dynamic_pointer_cast<TKLocationMessageCell>(chat->conversionDataSource->chatCellRepository[0]);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->pictureView->frame().size, Size(180, 103.5));
+    ASSERT_TRUE(tickMain([&] { return !chat->SendingCount(); }));
+
+    auto& tap = *row->bubbleBg->gestureRecognizers().front();
+    tap.locationInView = Point{90, 50};
+    tap.fire(GestureState::Ended);
+    ui.settle();
+    auto viewer = std::dynamic_pointer_cast<TKLocationViewController>(nav_->topViewController());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->locationName.value_or(""), "希思罗机场");
+}
+
+// A tap on a picture row opens its preview in a stack of its own.
+TEST_F(ChatScreenTest, APictureRowOpensItsPreview) {
+    fromBob(TKImageMessage::messageWithImage(imtest::picture(300, 200)));
+    auto chat = open();
+    auto row = chat->conversionDataSource->chatCellRepository.at(0);
+    ASSERT_TRUE(ui.tap(row->bubbleBg));
+    ui.settle();
+    auto presented = std::dynamic_pointer_cast<NavigationController>(chat->presentedViewController());
+    ASSERT_TRUE(presented) << ui.dump();
+    auto preview = std::dynamic_pointer_cast<TKPreviewViewController>(presented->viewControllers().front());
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->tkMessage, chat->messages()[0]);
 }
 
 }  // namespace
