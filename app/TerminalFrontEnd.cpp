@@ -436,6 +436,13 @@ bool TerminalFrontEnd::clearField(const std::string& what, bool literal) {
 bool TerminalFrontEnd::pressReturn() {
     for (auto& item : describe().items)
         if (auto* f = dynamic_cast<TextField*>(item.view.get()); f && f->isFirstResponder()) return f->pressReturn();
+    // A text view's delegate may take the key itself (a chat sends): the key
+    // was pressed either way.
+    for (auto& item : describe().items)
+        if (auto* t = dynamic_cast<TextView*>(item.view.get()); t && t->isFirstResponder()) {
+            t->pressReturn();
+            return true;
+        }
     return fail("no field is being edited");
 }
 
