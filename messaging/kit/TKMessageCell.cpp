@@ -125,12 +125,17 @@ void TKMessageCell::configWithMessage(const std::shared_ptr<TKMessage>& message)
         TKIMClient::sharedTKIMClient().getUserInfo(sender, apply, [](std::int32_t) {});
     });
 
+    // The bubble's colour under its picture: green for this user, white for
+    // the other side (what shows where the picture is not drawn).
+    bubbleBg->cornerRadius = 6;
     if (isowner) {
         portraitImageView->setFrame(Rect(w - 10 - kPortraitSize, 10, kPortraitSize, kPortraitSize));
         bubbleBg->image = TKKitUtility::imageNamed("chat_to_bg_normal");
+        bubbleBg->backgroundColor = Color::rgb(104, 190, 70);
     } else {
         portraitImageView->setFrame(Rect(10, 10, kPortraitSize, kPortraitSize));
         bubbleBg->image = TKKitUtility::imageNamed("chat_from_bg_normal");
+        bubbleBg->backgroundColor = Color::whiteColor();
     }
     msgtimeLabel->text = TKKitUtility::ConvertChatMessageTime(message->sentTime / 1000);
     portraitImageView->cornerRadius = 10;
