@@ -6,6 +6,7 @@
 // row. Main thread only (taps, timer, notifications, player calls).
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "messaging/kit/TKMessageCell.h"
@@ -19,7 +20,11 @@ public:
                                 std::string reuseIdentifier = tkchat::kCellReuseIdentifier);
     ~TKVoiceMessageCell() override;
 
-    static double bubbleWidth(std::int64_t seconds) { return static_cast<double>(seconds) * 120 / 60 + 60; }
+    // 60 points and 2 a second; a length from the network outside the
+    // recorder's 0 to 60 s counts as its nearest end.
+    static double bubbleWidth(std::int64_t seconds) {
+        return static_cast<double>(std::clamp<std::int64_t>(seconds, 0, 60)) * 120 / 60 + 60;
+    }
 
     std::int32_t duration = 0;
     std::shared_ptr<platform::ImageView> playVoiceView;

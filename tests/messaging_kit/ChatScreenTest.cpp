@@ -5,6 +5,7 @@
 // playback, the long-press menu and the draft.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -126,6 +127,12 @@ TEST_F(InputBarTest, TheVoiceButtonSwitchesBetweenTypingAndHoldToTalk) {
     bar->showOrHidePressTalk(false);
     EXPECT_FALSE(field().hidden);
     EXPECT_EQ(bar->audioBtn->currentImage()->name(), "chat_setmode_voice_btn_normal.png");
+}
+
+TEST(VoiceBubbleTest, TheBubbleGrowsTwoPointsASecondWithinTheRecordersLimits) {
+    const std::pair<std::int64_t, double> cases[] = {{1, 62},       {30, 120}, {60, 180},
+                                                     {100000, 180}, {-5, 60},  {INT64_MIN, 60}};
+    for (auto [seconds, width] : cases) EXPECT_EQ(TKVoiceMessageCell::bubbleWidth(seconds), width) << seconds;
 }
 
 // ---- the plus panel
