@@ -74,6 +74,7 @@ void TKPictureMessageCell::cellReceiveNotification(const Notification& n) {
     auto* type = n.info<std::string>(tkchat::kNotificationTypeKey);
     if (!type) return;
     if (*type == tkchat::kSendBegin) {
+        // The upload square over the picture instead of the spinner.
         msgStatusView->hidden = true;
         msgStatusView->enabled = false;
         busy_ = true;
@@ -82,20 +83,11 @@ void TKPictureMessageCell::cellReceiveNotification(const Notification& n) {
         pictureView->addSubview(progressView);
     } else if (*type == tkchat::kSendProgress) {
         if (auto* p = n.info<std::int32_t>(tkchat::kProgressKey)) progressView->setProgress(*p);
-    } else if (*type == tkchat::kSendFinish) {
-        msgStatusView->hidden = true;
-        msgStatusView->enabled = true;
-        progressView->stopActive();
-        progressView->removeFromSuperview();
-        messageItem->sentStatus = tkchat::kSent;
-        busy_ = false;
-    } else if (*type == tkchat::kSendFail) {
+    } else if (*type == tkchat::kSendFinish || *type == tkchat::kSendFail) {
         progressView->stopActive();
         progressView->removeFromSuperview();
         busy_ = false;
-        msgStatusView->hidden = false;
-        msgStatusView->enabled = true;
-        messageItem->sentStatus = tkchat::kFailed;
+        followSendStatus(n);
     }
 }
 

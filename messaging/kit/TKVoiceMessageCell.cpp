@@ -22,6 +22,11 @@ VoicePlayback& voicePlayback() {
     return state;
 }
 constexpr std::uint64_t kListened = 2;
+
+void stopVoiceAnimation(VoicePlayback& s) {
+    if (s.timer) s.timer->invalidate();
+    s.timer.reset();
+}
 }  // namespace
 
 bool TKVoiceMessageCell::isPlaying() {
@@ -32,7 +37,7 @@ int TKVoiceMessageCell::lastSide() {
 }
 void TKVoiceMessageCell::resetPlaybackForTesting() {
     auto& s = voicePlayback();
-    if (s.timer) s.timer->invalidate();
+    stopVoiceAnimation(s);
     s = VoicePlayback{};
 }
 
@@ -55,10 +60,7 @@ TKVoiceMessageCell::TKVoiceMessageCell(bool isOwner, CellStyle style, std::strin
 
 TKVoiceMessageCell::~TKVoiceMessageCell() {
     auto& s = voicePlayback();
-    if (s.playingIcon.lock() == playVoiceView && s.timer) {
-        s.timer->invalidate();
-        s.timer.reset();
-    }
+    if (s.playingIcon.lock() == playVoiceView) stopVoiceAnimation(s);
 }
 
 std::string TKVoiceMessageCell::restingImage(int side) const {
@@ -130,10 +132,7 @@ void TKVoiceMessageCell::handleTapMessage(GestureRecognizer&) {
     auto me = std::dynamic_pointer_cast<TKVoiceMessageCell>(shared_from_this());
     std::weak_ptr<AudioPlayerDelegate> delegate = me;
     bool started = wavData && TKKitDataCenter::shareData()->playAudio(*wavData, delegate);
-    if (s.timer) {
-        s.timer->invalidate();
-        s.timer.reset();
-    }
+    stopVoiceAnimation(s);
     if (!started) {
         // Nothing plays: the message stays unheard.
         TKKitDataCenter::shareData()->stopPlayAudio();
@@ -166,10 +165,7 @@ void TKVoiceMessageCell::scheduleOperarion() {
 void TKVoiceMessageCell::playbackEnded() {
     auto& s = voicePlayback();
     playVoiceView->image = TKKitUtility::imageNamed(restingImage(isowner ? 1 : 0));
-    if (s.timer) {
-        s.timer->invalidate();
-        s.timer.reset();
-    }
+    stopVoiceAnimation(s);
     s.playing = false;
     s.lastSide = -1;
     TKKitDataCenter::disableProximityMonitoring();
@@ -179,10 +175,7 @@ void TKVoiceMessageCell::stopPlayAudio() {
     auto& s = voicePlayback();
     TKKitDataCenter::shareData()->stopPlayAudio();
     if (auto icon = s.playingIcon.lock()) icon->image = TKKitUtility::imageNamed(restingImage(s.lastSide));
-    if (s.timer) {
-        s.timer->invalidate();
-        s.timer.reset();
-    }
+    stopVoiceAnimation(s);
     s.playing = false;
     // Nothing plays any more: the next tap on either side starts playback.
     s.lastSide = -1;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -117,6 +118,7 @@ protected:
         TKKitDataCenter::resetForTesting();
     }
     void TearDown() override {
+        fe_.reset();
         teacher_.send("quit");
         teacher_.wait(30);
         imtest::stopClient();
@@ -163,22 +165,30 @@ protected:
         return teacher_.receive(60).value_or("(the teacher said nothing)");
     }
 
+    // The teacher's client online in the other process, the application
+    // launched, the parent signed in and on the Message tab.
+    void signInWithTheTeacherOnline() {
+        ASSERT_TRUE(teacher_.start("MessageTabPeer.DISABLED_Teacher",
+                                   {{"ZORVO_HOME", home_ + "/teacher"}, {kSettingVar, setting(backend)}}));
+        ASSERT_EQ(teacher_.receive(60).value_or(""), "connected ok:TR0001");
+        Application::shared().launch(AppDelegate::shared(), Json::object());
+        fe_ = std::make_unique<TerminalFrontEnd>(log_);
+        fe_->expectTimeout = 5.0;
+        for (const char* line : {"expect 请输入您的手机号", "type 请输入您的手机号 13800138000",
+                                 "type 请输入您的密码 123456", "return", "tap 登录", "expect 首页", "tap 消息"})
+            ASSERT_TRUE(fe_->execute(line)) << line << "\n" << log_.str();
+    }
+
     SampleBackend backend;
     testsupport::PeerProcess teacher_;
+    std::ostringstream log_;
+    std::unique_ptr<TerminalFrontEnd> fe_;
 };
 
 TEST_F(MessageTabTest, ATextFromTheTeacherShowsInTheMessageTabRingsOnceNotifiesOnceAndIsReadOnceOpened) {
-    ASSERT_TRUE(teacher_.start("MessageTabPeer.DISABLED_Teacher",
-                               {{"ZORVO_HOME", home_ + "/teacher"}, {kSettingVar, setting(backend)}}));
-    ASSERT_EQ(teacher_.receive(60).value_or(""), "connected ok:TR0001");
-
-    Application::shared().launch(AppDelegate::shared(), Json::object());
-    std::ostringstream log;
-    TerminalFrontEnd fe(log);
-    fe.expectTimeout = 5.0;
-    for (const char* line : {"expect 请输入您的手机号", "type 请输入您的手机号 13800138000",
-                             "type 请输入您的密码 123456", "return", "tap 登录", "expect 首页", "tap 消息"})
-        ASSERT_TRUE(fe.execute(line)) << line << "\n" << log.str();
+    ASSERT_NO_FATAL_FAILURE(signInWithTheTeacherOnline());
+    auto& fe = *fe_;
+    auto& log = log_;
     // Connected: the welcome that waited is there, unread.
     ASSERT_TRUE(tickUntil([&] { return teacherRow().find("欢迎使用家校通") != std::string::npos; })) << teacherRow();
     EXPECT_EQ(teacherRow().substr(teacherRow().rfind('|')), "|1");
@@ -235,16 +245,9 @@ TEST_F(MessageTabTest, ATextFromTheTeacherShowsInTheMessageTabRingsOnceNotifiesO
 // the teacher; the recording plays and is then listened; the screen is
 // drawn with nothing under its bar.
 TEST_F(MessageTabTest, WhatTheTeacherSendsArrivesInTheOpenChatAsItsRows) {
-    ASSERT_TRUE(teacher_.start("MessageTabPeer.DISABLED_Teacher",
-                               {{"ZORVO_HOME", home_ + "/teacher"}, {kSettingVar, setting(backend)}}));
-    ASSERT_EQ(teacher_.receive(60).value_or(""), "connected ok:TR0001");
-    Application::shared().launch(AppDelegate::shared(), Json::object());
-    std::ostringstream log;
-    TerminalFrontEnd fe(log);
-    fe.expectTimeout = 5.0;
-    for (const char* line : {"expect 请输入您的手机号", "type 请输入您的手机号 13800138000",
-                             "type 请输入您的密码 123456", "return", "tap 登录", "expect 首页", "tap 消息"})
-        ASSERT_TRUE(fe.execute(line)) << line << "\n" << log.str();
+    ASSERT_NO_FATAL_FAILURE(signInWithTheTeacherOnline());
+    auto& fe = *fe_;
+    auto& log = log_;
     ASSERT_TRUE(tickUntil([&] { return teacherRow().find("欢迎使用家校通") != std::string::npos; })) << teacherRow();
     ASSERT_TRUE(fe.execute("row 王芳")) << log.str();
     auto chat = std::dynamic_pointer_cast<TKChatViewController>(Inspector().topScreen());
