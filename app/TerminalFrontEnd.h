@@ -113,6 +113,10 @@ private:
     // Scrolls the largest scroll view that holds more than it shows down by
     // its height less 40 points (up to its end).
     bool scrollDown();
+    bool longPressItem(const std::string& what, bool literal);
+    bool tapMenu(const std::string& what, bool literal);
+    bool holdItem(const std::string& what, bool literal);
+    bool release();
     bool answer(const std::string& text);
     bool cancel();
     bool letTimePass(double seconds);
@@ -124,6 +128,8 @@ private:
 
     std::ostream& out_;
     platform::Inspector inspector_;
+    // The control a finger holds down ("hold"), until "release".
+    std::weak_ptr<platform::Control> held_;
     std::vector<std::shared_ptr<ScreenNumbers>> screens_;
     std::string lastPrinted_;
     bool quit_ = false;

@@ -5,17 +5,30 @@
 // limited to MessageTabPeer.DISABLED_Teacher) and sends texts on request.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "app/TerminalFrontEnd.h"
 #include "common/ServerConfig.h"
 #include "common/ZorvoAPIClient.h"
 #include "messaging/kit/ConversationListItemCell.h"
+#include "messaging/kit/TKChatViewController.h"
 #include "messaging/kit/TKIM.h"
+#include "messaging/kit/TKImageMessageCell.h"
 #include "messaging/kit/TKKitUtility.h"
+#include "messaging/kit/TKTextMessageCell.h"
+#include "messaging/kit/TKVoiceMessageCell.h"
+#include "messaging/lib/TKImageMessage.h"
+#include "messaging/lib/TKLocationMessage.h"
 #include "messaging/lib/TKTextMessage.h"
+#include "messaging/lib/TKVoiceMessage.h"
 #include "personal/MessageViewController.h"
 #include "platform/AppHome.h"
+#include "platform/services/AudioRecorder.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/SystemSound.h"
 #include "shell/AppDelegate.h"
@@ -45,13 +58,42 @@ TEST(MessageTabPeer, DISABLED_Teacher) {
     imtest::startClient(AppHome::documents(), PeerLink::env(kSettingVar));
     auto rec = std::make_shared<imtest::Recorder>();
     TKIMClient::connect(std::string("sample-token-t0001"), rec);
+    TKIMClient::sharedTKIMClient().setReceiveMessageDelegate(rec, {});
     ASSERT_TRUE(testsupport::eventually([&] { return !rec->read(&imtest::Recorder::connects).empty(); }, 30));
     parent->send("connected " + rec->read(&imtest::Recorder::connects)[0]);
+    // "send <text>", "picture", "voice <seconds>", "location"; "heard"
+    // answers with the last text the parent sent.
     while (auto line = parent->receive(60)) {
-        if (line->rfind("send ", 0) != 0) break;
+        if (*line == "heard") {
+            std::string last = "(nothing)";
+            for (auto& [m, left] : rec->read(&imtest::Recorder::received))
+                if (auto* t = dynamic_cast<TKTextMessage*>(m->content.get())) last = t->content.value_or("");
+            parent->send("heard " + last);
+            continue;
+        }
+        std::shared_ptr<TKMessageContent> content;
+        if (line->rfind("send ", 0) == 0) {
+            content = TKTextMessage::messageWithContent(line->substr(5));
+        } else if (*line == "picture") {
+            content = TKImageMessage::messageWithImage(imtest::picture(480, 360));
+        } else if (line->rfind("voice ", 0) == 0) {
+            AudioInput::useTone(440, 0.3);
+            auto recorder = AudioRecorder::withURL(AppHome::tmp() + "/teacher.caf", {}, nullptr);
+            if (!recorder || !recorder->record()) break;
+            int seconds = std::atoi(line->c_str() + 6);
+            std::this_thread::sleep_for(std::chrono::seconds(seconds));
+            recorder->stop();
+            std::ifstream in(recorder->url(), std::ios::binary);
+            content = TKVoiceMessage::messageWithAudio(
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), seconds);
+        } else if (*line == "location") {
+            content = TKLocationMessage::messageWithLocationImage(imtest::picture(360, 207), {39.9087, 116.3975},
+                                                                  std::string("天安门"));
+        } else {
+            break;
+        }
         std::size_t before = rec->read(&imtest::Recorder::sends).size();
-        TKIMClient::sharedTKIMClient().sendMessage(1, "PN0001", TKTextMessage::messageWithContent(line->substr(5)), rec,
-                                                   {});
+        TKIMClient::sharedTKIMClient().sendMessage(1, "PN0001", content, rec, {});
         testsupport::eventually([&] { return rec->read(&imtest::Recorder::sends).size() > before; }, 30);
         parent->send("sent " + std::to_string(rec->read(&imtest::Recorder::sends).back().status));
     }
@@ -76,6 +118,7 @@ protected:
         TKKitDataCenter::resetForTesting();
     }
     void TearDown() override {
+        fe_.reset();
         teacher_.send("quit");
         teacher_.wait(30);
         imtest::stopClient();
@@ -122,22 +165,30 @@ protected:
         return teacher_.receive(60).value_or("(the teacher said nothing)");
     }
 
+    // The teacher's client online in the other process, the application
+    // launched, the parent signed in and on the Message tab.
+    void signInWithTheTeacherOnline() {
+        ASSERT_TRUE(teacher_.start("MessageTabPeer.DISABLED_Teacher",
+                                   {{"ZORVO_HOME", home_ + "/teacher"}, {kSettingVar, setting(backend)}}));
+        ASSERT_EQ(teacher_.receive(60).value_or(""), "connected ok:TR0001");
+        Application::shared().launch(AppDelegate::shared(), Json::object());
+        fe_ = std::make_unique<TerminalFrontEnd>(log_);
+        fe_->expectTimeout = 5.0;
+        for (const char* line : {"expect 请输入您的手机号", "type 请输入您的手机号 13800138000",
+                                 "type 请输入您的密码 123456", "return", "tap 登录", "expect 首页", "tap 消息"})
+            ASSERT_TRUE(fe_->execute(line)) << line << "\n" << log_.str();
+    }
+
     SampleBackend backend;
     testsupport::PeerProcess teacher_;
+    std::ostringstream log_;
+    std::unique_ptr<TerminalFrontEnd> fe_;
 };
 
 TEST_F(MessageTabTest, ATextFromTheTeacherShowsInTheMessageTabRingsOnceNotifiesOnceAndIsReadOnceOpened) {
-    ASSERT_TRUE(teacher_.start("MessageTabPeer.DISABLED_Teacher",
-                               {{"ZORVO_HOME", home_ + "/teacher"}, {kSettingVar, setting(backend)}}));
-    ASSERT_EQ(teacher_.receive(60).value_or(""), "connected ok:TR0001");
-
-    Application::shared().launch(AppDelegate::shared(), Json::object());
-    std::ostringstream log;
-    TerminalFrontEnd fe(log);
-    fe.expectTimeout = 5.0;
-    for (const char* line : {"expect 请输入您的手机号", "type 请输入您的手机号 13800138000",
-                             "type 请输入您的密码 123456", "return", "tap 登录", "expect 首页", "tap 消息"})
-        ASSERT_TRUE(fe.execute(line)) << line << "\n" << log.str();
+    ASSERT_NO_FATAL_FAILURE(signInWithTheTeacherOnline());
+    auto& fe = *fe_;
+    auto& log = log_;
     // Connected: the welcome that waited is there, unread.
     ASSERT_TRUE(tickUntil([&] { return teacherRow().find("欢迎使用家校通") != std::string::npos; })) << teacherRow();
     EXPECT_EQ(teacherRow().substr(teacherRow().rfind('|')), "|1");
@@ -186,6 +237,72 @@ TEST_F(MessageTabTest, ATextFromTheTeacherShowsInTheMessageTabRingsOnceNotifiesO
     ASSERT_TRUE(fe.execute("back")) << log.str();
     ASSERT_TRUE(tickUntil([&] { return teacherRow().substr(teacherRow().rfind('|')) == "|-"; })) << teacherRow();
     EXPECT_EQ(TKIM::sharedTKIM()->getUnreadCount(1, "TR0001"), 0);
+}
+
+// The parent's open chat with the teacher (the teacher's client in the
+// other process): a text, an emoji, a recording and a place arrive as
+// their rows with their sizes; the parent's text and emoji reach
+// the teacher; the recording plays and is then listened; the screen is
+// drawn with nothing under its bar.
+TEST_F(MessageTabTest, WhatTheTeacherSendsArrivesInTheOpenChatAsItsRows) {
+    ASSERT_NO_FATAL_FAILURE(signInWithTheTeacherOnline());
+    auto& fe = *fe_;
+    auto& log = log_;
+    ASSERT_TRUE(tickUntil([&] { return teacherRow().find("欢迎使用家校通") != std::string::npos; })) << teacherRow();
+    ASSERT_TRUE(fe.execute("row 王芳")) << log.str();
+    auto chat = std::dynamic_pointer_cast<TKChatViewController>(Inspector().topScreen());
+    ASSERT_TRUE(chat) << log.str();
+    std::size_t before = chat->messages().size();
+
+    // (A picture through the sample service's storage does not arrive yet:
+    // its rows are tested against the test peers in ChatScreenTest.)
+    for (const char* what : {"send 明天春游", "send \xf0\x9f\x98\x8a", "voice 2", "location"})
+        ASSERT_EQ(teacher_.send(what) ? teacher_.receive(60).value_or("") : "", "sent 0") << what;
+    ASSERT_TRUE(tickUntil([&] { return chat->messages().size() == before + 4; })) << log.str();
+    auto& cells = chat->conversionDataSource->chatCellRepository;
+    auto text = std::dynamic_pointer_cast<TKTextMessageCell>(cells[before]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->msgContentLabel->text, "明天春游");
+    EXPECT_EQ(text->bubbleBg->frame().x(), 65) << "the teacher's side";
+    auto emoji = std::dynamic_pointer_cast<TKTextMessageCell>(cells[before + 1]);
+    ASSERT_TRUE(emoji);
+    EXPECT_EQ(emoji->msgContentLabel->text, "\xf0\x9f\x98\x8a");
+    auto voice = std::dynamic_pointer_cast<TKVoiceMessageCell>(cells[before + 2]);
+    ASSERT_TRUE(voice);
+    EXPECT_EQ(voice->voiceDuraionLabel->text, "2''");
+    EXPECT_EQ(voice->bubbleBg->frame().width(), 64);
+    auto place = std::dynamic_pointer_cast<TKLocationMessageCell>(cells[before + 3]);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->pictureView->frame().size, Size(180, 103.5));
+    EXPECT_EQ(place->locationNameLabel->text, "天安门");
+
+    // The recording plays at a tap and is listened from then on.
+    ASSERT_TRUE(ui.tap(voice->bubbleBg));
+    EXPECT_TRUE(TKVoiceMessageCell::isPlaying());
+    auto stored = TKIMClient::sharedTKIMClient().getLatestMessages(1, "TR0001", 3);
+    ASSERT_TRUE(stored);
+    bool listened = false;
+    for (auto& m : *stored)
+        if (m->messageId == chat->messages()[before + 2]->messageId) listened = m->receivedStatus == 2;
+    EXPECT_TRUE(listened);
+    advance(3);
+    ui.run();
+    EXPECT_FALSE(TKVoiceMessageCell::isPlaying());
+
+    // The parent answers with a text and an emoji.
+    ASSERT_TRUE(fe.execute("type chat_input_textView 好的\xf0\x9f\x98\x8a")) << log.str();
+    ASSERT_TRUE(fe.execute("return")) << log.str();
+    std::string heard;
+    for (int i = 0; i < 40 && heard != "heard 好的\xf0\x9f\x98\x8a"; ++i) {
+        runUntil([] { return false; }, 0.25);
+        advance(0.25);
+        teacher_.send("heard");
+        heard = teacher_.receive(60).value_or("");
+    }
+    EXPECT_EQ(heard, "heard 好的\xf0\x9f\x98\x8a");
+
+    ASSERT_TRUE(fe.execute("shot " + fs_util::join(AppHome::tmp(), "chat.png"))) << log.str();
+    for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << "chat: " << fault;
 }
 
 }  // namespace
