@@ -53,9 +53,6 @@ public:
     std::vector<std::vector<std::uint8_t>> datagramsFrom(std::uint16_t fromPort) const;
     int registrations() const;
 
-    // A free UDP port on 127.0.0.1 (bound, read and released).
-    static std::uint16_t FreePort();
-
 private:
     void Run();
     void Forward(std::uint16_t from, const std::vector<std::uint8_t>& datagram);
