@@ -1,5 +1,4 @@
-// The datagrams of call signalling with the voice server and the relay, and
-// the percent-encoding of the login token for the voice-server lookup.
+// The datagrams of call signalling with the voice server and the relay.
 //
 // A request is 4 zero bytes and a run of strings, each a 16-bit big-endian
 // length and its bytes; a reply is a 32-bit big-endian status and, for
@@ -47,10 +46,6 @@ private:
     std::size_t length_;
     std::size_t at_ = 4;
 };
-
-// Percent-encoding: ASCII letters, digits and - _ . ! ~ * ' ( ) stay, every
-// other byte becomes % and two upper-case hexadecimal digits.
-std::string UrlEncode(std::string_view text);
 
 // A port in decimal text: 1 to 65535, digits only; anything else is nothing.
 std::optional<std::uint16_t> ParsePort(std::string_view text);

@@ -1,5 +1,5 @@
 // The signalling datagrams byte for byte, the readers on short and lying
-// replies, the token's percent-encoding and the port text.
+// replies, and the port text.
 #include <gtest/gtest.h>
 
 #include "protocol-stack/Voip/VoipPacket.h"
@@ -49,15 +49,6 @@ TEST(VoipPacket, TheReaderStaysInsideTheBytesReceived) {
     voip::PacketReader after(lying.data(), lying.size());
     EXPECT_EQ(after.NextString(), std::nullopt);
     EXPECT_EQ(after.NextString(), std::nullopt);
-}
-
-TEST(VoipPacket, TheTokenIsPercentEncodedWhole) {
-    EXPECT_EQ(voip::UrlEncode("AZaz09-_.!~*'()"), "AZaz09-_.!~*'()");
-    EXPECT_EQ(voip::UrlEncode("a b=c+/"), "a%20b%3Dc%2B%2F");
-    EXPECT_EQ(voip::UrlEncode("\xE4\xB8\xAD"), "%E4%B8%AD");
-    // Every byte that needs it takes three output bytes, however long the token.
-    std::string token(3000, '=');
-    EXPECT_EQ(voip::UrlEncode(token).size(), 9000u);
 }
 
 TEST(VoipPacket, APortIsOneTo65535InDigits) {
