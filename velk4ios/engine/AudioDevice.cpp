@@ -9,9 +9,36 @@
 
 #include "velk4ios/engine/G711.h"
 
+namespace {
+
+std::mutex& factoryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<std::shared_ptr<AudioDevice>()>& defaultFactory() {
+    static std::function<std::shared_ptr<AudioDevice>()> factory;
+    return factory;
+}
+
+}  // namespace
+
 std::shared_ptr<AudioDevice> AudioDevice::CreateDefault() {
+    std::function<std::shared_ptr<AudioDevice>()> factory;
+    {
+        std::lock_guard lock(factoryMutex());
+        factory = defaultFactory();
+    }
+    if (factory) {
+        if (auto device = factory()) return device;
+    }
     // Nobody reads what the default device played: it keeps nothing.
     return std::make_shared<SyntheticAudioDevice>(16000, "Default", 0);
+}
+
+void AudioDevice::SetDefaultFactory(std::function<std::shared_ptr<AudioDevice>()> factory) {
+    std::lock_guard lock(factoryMutex());
+    defaultFactory() = std::move(factory);
 }
 
 SyntheticAudioDevice::SyntheticAudioDevice(int sampleRate, std::string name, double historySeconds)

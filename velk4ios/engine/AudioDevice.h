@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,9 +33,12 @@ public:
     // Takes the next 10 ms of output (SampleRate() / 100 samples).
     virtual void Play10ms(const std::int16_t* samples) = 0;
 
-    // A silent synthetic device at 16 kHz: what an engine gets when nobody
-    // gives it a device.
+    // What an engine gets when nobody gives it a device: what the factory
+    // set makes (the application's calls: the terminal's device), else a
+    // silent synthetic device at 16 kHz that keeps nothing.
     static std::shared_ptr<AudioDevice> CreateDefault();
+    // Any thread; an empty factory restores the silent device.
+    static void SetDefaultFactory(std::function<std::shared_ptr<AudioDevice>()> factory);
 };
 
 class SyntheticAudioDevice final : public AudioDevice {
