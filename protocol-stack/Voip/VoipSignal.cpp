@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "protocol-stack/Sockets/HeaderList.h"
 #include "protocol-stack/Sockets/NavDiscovery.h"
+#include "protocol-stack/Sockets/TmtpChannel.h"
 #include "protocol-stack/Sockets/XmlReader.h"
 #include "protocol-stack/Voip/VoipPacket.h"
 
@@ -278,7 +279,8 @@ bool VoipSignal::Lookup(const std::string& appKey, const std::string& token) {
         url = navUrl_;
         knownPort = voiceServerPort_;
     }
-    if (url.empty()) return false;
+    // Without one set, the messaging service's own navigation endpoint.
+    if (url.empty()) url = ReadSettingNavUrl().value_or(kDefaultNavUrl);
     CHeaderList headers;
     headers.AddHeader("appId", appKey);
     NavPostOptions options;
