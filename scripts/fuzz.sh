@@ -58,7 +58,8 @@ compile media_objs "${MEDIA_SRCS[@]}"
 # The whole media layer (transport, engine, codecs) for the channel target.
 CHANNEL_SRCS=(velk4ios/*.cpp velk4ios/detail/*.cpp velk4ios/engine/AudioCodecs.cpp velk4ios/engine/AudioDevice.cpp
               velk4ios/engine/G711.cpp velk4ios/engine/detail/*.cpp
-              velk4ios/engine/Rtp.cpp platform/services/Camera.cpp platform/DeviceInfo.cpp)
+              velk4ios/engine/Rtp.cpp platform/services/Camera.cpp platform/DeviceInfo.cpp platform/ui/Answerable.cpp
+              platform/Image.cpp platform/Json.cpp)
 channel_objs=()
 compile channel_objs "${CHANNEL_SRCS[@]}"
 store_objs=()
@@ -134,7 +135,7 @@ for target in "${TARGETS[@]}"; do
     AmrFuzz) extra=("${amr_objs[@]}" -lopencore-amrnb) ;;
     ContentFuzz) extra=("${content_objs[@]}" "${amr_objs[@]}" -lturbojpeg -lopencore-amrnb) ;;
     ReplyModelFuzz) extra=("${model_objs[@]}") ;;
-    MediaChannelFuzz) extra=("${channel_objs[@]}" $(pkg-config --libs webrtc-audio-processing opus speexdsp)) ;;
+    MediaChannelFuzz) extra=("${channel_objs[@]}" -lturbojpeg $(pkg-config --libs webrtc-audio-processing opus speexdsp)) ;;
     CommandAnswerFuzz) extra=("${STORE_FLAGS[@]}" "${core_objs[@]}" "${store_objs[@]}" -lsqlite3 -lprotobuf-lite) ;;
   esac
   while [ "$(jobs -rp | wc -l)" -ge "$COMPILE_JOBS" ]; do wait -n || compile_failed=1; done
