@@ -16,6 +16,7 @@
 #include "messaging/kit/TKIM.h"
 #include "messaging/kit/TKKitUtility.h"
 #include "messaging/kit/TKVoipIdentity.h"
+#include "messaging/lib/TKNotificationMessages.h"
 #include "messaging/lib/TKVoipMessages.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/NetworkInterfaces.h"
@@ -195,4 +196,35 @@ TEST_F(CallScreenTest, WithoutAnAnswerTheScreenClosesAfterSixtySecondsAndALateSe
     runPending();
     EXPECT_EQ(ui.alert(), nullptr);
     EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
+}
+
+TEST_F(CallScreenTest, ARefusedCallClosesWithTheNoticeInTheChatAndNoAlert) {
+    server_.SetSilent(true);  // the set-up is still under way when the refusal comes
+    auto screen = std::make_shared<CallVoipViewController>();
+    screen->targetId = "bob";
+    std::vector<std::pair<int, std::shared_ptr<TKMessage>>> interrupts;
+    screen->callVoIPInterrupt = [&](int code, std::shared_ptr<TKMessage> notice) {
+        interrupts.emplace_back(code, std::move(notice));
+    };
+    present(screen);
+    ASSERT_TRUE(eventually([&] { return server_.requests().size() == 1; }));
+    // Other statuses of the probe change nothing; 405 arrives on the messaging thread.
+    std::thread([&] { screen->responseSendMessageStatus(0, 1, TKObject{}); }).join();
+    runPending();
+    EXPECT_FALSE(screen->ended());
+    std::thread([&] { screen->responseSendMessageStatus(405, 1, TKObject{}); }).join();
+    ASSERT_TRUE(runUntil([&] { return screen->ended(); }));
+    EXPECT_TRUE(screen->inBlackList());
+    ASSERT_EQ(interrupts.size(), 1u);
+    EXPECT_EQ(interrupts[0].first, 405);
+    ASSERT_TRUE(interrupts[0].second);
+    auto notice = std::dynamic_pointer_cast<TKInformationNotificationMessage>(interrupts[0].second->content);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->message, "您的消息已发出，但是被对方拒收。");
+    EXPECT_TRUE(closed());
+    // The set-up fails after: no alert.
+    ui.advance(31);
+    voip::VoipSignal::shared().WaitIdle();
+    runPending();
+    EXPECT_EQ(ui.alert(), nullptr);
 }
