@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "platform/Text.h"
+#include "platform/ui/MenuController.h"
 
 using namespace platform;
 
@@ -28,11 +29,15 @@ const char* const TerminalFrontEnd::kHelp =
     "  return                press the return key of the field being edited\n"
     "  alert <title|n>       press a button of the topmost alert or action sheet\n"
     "  back                  the back (or left) button of the navigation bar; cancels a picker\n"
-    "  pull                  pull the list down to refresh it\n"
+    "  pull                  pull the list down to refresh it (a chat: load older messages)\n"
     "  more                  pull the list up to load more\n"
     "  answer <words>        answer what is waiting: a picture file for a picker or the camera, a date\n"
     "  pick <file>           the same as answer\n"
     "  cancel                cancel what is waiting (the photo picker)\n"
+    "  press <text|n>        long-press an item (a message row: its copy/delete menu)\n"
+    "  menu <title|n>        tap an item of the menu a long press showed\n"
+    "  hold <text|n>         put a finger on a button and keep it there (hold to talk)\n"
+    "  release               lift the finger that holds a button\n"
     "  wait <seconds>        let time pass (Ctrl-C stops it)\n"
     "  expect <text>         wait (up to 10 s) until the screen shows <text>\n"
     "  show                  print the screen again\n"
@@ -40,7 +45,8 @@ const char* const TerminalFrontEnd::kHelp =
     "  tree                  print the view tree (for developers)\n"
     "  help, quit            (Ctrl-C at the prompt quits too)\n"
     "Texts with blanks go in double quotes; '#' starts a comment.\n"
-    "A sent message marked (!) was not delivered: tap its 重发 to send it again.\n";
+    "A sent message whose row offers 重发 was not delivered: tap 重发 to send it again.\n"
+    "A chat's rows read \"sender: | text | time\"; pictures, voice and places read [图片 w×h], [语音], [位置].\n";
 
 namespace {
 
@@ -124,6 +130,7 @@ const Usage kUsages[] = {
     {"tap", 1, "tap <text|n>"},     {"row", 1, "row <text|n>"},      {"type", 2, "type <text|n> <words>"},
     {"clear", 1, "clear <text|n>"}, {"alert", 1, "alert <title|n>"}, {"answer", 1, "answer <words>"},
     {"pick", 1, "pick <file>"},     {"wait", 1, "wait <seconds>"},   {"expect", 1, "expect <text>"},
+    {"press", 1, "press <text|n>"}, {"menu", 1, "menu <title|n>"},   {"hold", 1, "hold <text|n>"},
 };
 
 }  // namespace
@@ -429,6 +436,13 @@ bool TerminalFrontEnd::clearField(const std::string& what, bool literal) {
 bool TerminalFrontEnd::pressReturn() {
     for (auto& item : describe().items)
         if (auto* f = dynamic_cast<TextField*>(item.view.get()); f && f->isFirstResponder()) return f->pressReturn();
+    // A text view's delegate may take the key itself (a chat sends): the key
+    // was pressed either way.
+    for (auto& item : describe().items)
+        if (auto* t = dynamic_cast<TextView*>(item.view.get()); t && t->isFirstResponder()) {
+            t->pressReturn();
+            return true;
+        }
     return fail("no field is being edited");
 }
 
@@ -454,6 +468,59 @@ bool TerminalFrontEnd::pull(bool loadMore) {
         Inspector::pullUp(*list);
     else
         Inspector::pullDown(*list);
+    return true;
+}
+
+namespace {
+// The item a command names: item n, else the first actionable item, then
+// any item, showing the text.
+const ScreenItem* namedItem(const ScreenDescription& d, const std::string& what, int n) {
+    if (n) return d.item(n);
+    for (auto& item : d.items)
+        if (actionable(item) && item.text == what) return &item;
+    for (auto& item : d.items)
+        if (item.text == what || item.text.find(what) != std::string::npos) return &item;
+    return nullptr;
+}
+}  // namespace
+
+bool TerminalFrontEnd::longPressItem(const std::string& what, bool literal) {
+    auto d = describe();
+    const ScreenItem* item = namedItem(d, what, literal ? 0 : itemNumber(what));
+    if (!item || !item->view) return fail("nothing shows \"" + what + "\"");
+    return Inspector::longPress(item->view) || fail("\"" + item->text + "\" takes no long press");
+}
+
+bool TerminalFrontEnd::tapMenu(const std::string& what, bool literal) {
+    auto& menu = MenuController::shared();
+    auto titles = menu.visibleTitles();
+    if (titles.empty()) return fail("no menu shows");
+    std::string title = what;
+    if (int n = literal ? 0 : itemNumber(what)) {
+        if (n > static_cast<int>(titles.size())) return fail("no menu item " + what);
+        title = titles[static_cast<std::size_t>(n - 1)];
+    }
+    return menu.simulateTap(title) || fail("the menu has no \"" + what + "\"");
+}
+
+bool TerminalFrontEnd::holdItem(const std::string& what, bool literal) {
+    auto d = describe();
+    const ScreenItem* item = namedItem(d, what, literal ? 0 : itemNumber(what));
+    auto control = item ? std::dynamic_pointer_cast<Control>(item->view) : nullptr;
+    if (!control) return fail("no button \"" + what + "\" to hold");
+    if (!control->enabled || control->hidden) return fail("\"" + what + "\" takes no touch");
+    control->setHighlighted(true);
+    control->sendActions(TouchDown);
+    held_ = control;
+    return true;
+}
+
+bool TerminalFrontEnd::release() {
+    auto control = held_.lock();
+    held_.reset();
+    if (!control) return fail("no finger holds a button");
+    control->setHighlighted(false);
+    control->sendActions(TouchUpInside);
     return true;
 }
 
@@ -561,6 +628,14 @@ bool TerminalFrontEnd::execute(const std::string& line) {
         ok = goBack();
     } else if (cmd == "pull" || cmd == "more") {
         ok = pull(cmd == "more");
+    } else if (cmd == "press") {
+        ok = longPressItem(joinFrom(words, 1), literal);
+    } else if (cmd == "menu") {
+        ok = tapMenu(joinFrom(words, 1), literal);
+    } else if (cmd == "hold") {
+        ok = holdItem(joinFrom(words, 1), literal);
+    } else if (cmd == "release") {
+        ok = release();
     } else if (cmd == "answer" || cmd == "pick") {
         ok = answer(joinFrom(words, 1));
     } else if (cmd == "cancel") {

@@ -110,6 +110,10 @@ private:
     bool pressAlert(const std::string& what, bool literal);
     bool goBack();
     bool pull(bool loadMore);
+    bool longPressItem(const std::string& what, bool literal);
+    bool tapMenu(const std::string& what, bool literal);
+    bool holdItem(const std::string& what, bool literal);
+    bool release();
     bool answer(const std::string& text);
     bool cancel();
     bool letTimePass(double seconds);
@@ -121,6 +125,8 @@ private:
 
     std::ostream& out_;
     platform::Inspector inspector_;
+    // The control a finger holds down ("hold"), until "release".
+    std::weak_ptr<platform::Control> held_;
     std::vector<std::shared_ptr<ScreenNumbers>> screens_;
     std::string lastPrinted_;
     bool quit_ = false;

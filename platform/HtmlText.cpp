@@ -183,4 +183,41 @@ HtmlText htmlToText(std::string_view html, const std::string& pageURL) {
     return std::move(w.out);
 }
 
+namespace {
+
+const GumboNode* findTitle(const GumboNode* node) {
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) return nullptr;
+    if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_TITLE) return node;
+    const GumboVector& children =
+        node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i)
+        if (auto* found = findTitle(static_cast<const GumboNode*>(children.data[i]))) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string htmlTitle(std::string_view html) {
+    GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    std::string raw;
+    if (auto* title = findTitle(parsed->document)) {
+        const GumboVector& children = title->v.element.children;
+        for (unsigned i = 0; i < children.length; ++i) {
+            auto* child = static_cast<const GumboNode*>(children.data[i]);
+            if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE) raw += child->v.text.text;
+        }
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, parsed);
+    std::string title;
+    for (char c : raw) {
+        if (isBlank(c)) {
+            if (!title.empty() && title.back() != ' ') title += ' ';
+        } else {
+            title += c;
+        }
+    }
+    if (!title.empty() && title.back() == ' ') title.pop_back();
+    return title;
+}
+
 }  // namespace platform

@@ -28,6 +28,9 @@ struct HtmlText {
 };
 
 HtmlText htmlToText(std::string_view html, const std::string& pageURL = "");
+// The text of the document's <title>, blanks collapsed ("" without one):
+// what the page's "document.title" reads.
+std::string htmlTitle(std::string_view html);
 
 // `href` made absolute against `base` ("http://host/a/b.html" + "c.html" ->
 // "http://host/a/c.html"); `href` unchanged when it has a scheme or `base`

@@ -1,6 +1,11 @@
 #include "messaging/kit/TKBasicViewController.h"
 
+#include <algorithm>
+
+#include "messaging/kit/TKKitUtility.h"
 #include "platform/Screen.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
@@ -8,7 +13,73 @@ using namespace platform;
 
 void TKBasicViewController::loadView() {
     ViewController::loadView();
-    view()->backgroundColor = Color::whiteColor();
+    auto root = std::make_shared<TKToastView>(view()->frame());
+    root->backgroundColor = Color::whiteColor();
+    setView(root);
+}
+
+std::shared_ptr<TKToastView> TKBasicViewController::toastView() {
+    return std::dynamic_pointer_cast<TKToastView>(view());
+}
+
+void TKBasicViewController::makeToast(const std::string& message, double duration, const std::string& position) {
+    if (auto root = toastView()) root->makeToast(message, duration, position);
+}
+
+void TKBasicViewController::installBackButton() {
+    auto button = std::make_shared<Button>(ButtonType::Custom);
+    button->setFrame(Rect(0, 6, 42, 23));
+    auto arrow = std::make_shared<ImageView>(TKKitUtility::imageNamed("navigator_btn_back"));
+    arrow->setFrame(Rect(-10, 0, 22, 22));
+    button->addSubview(arrow);
+    auto label = std::make_shared<Label>(Rect(12, 0, 40, 22));
+    label->text = "返回";
+    label->font = Font::system(15);
+    label->backgroundColor = Color::clear();
+    label->textColor = Color::whiteColor();
+    button->addSubview(label);
+    button->addTarget(self<TKBasicViewController>(), &TKBasicViewController::leftBarButtonItemPressed, TouchUpInside);
+    navigationItem().leftBarButtonItem = BarButtonItem::withCustomView(button);
+}
+
+void TKBasicViewController::leftBarButtonItemPressed() {
+    if (auto* nav = navigationController()) nav->popViewController(true);
+}
+
+void TKToastView::makeToast(const std::string& message, double duration, const std::string& position) {
+    if (toast_) toast_->removeFromSuperview();
+    auto label = std::make_shared<Label>(Rect());
+    label->text = message;
+    label->font = Font::system(14);
+    label->textColor = Color::whiteColor();
+    label->backgroundColor = Color::white(0, 0.8);
+    label->textAlignment = TextAlignment::Center;
+    label->cornerRadius = 6;
+    label->clipsToBounds = true;
+    label->numberOfLines = 0;
+    double maxWidth = bounds().width() * 0.8;
+    Size text = label->sizeThatFits(Size(maxWidth - 20, bounds().height() * 0.8));
+    double width = std::min(maxWidth, text.width + 20), height = text.height + 20;
+    double y = bounds().height() - height - 10;  // bottom
+    if (position == "top") y = 10;
+    if (position == "center") y = (bounds().height() - height) / 2;
+    label->setFrame(Rect((bounds().width() - width) / 2, y, width, height));
+    addSubview(label);
+    toast_ = label;
+    hide_.cancel();
+    std::weak_ptr<View> me = weak_from_this();
+    hide_ = callAfter(duration, [me, shown = std::weak_ptr<Label>(label)] {
+        auto view = std::static_pointer_cast<TKToastView>(me.lock());
+        auto gone = shown.lock();
+        if (!view || !gone || gone != view->toast_) return;
+        view->toast_->removeFromSuperview();
+        view->toast_.reset();
+    });
+}
+
+std::optional<std::string> TKToastView::toastText() const {
+    if (!toast_) return std::nullopt;
+    return toast_->text;
 }
 
 void TKBasicViewController::viewDidLoad() {

@@ -1,8 +1,14 @@
-// The base of every kit screen and of the call screens: a white root view, a
-// right swipe that goes back when the screen is not the first of its stack,
+// The base of every kit screen and of the call screens: a white root view
+// that shows short messages (TKToastView), a right swipe that goes back when
+// the screen is not the first of its stack,
 // a title label for the navigation bar, and the light status bar while the
 // screen shows. configureNavigationBar() is the subclasses' hook, called
 // while the view loads.
+//
+// TKToastView: the kit screens' root view; makeToast shows a short message
+// (white text on a dark rounded box) at the top, centre or bottom of the
+// view for some seconds of the clock, a newer message replacing the shown
+// one.
 //
 // TKConversationTableHeaderView: the spinner the chat screen puts above its
 // message table (tag 1999), turning while the table is pulled down.
@@ -14,10 +20,29 @@
 #include <optional>
 #include <string>
 
+#include "platform/RunLoop.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SimpleControls.h"
 #include "platform/ui/ViewController.h"
+
+class TKToastView : public platform::View {
+public:
+    using View::View;
+    static constexpr double kDefaultDuration = 2.0;
+
+    // Shows `message` for `duration` seconds; `position` is "top", "center"
+    // or "bottom" (anything else: bottom).
+    void makeToast(const std::string& message, double duration = kDefaultDuration,
+                   const std::string& position = "bottom");
+    // The message shown now; nothing once it has gone.
+    std::optional<std::string> toastText() const;
+    std::shared_ptr<platform::Label> toastLabel() const { return toast_; }
+
+private:
+    std::shared_ptr<platform::Label> toast_;
+    platform::DelayedCall hide_;
+};
 
 class TKBasicViewController : public platform::ViewController {
 public:
@@ -37,6 +62,18 @@ public:
     void setNavigationTitle(const std::optional<std::string>& title, const platform::Color& textColor);
     // The hook for the subclasses' bar items; empty here.
     virtual void configureNavigationBar() {}
+
+    // The root view's short message (see TKToastView).
+    void makeToast(const std::string& message, double duration = TKToastView::kDefaultDuration,
+                   const std::string& position = "bottom");
+    std::shared_ptr<TKToastView> toastView();
+
+    // The kit's back button as the left bar item: the "navigator_btn_back"
+    // picture and "返回" in white, 42 x 23 at y 6; a tap calls
+    // leftBarButtonItemPressed().
+    void installBackButton();
+    // Pops this screen, animated, when it is in a navigation stack.
+    virtual void leftBarButtonItemPressed();
 };
 
 class TKConversationTableHeaderView : public platform::View {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "messaging/kit/TKChatListViewController.h"
 #include "messaging/kit/TKChatViewController.h"
 #include "messaging/kit/TKKitUtility.h"
 #include "messaging/kit/TKMessageUtility.h"
@@ -527,5 +528,15 @@ void TKIM::launchCustomerServiceChat(const std::shared_ptr<ViewController>& from
     chat->enableVoIP = false;
     push(from, chat);
     sendMessage(TKConversationTypeCustomerService, userId, std::make_shared<TKHandShakeMessage>(), nullptr);
+    if (completion) completion();
+}
+
+std::shared_ptr<TKChatListViewController> TKIM::createConversationList(Completion completion) {
+    if (completion) completion();
+    return std::make_shared<TKChatListViewController>();
+}
+
+void TKIM::launchConversationList(const std::shared_ptr<ViewController>& from, Completion completion) {
+    push(from, std::make_shared<TKChatListViewController>());
     if (completion) completion();
 }

@@ -32,6 +32,7 @@
 #include "messaging/lib/TKIMClient.h"
 #include "platform/RunLoop.h"
 
+class TKChatListViewController;
 class TKChatViewController;
 namespace platform {
 class ViewController;
@@ -146,6 +147,10 @@ public:
     // Pushes, then sends the hand-shake.
     void launchCustomerServiceChat(const std::shared_ptr<platform::ViewController>& from, const std::string& userId,
                                    const std::string& title, Completion completion);
+    // A new conversation list; the completion runs first.
+    std::shared_ptr<TKChatListViewController> createConversationList(Completion completion);
+    // Pushes a new conversation list on `from`'s stack, then the completion.
+    void launchConversationList(const std::shared_ptr<platform::ViewController>& from, Completion completion);
 
     // ---- the library's delegate calls
     void responseConnectSuccess(const std::string& userId) override;

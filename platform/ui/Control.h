@@ -14,6 +14,8 @@ enum ControlEvent : unsigned {
     TouchDownRepeat = 1u << 1,
     TouchDragInside = 1u << 2,
     TouchDragOutside = 1u << 3,
+    TouchDragEnter = 1u << 4,
+    TouchDragExit = 1u << 5,
     TouchUpInside = 1u << 6,
     TouchUpOutside = 1u << 7,
     TouchCancel = 1u << 8,

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/HtmlText.h"
+#include "platform/ui/MenuController.h"
 
 namespace platform {
 
@@ -119,6 +120,11 @@ std::string ScreenDescription::render() const {
     if (!title.empty()) out += "== " + title + " ==\n";
     for (auto& i : items) out += renderItem(i) + "\n";
     if (overlayShowing) out += "(overlay) " + (overlay.empty() ? std::string("…") : overlay) + "\n";
+    if (!menu.empty()) {
+        out += "(menu)\n";
+        for (std::size_t m = 0; m < menu.size(); ++m)
+            out += "    menu " + std::to_string(m + 1) + ": " + menu[m] + "\n";
+    }
     for (auto& a : alerts) {
         bool sheet = dynamic_cast<ActionSheet*>(a.get()) != nullptr;
         std::string head = a->title;
@@ -276,6 +282,7 @@ bool Inspector::transitionRunning() {
 ScreenDescription Inspector::describeScreen() const {
     ScreenDescription d;
     d.alerts = AlertBase::showing();
+    d.menu = MenuController::shared().visibleTitles();
     Window* w = window();
     if (!w || !w->isShown()) return d;
     w->layoutTree();
@@ -465,14 +472,23 @@ bool Inspector::tapRow(TableView& table, IndexPath row) {
 }
 
 bool Inspector::longPress(const std::shared_ptr<View>& view) {
-    for (View* p = view.get(); p; p = p->superview())
-        for (auto& g : p->gestureRecognizers())
+    auto press = [](View& v) {
+        for (auto& g : v.gestureRecognizers())
             if (dynamic_cast<LongPressGestureRecognizer*>(g.get())) {
                 g->fire(GestureState::Began);
                 g->fire(GestureState::Ended);
                 return true;
             }
-    return false;
+        return false;
+    };
+    for (View* p = view.get(); p; p = p->superview())
+        if (press(*p)) return true;
+    std::function<bool(View&)> inside = [&](View& v) {
+        for (auto& s : v.subviews())
+            if (!s->hidden && (press(*s) || inside(*s))) return true;
+        return false;
+    };
+    return view && inside(*view);
 }
 
 bool Inspector::typeInto(const std::shared_ptr<View>& view, const std::string& text) {
@@ -507,6 +523,13 @@ std::shared_ptr<ScrollView> Inspector::refreshableScrollView(bool loadMore) cons
                 found = std::static_pointer_cast<ScrollView>(sv->shared_from_this());
                 break;
             }
+    }
+    if (found || loadMore) return found;
+    for (auto& v : visibleViews()) {
+        auto sv = std::dynamic_pointer_cast<ScrollView>(v);
+        if (!sv) continue;
+        for (auto& s : sv->subviews())
+            if (s->frame().height() > 0 && s->frame().maxY() <= 0) found = sv;
     }
     return found;
 }

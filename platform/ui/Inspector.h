@@ -50,6 +50,7 @@ struct ScreenDescription {
     std::string title;                               // the top navigation bar's title
     std::vector<ScreenItem> items;                   // labels, buttons, fields, rows
     std::vector<std::shared_ptr<AlertBase>> alerts;  // oldest first
+    std::vector<std::string> menu;                   // the edit menu's items while it shows
     std::string overlay;                             // the showing overlay's text ("…" when it shows no text)
     bool overlayShowing = false;
 
@@ -121,6 +122,8 @@ public:
     // first responder. False when nothing takes it.
     static bool tap(const std::shared_ptr<View>& view);
     static bool tapRow(TableView& table, IndexPath row);
+    // Long-presses the view: its own (or its nearest ancestor's) long-press
+    // gesture, else the first one inside it (the bubble of a table row).
     static bool longPress(const std::shared_ptr<View>& view);
     // Types into a field or text view (as the keyboard would); false when the view takes no text.
     static bool typeInto(const std::shared_ptr<View>& view, const std::string& text);
@@ -131,7 +134,9 @@ public:
     // A finger drags the content up past its end and lets go (load more).
     static void pullUp(ScrollView& scrollView);
     // The visible scroll view that has a pull-to-refresh header (or a
-    // load-more footer), the topmost one when several show; null when none.
+    // load-more footer), the topmost one when several show; for a pull
+    // down, else one that holds a view above its content (the spinner of a
+    // list that pages back when pulled); null when none.
     std::shared_ptr<ScrollView> refreshableScrollView(bool loadMore = false) const;
 
 private:

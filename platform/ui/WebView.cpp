@@ -1,5 +1,6 @@
 #include "platform/ui/WebView.h"
 
+#include "platform/HtmlText.h"
 #include "platform/RunLoop.h"
 
 namespace platform {
@@ -50,6 +51,7 @@ void WebView::stopLoading() {
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
     scripts_.push_back(script);
+    if (script == "document.title" || script == "document.title;") return htmlTitle(html_);
     return {};
 }
 

@@ -56,7 +56,8 @@ public:
     void reload();
     void stopLoading();
     bool isLoading() const { return loading_; }
-    // Runs a script in the page (recorded); the result is always "".
+    // Runs a script in the page (recorded); the result is "" except for
+    // "document.title", which reads the page's title.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
 
     // --- what the page shows

@@ -7,7 +7,10 @@
 #include "messaging/kit/TKChatListViewController.h"
 #include "messaging/kit/TKChatViewController.h"
 #include "messaging/kit/TKGroupListViewController.h"
+#include "messaging/kit/TKKitUtility.h"
 #include "messaging/lib/TKTextMessage.h"
+#include "messaging/lib/TKVoipMessages.h"
+#include "platform/Clock.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BadgeView.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
@@ -342,6 +345,130 @@ TEST_F(ConversationListTest, APoppedGroupListNoLongerHearsStatusesAndNewRowsAreN
         ui.run();
     }
     EXPECT_FALSE(ui.alert());
+}
+
+// Opens the menu of the list's row `row` with a finger's swipe.
+void swipeOpen(TKChatListViewController& list, int row, testsupport::ScreenDriver& ui) {
+    auto cell = std::dynamic_pointer_cast<ConversationListItemCell>(list.conversationListView->cellForRow({0, row}));
+    ASSERT_TRUE(cell);
+    auto pan = std::dynamic_pointer_cast<PanGestureRecognizer>(cell->gestureRecognizers().at(0));
+    ASSERT_TRUE(pan);
+    pan->drag({{-25, 0}});
+    ui.settle();
+    ASSERT_FALSE(cell->menuView->hidden);
+}
+
+TEST_F(ConversationListTest, PinningPutsARowFirstAndItsMenuThenOffersToUnpin) {
+    provider_->users["carol"] = "Carol";
+    connectWith({message("bob", 1, "", "m1"), message("carol", 1, "", "c1")});
+    auto list = std::make_shared<TKChatListViewController>();
+    show(list);
+    auto& table = *list->conversationListView;
+    ASSERT_EQ(rowTexts(table), (std::vector<std::string>{"Carol|c1|1", "Bob Lee|m1|1"}));
+
+    swipeOpen(*list, 1, ui);
+    ASSERT_TRUE(ui.tap(ui.findText("置顶"))) << ui.dump();
+    ui.settle();
+    EXPECT_EQ(rowTexts(table), (std::vector<std::string>{"Bob Lee|m1|1", "Carol|c1|1"}));
+    EXPECT_TRUE(TKIMClient::sharedTKIMClient().getConversation(1, "bob")->isTop);
+    EXPECT_FALSE(list->isEditing);
+
+    // The pinned row's menu says "取消", which unpins it.
+    swipeOpen(*list, 0, ui);
+    EXPECT_FALSE(ui.findText("置顶"));
+    ASSERT_TRUE(ui.tap(ui.findText("取消")));
+    ui.settle();
+    EXPECT_EQ(rowTexts(table), (std::vector<std::string>{"Carol|c1|1", "Bob Lee|m1|1"}));
+    EXPECT_FALSE(TKIMClient::sharedTKIMClient().getConversation(1, "bob")->isTop);
+}
+
+TEST_F(ConversationListTest, ADraftShowsInRedInsteadOfTheLastMessage) {
+    connectWith({message("bob", 1, "", "m1")});
+    auto& client = TKIMClient::sharedTKIMClient();
+    ASSERT_TRUE(client.saveTextMessageDraft(1, "bob", "明天见"));
+    auto list = std::make_shared<TKChatListViewController>();
+    show(list);
+    auto& table = *list->conversationListView;
+    EXPECT_EQ(rowTexts(table), (std::vector<std::string>{"Bob Lee|［草稿］|1"}));
+    auto cell = std::dynamic_pointer_cast<ConversationListItemCell>(table.cellForRow({0, 0}));
+    EXPECT_EQ(cell->lastMsgLabel->textColor, Color::red());
+
+    ASSERT_TRUE(client.clearTextMessageDraft(1, "bob"));
+    list->refreshMessageList();
+    ui.run();
+    EXPECT_EQ(rowTexts(table), (std::vector<std::string>{"Bob Lee|m1|1"}));
+    cell = std::dynamic_pointer_cast<ConversationListItemCell>(table.cellForRow({0, 0}));
+    EXPECT_EQ(cell->lastMsgLabel->textColor, Color::rgb(140, 140, 140));
+}
+
+TEST_F(ConversationListTest, ChosenPeopleStartADiscussionAndARefusedCreationSaysSo) {
+    connectWith({message("bob", 1, "", "m1")});
+    auto list = std::make_shared<TKChatListViewController>();
+    auto nav = show(list);
+    std::vector<std::shared_ptr<TKUserInfo>> people{TKUserInfo::initWithUserId("bob", "Bob Lee", ""),
+                                                    TKUserInfo::initWithUserId("carol", "Carol", "")};
+
+    tmtp_.setTopicStatus("crDiz", 1);
+    list->didSelectedPersons(people);
+    ASSERT_TRUE(tickUntil([&] {
+        ui.run();
+        return ui.alert() != nullptr;
+    }));
+    auto alert = std::dynamic_pointer_cast<AlertView>(ui.alert());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message, "创建讨论组失败");
+    EXPECT_EQ(alert->title, "");
+    ASSERT_TRUE(ui.pressAlertButton("确定"));
+    EXPECT_EQ(nav->viewControllers().size(), 1u) << "no chat for a discussion that was not made";
+
+    tmtp_.setTopicStatus("crDiz", -1);
+    list->didSelectedPersons(people);
+    ASSERT_TRUE(tickUntil([&] {
+        ui.run();
+        return nav->viewControllers().size() == 2;
+    }));
+    ui.settle();
+    auto chat = std::dynamic_pointer_cast<TKChatViewController>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->conversationType, 2u);
+    EXPECT_EQ(chat->currentTargetName, "Bob Lee,Carol");
+    EXPECT_FALSE(ui.alert());
+}
+
+TEST_F(ConversationListTest, AnIncomingCallOpensItsScreenOnlyWithinAMinuteOfItsSending) {
+    std::vector<std::string> opened;
+    TKChatListViewController::incomingCallScreen() = [&](std::shared_ptr<TKVoipCallMessage> call,
+                                                         const std::string& from) {
+        opened.push_back(call->sessionId.value_or(""));
+        return std::make_shared<ViewController>();
+    };
+    auto list = std::make_shared<TKChatListViewController>();
+    show(list);
+    auto now = static_cast<std::int64_t>(platform::clock().now());
+    auto callSent = [&](const std::string& session, std::int64_t secondsAgo) {
+        auto call = TKVoipCallMessage::messageWithProperties(platform::Json{{"sessionId", session}});
+        auto m = std::make_shared<TKMessage>();
+        m->conversationType = 1;
+        m->targetId = "bob";
+        m->content = call;
+        m->sentTime = (now - secondsAgo) * 1000;
+        NotificationCenter::defaultCenter().post(TKDidReceiveMessageNotification, m, {{"left", std::int64_t{0}}});
+        ui.settle();
+    };
+    callSent("s59", 59);
+    callSent("s60", 60);
+    callSent("s61", 61);
+    EXPECT_EQ(opened, std::vector<std::string>{"s59"});
+    list->dismissViewController(false);
+    if (auto* nav = list->navigationController()) nav->dismissViewController(false);
+    ui.settle();
+
+    // No second call screen while a call runs.
+    TKKitUtility::setVoipRunning(true);
+    callSent("busy", 1);
+    TKKitUtility::setVoipRunning(false);
+    EXPECT_EQ(opened, std::vector<std::string>{"s59"});
+    TKChatListViewController::incomingCallScreen() = nullptr;
 }
 
 }  // namespace

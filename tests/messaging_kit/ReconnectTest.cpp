@@ -94,7 +94,7 @@ TEST_F(ReconnectTest, AfterTheServiceComesBackElsewhereTheKitConnectsAgainAndATe
     screen->currentTargetName = "Bob";
     show(screen);
     ui.typeInto(*screen->inputField(), "after the restart");
-    screen->sendText();
+    screen->inputField()->pressReturn();
     ASSERT_TRUE(tickMain([&] { return !screen->SendingCount(); }, 15));
     ASSERT_FALSE(screen->messages().empty());
     EXPECT_EQ(screen->messages().back()->sentStatus, TKSentStatusSent);
@@ -119,20 +119,20 @@ TEST_F(ReconnectTest, ATextThatFailedWhileOfflineIsSentAgainFromItsRow) {
     ASSERT_TRUE(eventually([] { return tmtp_state::runningThreads() == 0; }));
     ASSERT_EQ(state(), State::Offline);
     ui.typeInto(*screen->inputField(), "while away");
-    screen->sendText();
+    screen->inputField()->pressReturn();
     EXPECT_EQ(state(), State::Connecting) << "a send while offline connects at once";
     ASSERT_TRUE(tickMain([&] { return !screen->SendingCount(); }, 30));
     ASSERT_EQ(screen->messages().back()->sentStatus, TKSentStatusFailed);
     std::int64_t failedId = screen->messages().back()->messageId;
-    EXPECT_TRUE(ui.sees("我: while away (!)"));
-    ASSERT_TRUE(ui.sees(TKChatViewController::kResendTitle));
+    auto failedRow = screen->conversionDataSource->chatCellRepository.back();
+    ASSERT_FALSE(failedRow->msgStatusView->hidden) << "the row offers 重发\n" << ui.dump();
 
     // The service comes back elsewhere; the kit reconnects by itself.
     restartService();
     ASSERT_TRUE(tickMain([] { return state() == State::Connected; }, 90));
 
     ui.typeInto(*screen->inputField(), "draft");
-    ASSERT_TRUE(ui.tap(TKChatViewController::kResendTitle));
+    ASSERT_TRUE(ui.tap(failedRow->msgStatusView));
     ASSERT_TRUE(tickMain([&] { return !screen->SendingCount(); }, 15));
     EXPECT_TRUE(anyContains(publishedToBob(), "while away"));
     auto last = screen->messages().back();
@@ -140,7 +140,7 @@ TEST_F(ReconnectTest, ATextThatFailedWhileOfflineIsSentAgainFromItsRow) {
     EXPECT_EQ(last->sentStatus, TKSentStatusSent);
     for (auto& m : screen->messages()) EXPECT_NE(m->messageId, failedId);
     EXPECT_EQ(rows("content").size(), 1u) << "the failed message left the store";
-    EXPECT_EQ(ui.findTextContaining("(!)"), nullptr);
+    for (auto& row : screen->conversionDataSource->chatCellRepository) EXPECT_TRUE(row->msgStatusView->hidden);
     // The resent text took the field and emptied it.
     EXPECT_EQ(screen->inputField()->text, "");
 }

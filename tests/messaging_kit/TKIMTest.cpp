@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "KitFixture.h"
+#include "messaging/kit/TKChatListViewController.h"
 #include "messaging/kit/TKChatViewController.h"
 #include "messaging/kit/TKKitUtility.h"
 #include "messaging/kit/TKVoipIdentity.h"
@@ -133,6 +134,27 @@ TEST_F(TKIMTest, LaunchersMakeChatScreensOfTheirTypeWithTheirSwitches) {
     auto service = kit->createCustomerService("kefu114", "客服", nullptr);
     EXPECT_EQ(service->conversationType, 5u);
     EXPECT_FALSE(service->enableVoIP);
+}
+
+TEST_F(TKIMTest, TheConversationListLaunchersMakeOrPushANewList) {
+    auto kit = TKIM::sharedTKIM();
+    int completions = 0;
+    auto list = kit->createConversationList([&] { ++completions; });
+    ASSERT_TRUE(list);
+    EXPECT_EQ(completions, 1);
+    EXPECT_NE(kit->createConversationList(nullptr), list) << "a new list each time";
+
+    auto home = std::make_shared<platform::ViewController>();
+    auto nav = show(home);
+    std::string topWhenDone;
+    kit->launchConversationList(home, [&] { topWhenDone = nav->topViewController()->className(); });
+    ui.settle();
+    EXPECT_EQ(topWhenDone, "TKChatListViewController") << "pushed before the completion runs";
+    EXPECT_EQ(testsupport::ScreenDriver::stack(*nav),
+              (std::vector<std::string>{"ViewController", "TKChatListViewController"}));
+    kit->launchConversationList(nav->topViewController(), nullptr);
+    ui.settle();
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
 }
 
 }  // namespace

@@ -26,6 +26,20 @@ TEST(HtmlText, BlocksMakeLinesAndHiddenPartsAreLeftOut) {
     for (auto& c : cases) EXPECT_EQ(htmlToText(c.html).lines, c.lines) << c.html;
 }
 
+TEST(HtmlText, TheTitleIsTheTitleElementsTextWithBlanksCollapsed) {
+    struct Case {
+        const char* html;
+        const char* title;
+    } cases[] = {
+        {"<head><title>  班级\n  通知 </title></head><body>正文</body>", "班级 通知"},
+        {"<title>a &amp; b</title>", "a & b"},
+        {"<body><p>no title</p></body>", ""},
+        {"<title></title>", ""},
+        {"", ""},
+    };
+    for (auto& c : cases) EXPECT_EQ(htmlTitle(c.html), c.title) << c.html;
+}
+
 TEST(HtmlText, LinksKeepTheirTextAndAnAbsoluteAddress) {
     auto page = htmlToText("<p>见<a href='faq.html'>常见问题</a></p><p><a href='http://other/x'>外部</a></p>",
                            "http://127.0.0.1:8080/portalis/client/help.html?x=1");

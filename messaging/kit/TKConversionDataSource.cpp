@@ -1,0 +1,179 @@
+#include "messaging/kit/TKConversionDataSource.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "messaging/kit/TKBasicViewController.h"
+#include "messaging/kit/TKChatViewController.h"
+#include "messaging/kit/TKImageMessageCell.h"
+#include "messaging/kit/TKMessageUtility.h"
+#include "messaging/kit/TKTextMessageCell.h"
+#include "messaging/kit/TKVoiceMessageCell.h"
+#include "messaging/lib/TKIMClient.h"
+#include "messaging/lib/TKImageMessage.h"
+#include "messaging/lib/TKLocationMessage.h"
+#include "messaging/lib/TKNotificationMessages.h"
+#include "messaging/lib/TKRichContentMessage.h"
+#include "messaging/lib/TKTextMessage.h"
+#include "messaging/lib/TKVoiceMessage.h"
+
+using namespace platform;
+
+std::shared_ptr<TKMessageCell> TKConversionDataSource::cellForMessage(const std::shared_ptr<TKMessage>& message) const {
+    if (!message || !message->content) return nullptr;
+    bool owner = message->messageDirection == 1;
+    const auto& c = message->content;
+    std::shared_ptr<TKMessageCell> cell;
+    if (TKMessageUtility::isExactly<TKTextMessage>(c))
+        cell = std::make_shared<TKTextMessageCell>(owner);
+    else if (TKMessageUtility::isExactly<TKImageMessage>(c))
+        cell = std::make_shared<TKImageMessageCell>(owner);
+    else if (TKMessageUtility::isExactly<TKVoiceMessage>(c))
+        cell = std::make_shared<TKVoiceMessageCell>(owner);
+    else if (TKMessageUtility::isExactly<TKRichContentMessage>(c))
+        cell = std::make_shared<TKRichContentMessageCell>(owner);
+    else if (TKMessageUtility::isExactly<TKDiscussionNotification>(c))
+        cell = std::make_shared<TKNotificationMessageCell>(owner);
+    else if (TKMessageUtility::isExactly<TKLocationMessage>(c))
+        cell = std::make_shared<TKLocationMessageCell>(owner);
+    else if (TKMessageUtility::isExactly<TKInformationNotificationMessage>(c))
+        cell = std::make_shared<TKInformationNotificationMessageCell>(owner);
+    if (!cell) return nullptr;
+    cell->configWithMessage(message);
+    cell->chatViewController = chatViewController;
+    cell->actionDelegate = std::static_pointer_cast<MessageCellDelegate>(chatViewController.lock());
+    cell->backgroundColor = Color::clear();
+    cell->setPortraitStyle(portraitStyle);
+    return cell;
+}
+
+void TKConversionDataSource::loadLatestHistoryMessage() {
+    auto page = TKIMClient::sharedTKIMClient().getLatestMessages(conversationType, currentTarget, kPageSize);
+    if (page)
+        for (auto& m : *page) pushOldMessage(m);
+    if (auto table = tableView.lock()) {
+        table->reloadData();
+        scrollToRowIfValid(static_cast<int>(chatCellRepository.size()) - 1, ScrollPosition::Bottom);
+    }
+}
+
+void TKConversionDataSource::loadMoreHistoryMessage() {
+    if (conversationType == 4) return;
+    std::int64_t anchor = chatDataRepository.empty() ? -1 : chatDataRepository.front()->messageId;
+    auto page = TKIMClient::sharedTKIMClient().getHistoryMessages(conversationType, currentTarget, anchor, kPageSize);
+    std::size_t before = chatCellRepository.size();
+    if (page)
+        for (auto& m : *page) pushOldMessage(m);
+    auto table = tableView.lock();
+    if (!table) return;
+    table->reloadData();
+    // The message that was on top stays in view: the rows added above it are
+    // those the page made (a content without a row adds none).
+    int added = static_cast<int>(chatCellRepository.size() - before);
+    if (added > 0) scrollToRowIfValid(added, ScrollPosition::Top);
+}
+
+void TKConversionDataSource::scrollToRowIfValid(int row, ScrollPosition position) {
+    auto table = tableView.lock();
+    if (!table || chatCellRepository.empty() || row < 0) return;
+    row = std::min(row, static_cast<int>(chatCellRepository.size()) - 1);
+    table->scrollToRow(IndexPath{0, row}, position, false);
+}
+
+void TKConversionDataSource::addMessage(const std::shared_ptr<TKMessage>& message) {
+    if (!message || indexOfMessage(message->messageId) >= 0) return;
+    auto cell = cellForMessage(message);
+    if (!cell) return;
+    chatDataRepository.push_back(message);
+    chatCellRepository.push_back(cell);
+}
+
+void TKConversionDataSource::pushOldMessage(const std::shared_ptr<TKMessage>& message) {
+    auto cell = cellForMessage(message);
+    if (!cell) return;
+    chatDataRepository.insert(chatDataRepository.begin(), message);
+    chatCellRepository.insert(chatCellRepository.begin(), cell);
+}
+
+bool TKConversionDataSource::removeAt(std::size_t index) {
+    if (index >= chatDataRepository.size()) return false;
+    chatDataRepository.erase(chatDataRepository.begin() + static_cast<std::ptrdiff_t>(index));
+    chatCellRepository.erase(chatCellRepository.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
+std::int64_t TKConversionDataSource::indexOfMessage(std::int64_t messageId) const {
+    for (std::size_t i = 0; i < chatDataRepository.size(); ++i)
+        if (chatDataRepository[i]->messageId == messageId) return static_cast<std::int64_t>(i);
+    return -1;
+}
+
+void TKConversionDataSource::removeAll() {
+    chatDataRepository.clear();
+    chatCellRepository.clear();
+}
+
+bool TKConversionDataSource::isHideCellTimeLabel(std::size_t row) const {
+    if (row == 0 || row >= chatDataRepository.size()) return false;
+    auto time = [](const TKMessage& m) { return m.messageDirection == 1 ? m.sentTime : m.receivedTime; };
+    return std::llabs(time(*chatDataRepository[row]) - time(*chatDataRepository[row - 1])) < kTimeLabelGapMs;
+}
+
+std::shared_ptr<TableViewCell> TKConversionDataSource::cellForRow(TableView&, IndexPath ip) {
+    if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= chatCellRepository.size())
+        return std::make_shared<TableViewCell>();
+    auto& cell = chatCellRepository[static_cast<std::size_t>(ip.row)];
+    cell->selectionStyle = CellSelectionStyle::None;
+    return cell;
+}
+
+double TKConversionDataSource::heightForRow(TableView&, IndexPath ip) {
+    if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= chatCellRepository.size()) return kMinRowHeight;
+    auto& cell = *chatCellRepository[static_cast<std::size_t>(ip.row)];
+    bool hide = isHideCellTimeLabel(static_cast<std::size_t>(ip.row));
+    double w = tkchat::screenWidth();
+    auto content = cell.messageContentView;
+    if (hide && cell.isShowTimeLabel) {
+        if (content) content->setFrame(Rect(0, 0, w, content->frame().height()));
+        cell.setFrame(Rect(0, 0, w, cell.frame().height() - TKMessageCell::kTimeBand));
+        if (cell.msgtimeLabel) cell.msgtimeLabel->hidden = true;
+        cell.isShowTimeLabel = false;
+    } else if (!hide && !cell.isShowTimeLabel) {
+        if (content) content->setFrame(Rect(0, TKMessageCell::kTimeBand, w, content->frame().height()));
+        cell.setFrame(Rect(0, 0, w, cell.frame().height() + TKMessageCell::kTimeBand));
+        if (cell.msgtimeLabel) cell.msgtimeLabel->hidden = false;
+        cell.isShowTimeLabel = true;
+    }
+    return std::max(cell.frame().height(), kMinRowHeight);
+}
+
+// How far the content is pulled down past its resting top (under a
+// translucent bar the content rests below the bar's inset).
+static double pulledDistance(ScrollView& scrollView) {
+    return -(scrollView.contentOffset().y + scrollView.adjustedContentInset().top);
+}
+
+void TKConversionDataSource::scrollViewDidScroll(ScrollView& scrollView) {
+    auto header = std::dynamic_pointer_cast<TKConversationTableHeaderView>(scrollView.viewWithTag(kHeaderTag));
+    if (pulledDistance(scrollView) > 5) {
+        if (header && header->indicatorView) header->indicatorView->startAnimating();
+    } else {
+        if (header && header->indicatorView) header->indicatorView->stopAnimating();
+        isLoading_ = false;
+    }
+}
+
+void TKConversionDataSource::scrollViewWillBeginDragging(ScrollView&) {
+    if (auto chat = chatViewController.lock()) chat->drag4ResetDefaultBottomBarStatus();
+}
+
+void TKConversionDataSource::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
+    if (pulledDistance(scrollView) <= 15 || isLoading_) return;
+    isLoading_ = true;
+    auto* self = this;
+    auto chat = chatViewController;
+    pageTimer_ = Timer::scheduled(0.5, false, [self, chat](Timer&) {
+        // The data source lives as long as its screen.
+        if (chat.lock()) self->loadMoreHistoryMessage();
+    });
+}
