@@ -1,13 +1,17 @@
 #include "calls/CallVoipViewController.h"
 
 #include "calls/TKVoipManager.h"
+#include "messaging/kit/TKChatViewController.h"
+#include "messaging/kit/TKConversionDataSource.h"
 #include "messaging/kit/TKIM.h"
 #include "messaging/kit/TKKitDataCenter.h"
+#include "messaging/kit/TKKitUtility.h"
 #include "messaging/kit/TKMessageUtility.h"
 #include "messaging/lib/TKNotificationMessages.h"
 #include "messaging/lib/TKStatusMessages.h"
 #include "messaging/lib/TKVoipMessages.h"
 #include "platform/AppHome.h"
+#include "platform/RunLoop.h"
 #include "protocol-stack/Voip/VoipPacket.h"
 
 std::string CallVoipViewController::failureText(int code) {
@@ -21,6 +25,26 @@ std::string CallVoipViewController::failureText(int code) {
         default:
             return "当前网络不可用";
     }
+}
+
+void CallVoipViewController::install() {
+    TKChatViewController::hooks().callScreen =
+        [](const std::shared_ptr<TKChatViewController>& chat) -> std::shared_ptr<platform::ViewController> {
+        if (!chat || TKKitUtility::getIsVoipRunningOrNot()) return nullptr;
+        auto screen = std::make_shared<CallVoipViewController>();
+        screen->targetId = chat->currentTarget;
+        std::weak_ptr<TKChatViewController> weak = chat;
+        screen->callVoIPInterrupt = [weak](int, std::shared_ptr<TKMessage> notice) {
+            if (!notice) return;
+            platform::postToMain([weak, notice] {
+                auto c = weak.lock();
+                if (!c || !c->conversionDataSource) return;
+                c->conversionDataSource->addMessage(notice);
+                if (c->chatListTableView) c->chatListTableView->reloadData();
+            });
+        };
+        return screen;
+    };
 }
 
 void CallVoipViewController::viewDidLoad() {

@@ -31,6 +31,10 @@ public:
 
     // The alert text of a set-up failure.
     static std::string failureText(int code);
+    // Makes the chat screen's call button open this screen for the chat's
+    // other party (nothing while a call screen is up); a refusal's notice
+    // goes into that chat's list. Start-up.
+    static void install();
 
 private:
     void onReceivedMessage(const std::shared_ptr<TKMessage>& message) override;

@@ -4,6 +4,7 @@
 
 #include "account/LoginViewController.h"
 #include "calls/AcceptVoipViewController.h"
+#include "calls/CallVoipViewController.h"
 #include "common/AppConstants.h"
 #include "common/Banner.h"
 #include "common/CustomMethod.h"
@@ -72,6 +73,7 @@ bool AppDelegate::didFinishLaunching(Application& app, const Json& launchOptions
     PushClient::shared().registerWithDelegate(weak_from_this());
     TKIM::initWithAppKey(appconst::kMessagingAppKey, std::nullopt);
     AcceptVoipViewController::install();
+    CallVoipViewController::install();
     registerRemoteNotification();
 
     session()->window->backgroundColor = Color::whiteColor();

@@ -13,6 +13,7 @@
 #include "calls/CallVoipViewController.h"
 #include "calls/TKAVLibCaller.h"
 #include "messaging/kit/TKChatListViewController.h"
+#include "messaging/kit/TKChatViewController.h"
 #include "messaging/kit/TKIM.h"
 #include "messaging/kit/TKKitUtility.h"
 #include "messaging/kit/TKVoipIdentity.h"
@@ -227,4 +228,19 @@ TEST_F(CallScreenTest, ARefusedCallClosesWithTheNoticeInTheChatAndNoAlert) {
     voip::VoipSignal::shared().WaitIdle();
     runPending();
     EXPECT_EQ(ui.alert(), nullptr);
+}
+
+TEST_F(CallScreenTest, TheChatsCallButtonOpensTheOutgoingScreenForItsOtherParty) {
+    CallVoipViewController::install();
+    auto chat = std::make_shared<TKChatViewController>();
+    chat->currentTarget = "bob";
+    auto screen = std::dynamic_pointer_cast<CallVoipViewController>(TKChatViewController::hooks().callScreen(chat));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->targetId, "bob");
+    ASSERT_TRUE(screen->callVoIPInterrupt);
+    // During a call the button opens nothing.
+    TKKitUtility::setVoipRunning(true);
+    EXPECT_FALSE(TKChatViewController::hooks().callScreen(chat));
+    TKKitUtility::setVoipRunning(false);
+    TKChatViewController::hooks().callScreen = nullptr;
 }
