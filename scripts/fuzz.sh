@@ -11,7 +11,7 @@ SECONDS_EACH="${FUZZ_SECONDS:-30}"
 OUT=build/fuzz
 mkdir -p "$OUT"
 CXX="${FUZZ_CXX:-clang++}"
-FLAGS=(-std=c++20 -g -O1 -DZORVO_SOURCE_RESOURCES=\"$PWD/resources\" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. -Ibuild/fuzz/generated)
+FLAGS=(-std=c++20 -g -O1 $(pkg-config --cflags webrtc-audio-processing opus) -DZORVO_SOURCE_RESOURCES=\"$PWD/resources\" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. -Ibuild/fuzz/generated)
 
 # The transport sources (not the channel's threads' callers) and the
 # platform pieces they use.
@@ -55,6 +55,13 @@ compile objs "${SRCS[@]}"
 MEDIA_SRCS=(velk4ios/MediaFrame.cpp velk4ios/engine/Rtp.cpp)
 media_objs=()
 compile media_objs "${MEDIA_SRCS[@]}"
+# The whole media layer (transport, engine, codecs) for the channel target.
+CHANNEL_SRCS=(velk4ios/*.cpp velk4ios/detail/*.cpp velk4ios/engine/AudioCodecs.cpp velk4ios/engine/AudioDevice.cpp
+              velk4ios/engine/G711.cpp velk4ios/engine/detail/*.cpp
+              velk4ios/engine/Rtp.cpp platform/services/Camera.cpp platform/DeviceInfo.cpp platform/ui/Answerable.cpp
+              platform/Image.cpp platform/Json.cpp)
+channel_objs=()
+compile channel_objs "${CHANNEL_SRCS[@]}"
 store_objs=()
 compile store_objs --store "${STORE_SRCS[@]}"
 # The voice conversion of the messaging library (opencore-amr decodes).
@@ -101,7 +108,7 @@ if [ "$compile_failed" != 0 ]; then
 fi
 
 TARGETS=(FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz MediaFrameFuzz RelayHeaderFuzz MultiHeaderFuzz
-         AmrFuzz ContentFuzz ReplyModelFuzz CommandAnswerFuzz)
+         AmrFuzz ContentFuzz ReplyModelFuzz CommandAnswerFuzz MediaChannelFuzz)
 # FUZZ_TARGETS (names separated by spaces) builds and runs only those.
 if [ -n "${FUZZ_TARGETS:-}" ]; then read -r -a TARGETS <<< "$FUZZ_TARGETS"; fi
 corpus_of() {
@@ -117,6 +124,7 @@ corpus_of() {
     ContentFuzz) echo fuzz/corpus/content ;;
     ReplyModelFuzz) echo fuzz/corpus/replymodel ;;
     CommandAnswerFuzz) echo fuzz/corpus/commandanswer ;;
+    MediaChannelFuzz) echo fuzz/corpus/mediachannel ;;
   esac
 }
 for target in "${TARGETS[@]}"; do
@@ -127,6 +135,7 @@ for target in "${TARGETS[@]}"; do
     AmrFuzz) extra=("${amr_objs[@]}" -lopencore-amrnb) ;;
     ContentFuzz) extra=("${content_objs[@]}" "${amr_objs[@]}" -lturbojpeg -lopencore-amrnb) ;;
     ReplyModelFuzz) extra=("${model_objs[@]}") ;;
+    MediaChannelFuzz) extra=("${channel_objs[@]}" -lturbojpeg $(pkg-config --libs webrtc-audio-processing opus speexdsp)) ;;
     CommandAnswerFuzz) extra=("${STORE_FLAGS[@]}" "${core_objs[@]}" "${store_objs[@]}" -lsqlite3 -lprotobuf-lite) ;;
   esac
   while [ "$(jobs -rp | wc -l)" -ge "$COMPILE_JOBS" ]; do wait -n || compile_failed=1; done

@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "account/LoginViewController.h"
+#include "calls/AcceptVoipViewController.h"
+#include "calls/CallVoipViewController.h"
 #include "common/AppConstants.h"
 #include "common/Banner.h"
 #include "common/CustomMethod.h"
@@ -70,6 +72,8 @@ bool AppDelegate::didFinishLaunching(Application& app, const Json& launchOptions
     UsageAnalytics::shared().setAppVersion(appconst::kAppVersion);
     PushClient::shared().registerWithDelegate(weak_from_this());
     TKIM::initWithAppKey(appconst::kMessagingAppKey, std::nullopt);
+    AcceptVoipViewController::install();
+    CallVoipViewController::install();
     registerRemoteNotification();
 
     session()->window->backgroundColor = Color::whiteColor();

@@ -95,6 +95,7 @@ int FXExternalTransport::StartTransport(int mode, const char* localIP, std::uint
         return -1;
     }
     if (udp_) {
+        // Started already: the running transport stays as it is.
         Trace::Add(kTraceError, kTraceTransport, kTraceId, "%s _fx_udp_transport not NULL", name);
         return 0;
     }
@@ -116,8 +117,13 @@ int FXExternalTransport::StartTransport(int mode, const char* localIP, std::uint
     remotePort_ = remotePort;
     if (udp_->InitializeReceiveSockets(this, localPort_, localIP_[0] ? localIP_ : nullptr) == -1) {
         Trace::Add(kTraceError, kTraceTransport, kTraceId, "%s _fx_udp_transport InitializeReceiveSockets fail", name);
+        DropUdp();
         return -1;
     }
+    // Port 0 asked the system for a port: the one bound is the call's port.
+    char boundIP[64], multicastIP[64];
+    std::uint16_t boundPort = 0;
+    if (udp_->GetReceiveSocketInfo(boundIP, boundPort, multicastIP) == 0 && boundPort != 0) localPort_ = boundPort;
     if (udp_->IsReceiving()) {
         Trace::Add(kTraceDebug, kTraceTransport, kTraceId, "_fx_udp_transport will stop recving");
         udp_->StopReceiving();
@@ -127,6 +133,7 @@ int FXExternalTransport::StartTransport(int mode, const char* localIP, std::uint
     if (udp_->StartReceiving(8) == -1) {
         Trace::Add(kTraceError, kTraceTransport, kTraceId, "%s _fx_udp_transport StartReceiving fail", name);
         recvEnabled_ = false;
+        DropUdp();
         return -1;
     }
     recvEnabled_ = true;
@@ -144,6 +151,14 @@ int FXExternalTransport::StartTransport(int mode, const char* localIP, std::uint
         });
     }
     return 0;
+}
+
+void FXExternalTransport::DropUdp() {
+    // A transport that failed to start keeps no socket: a retry starts afresh.
+    if (udp_->IsReceiving()) udp_->StopReceiving();
+    FXUdpTransportImpl::Destroy(udp_);
+    udp_ = nullptr;
+    localPort_ = 0;
 }
 
 bool FXExternalTransport::RegisterThreadProcess() {

@@ -90,6 +90,9 @@ public:
     bool recvEnabled() const { return recvEnabled_; }
     bool registered() const { return registered_; }
     int mode() const { return mode_; }
+    // The local port the started transport is bound to (the one the system
+    // chose when started with port 0); 0 before a successful start.
+    std::uint16_t localPort() const { return udp_ ? localPort_ : 0; }
     // The UDP transport once started (tests read its state).
     FXUdpTransportImpl* udpTransport() const { return udp_; }
 
@@ -109,6 +112,7 @@ private:
     void Deliver(bool video, bool rtcp, int channel, const std::uint8_t* data, std::size_t length);
     void OnIncomingRTPPacketMulti(const std::uint8_t* data, std::size_t length);
     bool RegisterThreadProcess();
+    void DropUdp();
 
     ViENetwork* vieNetwork_;
     VoENetwork* voeNetwork_;

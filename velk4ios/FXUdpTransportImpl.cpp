@@ -182,9 +182,8 @@ std::int32_t FXUdpTransportImpl::InitializeReceiveSockets(UdpTransportData* rece
     } else if (destPort_ != 0) {
         localPort_ = destPort_;
     } else {
-        Trace::Add(kTraceError, kTraceTransport, id_, "InitializeReceiveSockets port 0 not allowed");
-        lastError_ = kPortInvalid;
-        return -1;
+        // Port 0: the system picks a free port, read back once bound.
+        localPort_ = 0;
     }
     if (ip) {
         if (!IsIpValid(ip)) {
@@ -223,6 +222,18 @@ std::int32_t FXUdpTransportImpl::InitializeReceiveSockets(UdpTransportData* rece
         TakeReceiveSocket();  // never received: deleting it waits for nothing
         receiving_ = false;
         return -1;
+    }
+    if (localPort_ == 0) {
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        if (getsockname(mediaSocket_->fd(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+            Trace::Add(kTraceError, kTraceTransport, id_, "InitializeReceiveSockets bound port unknown");
+            lastError_ = kSocketInvalid;
+            TakeReceiveSocket();
+            return -1;
+        }
+        localPort_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                       : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     }
     if (localMulticastIP_[0]) {
         ip_mreq membership{};

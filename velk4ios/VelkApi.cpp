@@ -221,6 +221,12 @@ std::int32_t VELK_Transport_Start(const char* localIP, std::uint16_t localPort, 
                                     credKey);
 }
 
+std::uint16_t VELK_Transport_LocalPort() {
+    std::lock_guard lock(apiMutex());
+    if (!gSession || !gSession->transport()) return 0;
+    return gSession->transport()->localPort();
+}
+
 std::int32_t VELK_Audio_SetSendCodec(int codecIndex) {
     std::lock_guard lock(apiMutex());
     into("VELK_Audio_SetSendCodec");

@@ -53,6 +53,9 @@ std::int32_t VELK_Audio_StartRecvRemote(int sessionId);
 std::int32_t VELK_Audio_StopRecvRemote(int sessionId);
 std::int32_t VELK_Transport_Start(const char* localIP, std::uint16_t localPort, const char* remoteIP,
                                   std::uint16_t remotePort, VELK_NoDataCallback noData, const std::uint8_t* credKey);
+// The local port of the started transport: the one given, or the one the
+// system chose for port 0. 0 without a started transport.
+std::uint16_t VELK_Transport_LocalPort();
 std::int32_t VELK_Audio_SetSendCodec(int codecIndex);
 std::int32_t VELK_Transport_Callback(int audio, int rtcp, const void* data, int length);
 std::int32_t VELK_Transport_OriginalCallback(int audio, int rtcp, const void* data, int length);

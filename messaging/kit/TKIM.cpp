@@ -7,6 +7,7 @@
 #include "messaging/kit/TKKitUtility.h"
 #include "messaging/kit/TKMessageUtility.h"
 #include "messaging/kit/TKSoundPlayer.h"
+#include "messaging/kit/TKVoipIdentity.h"
 #include "messaging/lib/TKImageMessage.h"
 #include "messaging/lib/TKLocationMessage.h"
 #include "messaging/lib/TKNotificationMessages.h"
@@ -60,6 +61,7 @@ void TKIM::initWithAppKey(const std::string& appKey, const std::optional<std::st
         kit->initialized_ = true;
     }
     TKIMClient::init(appKey, deviceToken);
+    TKVoipIdentity::shared().setCurrentAppKey(appKey);
     for (const TKContentClass* c :
          {&TKHandShakeMessage::contentClass(), &TKSuspendMessage::contentClass(), &TKVoipAcceptMessage::contentClass(),
           &TKVoipCallMessage::contentClass(), &TKVoipFinishMessage::contentClass()})
@@ -98,6 +100,7 @@ void TKIM::connectWithTokenImpl(const std::string& token, SuccessBlock completio
         tokenRefused_ = false;
         retryDelay_ = kFirstRetrySeconds;
     }
+    TKVoipIdentity::shared().setConnectToken(token);
     TKIMClient::connect(token, shared_from_this());
     armConnectionWatch();
 }
@@ -153,6 +156,7 @@ void TKIM::stopKeeping() {
 
 void TKIM::responseConnectSuccess(const std::string& userId) {
     TKKitDataCenter::shareData()->setCurrentUserId(userId);
+    TKVoipIdentity::shared().setCurrentUserId(userId);
     std::weak_ptr<TKIM> weak = shared_from_this();
     postToMain([weak, userId] {
         auto self = weak.lock();

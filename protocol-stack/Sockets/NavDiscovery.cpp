@@ -11,8 +11,6 @@
 
 namespace {
 constexpr double kNavCacheAge = 7200;
-// Answers are read until the peer closes, up to this many bytes.
-constexpr std::size_t kMaxNavAnswer = 64 * 1024;
 
 std::string lowerAscii(std::string s) {
     for (char& c : s)
@@ -147,11 +145,12 @@ std::string NavEncodeToken(std::string_view token) {
     return out;
 }
 
-std::string BuildNavRequest(const NavUrl& url, const std::string& body, CHeaderList& headers) {
-    std::string req = "POST /" + url.path + " HTTP/1.1\r\nHost: " + url.host +
-                      "\r\nConnection: close\r\nAccept: text/html, text/xml, */*;\r\nUser-Agent: Tokalo\r\n"
-                      "Content-Length: " +
-                      std::to_string(body.size()) + "\r\nContent-type: application/x-www-form-urlencoded\r\n";
+std::string BuildNavRequest(const NavUrl& url, const std::string& body, CHeaderList& headers,
+                            const NavPostOptions& options) {
+    std::string req = "POST /" + url.path + " HTTP/1.1\r\nHost: " + url.host + "\r\nConnection: " + options.connection +
+                      "\r\nAccept: text/html, text/xml, */*;\r\nUser-Agent: " + options.userAgent +
+                      "\r\nContent-Length: " + std::to_string(body.size()) +
+                      "\r\nContent-type: application/x-www-form-urlencoded\r\n";
     std::string n, v;
     for (int more = headers.GetFirst(n, v); more; more = headers.GetNext(n, v)) req += n + ": " + v + "\r\n";
     req += "\r\n";
@@ -160,7 +159,7 @@ std::string BuildNavRequest(const NavUrl& url, const std::string& body, CHeaderL
 }
 
 int SimpleNavHttpPost(const std::string& urlText, const std::string& body, CHeaderList& headers, std::string* answer,
-                      std::string& address) {
+                      std::string& address, const NavPostOptions& options) {
     NavUrl url = SplitNavUrl(urlText);
     uint32_t addr = 0;
     if (!u2ip(url.host, addr)) {
@@ -173,7 +172,7 @@ int SimpleNavHttpPost(const std::string& urlText, const std::string& body, CHead
     if (!s.Create(30)) return 3005;
     if (!s.Connect(addr, url.port)) return 902;
     TMTP_LOG("connect success ");
-    std::string req = BuildNavRequest(url, body, headers);
+    std::string req = BuildNavRequest(url, body, headers, options);
     if (!s.SendAll(req.data(), req.size())) {
         TMTP_LOG("send fail, %s", tmtp_detail::errnoText().c_str());
         return 901;
@@ -184,8 +183,8 @@ int SimpleNavHttpPost(const std::string& urlText, const std::string& body, CHead
         long n = s.Recv(buf, sizeof buf);
         if (n <= 0) break;
         got.append(buf, static_cast<std::size_t>(n));
-        if (got.size() >= kMaxNavAnswer) {
-            got.resize(kMaxNavAnswer);
+        if (got.size() >= options.maxAnswer) {
+            got.resize(options.maxAnswer);
             break;
         }
         // A complete navi element is all that is needed.

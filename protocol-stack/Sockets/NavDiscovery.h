@@ -39,12 +39,21 @@ NavUrl SplitNavUrl(const std::string& url);
 bool GetNavData(TmtpChannel& channel);
 // 0, or 3003 when the XML has no navi element with a non-empty server.
 int _ParseNavData(const std::string& xml, std::string& host, int& port);
+// What differs between the posts to the navigation host: server discovery
+// uses the defaults; the voice-server lookup names itself "Tokalo.VOIP",
+// keeps the connection alive and reads at most 1020 bytes of answer.
+struct NavPostOptions {
+    std::string userAgent = "Tokalo";
+    std::string connection = "close";
+    std::size_t maxAnswer = 64 * 1024;  // bytes read at most (the rest is cut)
+};
 // 0 or an error code (3004 lookup, 3005 socket, 902 connect, 901 send,
 // 904 receive, 3001 no answer storage).
 int SimpleNavHttpPost(const std::string& url, const std::string& body, CHeaderList& headers, std::string* answer,
-                      std::string& address);
+                      std::string& address, const NavPostOptions& options = {});
 // The request text sent to the navigation host.
-std::string BuildNavRequest(const NavUrl& url, const std::string& body, CHeaderList& headers);
+std::string BuildNavRequest(const NavUrl& url, const std::string& body, CHeaderList& headers,
+                            const NavPostOptions& options = {});
 // The token as the form body encodes it.
 std::string NavEncodeToken(std::string_view token);
 

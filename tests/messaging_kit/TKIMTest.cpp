@@ -8,6 +8,7 @@
 #include "messaging/kit/TKChatListViewController.h"
 #include "messaging/kit/TKChatViewController.h"
 #include "messaging/kit/TKKitUtility.h"
+#include "messaging/kit/TKVoipIdentity.h"
 #include "messaging/lib/TKMessageMapper.h"
 #include "messaging/lib/TKTextMessage.h"
 #include "messaging/lib/TKVoipMessages.h"
@@ -45,9 +46,11 @@ TEST_F(TKIMTest, TheTokenIsKeptAndAClosedStoreCountsNothingUnread) {
 
 TEST_F(TKIMTest, InitialisationRegistersTheKitAndCallContentsAndClearsTheCallFlag) {
     TKKitUtility::setVoipRunning(true);
+    TKVoipIdentity::shared().reset();
     TKIM::initWithAppKey("key1", std::nullopt);
     EXPECT_TRUE(TKIM::sharedTKIM()->isInitialized());
     EXPECT_EQ(TKIM::sharedTKIM()->appKey(), "key1");
+    EXPECT_EQ(TKVoipIdentity::shared().currentAppKey(), "key1");  // the calls' key
     EXPECT_FALSE(TKKitUtility::getIsVoipRunningOrNot());
     for (const char* name : {"TK:HsMsg", "TK:SpMsg", "TK:VoipAcceptMsg", "TK:VoipCallMsg", "TK:VoipFinishMsg"}) {
         auto content = TKMessageMapper::sharedMapper().messageContentWithTypeIdentifier(name, std::string("{}"));
@@ -71,13 +74,17 @@ TEST_F(TKIMTest, ConnectResultsReachTheLatestBlocksOnTheMainLoop) {
 
     // Two connects: the second's blocks hear the answer.
     results.clear();
+    TKVoipIdentity::shared().reset();
     TKIM::connectWithToken("tok-a", ok("first"), error("first"));
     TKIM::connectWithToken("tok-a", ok("second"), error("second"));
+    // The calls get the token at once, the user id once the connect succeeded.
+    EXPECT_EQ(TKVoipIdentity::shared().connectToken(), "tok-a");
     ASSERT_TRUE(runUntil([&] { return !results.empty(); }));
     runPending();
     for (auto& r : results) EXPECT_EQ(r.rfind("second ", 0), 0u) << r;
     EXPECT_NE(std::find(results.begin(), results.end(), "second ok:alice"), results.end());
     EXPECT_EQ(TKKitDataCenter::shareData()->currentUserId(), "alice");
+    EXPECT_EQ(TKVoipIdentity::shared().currentUserId(), "alice");
 }
 
 TEST_F(TKIMTest, RemovingAConversationTellsTheListsAndDisconnectingForgetsOpenChats) {

@@ -20,16 +20,6 @@ sockaddr_in loopback(std::uint16_t port) {
 
 }  // namespace
 
-std::uint16_t MediaRelayPeer::FreePort() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = loopback(0);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 MediaRelayPeer::MediaRelayPeer() {
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = loopback(0);
@@ -75,6 +65,26 @@ std::vector<std::vector<std::uint8_t>> MediaRelayPeer::datagramsFrom(std::uint16
     return it == log_.end() ? std::vector<std::vector<std::uint8_t>>{} : it->second;
 }
 
+void MediaRelayPeer::SetSignalStatus(std::uint32_t status) {
+    std::lock_guard lock(mutex_);
+    signalStatus_ = status;
+}
+
+void MediaRelayPeer::SetSilent(bool silent) {
+    std::lock_guard lock(mutex_);
+    silent_ = silent;
+}
+
+void MediaRelayPeer::SetDropMedia(bool drop) {
+    std::lock_guard lock(mutex_);
+    dropMedia_ = drop;
+}
+
+std::vector<MediaRelayPeer::Request> MediaRelayPeer::signalRequests() const {
+    std::lock_guard lock(mutex_);
+    return signalRequests_;
+}
+
 int MediaRelayPeer::registrations() const {
     std::lock_guard lock(mutex_);
     return registrations_;
@@ -117,9 +127,30 @@ void MediaRelayPeer::Forward(std::uint16_t from, const std::vector<std::uint8_t>
             answer[0] = 0x01;
             out.push_back(answer);
             to = from;
+        } else if (auto strings = SignalStrings(datagram); strings && strings->size() == 3) {
+            // Registration or accept: the first end of a session is the
+            // caller, the second its callee.
+            signalRequests_.push_back({from, *strings});
+            if (silent_) return;
+            const std::string& session = (*strings)[2];
+            if (signalStatus_ == 200) {
+                auto caller = callers_.find(session);
+                if (caller == callers_.end()) {
+                    callers_[session] = from;
+                } else if (caller->second != from) {
+                    pairs_[caller->second] = from;
+                    pairs_[from] = caller->second;
+                }
+            }
+            out.push_back(SignalDatagram(signalStatus_, {}));
+            to = from;
         } else {
             auto pair = pairs_.find(from);
             if (pair == pairs_.end()) return;
+            if (dropMedia_) {
+                ++d.dropped;
+                return;
+            }
             to = pair->second;
             bool rtp = !datagram.empty() && (datagram[0] & 0xC0) == 0 && datagram.size() > 3;
             bool rtcp = !datagram.empty() && (datagram[0] & 0xC0) == 0x40;
@@ -147,6 +178,111 @@ void MediaRelayPeer::Forward(std::uint16_t from, const std::vector<std::uint8_t>
         }
     }
     for (const auto& datagram : out) Send(to, datagram);
+}
+
+std::vector<std::uint8_t> SignalDatagram(std::uint32_t head, const std::vector<std::string>& strings) {
+    std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(head >> 24), static_cast<std::uint8_t>(head >> 16),
+                                     static_cast<std::uint8_t>(head >> 8), static_cast<std::uint8_t>(head)};
+    for (const auto& s : strings) {
+        out.push_back(static_cast<std::uint8_t>(s.size() >> 8));
+        out.push_back(static_cast<std::uint8_t>(s.size()));
+        out.insert(out.end(), s.begin(), s.end());
+    }
+    return out;
+}
+
+std::optional<std::vector<std::string>> SignalStrings(const std::vector<std::uint8_t>& d) {
+    if (d.size() < 4 || d[0] != 0 || d[1] != 0 || d[2] != 0 || d[3] != 0) return std::nullopt;
+    std::vector<std::string> strings;
+    std::size_t at = 4;
+    while (at < d.size()) {
+        if (d.size() - at < 2) return std::nullopt;
+        std::size_t n = (std::size_t{d[at]} << 8) | d[at + 1];
+        if (n > d.size() - at - 2) return std::nullopt;
+        strings.emplace_back(d.begin() + static_cast<long>(at + 2), d.begin() + static_cast<long>(at + 2 + n));
+        at += 2 + n;
+    }
+    return strings;
+}
+
+VoiceServerPeer::VoiceServerPeer(std::uint16_t relayPort) : relayPort_(relayPort) {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = loopback(0);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
+    port_ = ntohs(a.sin_port);
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    thread_ = std::thread([this] { Run(); });
+}
+
+VoiceServerPeer::~VoiceServerPeer() {
+    stop_ = true;
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wake_, &one, sizeof one);
+    thread_.join();
+    close(fd_);
+    close(wake_);
+}
+
+void VoiceServerPeer::SetCallStatus(std::uint32_t status) {
+    std::lock_guard lock(mutex_);
+    callStatus_ = status;
+}
+
+void VoiceServerPeer::SetEndStatus(std::uint32_t status) {
+    std::lock_guard lock(mutex_);
+    endStatus_ = status;
+}
+
+void VoiceServerPeer::SetCallReply(std::vector<std::string> strings) {
+    std::lock_guard lock(mutex_);
+    callReply_ = std::move(strings);
+}
+
+void VoiceServerPeer::SetSilent(bool silent) {
+    std::lock_guard lock(mutex_);
+    silent_ = silent;
+}
+
+std::vector<MediaRelayPeer::Request> VoiceServerPeer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void VoiceServerPeer::Run() {
+    std::vector<std::uint8_t> buffer(65536);
+    while (!stop_) {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        if (poll(fds, 2, 1000) <= 0 || !(fds[0].revents & POLLIN)) continue;
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        ssize_t got = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (got < 0) continue;
+        auto strings = SignalStrings(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + got));
+        if (!strings || strings->empty()) continue;
+        std::vector<std::uint8_t> reply;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back({ntohs(from.sin_port), *strings});
+            if (silent_) continue;
+            if ((*strings)[0] == "call") {
+                if (callStatus_ != 200) {
+                    reply = SignalDatagram(callStatus_, {});
+                } else if (!callReply_.empty()) {
+                    reply = SignalDatagram(200, callReply_);
+                } else {
+                    reply = SignalDatagram(
+                        200, {"session-" + std::to_string(++sessions_), "127.0.0.1", std::to_string(relayPort_)});
+                }
+            } else if ((*strings)[0] == "end") {
+                reply = SignalDatagram(endStatus_, {});
+            } else {
+                continue;
+            }
+        }
+        sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    }
 }
 
 }  // namespace testsupport

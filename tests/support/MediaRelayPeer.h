@@ -3,7 +3,15 @@
 // call's relay does. It can drop a share of the voice packets and delay
 // others behind the next packet (network loss and jitter), answers the
 // multi-party registration (0x00 + key → 0x01 + key), can ask for the
-// credential (0x03) and records what passed.
+// credential (0x03) and records what passed. As the call's relay it answers
+// the signalling requests (4 zero bytes and length-prefixed strings): the
+// caller's registration (appKey, userId, session) and the callee's accept
+// (appKey, caller's id, session), pairing the two ends of a session; it can
+// refuse them with a status, stay silent, or drop every media datagram.
+//
+// VoiceServerPeer is the voice server: it answers "call" with a session id,
+// the relay's address and port, and "end" with a status; it can refuse
+// either with a status or stay silent.
 //
 // Loss and jitter follow a seeded generator, so a run is repeatable.
 //
@@ -19,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -53,8 +62,16 @@ public:
     std::vector<std::vector<std::uint8_t>> datagramsFrom(std::uint16_t fromPort) const;
     int registrations() const;
 
-    // A free UDP port on 127.0.0.1 (bound, read and released).
-    static std::uint16_t FreePort();
+    // Signalling: the status of registration and accept replies (200), no
+    // reply at all, and media dropped instead of forwarded.
+    void SetSignalStatus(std::uint32_t status);
+    void SetSilent(bool silent);
+    void SetDropMedia(bool drop);
+    struct Request {
+        std::uint16_t fromPort;
+        std::vector<std::string> strings;
+    };
+    std::vector<Request> signalRequests() const;
 
 private:
     void Run();
@@ -72,6 +89,49 @@ private:
     double loss_ = 0, jitter_ = 0;
     std::mt19937 random_{1};
     int registrations_ = 0;
+    std::uint32_t signalStatus_ = 200;
+    bool silent_ = false, dropMedia_ = false;
+    std::map<std::string, std::uint16_t> callers_;  // session id -> caller's port
+    std::vector<Request> signalRequests_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Signalling datagrams: 4 zero bytes and 16-bit big-endian length-prefixed
+// strings; replies a 32-bit big-endian status and strings.
+std::vector<std::uint8_t> SignalDatagram(std::uint32_t head, const std::vector<std::string>& strings);
+// The strings of a request (after its 4 zero bytes), or nothing.
+std::optional<std::vector<std::string>> SignalStrings(const std::vector<std::uint8_t>& datagram);
+
+class VoiceServerPeer {
+public:
+    explicit VoiceServerPeer(std::uint16_t relayPort);
+    ~VoiceServerPeer();
+    VoiceServerPeer(const VoiceServerPeer&) = delete;
+    VoiceServerPeer& operator=(const VoiceServerPeer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // The status of the "call" replies (200) and of the "end" replies (200).
+    void SetCallStatus(std::uint32_t status);
+    void SetEndStatus(std::uint32_t status);
+    // Replies "call" with `session`, `relayAddress` and `relayPort` as given
+    // (a lying reply); clears with an empty session.
+    void SetCallReply(std::vector<std::string> strings);
+    void SetSilent(bool silent);
+    std::vector<MediaRelayPeer::Request> requests() const;
+
+private:
+    void Run();
+
+    int fd_ = -1, wake_ = -1;
+    std::uint16_t port_ = 0;
+    std::uint16_t relayPort_;
+    mutable std::mutex mutex_;
+    std::uint32_t callStatus_ = 200, endStatus_ = 200;
+    std::vector<std::string> callReply_;
+    bool silent_ = false;
+    int sessions_ = 0;
+    std::vector<MediaRelayPeer::Request> requests_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -4,15 +4,23 @@
 // operations read and write real files.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
+#include <filesystem>
 #include <random>
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "platform/AppHome.h"
 #include "support/PlatformFixture.h"
+#include "tests/velk4ios/MediaTestSupport.h"
 #include "velk4ios/MediaSession.h"
 #include "velk4ios/engine/AudioCodecs.h"
 #include "velk4ios/engine/AudioDevice.h"
 #include "velk4ios/engine/G711.h"
+#include "velk4ios/engine/Rtp.h"
 
 namespace {
 
@@ -167,4 +175,156 @@ TEST_F(EngineTest, AnEngineOnAWavDeviceAt8kHzSendsWhatTheFileHolds) {
     ASSERT_TRUE(wav::Read(path("mic.wav"), &mic, &rate));
     ASSERT_EQ(rate, 8000);
     EXPECT_GT(energy(mic, 1000, 8000), 0.3 * energy(tone, 1000, 8000));
+}
+
+namespace {
+
+// One engine with one receiving channel, fed RTP packets directly as the
+// transport would hand them over.
+class ReceivingChannel {
+public:
+    ReceivingChannel() {
+        engine_ = VoiceEngine::Create();
+        base_ = VoEBase::GetInterface(engine_);
+        network_ = VoENetwork::GetInterface(engine_);
+        base_->Init();
+        channel_ = base_->CreateChannel();
+        base_->StartReceive(channel_);
+        base_->StartPlayout(channel_);
+    }
+    ~ReceivingChannel() {
+        base_->DeleteChannel(channel_);
+        base_->Terminate();
+        network_->Release();
+        base_->Release();
+        VoiceEngine::Delete(engine_);
+    }
+    void Receive(std::uint8_t payloadType, std::uint16_t sequence, std::uint32_t timestamp,
+                 const std::vector<std::uint8_t>& payload) {
+        std::vector<std::uint8_t> packet(12 + payload.size());
+        rtp::WriteHeader(packet.data(), payloadType, false, sequence, timestamp, 0x1234);
+        std::copy(payload.begin(), payload.end(), packet.begin() + 12);
+        network_->ReceivedRTPPacket(channel_, packet.data(), packet.size());
+    }
+    void Tick(int times) {
+        for (int i = 0; i < times; ++i) engine_->Process10ms();
+    }
+
+private:
+    VoiceEngine* engine_ = nullptr;
+    VoEBase* base_ = nullptr;
+    VoENetwork* network_ = nullptr;
+    int channel_ = -1;
+};
+
+}  // namespace
+
+TEST(AudioCodecs, PacketsShorterThanOneSampleDecodeToNothing) {
+    // L16 mono and stereo, PCMU: an empty packet, and one byte short of a sample frame.
+    for (int index : {2, 5, 7}) {
+        const CodecInst& c = audiocodecs::List()[static_cast<std::size_t>(index)];
+        auto decoder = audiocodecs::MakeDecoder(c);
+        ASSERT_NE(decoder, nullptr) << index;
+        std::size_t frame = (std::string(c.plname) == "L16" ? 2u : 1u) * static_cast<std::size_t>(c.channels);
+        std::uint8_t packet[4] = {1, 2, 3, 4};
+        std::int16_t out[960];
+        EXPECT_EQ(decoder->Decode(packet, 0, out, 960), 0) << index;
+        EXPECT_EQ(decoder->Decode(packet, frame - 1, out, 960), 0) << index;
+    }
+}
+
+TEST_F(EngineTest, ShortL16PacketsFromTheNetworkArePlayedAsNothing) {
+    ReceivingChannel channel;
+    std::uint16_t sequence = 0;
+    for (std::size_t bytes : {0u, 1u, 0u, 1u, 3u, 1u}) {
+        channel.Receive(107, sequence, sequence * 160u, std::vector<std::uint8_t>(bytes, 0x7f));
+        ++sequence;
+        channel.Tick(2);
+    }
+    channel.Tick(10);
+}
+
+TEST_F(EngineTest, AFloodingSenderMakesBoundedTraceWarningsAndNothingOnStandardError) {
+    mediatest::TraceLines trace;
+    ReceivingChannel channel;
+    testing::internal::CaptureStderr();
+    // Far more packets than the jitter buffer holds, far ahead of playout.
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        channel.Receive(107, static_cast<std::uint16_t>(i), 100000 + i * 320, std::vector<std::uint8_t>(640, 1));
+    }
+    channel.Tick(5);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find("warning"), std::string::npos) << errors.substr(0, 200);
+    EXPECT_TRUE(trace.contains("jitter buffer full"));
+    EXPECT_LE(trace.count("jitter buffer full"), 20);
+}
+
+namespace {
+
+// Bytes the process has allocated and not freed.
+std::size_t allocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+}  // namespace
+
+TEST_F(EngineTest, AnHourOfCallOnEveryDeviceKeepsMemoryBounded) {
+    // Each device is driven as the engine's tick drives it, 10 ms at a time,
+    // for an hour of call: what it holds must stop growing once its history
+    // is full.
+    std::vector<std::int16_t> second(16000);
+    for (std::size_t i = 0; i < second.size(); ++i)
+        second[i] = static_cast<std::int16_t>(3000 * std::sin(2 * M_PI * 440 * double(i) / 16000));
+    ASSERT_TRUE(wav::Write(path("second.wav"), second, 16000));
+    auto synthetic = std::make_shared<SyntheticAudioDevice>(16000);
+    synthetic->SetInput(second, true);
+    synthetic->SetEcho(0.3, 60);
+    auto fallback = AudioDevice::CreateDefault();
+    auto toneToFile = std::make_shared<WavFileAudioDevice>(path("second.wav"), path("hour.wav"), true);
+    auto toneToNothing = std::make_shared<WavFileAudioDevice>(path("second.wav"), "", true);
+    std::vector<std::shared_ptr<AudioDevice>> devices = {synthetic, fallback, toneToFile, toneToNothing};
+    std::int16_t frame[160];
+    std::size_t afterFiveMinutes = 0;
+    for (int tick = 0; tick < 360000; ++tick) {
+        for (auto& d : devices) {
+            d->Record10ms(frame);
+            d->Play10ms(frame);
+        }
+        if (tick == 30000) afterFiveMinutes = allocatedBytes();
+    }
+    std::size_t afterAnHour = allocatedBytes();
+    EXPECT_LT(afterAnHour, afterFiveMinutes + 1024 * 1024) << afterAnHour - afterFiveMinutes;
+    // The synthetic device still has its last two minutes, the file the whole hour.
+    EXPECT_EQ(synthetic->Played().size(), 120u * 16000);
+    EXPECT_TRUE(toneToFile->Flush());
+    EXPECT_EQ(std::filesystem::file_size(path("hour.wav")), 44u + 2u * 3600 * 16000);
+}
+
+TEST_F(EngineTest, TheToneDeviceStreamsWhatIsPlayedToItsFile) {
+    auto device = WavFileAudioDevice::WithTone(1000, 8000, path("played.wav"));
+    ASSERT_TRUE(device->ok());
+    std::int16_t frame[160];
+    device->Record10ms(frame);
+    // A 1 kHz tone at 16 kHz: sixteen samples a period, the fourth at its peak.
+    EXPECT_EQ(frame[0], 0);
+    EXPECT_EQ(frame[4], 8000);
+    EXPECT_EQ(frame[16], 0);
+    std::vector<std::int16_t> played;
+    for (int i = 0; i < 3; ++i) {
+        device->Play10ms(frame);
+        played.insert(played.end(), frame, frame + 160);
+        ASSERT_TRUE(device->Flush());
+        std::vector<std::int16_t> onDisk;
+        int rate = 0;
+        ASSERT_TRUE(wav::Read(path("played.wav"), &onDisk, &rate));
+        EXPECT_EQ(onDisk, played);
+    }
+    // Nothing out: playing goes nowhere, and Flush says there is no file.
+    auto silent = WavFileAudioDevice::WithTone(1000, 8000, "");
+    silent->Play10ms(frame);
+    EXPECT_FALSE(silent->Flush());
 }

@@ -44,6 +44,12 @@ public:
         }
         return false;
     }
+    int count(const std::string& text) const {
+        std::lock_guard lock(mutex_);
+        int n = 0;
+        for (const auto& l : lines_) n += l.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
     bool containsError(const std::string& text) const {
         std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < lines_.size(); ++i) {

@@ -50,6 +50,14 @@ Udp makeUdp() {
     return Udp(FXUdpTransportImpl::Create(-1, 1));
 }
 
+// The port a transport bound (the system's choice for port 0).
+std::uint16_t boundPort(FXUdpTransportImpl* udp) {
+    char ip[64], multicast[64];
+    std::uint16_t port = 0;
+    udp->GetReceiveSocketInfo(ip, port, multicast);
+    return port;
+}
+
 }  // namespace
 
 class UdpTransportTest : public testsupport::PlatformTest {};
@@ -68,8 +76,9 @@ TEST_F(UdpTransportTest, BindingATakenPortFailsAndLeavesTheTransportIdle) {
 TEST_F(UdpTransportTest, FiltersDropOtherSendersAndThePortFilterForgetsTheSender) {
     Receiver receiver;
     Udp udp = makeUdp();
-    std::uint16_t port = testsupport::MediaRelayPeer::FreePort();
-    ASSERT_EQ(udp->InitializeReceiveSockets(&receiver, port, "127.0.0.1"), 0);
+    ASSERT_EQ(udp->InitializeReceiveSockets(&receiver, 0, "127.0.0.1"), 0);
+    std::uint16_t port = boundPort(udp.get());
+    ASSERT_NE(port, 0);
     ASSERT_EQ(udp->StartReceiving(8), 0);
     Peer peer;
     peer.sendTo(port, {1, 2, 3});
@@ -102,8 +111,9 @@ TEST_F(UdpTransportTest, FiltersDropOtherSendersAndThePortFilterForgetsTheSender
 TEST_F(UdpTransportTest, SendingGoesToTheLastDestinationAndRtcpOfTheTransportSideIsDropped) {
     Receiver receiver;
     Udp udp = makeUdp();
-    std::uint16_t port = testsupport::MediaRelayPeer::FreePort();
-    ASSERT_EQ(udp->InitializeReceiveSockets(&receiver, port, "127.0.0.1"), 0);
+    ASSERT_EQ(udp->InitializeReceiveSockets(&receiver, 0, "127.0.0.1"), 0);
+    std::uint16_t port = boundPort(udp.get());
+    ASSERT_NE(port, 0);
     Peer first, second;
     ASSERT_EQ(udp->SetSendIP("127.0.0.1"), 0);
     ASSERT_EQ(udp->SetSendPort(first.port()), 0);
@@ -125,11 +135,11 @@ TEST_F(UdpTransportTest, TheNoTrafficWatchFiresOncePerSilentPeriod) {
     std::atomic<int> silent{0};
     RecordingNetwork network;
     FXExternalTransport transport(nullptr, &network, nullptr, nullptr, nullptr, 0, false);
-    std::uint16_t port = testsupport::MediaRelayPeer::FreePort();
     Peer relay;
     ASSERT_EQ(transport.StartTransport(
-                  0, "127.0.0.1", port, "127.0.0.1", relay.port(), [&] { ++silent; }, nullptr),
+                  0, "127.0.0.1", 0, "127.0.0.1", relay.port(), [&] { ++silent; }, nullptr),
               0);
+    std::uint16_t port = transport.localPort();
     FXUdpTransportImpl* udp = transport.udpTransport();
     // A period has been checked once the watch waits a whole period again;
     // the watch calls out just after that.
@@ -165,8 +175,8 @@ protected:
     std::unique_ptr<FXExternalTransport> Start(int mode, bool multi = false, const std::uint8_t* key = nullptr) {
         auto t =
             std::make_unique<FXExternalTransport>(network_.video(), &network_, nullptr, nullptr, nullptr, mode, multi);
-        port_ = testsupport::MediaRelayPeer::FreePort();
-        EXPECT_EQ(t->StartTransport(mode, "127.0.0.1", port_, "127.0.0.1", far_.port(), nullptr, key), 0);
+        EXPECT_EQ(t->StartTransport(mode, "127.0.0.1", 0, "127.0.0.1", far_.port(), nullptr, key), 0);
+        port_ = t->localPort();
         t->StartRecv();
         t->StartSend();
         return t;
@@ -316,9 +326,7 @@ TEST_F(FramingTest, CallbackModesHandOnFramedOrRawPackets) {
 
 TEST_F(FramingTest, AnUnsupportedModeIsAnError) {
     FXExternalTransport t(nullptr, &network_, nullptr, nullptr, nullptr, 0, false);
-    EXPECT_EQ(t.StartTransport(7, "127.0.0.1", testsupport::MediaRelayPeer::FreePort(), "127.0.0.1", far_.port(),
-                               nullptr, nullptr),
-              -1);
+    EXPECT_EQ(t.StartTransport(7, "127.0.0.1", 0, "127.0.0.1", far_.port(), nullptr, nullptr), -1);
     EXPECT_FALSE(t.recvEnabled());
     EXPECT_EQ(t.udpTransport(), nullptr);
 }

@@ -46,7 +46,6 @@ protected:
 TEST_F(VelkApiTest, TheBridgesCallOrderSucceedsAndVoiceReachesTheRelay) {
     TraceLines trace;
     testsupport::MediaRelayPeer relay;
-    std::uint16_t port = testsupport::MediaRelayPeer::FreePort();
     VELK_InitParam p = param(0);
     ASSERT_EQ(VELK_Engine_Init(&p), 0);
     EXPECT_TRUE(trace.contains("VELK init version:1.2.1 build-Sep 18 2014"));
@@ -54,8 +53,9 @@ TEST_F(VelkApiTest, TheBridgesCallOrderSucceedsAndVoiceReachesTheRelay) {
     EXPECT_EQ(VELK_Audio_SetSendCodec(22), 0);
     EXPECT_EQ(VELK_Audio_SetLoudspeakerStatus(0), 0);
     EXPECT_EQ(VELK_Transport_Start(
-                  "127.0.0.1", port, "127.0.0.1", relay.port(), [] { ++gSilent; }, nullptr),
+                  "127.0.0.1", 0, "127.0.0.1", relay.port(), [] { ++gSilent; }, nullptr),
               0);
+    std::uint16_t port = VELK_Transport_LocalPort();
     EXPECT_EQ(VELK_Audio_CreateRemote(1), 0);
     EXPECT_EQ(VELK_Audio_StartRecvRemote(1), 0);
     EXPECT_EQ(VELK_Audio_StartSendLocal(1), 0);
@@ -199,4 +199,48 @@ TEST_F(VelkApiTest, CallsFromTwoThreadsNeverOverlap) {
     }
     stop = true;
     other.join();
+}
+
+TEST_F(VelkApiTest, ARetriedTransportStartReallyStartsAndVoiceReachesTheRelay) {
+    testsupport::MediaRelayPeer relay;
+    VELK_InitParam p = param(0);
+    ASSERT_EQ(VELK_Engine_Init(&p), 0);
+    ASSERT_EQ(VELK_Audio_CreateLocal(1), 0);
+    ASSERT_EQ(VELK_Audio_SetSendCodec(22), 0);
+    std::uint16_t port = 0;
+    {
+        mediatest::Peer taken;
+        port = taken.port();
+        EXPECT_EQ(VELK_Transport_Start("127.0.0.1", port, "127.0.0.1", relay.port(), nullptr, nullptr), -1);
+        // Still taken: the retry fails as well, never reporting success without a socket.
+        EXPECT_EQ(VELK_Transport_Start("127.0.0.1", port, "127.0.0.1", relay.port(), nullptr, nullptr), -1);
+        EXPECT_EQ(VELK_Transport_LocalPort(), 0);
+    }
+    // The port is free now: the retry binds it and the voice goes out.
+    ASSERT_EQ(VELK_Transport_Start("127.0.0.1", port, "127.0.0.1", relay.port(), nullptr, nullptr), 0);
+    EXPECT_EQ(VELK_Transport_LocalPort(), port);
+    FXExternalTransport* t = VELK_CurrentSessionForTesting()->transport();
+    EXPECT_TRUE(t->sendEnabled());
+    EXPECT_TRUE(t->recvEnabled());
+    ASSERT_EQ(VELK_Audio_CreateRemote(1), 0);
+    ASSERT_EQ(VELK_Audio_StartRecvRemote(1), 0);
+    ASSERT_EQ(VELK_Audio_StartSendLocal(1), 0);
+    EXPECT_TRUE(eventually([&] { return relay.direction(port).received >= 3; }));
+}
+
+TEST_F(VelkApiTest, PortZeroBindsAPortOfTheSystemsChoiceAndReportsIt) {
+    testsupport::MediaRelayPeer relay;
+    VELK_InitParam p = param(0);
+    ASSERT_EQ(VELK_Engine_Init(&p), 0);
+    ASSERT_EQ(VELK_Audio_CreateLocal(1), 0);
+    ASSERT_EQ(VELK_Audio_SetSendCodec(22), 0);
+    EXPECT_EQ(VELK_Transport_LocalPort(), 0);
+    ASSERT_EQ(VELK_Transport_Start("127.0.0.1", 0, "127.0.0.1", relay.port(), nullptr, nullptr), 0);
+    std::uint16_t port = VELK_Transport_LocalPort();
+    ASSERT_NE(port, 0);
+    ASSERT_EQ(VELK_Audio_CreateRemote(1), 0);
+    ASSERT_EQ(VELK_Audio_StartRecvRemote(1), 0);
+    ASSERT_EQ(VELK_Audio_StartSendLocal(1), 0);
+    // The relay sees the voice coming from the port reported.
+    EXPECT_TRUE(eventually([&] { return relay.direction(port).received >= 3; }));
 }

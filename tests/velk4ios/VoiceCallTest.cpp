@@ -87,10 +87,10 @@ protected:
         EXPECT_EQ(s.session->Init(nullptr, 0), 0);
         s.device = std::make_shared<SyntheticAudioDevice>(16000);
         s.session->voiceEngine()->SetAudioDevice(s.device);
-        s.port = testsupport::MediaRelayPeer::FreePort();
         EXPECT_EQ(s.session->CreateLocalAudioChannel(1, 0, 1), 0);
         EXPECT_EQ(s.session->SetSendCodec(22), 0);
-        EXPECT_EQ(s.session->StartTransport(0, "127.0.0.1", s.port, "127.0.0.1", relay_.port(), nullptr, nullptr), 0);
+        EXPECT_EQ(s.session->StartTransport(0, "127.0.0.1", 0, "127.0.0.1", relay_.port(), nullptr, nullptr), 0);
+        s.port = s.session->transport()->localPort();
         s.channel = s.session->CreateRemoteAudioChannel(1, 0, 1);
         EXPECT_GE(s.channel, 0);
         // A steady tone is what a noise suppressor learns as noise and

@@ -27,7 +27,7 @@ std::size_t Resampler::Process(const std::int16_t* in, std::size_t inLength, std
                                std::size_t outCapacity) {
     if (same_ || !state_) {
         std::size_t n = std::min(inLength, outCapacity);
-        std::memcpy(out, in, n * sizeof *in);
+        if (n > 0) std::memcpy(out, in, n * sizeof *in);
         return n;
     }
     auto inLen = static_cast<spx_uint32_t>(inLength);
@@ -169,6 +169,8 @@ public:
         std::size_t bytesPerSample = kind_ == Kind::kL16 ? 2 : 1;
         std::size_t frame = bytesPerSample * static_cast<std::size_t>(channels_);
         std::size_t count = length / frame;
+        // A packet shorter than one sample frame carries nothing to play.
+        if (count == 0) return 0;
         std::vector<std::int16_t> samples(count);
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t* p = data + i * frame;  // the left (first) channel

@@ -9,12 +9,42 @@
 
 #include "velk4ios/engine/G711.h"
 
-std::shared_ptr<AudioDevice> AudioDevice::CreateDefault() {
-    return std::make_shared<SyntheticAudioDevice>(16000, "Default");
+namespace {
+
+std::mutex& factoryMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
-SyntheticAudioDevice::SyntheticAudioDevice(int sampleRate, std::string name)
-    : rate_(sampleRate), name_(std::move(name)) {}
+std::function<std::shared_ptr<AudioDevice>()>& defaultFactory() {
+    static std::function<std::shared_ptr<AudioDevice>()> factory;
+    return factory;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioDevice> AudioDevice::CreateDefault() {
+    std::function<std::shared_ptr<AudioDevice>()> factory;
+    {
+        std::lock_guard lock(factoryMutex());
+        factory = defaultFactory();
+    }
+    if (factory) {
+        if (auto device = factory()) return device;
+    }
+    // Nobody reads what the default device played: it keeps nothing.
+    return std::make_shared<SyntheticAudioDevice>(16000, "Default", 0);
+}
+
+void AudioDevice::SetDefaultFactory(std::function<std::shared_ptr<AudioDevice>()> factory) {
+    std::lock_guard lock(factoryMutex());
+    defaultFactory() = std::move(factory);
+}
+
+SyntheticAudioDevice::SyntheticAudioDevice(int sampleRate, std::string name, double historySeconds)
+    : rate_(sampleRate),
+      name_(std::move(name)),
+      keep_(static_cast<std::size_t>(std::max(0.0, historySeconds) * sampleRate)) {}
 
 void SyntheticAudioDevice::SetTone(double hz, double amplitude, double seconds) {
     std::lock_guard lock(mutex_);
@@ -54,45 +84,79 @@ void SyntheticAudioDevice::Record10ms(std::int16_t* samples) {
             v = input_[position_++];
             if (loop_ && position_ == input_.size()) position_ = 0;
         }
-        std::size_t at = recorded_.size();
-        if (echoGain_ > 0 && at >= echoDelay_ && at - echoDelay_ < played_.size()) {
-            v += echoGain_ * played_[at - echoDelay_];
+        // The echo of the sample played echoDelay_ samples ago, while kept.
+        std::uint64_t at = recordedTotal_;
+        std::uint64_t playedFrom = playedTotal_ - played_.size();
+        if (echoGain_ > 0 && at >= echoDelay_ && at - echoDelay_ >= playedFrom && at - echoDelay_ < playedTotal_) {
+            v += echoGain_ * played_[static_cast<std::size_t>(at - echoDelay_ - playedFrom)];
         }
         v = std::clamp(v, -32768.0, 32767.0);
         samples[i] = static_cast<std::int16_t>(std::lround(v));
         recorded_.push_back(samples[i]);
+        ++recordedTotal_;
     }
+    Trim();
 }
 
 void SyntheticAudioDevice::Play10ms(const std::int16_t* samples) {
     std::lock_guard lock(mutex_);
     played_.insert(played_.end(), samples, samples + rate_ / 100);
+    playedTotal_ += static_cast<std::uint64_t>(rate_ / 100);
+    Trim();
+}
+
+void SyntheticAudioDevice::Trim() {
+    // The echo needs what was played echoDelay_ samples ago, whatever is kept.
+    std::size_t keepPlayed = echoGain_ > 0 ? std::max(keep_, echoDelay_ + static_cast<std::size_t>(rate_)) : keep_;
+    if (played_.size() > keepPlayed) played_.erase(played_.begin(), played_.end() - static_cast<long>(keepPlayed));
+    if (recorded_.size() > keep_) recorded_.erase(recorded_.begin(), recorded_.end() - static_cast<long>(keep_));
 }
 
 std::vector<std::int16_t> SyntheticAudioDevice::Played() const {
     std::lock_guard lock(mutex_);
-    return played_;
+    std::size_t n = std::min(played_.size(), keep_);
+    return {played_.end() - static_cast<long>(n), played_.end()};
 }
 
 std::vector<std::int16_t> SyntheticAudioDevice::Recorded() const {
     std::lock_guard lock(mutex_);
-    return recorded_;
+    return {recorded_.begin(), recorded_.end()};
 }
 
 void SyntheticAudioDevice::ClearHistory() {
     std::lock_guard lock(mutex_);
     played_.clear();
     recorded_.clear();
+    // Echo arithmetic restarts from here.
+    playedTotal_ = recordedTotal_ = 0;
 }
 
 WavFileAudioDevice::WavFileAudioDevice(const std::string& inputPath, const std::string& outputPath, bool loop)
-    : loop_(loop), outputPath_(outputPath) {
+    : loop_(loop) {
     ok_ = wav::Read(inputPath, &input_, &rate_);
     if (!ok_ || rate_ < 8000 || rate_ > 48000 || rate_ % 100 != 0) {
         ok_ = false;
         rate_ = 16000;
         input_.clear();
     }
+    OpenOutput(outputPath);
+}
+
+std::shared_ptr<WavFileAudioDevice> WavFileAudioDevice::WithTone(double hz, double amplitude,
+                                                                 const std::string& outputPath) {
+    std::shared_ptr<WavFileAudioDevice> device(new WavFileAudioDevice());
+    device->toneHz_ = hz;
+    device->toneAmplitude_ = amplitude;
+    device->ok_ = true;
+    device->OpenOutput(outputPath);
+    return device;
+}
+
+void WavFileAudioDevice::OpenOutput(const std::string& outputPath) {
+    if (outputPath.empty()) return;
+    output_.open(outputPath, std::ios::binary | std::ios::trunc);
+    if (output_) output_ << wav::Header(0, rate_);
+    outputFailed_ = !output_;
 }
 
 WavFileAudioDevice::~WavFileAudioDevice() {
@@ -103,6 +167,12 @@ void WavFileAudioDevice::Record10ms(std::int16_t* samples) {
     std::lock_guard lock(mutex_);
     int n = rate_ / 100;
     for (int i = 0; i < n; ++i) {
+        if (toneHz_ > 0) {
+            double t = static_cast<double>(toneSamples_++ % static_cast<std::uint64_t>(rate_)) / rate_;
+            samples[i] =
+                static_cast<std::int16_t>(std::lround(toneAmplitude_ * std::sin(2 * std::numbers::pi * toneHz_ * t)));
+            continue;
+        }
         if (position_ >= input_.size() && loop_ && !input_.empty()) position_ = 0;
         samples[i] = position_ < input_.size() ? input_[position_++] : 0;
     }
@@ -110,13 +180,31 @@ void WavFileAudioDevice::Record10ms(std::int16_t* samples) {
 
 void WavFileAudioDevice::Play10ms(const std::int16_t* samples) {
     std::lock_guard lock(mutex_);
-    played_.insert(played_.end(), samples, samples + rate_ / 100);
+    if (!output_.is_open() || outputFailed_) return;
+    int n = rate_ / 100;
+    // A WAV file holds at most 4 GiB of data: the output stops there.
+    if (outputSamples_ > (0xFFFFFFFFu - 44) / 2 - static_cast<std::uint32_t>(n)) return;
+    char bytes[2 * 480];
+    for (int i = 0; i < n; ++i) {
+        auto v = static_cast<std::uint16_t>(samples[i]);
+        bytes[2 * i] = static_cast<char>(v);
+        bytes[2 * i + 1] = static_cast<char>(v >> 8);
+    }
+    output_.write(bytes, 2 * n);
+    outputSamples_ += static_cast<std::uint32_t>(n);
+    if (!output_) outputFailed_ = true;
 }
 
 bool WavFileAudioDevice::Flush() {
     std::lock_guard lock(mutex_);
-    if (outputPath_.empty()) return false;
-    return wav::Write(outputPath_, played_, rate_);
+    if (!output_.is_open() || outputFailed_) return false;
+    auto end = output_.tellp();
+    output_.seekp(0);
+    output_ << wav::Header(outputSamples_, rate_);
+    output_.seekp(end);
+    output_.flush();
+    if (!output_) outputFailed_ = true;
+    return !outputFailed_;
 }
 
 namespace wav {
@@ -184,6 +272,23 @@ bool Read(const std::string& path, std::vector<std::int16_t>* samples, int* samp
         at = body + chunkSize + (chunkSize & 1);
     }
     return false;
+}
+
+std::string Header(std::uint32_t samples, int sampleRate) {
+    std::string out = "RIFF";
+    std::uint32_t dataSize = samples * 2;
+    put32(out, 36 + dataSize);
+    out += "WAVEfmt ";
+    put32(out, 16);
+    put16(out, 1);
+    put16(out, 1);
+    put32(out, static_cast<std::uint32_t>(sampleRate));
+    put32(out, static_cast<std::uint32_t>(sampleRate) * 2);
+    put16(out, 2);
+    put16(out, 16);
+    out += "data";
+    put32(out, dataSize);
+    return out;
 }
 
 bool Write(const std::string& path, const std::vector<std::int16_t>& samples, int sampleRate, bool mulaw) {

@@ -29,6 +29,9 @@ std::atomic<int> gFailInits{0};
 
 constexpr std::int64_t kRtcpIntervalMs = 1000;
 constexpr int kPrebufferPackets = 2;
+// Packets the jitter buffer is given at most (the library holds 200): three
+// seconds of 20 ms frames, far more than playout ever waits for.
+constexpr spx_int32_t kJitterPacketLimit = 150;
 constexpr std::int64_t kFirstRtcpMs = 500;
 constexpr std::uint64_t kNtpEpochOffset = 2208988800ull;
 
@@ -139,6 +142,7 @@ struct Channel {
     SenderInfo remoteSender;
     std::vector<ReportBlock> remoteBlocks;
     int rttMs = -1;
+    std::uint64_t jitterFullDrops = 0;
 
     FilePlayer fileLocal;
     FilePlayer fileAsMic;
@@ -851,6 +855,19 @@ private:
         packet.span = static_cast<spx_uint32_t>(audiocodecs::FrameSamples(*codec));
         packet.sequence = h.sequence;
         packet.user_data = h.payloadType;
+        // The buffer library complains on standard error for every packet
+        // it cannot hold: a full buffer drops the packet here instead, and
+        // says so in the trace a bounded number of times.
+        spx_int32_t held = 0;
+        jitter_buffer_ctl(c.jitter, JITTER_BUFFER_GET_AVALIABLE_COUNT, &held);
+        if (held >= kJitterPacketLimit) {
+            ++c.discarded;
+            if (++c.jitterFullDrops <= 10 || c.jitterFullDrops % 1000 == 0) {
+                Trace::Add(kTraceInfo, kTraceVoice, kTraceId, "channel(%d) jitter buffer full, %llu packets dropped",
+                           c.id, static_cast<unsigned long long>(c.jitterFullDrops));
+            }
+            return 0;
+        }
         jitter_buffer_put(c.jitter, &packet);
         ++c.packetsBuffered;
         return 0;

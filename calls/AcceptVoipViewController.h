@@ -1,0 +1,40 @@
+// The incoming call screen: it rings from the moment it loads; "应答"
+// starts the duration clock, stops the ring and registers with the relay;
+// the relay's 200 starts the voice path and sends the accept message, any
+// other status shows an alert ("SessionId验证不对!" for 403). The caller's
+// finish message ends the screen; so does the count-down before an answer.
+//
+// Thread contract: main thread (results move there, see the base).
+#pragma once
+
+#include "calls/VoipBaseViewController.h"
+
+class TKMessageContent;
+
+class AcceptVoipViewController : public VoipBaseViewController {
+public:
+    // The received call message's content (a call message, or a plain
+    // content whose raw JSON holds one).
+    std::shared_ptr<TKMessageContent> voipMsg;
+    std::shared_ptr<platform::Button> accpetButton;
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+    void layoutAcceptVoipView();
+    void accpetButtonEvent();
+    void acceptVoipCall();
+
+    // The incoming screen for a received call message, as the conversation
+    // list opens it (TKChatListViewController::incomingCallScreen); nothing
+    // while a call screen is up.
+    static std::shared_ptr<platform::ViewController> forCall(std::shared_ptr<TKMessageContent> call,
+                                                             const std::string& fromId);
+    // Makes forCall the conversation list's incoming-call factory (start-up).
+    static void install();
+
+private:
+    void onReceivedMessage(const std::shared_ptr<TKMessage>& message) override;
+    void onAcceptStatus(int code);
+};

@@ -1,0 +1,120 @@
+#include "calls/TKAVLibCaller.h"
+
+#include <cstdio>
+
+#include "platform/services/NetworkInterfaces.h"
+#include "velk4ios/VelkApi.h"
+
+namespace {
+
+constexpr int kChannel = 1;
+constexpr int kSilkCodec = 22;
+
+void AVSDKLogPrint(int level, const char* message, int length) {
+    std::printf("level:[%d]-%.*s\r\n", level, message ? length : 0, message ? message : "");
+}
+
+void AVSDKConnectFailedPrint() {
+    std::printf("audio connect failed\r\n");
+}
+
+int AVSDKAudioDataPrint(const void* data, int length) {
+    std::printf("audio data: %p \r\n length: %d", data, length);
+    return 0;
+}
+
+}  // namespace
+
+TKAVLibCaller& TKAVLibCaller::sharedAVLibCaller() {
+    static TKAVLibCaller caller;
+    return caller;
+}
+
+int TKAVLibCaller::voipLocalPort() const {
+    std::lock_guard lock(mutex_);
+    return voipLocalPort_;
+}
+
+void TKAVLibCaller::setVoipLocalPort(int port) {
+    std::lock_guard lock(mutex_);
+    voipLocalPort_ = port;
+}
+
+bool TKAVLibCaller::running() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+std::string TKAVLibCaller::getIPAddress() {
+    auto list = platform::NetworkInterfaces::list();
+    if (!list) return "error";
+    std::string wifi, cellular;
+    for (const auto& entry : *list) {
+        if (entry.name == "en0") wifi = entry.ipv4;
+        if (entry.name == "pdp_ip0") cellular = entry.ipv4;
+    }
+    if (!wifi.empty()) return wifi;
+    if (!cellular.empty()) return cellular;
+    return "error";
+}
+
+bool TKAVLibCaller::createAvLibLinkWithUserId(const std::string&, const std::string&, const std::string& remoteIP,
+                                              int port) {
+    std::lock_guard lock(mutex_);
+    if (running_) DeleteChannelLocked();
+    if (port <= 0 || port > 65535 || voipLocalPort_ < 0 || voipLocalPort_ > 65535) return false;
+    VELK_InitParam param{};
+    param.multi = 0;
+    param.transportMode = 0;
+    param.sendData = AVSDKAudioDataPrint;
+    param.traceFilter = 4;
+    param.traceCallback = AVSDKLogPrint;
+    if (VELK_Engine_Init(&param) != 0) return false;
+    running_ = true;
+    std::string address = getIPAddress();
+    // Without an address of the device the transport binds any address.
+    const char* localIP = address == "error" ? nullptr : address.c_str();
+    bool ok = VELK_Audio_CreateLocal(kChannel) == 0 && VELK_Audio_SetSendCodec(kSilkCodec) == 0 &&
+              VELK_Audio_SetLoudspeakerStatus(0) == 0 &&
+              VELK_Transport_Start(localIP, static_cast<std::uint16_t>(voipLocalPort_), remoteIP.c_str(),
+                                   static_cast<std::uint16_t>(port), AVSDKConnectFailedPrint, nullptr) == 0 &&
+              VELK_Audio_CreateRemote(kChannel) == 0 && VELK_Audio_StartRecvRemote(kChannel) == 0 &&
+              VELK_Audio_StartSendLocal(kChannel) == 0;
+    if (!ok) {
+        DeleteChannelLocked();
+        return false;
+    }
+    return true;
+}
+
+int TKAVLibCaller::SetLoudSpeakerEnable(bool enable) {
+    std::lock_guard lock(mutex_);
+    if (!running_) return -1;
+    return VELK_Audio_SetLoudspeakerStatus(enable ? 1 : 0);
+}
+
+int TKAVLibCaller::setAudioMute(bool mute) {
+    std::lock_guard lock(mutex_);
+    if (!running_) return -1;
+    int sending = mute ? VELK_Audio_StopSendLocal(kChannel) : VELK_Audio_StartSendLocal(kChannel);
+    int muted = VELK_Audio_SetMute(mute ? 1 : 0);
+    return sending == 0 && muted == 0 ? 0 : -1;
+}
+
+int TKAVLibCaller::UnInitAVSDK() {
+    std::lock_guard lock(mutex_);
+    if (!running_) return 0;
+    DeleteChannelLocked();
+    return 0;
+}
+
+void TKAVLibCaller::DeleteChannelLocked() {
+    // Each step is tried whatever the one before gave: a half-started path
+    // is taken down as far as it got.
+    VELK_Audio_StopSendLocal(kChannel);
+    VELK_Audio_DeleteLocal(kChannel);
+    VELK_Audio_StopRecvRemote(kChannel);
+    VELK_Audio_DeleteRemote(kChannel);
+    VELK_Engine_Uninit();
+    running_ = false;
+}

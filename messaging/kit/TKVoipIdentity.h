@@ -1,0 +1,32 @@
+// The messaging identity every call request needs: the application key, the
+// login token and the signed-in user's id. The kit facade keeps them here as
+// it initialises (key), connects (token) and hears that a connect succeeded
+// (user id); the call manager reads them when it makes a request. They are
+// never cleared: after a disconnect they keep the last values.
+//
+// Thread contract: any thread (the user id is set on the library's thread);
+// the values are guarded by a lock.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+class TKVoipIdentity {
+public:
+    static TKVoipIdentity& shared();
+
+    std::string currentAppKey() const;
+    void setCurrentAppKey(const std::string& appKey);
+    std::string connectToken() const;
+    void setConnectToken(const std::string& token);
+    std::string currentUserId() const;
+    void setCurrentUserId(const std::string& userId);
+
+    // Test tooling: forgets all three.
+    void reset();
+
+private:
+    TKVoipIdentity() = default;
+    mutable std::mutex mutex_;
+    std::string appKey_, token_, userId_;
+};

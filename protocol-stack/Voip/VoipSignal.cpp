@@ -1,0 +1,454 @@
+#include "protocol-stack/Voip/VoipSignal.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "protocol-stack/Sockets/HeaderList.h"
+#include "protocol-stack/Sockets/NavDiscovery.h"
+#include "protocol-stack/Sockets/TmtpChannel.h"
+#include "protocol-stack/Sockets/XmlReader.h"
+#include "protocol-stack/Voip/VoipPacket.h"
+
+namespace voip {
+
+namespace {
+
+constexpr double kTimeoutSeconds = 30;
+constexpr std::size_t kMaxReply = 1024;
+constexpr std::size_t kMaxAddress = 31;
+
+std::string systemText(int error) {
+    return std::strerror(error);
+}
+
+// A dotted IPv4 address of at most 31 characters.
+bool validAddress(const std::string& address) {
+    in_addr a{};
+    return address.size() <= kMaxAddress && inet_pton(AF_INET, address.c_str(), &a) == 1;
+}
+
+void report(const std::shared_ptr<IVoipCallback>& callback, int code, const std::string& text) {
+    if (callback) callback->OnError(code, text.c_str());
+}
+
+}  // namespace
+
+// One UDP socket of a request, closed once when its last holder lets go.
+// Cancel ends a wait in Receive from another thread.
+class Socket {
+public:
+    Socket() = default;
+    ~Socket() {
+        if (fd_ >= 0) close(fd_);
+        if (wake_ >= 0) close(wake_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    bool Open() {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0) return false;
+        wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake_ < 0) return false;
+        int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        return true;
+    }
+    bool Bind(int port) {
+        if (port < 0 || port > 65535) {
+            errno = EINVAL;
+            return false;
+        }
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+        socklen_t length = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
+        port_ = ntohs(a.sin_port);
+        return true;
+    }
+    int port() const { return port_; }
+    bool SendTo(const std::string& ip, int port, const std::vector<std::uint8_t>& bytes) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (port <= 0 || port > 65535 || inet_pton(AF_INET, ip.c_str(), &a.sin_addr) != 1) {
+            errno = EDESTADDRREQ;
+            return false;
+        }
+        ssize_t sent = sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        return sent == static_cast<ssize_t>(bytes.size());
+    }
+    // The next datagram (at most 1024 bytes) within 30 s of the process
+    // clock; false on time-out, error or Cancel.
+    bool Receive(std::vector<std::uint8_t>* out) {
+        double deadline = platform::clock().now() + kTimeoutSeconds;
+        for (;;) {
+            if (cancelled_) {
+                errno = ECANCELED;
+                return false;
+            }
+            pollfd p[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+            int n = poll(p, 2, 20);
+            if (n < 0 && errno != EINTR) return false;
+            if (cancelled_) {
+                errno = ECANCELED;
+                return false;
+            }
+            if (n > 0 && (p[0].revents & POLLIN)) {
+                out->assign(kMaxReply, 0);
+                ssize_t got = recv(fd_, out->data(), out->size(), 0);
+                if (got < 0) return false;
+                out->resize(static_cast<std::size_t>(got));
+                return true;
+            }
+            if (platform::clock().now() >= deadline) {
+                errno = ETIMEDOUT;
+                return false;
+            }
+        }
+    }
+    void Cancel() {
+        cancelled_ = true;
+        std::uint64_t one = 1;
+        if (wake_ >= 0) (void)!write(wake_, &one, sizeof one);
+    }
+
+private:
+    int fd_ = -1;
+    int wake_ = -1;
+    int port_ = 0;
+    std::atomic<bool> cancelled_{false};
+};
+
+struct VoipSignal::CallParams {
+    std::string appKey, token, userId, targetId;
+    int localPort = 0;
+    std::shared_ptr<IVoipCallback> callback;
+};
+
+struct VoipSignal::ControlParams {
+    bool accept = false;
+    std::string appKey, sessionId, targetId, remoteIP;
+    int remotePort = 0, localPort = 0;
+    std::string relayPortText;
+    std::shared_ptr<IVoipCallback> callback;
+};
+
+VoipSignal& VoipSignal::shared() {
+    // Never destroyed: detached workers may still finish after main returns.
+    static VoipSignal* signal = new VoipSignal;
+    return *signal;
+}
+
+void VoipSignal::SetNavUrl(const std::string& url) {
+    std::lock_guard lock(mutex_);
+    navUrl_ = url;
+}
+
+int VoipSignal::localPort() const {
+    std::lock_guard lock(mutex_);
+    return localPort_;
+}
+
+void VoipSignal::WaitIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return workers_ == 0; });
+}
+
+void VoipSignal::ResetForTesting() {
+    std::lock_guard lock(mutex_);
+    voiceServerAddress_.clear();
+    voiceServerPort_ = relayPort_ = localPort_ = 0;
+    relayAddress_.clear();
+    open_.reset();
+    failNextThread_ = false;
+}
+
+void VoipSignal::FailNextThreadForTesting() {
+    std::lock_guard lock(mutex_);
+    failNextThread_ = true;
+}
+
+bool VoipSignal::Spawn(std::function<void()> work, const std::shared_ptr<IVoipCallback>& callback) {
+    bool fail = false;
+    {
+        std::lock_guard lock(mutex_);
+        fail = std::exchange(failNextThread_, false);
+        if (!fail) ++workers_;
+    }
+    if (!fail) {
+        try {
+            std::thread([this, work = std::move(work)] {
+                work();
+                std::lock_guard lock(mutex_);
+                if (--workers_ == 0) idle_.notify_all();
+            }).detach();
+            return true;
+        } catch (const std::system_error&) {
+            std::lock_guard lock(mutex_);
+            if (--workers_ == 0) idle_.notify_all();
+        }
+    }
+    std::printf("voip: thread start fail\n");
+    report(callback, kThreadFailed, "thread start fail");
+    return false;
+}
+
+void VoipSignal::StartCall(const std::string& appKey, const std::string& token, const std::string& userId,
+                           const std::string& targetId, int localPort, std::shared_ptr<IVoipCallback> callback) {
+    {
+        std::lock_guard lock(mutex_);
+        localPort_ = localPort;
+    }
+    CallParams p{appKey, token, userId, targetId, localPort, callback};
+    Spawn([this, p = std::move(p)]() mutable { CallThread(std::move(p)); }, callback);
+}
+
+void VoipSignal::AcceptCall(const std::string& appKey, const std::string& sessionId, const std::string& targetId,
+                            const std::string& remoteIP, int remotePort, int localPort, int remoteControlPort,
+                            std::shared_ptr<IVoipCallback> callback) {
+    {
+        std::lock_guard lock(mutex_);
+        localPort_ = localPort;
+        voiceServerPort_ = remoteControlPort;
+        relayPort_ = remotePort;
+        relayAddress_ = remoteIP.substr(0, kMaxAddress);
+    }
+    ControlParams p;
+    p.accept = true;
+    p.appKey = appKey;
+    p.sessionId = sessionId;
+    p.targetId = targetId;
+    p.remoteIP = remoteIP;
+    p.remotePort = remotePort;
+    p.localPort = localPort;
+    p.callback = callback;
+    Spawn([this, p = std::move(p)]() mutable { ControlThread(std::move(p)); }, callback);
+}
+
+void VoipSignal::EndCall(const std::string& appKey, const std::string& sessionId, const std::string& targetId,
+                         std::shared_ptr<IVoipCallback> callback) {
+    ControlParams p;
+    p.appKey = appKey;
+    p.sessionId = sessionId;
+    p.targetId = targetId;
+    p.callback = callback;
+    {
+        std::lock_guard lock(mutex_);
+        p.remoteIP = relayAddress_;
+        p.remotePort = voiceServerPort_;
+        p.localPort = localPort_ > 0 ? localPort_ + 10 : 0;
+        p.relayPortText = std::to_string(relayPort_);
+        // A request still waiting on the call's port ends its wait and closes
+        // its own socket.
+        if (open_) {
+            open_->Cancel();
+            open_.reset();
+        }
+    }
+    Spawn([this, p = std::move(p)]() mutable { ControlThread(std::move(p)); }, callback);
+}
+
+void VoipSignal::ClearOpen(const std::shared_ptr<Socket>& socket) {
+    std::lock_guard lock(mutex_);
+    if (open_ == socket) open_.reset();
+}
+
+bool VoipSignal::Lookup(const std::string& appKey, const std::string& token) {
+    std::string url;
+    int knownPort = 0;
+    {
+        std::lock_guard lock(mutex_);
+        url = navUrl_;
+        knownPort = voiceServerPort_;
+    }
+    // Without one set, the messaging service's own navigation endpoint.
+    if (url.empty()) url = ReadSettingNavUrl().value_or(kDefaultNavUrl);
+    CHeaderList headers;
+    headers.AddHeader("appId", appKey);
+    NavPostOptions options;
+    options.userAgent = "Tokalo.VOIP";
+    options.connection = "keep-alive";
+    options.maxAnswer = 1020;
+    std::string answer, address;
+    if (SimpleNavHttpPost(url, "token=" + NavEncodeToken(token), headers, &answer, address, options) != 0) {
+        return false;
+    }
+    NavResponse response;
+    response.Parse(answer);
+    if (response.status != 200 || !response.xml) return false;
+    XmlState xml;
+    JabberXmlParse(xml, *response.xml);
+    const XmlNode* navi = xml.root.FindChild("navi");
+    const XmlNode* server = navi ? navi->FindChild("voipServer") : nullptr;
+    if (!server || !server->text || server->text->empty()) return false;
+    const std::string& text = *server->text;
+    std::string host = text;
+    int port = knownPort;
+    if (auto colon = text.find(':'); colon != std::string::npos) {
+        host = text.substr(0, colon);
+        auto parsed = ParsePort(std::string_view(text).substr(colon + 1));
+        if (!parsed) return false;
+        port = *parsed;
+    }
+    if (!validAddress(host) || port <= 0) return false;
+    std::lock_guard lock(mutex_);
+    voiceServerAddress_ = host;
+    voiceServerPort_ = port;
+    return true;
+}
+
+void VoipSignal::CallThread(CallParams p) {
+    std::string server;
+    int serverPort = 0;
+    {
+        std::lock_guard lock(mutex_);
+        server = voiceServerAddress_;
+        serverPort = voiceServerPort_;
+    }
+    if (server.empty()) {
+        if (!Lookup(p.appKey, p.token)) {
+            std::printf("GetNav fail.\n");
+            report(p.callback, kLookupFailed, "GetNav fail");
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        server = voiceServerAddress_;
+        serverPort = voiceServerPort_;
+    }
+    std::printf("voip: create socket\n");
+    auto socket = std::make_shared<Socket>();
+    if (!socket->Open()) {
+        int e = errno;
+        report(p.callback, kSocketFailed, systemText(e));
+        return;
+    }
+    if (!socket->Bind(p.localPort)) {
+        int e = errno;
+        report(p.callback, kBindFailed, systemText(e));
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        localPort_ = socket->port();
+        open_ = socket;
+    }
+    // Any failure from here on: the socket is no longer the call's, and the
+    // voice server found may be stale, so the next set-up looks it up again.
+    auto fail = [&](int code, const std::string& text, bool forgetServer) {
+        {
+            std::lock_guard lock(mutex_);
+            if (open_ == socket) open_.reset();
+            if (forgetServer) voiceServerAddress_.clear();
+        }
+        socket.reset();
+        report(p.callback, code, text);
+    };
+    PacketWriter call;
+    call.AddString("call");
+    call.AddString(p.appKey);
+    call.AddString(p.userId);
+    call.AddString(p.targetId);
+    if (!socket->SendTo(server, serverPort, call.bytes())) return fail(kSendFailed, systemText(errno), true);
+    std::vector<std::uint8_t> reply;
+    if (!socket->Receive(&reply)) return fail(kReceiveFailed, systemText(errno), true);
+    PacketReader callReply(reply.data(), reply.size());
+    auto status = callReply.Status();
+    if (!status) return fail(kReceiveFailed, "reply too short", true);
+    std::printf("status code is: %u\n", *status);
+    if (*status != 200) return fail(static_cast<int>(*status), "fail", false);
+    auto session = callReply.NextString();
+    auto relay = callReply.NextString();
+    auto relayPortText = callReply.NextString();
+    auto relayPort = relayPortText ? ParsePort(*relayPortText) : std::nullopt;
+    if (!session || !relay || !validAddress(*relay) || !relayPort) {
+        return fail(kReceiveFailed, "reply incomplete", false);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        relayAddress_ = *relay;
+        relayPort_ = *relayPort;
+    }
+    PacketWriter registration;
+    registration.AddString(p.appKey);
+    registration.AddString(p.userId);
+    registration.AddString(*session);
+    if (!socket->SendTo(*relay, *relayPort, registration.bytes())) {
+        return fail(kSendFailed, systemText(errno), false);
+    }
+    if (!socket->Receive(&reply)) return fail(kReceiveFailed, systemText(errno), false);
+    PacketReader relayReply(reply.data(), reply.size());
+    status = relayReply.Status();
+    if (!status) return fail(kReceiveFailed, "reply too short", false);
+    if (*status != 200) {
+        std::printf("voip connect status code error: %u\n", *status);
+        return fail(static_cast<int>(*status), "status code wrong", false);
+    }
+    // The port is the media transport's from now on.
+    ClearOpen(socket);
+    socket.reset();
+    std::string text = *session + "|" + *relay + "|" + *relayPortText + "|" + std::to_string(serverPort);
+    if (p.callback) p.callback->OnData(text.data(), text.size());
+}
+
+void VoipSignal::ControlThread(ControlParams p) {
+    auto socket = std::make_shared<Socket>();
+    if (!socket->Open()) {
+        int e = errno;
+        report(p.callback, kSocketFailed, systemText(e));
+        return;
+    }
+    // "end" goes from the call's port + 10; when that one is taken, from any.
+    if (!socket->Bind(p.localPort) && (p.accept || !socket->Bind(0))) {
+        int e = errno;
+        report(p.callback, kBindFailed, systemText(e));
+        return;
+    }
+    std::printf("voip: bind to local port: %d\n", socket->port());
+    if (p.accept) {
+        std::lock_guard lock(mutex_);
+        localPort_ = socket->port();
+        open_ = socket;
+    }
+    auto finish = [&](int code, const std::string& text) {
+        ClearOpen(socket);
+        socket.reset();
+        report(p.callback, code, text);
+    };
+    PacketWriter request;
+    if (p.accept) {
+        request.AddString(p.appKey);
+        request.AddString(p.targetId);
+        request.AddString(p.sessionId);
+    } else {
+        request.AddString("end");
+        request.AddString(p.sessionId);
+        request.AddString(p.relayPortText);
+    }
+    if (!socket->SendTo(p.remoteIP, p.remotePort, request.bytes())) return finish(kSendFailed, systemText(errno));
+    std::vector<std::uint8_t> reply;
+    if (!socket->Receive(&reply)) return finish(kReceiveFailed, systemText(errno));
+    auto status = PacketReader(reply.data(), reply.size()).Status();
+    if (!status) return finish(kReceiveFailed, "reply too short");
+    std::printf("status code is: %u\n", *status);
+    finish(static_cast<int>(*status), "status code");
+}
+
+}  // namespace voip

@@ -1,0 +1,107 @@
+// Call signalling with the voice server and the relay. The first call
+// set-up of the process looks the voice server up through the messaging
+// service's navigation endpoint (HTTP POST, XML answer); then each request
+// is one UDP datagram each way:
+//
+//   call    local port   -> voice server  "call", appKey, userId, targetId
+//                                          200: session id, relay address, relay port
+//   (then)  local port   -> relay         appKey, userId, session id
+//   accept  local port   -> relay         appKey, caller's id, session id
+//   end     port + 10    -> relay address : voice-server port
+//                                          "end", session id, relay port text
+//
+// Each request runs on a worker thread of its own and reports through an
+// IVoipCallback: a set-up with OnData("session|relay address|relay port|
+// voice-server port") or OnError(code, text); an accept or an end always with
+// OnError(status, "status code"), 200 included. Codes: -1 lookup failed,
+// -2 no socket, -3 bind failed, -4 nothing sent, -5 no (usable) reply within
+// 30 s on the process clock, -6 the worker thread could not start (reported
+// on the caller's thread); a refusal gives the reply's status.
+//
+// The signalling socket of a request is closed once its reply is read (before
+// OnData or OnError), so the media transport is the only socket on the call's
+// local port afterwards. An "end" that arrives while an accept still waits
+// ends that wait (the accept reports -5); each socket is closed once, by the
+// thread that opened it. A local port of 0 binds a port of the system's
+// choice, which localPort() then reports for the media transport.
+//
+// Thread contract: every operation from any thread; the state of the one
+// call is kept under a lock. Callbacks run on the worker threads.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class IVoipCallback {
+public:
+    virtual ~IVoipCallback() = default;
+    virtual int OnData(const char* data, std::size_t length) = 0;
+    virtual void OnError(int code, const char* text) = 0;
+};
+
+namespace voip {
+
+enum SignalError {
+    kLookupFailed = -1,
+    kSocketFailed = -2,
+    kBindFailed = -3,
+    kSendFailed = -4,
+    kReceiveFailed = -5,
+    kThreadFailed = -6,
+};
+
+class Socket;
+
+class VoipSignal {
+public:
+    static VoipSignal& shared();
+
+    // The navigation endpoint of the voice-server lookup ("http://host:port/navi.xml").
+    void SetNavUrl(const std::string& url);
+
+    void StartCall(const std::string& appKey, const std::string& token, const std::string& userId,
+                   const std::string& targetId, int localPort, std::shared_ptr<IVoipCallback> callback);
+    void AcceptCall(const std::string& appKey, const std::string& sessionId, const std::string& targetId,
+                    const std::string& remoteIP, int remotePort, int localPort, int remoteControlPort,
+                    std::shared_ptr<IVoipCallback> callback);
+    void EndCall(const std::string& appKey, const std::string& sessionId, const std::string& targetId,
+                 std::shared_ptr<IVoipCallback> callback);
+
+    // The local port of the current call (the bound one for port 0).
+    int localPort() const;
+    // Waits until no worker runs (tests and shut-down).
+    void WaitIdle();
+
+    // Test tooling: forgets the voice server found; makes the next worker
+    // thread fail to start.
+    void ResetForTesting();
+    void FailNextThreadForTesting();
+
+private:
+    VoipSignal() = default;
+    struct CallParams;
+    struct ControlParams;
+    void CallThread(CallParams p);
+    void ControlThread(ControlParams p);
+    bool Lookup(const std::string& appKey, const std::string& token);
+    bool Spawn(std::function<void()> work, const std::shared_ptr<IVoipCallback>& callback);
+    void ClearOpen(const std::shared_ptr<Socket>& socket);
+
+    mutable std::mutex mutex_;
+    std::condition_variable idle_;
+    int workers_ = 0;
+    bool failNextThread_ = false;
+    std::string navUrl_;
+    // The call's signalling state.
+    int localPort_ = 0;
+    int voiceServerPort_ = 0;
+    int relayPort_ = 0;
+    std::string relayAddress_;
+    std::string voiceServerAddress_;  // empty: no lookup has succeeded
+    std::shared_ptr<Socket> open_;    // the request waiting on the call's local port
+};
+
+}  // namespace voip

@@ -1,0 +1,246 @@
+// The call screens driven as a user would, against a navigation endpoint, a
+// voice server and a relay on 127.0.0.1: the incoming screen opened by the
+// conversation list's factory rings, answers through the relay, counts the
+// call's duration and hangs up; the outgoing screen sets the call up, starts
+// the clock on the callee's accept and closes on its finish; a refusal shows
+// its alert; the no-answer count-down runs on the manual clock; a second
+// incoming call opens nothing while a call screen is up.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "calls/AcceptVoipViewController.h"
+#include "calls/CallVoipViewController.h"
+#include "calls/TKAVLibCaller.h"
+#include "messaging/kit/TKChatListViewController.h"
+#include "messaging/kit/TKChatViewController.h"
+#include "messaging/kit/TKIM.h"
+#include "messaging/kit/TKKitUtility.h"
+#include "messaging/kit/TKVoipIdentity.h"
+#include "messaging/lib/TKNotificationMessages.h"
+#include "messaging/lib/TKVoipMessages.h"
+#include "platform/NotificationCenter.h"
+#include "platform/services/NetworkInterfaces.h"
+#include "platform/ui/NavigationController.h"
+#include "protocol-stack/Voip/VoipSignal.h"
+#include "support/Eventually.h"
+#include "support/MediaRelayPeer.h"
+#include "support/ScreenDriver.h"
+#include "support/messaging/NaviPeer.h"
+
+using testsupport::eventually;
+
+namespace {
+
+class CallScreenTest : public testsupport::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        ASSERT_TRUE(navi_.start());
+        navi_.setXml("<navi><voipServer>127.0.0.1:" + std::to_string(server_.port()) + "</voipServer></navi>");
+        voip::VoipSignal::shared().ResetForTesting();
+        voip::VoipSignal::shared().SetNavUrl("http://127.0.0.1:" + std::to_string(navi_.port()) + "/navi.xml");
+        TKVoipIdentity::shared().setCurrentAppKey("key");
+        TKVoipIdentity::shared().setConnectToken("tok-a");
+        TKVoipIdentity::shared().setCurrentUserId("alice");
+        platform::NetworkInterfaces::setForTesting(std::vector<platform::InterfaceAddress>{{"en0", "127.0.0.1"}});
+        TKKitUtility::setVoipRunning(false);
+        window_ = makeWindow();
+        window_->setRootViewController(std::make_shared<platform::ViewController>());
+        runPending();
+    }
+    void TearDown() override {
+        TKAVLibCaller::sharedAVLibCaller().UnInitAVSDK();
+        voip::VoipSignal::shared().WaitIdle();
+        voip::VoipSignal::shared().ResetForTesting();
+        platform::NetworkInterfaces::reset();
+        TKVoipIdentity::shared().reset();
+        TKKitUtility::setVoipRunning(false);
+        window_.reset();
+        navi_.stop();
+        ScreenTest::TearDown();
+    }
+    void present(const std::shared_ptr<platform::ViewController>& screen) {
+        window_->rootViewController()->presentViewController(std::make_shared<platform::NavigationController>(screen),
+                                                             false);
+        runPending();
+    }
+    // The screen's stack is gone once the dismissal's animation has run.
+    bool closed() {
+        ui.advance(platform::ViewController::kTransitionDuration + 0.05);
+        return !window_->rootViewController()->presentedViewController();
+    }
+    // A message from `from` as the messaging thread hands it over.
+    static void receive(const std::string& from, std::shared_ptr<TKMessageContent> content) {
+        auto message = TKMessage::initWithType(TKConversationTypePrivate, from, 1, 99, std::move(content));
+        std::thread([message] {
+            platform::NotificationCenter::defaultCenter().post(TKDidReceiveMessageNotification, message,
+                                                               {{"left", std::int64_t{0}}});
+        }).join();
+    }
+    bool endSent() {
+        for (const auto& r : server_.requests())
+            if (!r.strings.empty() && r.strings[0] == "end") return true;
+        return false;
+    }
+
+    std::shared_ptr<platform::Window> window_;
+    testsupport::NaviPeer navi_;
+    testsupport::MediaRelayPeer relay_;
+    testsupport::VoiceServerPeer server_{relay_.port()};
+};
+
+}  // namespace
+
+TEST(CallDuration, MinutesAndSecondsThenHours) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "00:00"},       {59, "00:59"},        {60, "01:00"},        {3599, "59:59"},
+        {3600, "01:00:00"}, {359999, "99:59:59"}, {360000, "99:00:00"},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(VoipBaseViewController::durationText(seconds), text);
+}
+
+TEST_F(CallScreenTest, TheIncomingScreenAnswersThroughTheRelayAndHangsUp) {
+    auto call = std::make_shared<TKVoipCallMessage>();
+    call->sessionId = "session-7";
+    call->ip = "127.0.0.1";
+    call->port = relay_.port();
+    call->controlPort = server_.port();
+    call->fromId = "bob";
+    AcceptVoipViewController::install();
+    auto screen = TKChatListViewController::incomingCallScreen()(call, "bob");
+    ASSERT_TRUE(screen);
+    present(screen);
+    EXPECT_TRUE(TKKitUtility::getIsVoipRunningOrNot());
+    EXPECT_TRUE(ui.sees("来电话了"));
+    EXPECT_FALSE(ui.sees("静音"));
+    // A second call during this one opens nothing.
+    EXPECT_FALSE(TKChatListViewController::incomingCallScreen()(call, "carol"));
+
+    ASSERT_TRUE(ui.tap("应答"));
+    EXPECT_TRUE(ui.sees("00:00"));  // the clock runs before the relay answers
+    EXPECT_TRUE(ui.sees("静音"));
+    ASSERT_TRUE(runUntil([&] { return TKAVLibCaller::sharedAVLibCaller().running(); }));
+    auto accepts = relay_.signalRequests();
+    ASSERT_EQ(accepts.size(), 1u);
+    EXPECT_EQ(accepts[0].strings, (std::vector<std::string>{"key", "bob", "session-7"}));
+    // The voice goes out from the port the accept came from.
+    EXPECT_TRUE(eventually([&] { return relay_.direction(accepts[0].fromPort).received > 1; }));
+    ui.advance(61);  // answered: no count-down any more
+    EXPECT_FALSE(std::static_pointer_cast<VoipBaseViewController>(screen)->ended());
+    EXPECT_TRUE(ui.sees("01:01"));
+
+    ASSERT_TRUE(ui.tap("结束"));
+    EXPECT_TRUE(closed());
+    EXPECT_FALSE(TKKitUtility::getIsVoipRunningOrNot());
+    EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
+    EXPECT_TRUE(eventually([&] { return endSent(); }));
+}
+
+TEST_F(CallScreenTest, TheOutgoingScreenRingsBackStartsTheClockOnAcceptAndClosesOnFinish) {
+    auto screen = std::make_shared<CallVoipViewController>();
+    screen->targetId = "bob";
+    present(screen);
+    EXPECT_TRUE(ui.sees("正在呼叫中…"));
+    ASSERT_TRUE(runUntil([&] { return TKAVLibCaller::sharedAVLibCaller().running(); }));
+    ASSERT_EQ(server_.requests().size(), 1u);
+    EXPECT_EQ(server_.requests()[0].strings, (std::vector<std::string>{"call", "key", "alice", "bob"}));
+    EXPECT_EQ(screen->sessionId, "session-1");
+    EXPECT_EQ(screen->remotePort, relay_.port());
+    // A message of somebody else changes nothing; the callee's accept starts the clock.
+    receive("carol", std::make_shared<TKVoipAcceptMessage>());
+    runPending();
+    EXPECT_TRUE(ui.sees("正在呼叫中…"));
+    receive("bob", std::make_shared<TKVoipAcceptMessage>());
+    ASSERT_TRUE(runUntil([&] { return ui.sees("00:00"); }));
+    ui.advance(75);
+    EXPECT_FALSE(screen->ended());
+    receive("bob", std::make_shared<TKVoipFinishMessage>());
+    ASSERT_TRUE(runUntil([&] { return screen->ended(); }));
+    EXPECT_TRUE(closed());
+    EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
+    EXPECT_TRUE(eventually([&] { return endSent(); }));
+}
+
+TEST_F(CallScreenTest, EachRefusalShowsItsAlertWhoseButtonEndsTheCall) {
+    const std::pair<int, const char*> cases[] = {
+        {401, "对方不在线!"}, {404, "对方正在通话!"}, {503, "网络繁忙，稍后再试！"}, {486, "当前网络不可用"}};
+    for (const auto& [status, text] : cases) {
+        server_.SetCallStatus(static_cast<std::uint32_t>(status));
+        auto screen = std::make_shared<CallVoipViewController>();
+        screen->targetId = "bob";
+        present(screen);
+        ASSERT_TRUE(runUntil([&] { return ui.alert() != nullptr; })) << status;
+        EXPECT_EQ(std::dynamic_pointer_cast<platform::AlertView>(ui.alert())->message, text);
+        ASSERT_TRUE(ui.pressAlertButton("确定"));
+        EXPECT_TRUE(closed()) << status;
+        EXPECT_FALSE(TKKitUtility::getIsVoipRunningOrNot());
+        voip::VoipSignal::shared().WaitIdle();
+    }
+    EXPECT_EQ(CallVoipViewController::failureText(-5), "当前网络不可用");
+}
+
+TEST_F(CallScreenTest, WithoutAnAnswerTheScreenClosesAfterSixtySecondsAndALateSetUpIsDropped) {
+    server_.SetSilent(true);
+    auto screen = std::make_shared<CallVoipViewController>();
+    screen->targetId = "bob";
+    present(screen);
+    ASSERT_TRUE(eventually([&] { return server_.requests().size() == 1; }));
+    ui.advance(60.9);
+    EXPECT_FALSE(screen->ended());
+    ui.advance(0.2);
+    EXPECT_TRUE(screen->ended());
+    EXPECT_TRUE(closed());
+    // The set-up's failure arrives after the screen ended: no alert, no voice path.
+    ui.advance(31);
+    voip::VoipSignal::shared().WaitIdle();
+    runPending();
+    EXPECT_EQ(ui.alert(), nullptr);
+    EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
+}
+
+TEST_F(CallScreenTest, ARefusedCallClosesWithTheNoticeInTheChatAndNoAlert) {
+    server_.SetSilent(true);  // the set-up is still under way when the refusal comes
+    auto screen = std::make_shared<CallVoipViewController>();
+    screen->targetId = "bob";
+    std::vector<std::pair<int, std::shared_ptr<TKMessage>>> interrupts;
+    screen->callVoIPInterrupt = [&](int code, std::shared_ptr<TKMessage> notice) {
+        interrupts.emplace_back(code, std::move(notice));
+    };
+    present(screen);
+    ASSERT_TRUE(eventually([&] { return server_.requests().size() == 1; }));
+    // Other statuses of the probe change nothing; 405 arrives on the messaging thread.
+    std::thread([&] { screen->responseSendMessageStatus(0, 1, TKObject{}); }).join();
+    runPending();
+    EXPECT_FALSE(screen->ended());
+    std::thread([&] { screen->responseSendMessageStatus(405, 1, TKObject{}); }).join();
+    ASSERT_TRUE(runUntil([&] { return screen->ended(); }));
+    EXPECT_TRUE(screen->inBlackList());
+    ASSERT_EQ(interrupts.size(), 1u);
+    EXPECT_EQ(interrupts[0].first, 405);
+    ASSERT_TRUE(interrupts[0].second);
+    auto notice = std::dynamic_pointer_cast<TKInformationNotificationMessage>(interrupts[0].second->content);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->message, "您的消息已发出，但是被对方拒收。");
+    EXPECT_TRUE(closed());
+    // The set-up fails after: no alert.
+    ui.advance(31);
+    voip::VoipSignal::shared().WaitIdle();
+    runPending();
+    EXPECT_EQ(ui.alert(), nullptr);
+}
+
+TEST_F(CallScreenTest, TheChatsCallButtonOpensTheOutgoingScreenForItsOtherParty) {
+    CallVoipViewController::install();
+    auto chat = std::make_shared<TKChatViewController>();
+    chat->currentTarget = "bob";
+    auto screen = std::dynamic_pointer_cast<CallVoipViewController>(TKChatViewController::hooks().callScreen(chat));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->targetId, "bob");
+    ASSERT_TRUE(screen->callVoIPInterrupt);
+    // During a call the button opens nothing.
+    TKKitUtility::setVoipRunning(true);
+    EXPECT_FALSE(TKChatViewController::hooks().callScreen(chat));
+    TKKitUtility::setVoipRunning(false);
+    TKChatViewController::hooks().callScreen = nullptr;
+}

@@ -1,0 +1,186 @@
+// The call manager and the media bridge against a navigation endpoint, a
+// voice server and a relay on 127.0.0.1: a set-up whose voice then leaves
+// from the port signalling registered, the preconditions that send nothing,
+// the idle timer, the device address the transport binds, a failed start
+// that tears itself down, and a tear-down that waits for a start.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "calls/TKAVLibCaller.h"
+#include "calls/TKVoipManager.h"
+#include "messaging/kit/TKVoipIdentity.h"
+#include "platform/services/NetworkInterfaces.h"
+#include "platform/ui/Window.h"
+#include "protocol-stack/Voip/VoipSignal.h"
+#include "support/Eventually.h"
+#include "support/MediaRelayPeer.h"
+#include "support/PlatformFixture.h"
+#include "support/messaging/NaviPeer.h"
+#include "velk4ios/VelkApi.h"
+
+using testsupport::eventually;
+
+namespace {
+
+class CallSetUpTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        ASSERT_TRUE(navi_.start());
+        navi_.setXml("<navi><voipServer>127.0.0.1:" + std::to_string(server_.port()) + "</voipServer></navi>");
+        voip::VoipSignal::shared().ResetForTesting();
+        voip::VoipSignal::shared().SetNavUrl("http://127.0.0.1:" + std::to_string(navi_.port()) + "/navi.xml");
+        TKVoipIdentity::shared().reset();
+        TKVoipIdentity::shared().setCurrentAppKey("key");
+        TKVoipIdentity::shared().setConnectToken("tok-a");
+        TKVoipIdentity::shared().setCurrentUserId("alice");
+        bridge().setVoipLocalPort(0);
+        platform::NetworkInterfaces::setForTesting(
+            std::vector<platform::InterfaceAddress>{{"lo0", "127.0.0.1"}, {"en0", "127.0.0.1"}});
+        platform::Application::shared().idleTimerDisabled = false;
+    }
+    void TearDown() override {
+        bridge().UnInitAVSDK();
+        voip::VoipSignal::shared().WaitIdle();
+        voip::VoipSignal::shared().ResetForTesting();
+        platform::NetworkInterfaces::reset();
+        TKVoipIdentity::shared().reset();
+        navi_.stop();
+        PlatformTest::TearDown();
+    }
+    static TKAVLibCaller& bridge() { return TKAVLibCaller::sharedAVLibCaller(); }
+    static TKVoipManager& manager() { return TKVoipManager::sharedVoipManager(); }
+
+    testsupport::NaviPeer navi_;
+    testsupport::MediaRelayPeer relay_;
+    testsupport::VoiceServerPeer server_{relay_.port()};
+};
+
+struct Received {
+    std::mutex mutex;
+    std::optional<std::string> data;
+    std::optional<int> code;
+    TKVoipManager::DataReceiver dataReceiver() {
+        return [this](const std::string& d, std::size_t) {
+            std::lock_guard lock(mutex);
+            data = d;
+        };
+    }
+    TKVoipManager::ErrorReceiver errorReceiver() {
+        return [this](int c, const std::string&) {
+            std::lock_guard lock(mutex);
+            code = c;
+        };
+    }
+    bool any() {
+        std::lock_guard lock(mutex);
+        return data || code;
+    }
+};
+
+}  // namespace
+
+TEST_F(CallSetUpTest, ASetUpCallThenTheVoiceLeavesFromThePortSignallingRegistered) {
+    Received r;
+    manager().startVoipWith("bob", r.dataReceiver(), r.errorReceiver());
+    EXPECT_TRUE(platform::Application::shared().idleTimerDisabled);
+    ASSERT_TRUE(eventually([&] { return r.any(); }));
+    ASSERT_TRUE(r.data) << (r.code ? *r.code : 0);
+    int port = bridge().voipLocalPort();
+    ASSERT_GT(port, 0);
+    auto registrations = relay_.signalRequests();
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(registrations[0].fromPort, port);
+    EXPECT_EQ(registrations[0].strings, (std::vector<std::string>{"key", "alice", "session-1"}));
+
+    ASSERT_TRUE(bridge().createAvLibLinkWithUserId("bob", "session-1", "127.0.0.1", relay_.port()));
+    EXPECT_TRUE(bridge().running());
+    EXPECT_EQ(VELK_Transport_LocalPort(), port);
+    // The engine ticks in real time: voice frames reach the relay from the call's port.
+    EXPECT_TRUE(eventually([&] { return relay_.direction(static_cast<std::uint16_t>(port)).received >= 4; }));
+    EXPECT_EQ(bridge().setAudioMute(true), 0);
+    EXPECT_EQ(bridge().setAudioMute(false), 0);
+    EXPECT_EQ(bridge().SetLoudSpeakerEnable(true), 0);
+
+    Received ended;
+    manager().endVoipWith("bob", "session-1", ended.dataReceiver(), ended.errorReceiver());
+    EXPECT_FALSE(platform::Application::shared().idleTimerDisabled);
+    ASSERT_TRUE(eventually([&] { return ended.any(); }));
+    EXPECT_EQ(ended.code, 200);
+    auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].strings, (std::vector<std::string>{"end", "session-1", std::to_string(relay_.port())}));
+    EXPECT_EQ(requests[1].fromPort, port + 10);
+    EXPECT_EQ(bridge().UnInitAVSDK(), 0);
+    EXPECT_FALSE(bridge().running());
+}
+
+TEST_F(CallSetUpTest, MissingInputsSendNothingAndAnEndStillTurnsTheIdleTimerBackOn) {
+    Received r;
+    TKVoipIdentity::shared().setCurrentUserId("");  // not connected yet
+    manager().startVoipWith("bob", r.dataReceiver(), r.errorReceiver());
+    manager().acceptVoipWith("bob", "", "127.0.0.1", relay_.port(), server_.port(), r.dataReceiver(),
+                             r.errorReceiver());
+    EXPECT_FALSE(platform::Application::shared().idleTimerDisabled);
+    platform::Application::shared().idleTimerDisabled = true;
+    manager().endVoipWith("bob", "", r.dataReceiver(), r.errorReceiver());
+    EXPECT_FALSE(platform::Application::shared().idleTimerDisabled);
+    voip::VoipSignal::shared().WaitIdle();
+    EXPECT_FALSE(r.any());
+    EXPECT_EQ(navi_.requestCount(), 0u);
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_TRUE(relay_.signalRequests().empty());
+}
+
+TEST_F(CallSetUpTest, TheDeviceAddressIsWiFiThenCellularAndNeverError) {
+    using platform::InterfaceAddress;
+    struct Case {
+        const char* what;
+        std::optional<std::vector<InterfaceAddress>> list;
+        std::string address;
+    };
+    const Case cases[] = {
+        {"both", std::vector<InterfaceAddress>{{"pdp_ip0", "10.1.1.1"}, {"en0", "192.0.2.7"}}, "192.0.2.7"},
+        {"cellular", std::vector<InterfaceAddress>{{"lo0", "127.0.0.1"}, {"pdp_ip0", "10.1.1.1"}}, "10.1.1.1"},
+        {"neither", std::vector<InterfaceAddress>{{"lo0", "127.0.0.1"}}, "error"},
+        {"unreadable", std::nullopt, "error"},
+    };
+    for (const Case& c : cases) {
+        platform::NetworkInterfaces::setForTesting(c.list);
+        EXPECT_EQ(TKAVLibCaller::getIPAddress(), c.address) << c.what;
+    }
+    // Without an address the transport binds any address and the voice goes out.
+    bridge().setVoipLocalPort(0);
+    ASSERT_TRUE(bridge().createAvLibLinkWithUserId("bob", "s", "127.0.0.1", relay_.port()));
+    std::uint16_t port = VELK_Transport_LocalPort();
+    ASSERT_NE(port, 0);
+    EXPECT_TRUE(eventually([&] { return relay_.direction(port).received >= 2; }));
+}
+
+TEST_F(CallSetUpTest, AFailedStartTearsItselfDownAndATearDownWaitsForAStart) {
+    int busy = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t length = sizeof a;
+    getsockname(busy, reinterpret_cast<sockaddr*>(&a), &length);
+    bridge().setVoipLocalPort(ntohs(a.sin_port));
+    EXPECT_FALSE(bridge().createAvLibLinkWithUserId("bob", "s", "127.0.0.1", relay_.port()));
+    EXPECT_FALSE(bridge().running());
+    EXPECT_EQ(VELK_Audio_StartSendLocal(1), -1);  // no session left behind
+    close(busy);
+    EXPECT_FALSE(bridge().createAvLibLinkWithUserId("bob", "s", "127.0.0.1", 70000));
+
+    // A hang-up while the voice path starts on a signalling thread.
+    bridge().setVoipLocalPort(0);
+    std::atomic<bool> started{false};
+    std::thread start([&] { started = bridge().createAvLibLinkWithUserId("bob", "s", "127.0.0.1", relay_.port()); });
+    bridge().UnInitAVSDK();
+    start.join();
+    bridge().UnInitAVSDK();
+    EXPECT_FALSE(bridge().running());
+    EXPECT_EQ(VELK_Audio_StartSendLocal(1), -1);
+}

@@ -1,0 +1,271 @@
+// Call signalling against a navigation endpoint, a voice server and a relay
+// on 127.0.0.1: the lookup and the set-up of a call, the accept and the end,
+// each failure code and refusal status, the 30 s silence on the manual
+// clock, and the sockets: one per request, closed once, never two on the
+// call's port at a time.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "protocol-stack/Voip/VoipPacket.h"
+#include "protocol-stack/Voip/VoipSignal.h"
+#include "support/Eventually.h"
+#include "support/MediaRelayPeer.h"
+#include "support/PlatformFixture.h"
+#include "support/messaging/NaviPeer.h"
+
+using testsupport::eventually;
+
+namespace {
+
+// What a request reported.
+class Result final : public IVoipCallback {
+public:
+    int OnData(const char* data, std::size_t length) override {
+        std::lock_guard lock(mutex_);
+        data_ = std::string(data, length);
+        done_ = true;
+        return 1;
+    }
+    void OnError(int code, const char* text) override {
+        std::lock_guard lock(mutex_);
+        code_ = code;
+        text_ = text;
+        done_ = true;
+    }
+    bool done() const {
+        std::lock_guard lock(mutex_);
+        return done_;
+    }
+    std::optional<std::string> data() const {
+        std::lock_guard lock(mutex_);
+        return data_;
+    }
+    std::optional<int> code() const {
+        std::lock_guard lock(mutex_);
+        return code_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    bool done_ = false;
+    std::optional<std::string> data_;
+    std::optional<int> code_;
+    std::string text_;
+};
+
+class VoipSignalTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        ASSERT_TRUE(navi_.start());
+        navi_.setXml("<navi><voipServer>127.0.0.1:" + std::to_string(server_.port()) + "</voipServer></navi>");
+        signal().ResetForTesting();
+        signal().SetNavUrl("http://127.0.0.1:" + std::to_string(navi_.port()) + "/navi.xml");
+    }
+    void TearDown() override {
+        signal().WaitIdle();
+        signal().ResetForTesting();
+        navi_.stop();
+        PlatformTest::TearDown();
+    }
+    static voip::VoipSignal& signal() { return voip::VoipSignal::shared(); }
+
+    std::shared_ptr<Result> startCall(int localPort = 0) {
+        auto r = std::make_shared<Result>();
+        signal().StartCall("key", "to ken=", "alice", "bob", localPort, r);
+        return r;
+    }
+    bool finished(const std::shared_ptr<Result>& r) {
+        return eventually([&] { return r->done(); });
+    }
+    // A UDP socket bound to `port` right now, to show who holds the port.
+    static bool portIsFree(int port) {
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        return ok;
+    }
+
+public:
+    testsupport::NaviPeer navi_;
+    testsupport::MediaRelayPeer relay_;
+    testsupport::VoiceServerPeer server_{relay_.port()};
+};
+
+}  // namespace
+
+TEST_F(VoipSignalTest, ACallIsSetUpThroughTheLookupTheVoiceServerAndTheRelay) {
+    auto r = startCall();
+    ASSERT_TRUE(finished(r));
+    int port = signal().localPort();
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(r->data(), "session-1|127.0.0.1|" + std::to_string(relay_.port()) + "|" + std::to_string(server_.port()));
+    // The lookup: one POST with the key header and the encoded token.
+    auto posts = navi_.requests();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].path, "/navi.xml");
+    EXPECT_EQ(posts[0].header("appId"), "key");
+    EXPECT_EQ(posts[0].header("User-Agent"), "Tokalo.VOIP");
+    EXPECT_EQ(posts[0].body, "token=to%20ken%3D");
+    // "call" to the voice server, then the registration from the same port.
+    auto calls = server_.requests();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strings, (std::vector<std::string>{"call", "key", "alice", "bob"}));
+    EXPECT_EQ(calls[0].fromPort, port);
+    auto registrations = relay_.signalRequests();
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(registrations[0].strings, (std::vector<std::string>{"key", "alice", "session-1"}));
+    EXPECT_EQ(registrations[0].fromPort, port);
+    // The port is free for the media transport once the set-up reported.
+    EXPECT_TRUE(portIsFree(port));
+    // A second set-up asks the navigation endpoint nothing.
+    auto again = startCall();
+    ASSERT_TRUE(finished(again));
+    EXPECT_EQ(navi_.requestCount(), 1u);
+}
+
+TEST_F(VoipSignalTest, TheCalleeAcceptsAndEitherSideEndsThroughTheRelay) {
+    auto caller = startCall();
+    ASSERT_TRUE(finished(caller));
+    int callerPort = signal().localPort();
+    auto accept = std::make_shared<Result>();
+    signal().AcceptCall("key", "session-1", "alice", "127.0.0.1", relay_.port(), 0, server_.port(), accept);
+    ASSERT_TRUE(finished(accept));
+    EXPECT_EQ(accept->code(), 200);  // an accept always reports through OnError
+    int calleePort = signal().localPort();
+    EXPECT_NE(calleePort, callerPort);
+    auto requests = relay_.signalRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].strings, (std::vector<std::string>{"key", "alice", "session-1"}));
+    EXPECT_EQ(requests[1].fromPort, calleePort);
+    auto end = std::make_shared<Result>();
+    signal().EndCall("key", "session-1", "alice", end);
+    ASSERT_TRUE(finished(end));
+    EXPECT_EQ(end->code(), 200);
+    auto ends = server_.requests();
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[1].strings, (std::vector<std::string>{"end", "session-1", std::to_string(relay_.port())}));
+    EXPECT_EQ(ends[1].fromPort, calleePort + 10);
+}
+
+TEST_F(VoipSignalTest, EachFailureReportsItsCode) {
+    struct Case {
+        const char* what;
+        std::function<void(VoipSignalTest&)> arrange;
+        int code;
+    };
+    const Case cases[] = {
+        {"the lookup answers 404", [](VoipSignalTest& t) { t.navi_.setStatus(404); }, voip::kLookupFailed},
+        {"no voipServer element", [](VoipSignalTest& t) { t.navi_.setXml("<navi><server>x:1</server></navi>"); },
+         voip::kLookupFailed},
+        {"a port above 65535",
+         [](VoipSignalTest& t) { t.navi_.setXml("<navi><voipServer>127.0.0.1:70000</voipServer></navi>"); },
+         voip::kLookupFailed},
+        {"a port that is no number",
+         [](VoipSignalTest& t) { t.navi_.setXml("<navi><voipServer>127.0.0.1:x</voipServer></navi>"); },
+         voip::kLookupFailed},
+        {"no port ever known",
+         [](VoipSignalTest& t) { t.navi_.setXml("<navi><VOIPSERVER>127.0.0.1</VOIPSERVER></navi>"); },
+         voip::kLookupFailed},
+        {"the voice server refuses 401", [](VoipSignalTest& t) { t.server_.SetCallStatus(401); }, 401},
+        {"the voice server refuses 404", [](VoipSignalTest& t) { t.server_.SetCallStatus(404); }, 404},
+        {"the voice server refuses 503", [](VoipSignalTest& t) { t.server_.SetCallStatus(503); }, 503},
+        {"the relay refuses 403", [](VoipSignalTest& t) { t.relay_.SetSignalStatus(403); }, 403},
+        {"a relay port above 65535",
+         [](VoipSignalTest& t) {
+             t.server_.SetCallReply({"s", "127.0.0.1", "65536"});
+         },
+         voip::kReceiveFailed},
+        {"no relay port",
+         [](VoipSignalTest& t) {
+             t.server_.SetCallReply({"s", "127.0.0.1"});
+         },
+         voip::kReceiveFailed},
+        {"a relay address that is no address",
+         [](VoipSignalTest& t) {
+             t.server_.SetCallReply({"s", std::string(40, '1'), "5000"});
+         },
+         voip::kReceiveFailed},
+    };
+    for (const Case& c : cases) {
+        signal().ResetForTesting();
+        navi_.setStatus(200);
+        navi_.setXml("<navi><voipServer>127.0.0.1:" + std::to_string(server_.port()) + "</voipServer></navi>");
+        server_.SetCallStatus(200);
+        server_.SetCallReply({});
+        relay_.SetSignalStatus(200);
+        c.arrange(*this);
+        auto r = startCall();
+        ASSERT_TRUE(finished(r)) << c.what;
+        EXPECT_EQ(r->code(), c.code) << c.what;
+        EXPECT_FALSE(r->data()) << c.what;
+        signal().WaitIdle();
+    }
+}
+
+TEST_F(VoipSignalTest, ABusyPortFailsToBindAndAFailedThreadStartIsReported) {
+    int busy = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t length = sizeof a;
+    getsockname(busy, reinterpret_cast<sockaddr*>(&a), &length);
+    auto r = startCall(ntohs(a.sin_port));
+    ASSERT_TRUE(finished(r));
+    EXPECT_EQ(r->code(), voip::kBindFailed);
+    close(busy);
+
+    signal().FailNextThreadForTesting();
+    auto failed = std::make_shared<Result>();
+    signal().StartCall("key", "t", "alice", "bob", 0, failed);
+    EXPECT_TRUE(failed->done());  // reported at once, on this thread
+    EXPECT_EQ(failed->code(), voip::kThreadFailed);
+}
+
+TEST_F(VoipSignalTest, SilenceEndsAfterThirtySecondsOfTheClockAndTheLookupIsRefreshed) {
+    server_.SetSilent(true);
+    auto r = startCall();
+    ASSERT_TRUE(eventually([&] { return server_.requests().size() == 1; }));
+    advance(29);
+    EXPECT_FALSE(r->done());
+    advance(1.5);
+    ASSERT_TRUE(finished(r));
+    EXPECT_EQ(r->code(), voip::kReceiveFailed);
+    // The voice server did not answer: the next set-up looks it up again.
+    server_.SetSilent(false);
+    auto again = startCall();
+    ASSERT_TRUE(finished(again));
+    EXPECT_TRUE(again->data());
+    EXPECT_EQ(navi_.requestCount(), 2u);
+}
+
+TEST_F(VoipSignalTest, AnEndWhileAnAcceptWaitsEndsThatWaitWithoutClosingItTwice) {
+    relay_.SetSilent(true);
+    auto accept = std::make_shared<Result>();
+    signal().AcceptCall("key", "session-9", "alice", "127.0.0.1", relay_.port(), 0, server_.port(), accept);
+    ASSERT_TRUE(eventually([&] { return relay_.signalRequests().size() == 1; }));
+    int port = signal().localPort();
+    EXPECT_FALSE(portIsFree(port));  // the accept holds the call's port
+    auto end = std::make_shared<Result>();
+    signal().EndCall("key", "session-9", "alice", end);
+    ASSERT_TRUE(finished(accept));
+    EXPECT_EQ(accept->code(), voip::kReceiveFailed);
+    ASSERT_TRUE(finished(end));
+    EXPECT_EQ(end->code(), 200);
+    signal().WaitIdle();
+    EXPECT_TRUE(portIsFree(port));
+    // An accept refused by the relay reports the status.
+    relay_.SetSilent(false);
+    relay_.SetSignalStatus(403);
+    auto refused = std::make_shared<Result>();
+    signal().AcceptCall("key", "session-9", "alice", "127.0.0.1", relay_.port(), 0, server_.port(), refused);
+    ASSERT_TRUE(finished(refused));
+    EXPECT_EQ(refused->code(), 403);
+}
