@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "messaging/kit/TKChatSettingViewController.h"
 #include "messaging/kit/TKIM.h"
 #include "messaging/kit/TKKitDataCenter.h"
 #include "messaging/kit/TKKitUtility.h"
@@ -71,6 +72,10 @@ void removeCaptureOverlay() {
 
 TKChatHooks TKChatViewController::defaultHooks() {
     TKChatHooks h;
+    h.settingsScreen = [](const std::string& targetId, std::uint64_t conversationType) {
+        return std::static_pointer_cast<ViewController>(
+            TKChatSettingViewController::settingsFor(targetId, conversationType));
+    };
     h.previewScreen = [](const std::shared_ptr<TKMessage>& message) {
         auto preview = std::make_shared<TKPreviewViewController>();
         preview->setTkMessage(message);
@@ -164,6 +169,13 @@ void TKChatViewController::observeNotifications() {
     center.addObserver(
         tkchat::kClearConversation,
         [self](const Notification& n) {
+            // The settings screen posts itself: its target and type say
+            // which conversation was cleared.
+            if (auto* settings = std::any_cast<std::shared_ptr<TKChatSettingViewController>>(&n.object)) {
+                if (*settings)
+                    self->clearCurrentConversationMessage((*settings)->targetId, (*settings)->conversationType);
+                return;
+            }
             auto* target = n.info<std::string>("targetId");
             auto* type = n.info<std::uint64_t>("conversationType");
             if (target && type) self->clearCurrentConversationMessage(*target, *type);

@@ -12,8 +12,8 @@
 // draft; opening puts it back.
 //
 // Screens the chat opens but does not own come through settable factories
-// (`TKChatViewController::hooks()`): the chat settings and the call screens
-// (set by the application; unset, they open nothing), and the kit's own
+// (`TKChatViewController::hooks()`): the call screens (set by the
+// application; unset, they open nothing), and the kit's own chat settings,
 // image preview, location viewer and picker and voice capture (set by
 // default; a test may replace them).
 //
@@ -80,8 +80,8 @@ class TKChatViewController : public TKBasicViewController,
                              public TKLocationPickerViewControllerDelegate {
 public:
     static TKChatHooks& hooks();
-    // The kit's own preview, location screens and voice capture; no settings
-    // or call screen.
+    // The kit's own settings, preview, location screens and voice capture; no
+    // call screen.
     static TKChatHooks defaultHooks();
 
     static constexpr double kNavigationBarHeight = 64;

@@ -467,6 +467,8 @@ bool Inspector::tap(const std::shared_ptr<View>& view) {
         return true;
     }
     auto target = tappable(view);
+    // A tap on a switch flips it, as a finger does.
+    if (auto sw = std::dynamic_pointer_cast<Switch>(target)) return sw->simulateToggle();
     if (auto c = std::dynamic_pointer_cast<Control>(target)) return c->simulateTap();
     if (!target) return false;
     for (auto& g : target->gestureRecognizers())

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "KitFixture.h"
+#include "messaging/kit/TKChatSettingViewController.h"
 #include "messaging/kit/TKChatViewController.h"
 #include "messaging/kit/TKImageMessageCell.h"
 #include "messaging/kit/TKLocationPickerViewController.h"
@@ -328,6 +329,27 @@ TEST_F(ChatScreenTest, TheRightBarButtonOpensTheSettingsTheOpenerGave) {
     ui.settle();
     EXPECT_EQ(asked, "d1/2");
     EXPECT_EQ(nav_->viewControllers().size(), 2u);
+}
+
+// Without a hook of the opener's, the settings button opens the kit's own
+// settings screen; clearing the history there empties the chat it came from.
+TEST_F(ChatScreenTest, TheKitsSettingsOpenFromTheChatAndClearingEmptiesIt) {
+    fromBob(text("m1"));
+    fromBob(text("m2"));
+    auto chat = open(1, "bob");
+    ASSERT_EQ(rowTexts(*chat).size(), 2u);
+    ASSERT_TRUE(ui.tapRightBarButton(*nav_));
+    ui.settle();
+    auto settings = std::dynamic_pointer_cast<TKChatSettingViewController>(nav_->topViewController());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->targetId, "bob");
+    EXPECT_EQ(settings->conversationType, 1u);
+    ui.tapRow(*settings->tableView, {0, 2});
+    ASSERT_NE(ui.alert(), nullptr);
+    ui.pressAlertButton("确定");
+    ui.settle();
+    EXPECT_TRUE(rowTexts(*chat).empty());
+    EXPECT_EQ(chat->chatListTableView->numberOfRows(0), 0);
 }
 
 TEST(TimeLabelRuleTest, ARowShowsItsTimeFrom61SecondsAfterThePreviousMessage) {
