@@ -254,11 +254,9 @@ TEST_F(MessageTabTest, WhatTheTeacherSendsArrivesInTheOpenChatAsItsRows) {
     ASSERT_TRUE(chat) << log.str();
     std::size_t before = chat->messages().size();
 
-    // (A picture through the sample service's storage does not arrive yet:
-    // its rows are tested against the test peers in ChatScreenTest.)
-    for (const char* what : {"send 明天春游", "send \xf0\x9f\x98\x8a", "voice 2", "location"})
+    for (const char* what : {"send 明天春游", "send \xf0\x9f\x98\x8a", "picture", "voice 2", "location"})
         ASSERT_EQ(teacher_.send(what) ? teacher_.receive(60).value_or("") : "", "sent 0") << what;
-    ASSERT_TRUE(tickUntil([&] { return chat->messages().size() == before + 4; })) << log.str();
+    ASSERT_TRUE(tickUntil([&] { return chat->messages().size() == before + 5; })) << log.str();
     auto& cells = chat->conversionDataSource->chatCellRepository;
     auto text = std::dynamic_pointer_cast<TKTextMessageCell>(cells[before]);
     ASSERT_TRUE(text);
@@ -267,11 +265,16 @@ TEST_F(MessageTabTest, WhatTheTeacherSendsArrivesInTheOpenChatAsItsRows) {
     auto emoji = std::dynamic_pointer_cast<TKTextMessageCell>(cells[before + 1]);
     ASSERT_TRUE(emoji);
     EXPECT_EQ(emoji->msgContentLabel->text, "\xf0\x9f\x98\x8a");
-    auto voice = std::dynamic_pointer_cast<TKVoiceMessageCell>(cells[before + 2]);
+    // The teacher's 480 x 360 picture, shown by its thumbnail's proportions.
+    auto picture = std::dynamic_pointer_cast<TKImageMessageCell>(cells[before + 2]);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pictureView->frame().x(), 65) << "the teacher's side";
+    EXPECT_NEAR(picture->pictureView->frame().width() / picture->pictureView->frame().height(), 4.0 / 3.0, 0.02);
+    auto voice = std::dynamic_pointer_cast<TKVoiceMessageCell>(cells[before + 3]);
     ASSERT_TRUE(voice);
     EXPECT_EQ(voice->voiceDuraionLabel->text, "2''");
     EXPECT_EQ(voice->bubbleBg->frame().width(), 64);
-    auto place = std::dynamic_pointer_cast<TKLocationMessageCell>(cells[before + 3]);
+    auto place = std::dynamic_pointer_cast<TKLocationMessageCell>(cells[before + 4]);
     ASSERT_TRUE(place);
     EXPECT_EQ(place->pictureView->frame().size, Size(180, 103.5));
     EXPECT_EQ(place->locationNameLabel->text, "天安门");
@@ -283,7 +286,7 @@ TEST_F(MessageTabTest, WhatTheTeacherSendsArrivesInTheOpenChatAsItsRows) {
     ASSERT_TRUE(stored);
     bool listened = false;
     for (auto& m : *stored)
-        if (m->messageId == chat->messages()[before + 2]->messageId) listened = m->receivedStatus == 2;
+        if (m->messageId == chat->messages()[before + 3]->messageId) listened = m->receivedStatus == 2;
     EXPECT_TRUE(listened);
     advance(3);
     ui.run();
