@@ -1,7 +1,8 @@
 #include "calls/TKAVLibCaller.h"
 
-#include <cstdio>
+#include <string>
 
+#include "platform/Log.h"
 #include "platform/services/NetworkInterfaces.h"
 #include "velk4ios/VelkApi.h"
 
@@ -10,16 +11,18 @@ namespace {
 constexpr int kChannel = 1;
 constexpr int kSilkCodec = 22;
 
+// The media layer's reports go to the diagnostic log, never to the screen.
 void AVSDKLogPrint(int level, const char* message, int length) {
-    std::printf("level:[%d]-%.*s\r\n", level, message ? length : 0, message ? message : "");
+    platform::log("media level:[" + std::to_string(level) + "]-" +
+                  std::string(message ? message : "", message && length > 0 ? static_cast<std::size_t>(length) : 0));
 }
 
 void AVSDKConnectFailedPrint() {
-    std::printf("audio connect failed\r\n");
+    platform::log("audio connect failed");
 }
 
 int AVSDKAudioDataPrint(const void* data, int length) {
-    std::printf("audio data: %p \r\n length: %d", data, length);
+    platform::log("audio data: " + std::to_string(length) + " bytes");
     return 0;
 }
 

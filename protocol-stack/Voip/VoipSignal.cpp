@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "protocol-stack/Sockets/HeaderList.h"
 #include "protocol-stack/Sockets/NavDiscovery.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
@@ -206,7 +207,7 @@ bool VoipSignal::Spawn(std::function<void()> work, const std::shared_ptr<IVoipCa
             if (--workers_ == 0) idle_.notify_all();
         }
     }
-    std::printf("voip: thread start fail\n");
+    platform::log("voip: thread start fail");
     report(callback, kThreadFailed, "thread start fail");
     return false;
 }
@@ -325,7 +326,7 @@ void VoipSignal::CallThread(CallParams p) {
     }
     if (server.empty()) {
         if (!Lookup(p.appKey, p.token)) {
-            std::printf("GetNav fail.\n");
+            platform::log("voip: GetNav fail");
             report(p.callback, kLookupFailed, "GetNav fail");
             return;
         }
@@ -333,7 +334,7 @@ void VoipSignal::CallThread(CallParams p) {
         server = voiceServerAddress_;
         serverPort = voiceServerPort_;
     }
-    std::printf("voip: create socket\n");
+    platform::log("voip: create socket");
     auto socket = std::make_shared<Socket>();
     if (!socket->Open()) {
         int e = errno;
@@ -372,25 +373,29 @@ void VoipSignal::CallThread(CallParams p) {
     PacketReader callReply(reply.data(), reply.size());
     auto status = callReply.Status();
     if (!status) return fail(kReceiveFailed, "reply too short", true);
-    std::printf("status code is: %u\n", *status);
+    platform::log("voip: status code is: " + std::to_string(*status));
     if (*status != 200) return fail(static_cast<int>(*status), "fail", false);
     auto session = callReply.NextString();
     auto relay = callReply.NextString();
     auto relayPortText = callReply.NextString();
-    auto relayPort = relayPortText ? ParsePort(*relayPortText) : std::nullopt;
-    if (!session || !relay || !validAddress(*relay) || !relayPort) {
+    // 0 stands for a missing or unusable port (ParsePort takes 1 to 65535 only).
+    int relayPort = 0;
+    if (relayPortText) {
+        if (auto parsed = ParsePort(*relayPortText)) relayPort = *parsed;
+    }
+    if (!session || !relay || !validAddress(*relay) || relayPort == 0) {
         return fail(kReceiveFailed, "reply incomplete", false);
     }
     {
         std::lock_guard lock(mutex_);
         relayAddress_ = *relay;
-        relayPort_ = *relayPort;
+        relayPort_ = relayPort;
     }
     PacketWriter registration;
     registration.AddString(p.appKey);
     registration.AddString(p.userId);
     registration.AddString(*session);
-    if (!socket->SendTo(*relay, *relayPort, registration.bytes())) {
+    if (!socket->SendTo(*relay, relayPort, registration.bytes())) {
         return fail(kSendFailed, systemText(errno), false);
     }
     if (!socket->Receive(&reply)) return fail(kReceiveFailed, systemText(errno), false);
@@ -398,7 +403,7 @@ void VoipSignal::CallThread(CallParams p) {
     status = relayReply.Status();
     if (!status) return fail(kReceiveFailed, "reply too short", false);
     if (*status != 200) {
-        std::printf("voip connect status code error: %u\n", *status);
+        platform::log("voip connect status code error: " + std::to_string(*status));
         return fail(static_cast<int>(*status), "status code wrong", false);
     }
     // The port is the media transport's from now on.
@@ -421,7 +426,7 @@ void VoipSignal::ControlThread(ControlParams p) {
         report(p.callback, kBindFailed, systemText(e));
         return;
     }
-    std::printf("voip: bind to local port: %d\n", socket->port());
+    platform::log("voip: bind to local port: " + std::to_string(socket->port()));
     if (p.accept) {
         std::lock_guard lock(mutex_);
         localPort_ = socket->port();
@@ -447,7 +452,7 @@ void VoipSignal::ControlThread(ControlParams p) {
     if (!socket->Receive(&reply)) return finish(kReceiveFailed, systemText(errno));
     auto status = PacketReader(reply.data(), reply.size()).Status();
     if (!status) return finish(kReceiveFailed, "reply too short");
-    std::printf("status code is: %u\n", *status);
+    platform::log("voip: status code is: " + std::to_string(*status));
     finish(static_cast<int>(*status), "status code");
 }
 
