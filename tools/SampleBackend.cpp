@@ -12,6 +12,7 @@
 #include "platform/Json.h"
 #include "tools/SampleReplies.h"
 
+using platform::jArray;
 using platform::jObject;
 using platform::Json;
 using platform::jString;
@@ -114,7 +115,7 @@ bool SampleBackend::loadText(const std::string& json, std::string* error) {
     const Json& parent = jObject(jObject(sample_, "login"), "parent");
     accounts_.clear();
     accounts_[phone_] = {platform::md5Hex(password_, true), jString(parent, "parentName"),
-                         jString(parent, "parentCode")};
+                         jString(parent, "parentCode"), nullptr};
     return true;
 }
 
@@ -127,6 +128,17 @@ bool SampleBackend::start(int port) {
             peer_.servePage("/portalis/" + path, platform::asString(page), "text/html; charset=utf-8");
         for (auto& [path, colour] : jObject(sample_, "pictures").items())
             peer_.servePage("/portalis/" + path, solidJpeg(platform::asString(colour)), "image/jpeg");
+        // Further sample families, each with its own account and login reply
+        // (the kindergarten family of school-kindergarten.json).
+        for (const auto& family : jArray(sample_, "families")) {
+            const Json& account = jObject(family, "account");
+            const Json& login = jObject(family, "login");
+            const Json& parent = jObject(login, "parent");
+            if (jString(account, "mobilePhone").empty() || login.empty()) continue;
+            accounts_[jString(account, "mobilePhone")] = {platform::md5Hex(jString(account, "password"), true),
+                                                          jString(parent, "parentName"), jString(parent, "parentCode"),
+                                                          std::make_shared<const Json>(login)};
+        }
         classLife_.install(peer_, sample_);
         personal_.install(peer_, sample_);
         shop_.install(peer_, sample_);
@@ -178,6 +190,7 @@ PeerReply SampleBackend::login(const PeerRequest& r) {
     if (it == accounts_.end() || it->second.pwdMd5 != upper(field(r, "loginPwd")))
         return answer("01", "用户名或密码错误");
     if (it->first == phone_) return ok({{"RESULT", jObject(sample_, "login")}});
+    if (it->second.login) return ok({{"RESULT", *it->second.login}});
     // A parent who registered here: an account without children.
     Json parent = {{"parentId", 0},
                    {"mobilePhone", it->first},
@@ -224,7 +237,7 @@ PeerReply SampleBackend::memberRegister(const PeerRequest& r) {
     if (phone.empty() || field(r, "password").empty()) return answer("01", "手机号或密码不能为空");
     if (accounts_.count(phone)) return answer("01", "该手机号已注册");
     accounts_[phone] = {upper(field(r, "password")), field(r, "memberName"),
-                        "P" + std::to_string(1000 + accounts_.size())};
+                        "P" + std::to_string(1000 + accounts_.size()), nullptr};
     return ok();
 }
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -75,6 +76,8 @@ private:
         std::string pwdMd5;  // upper-case hexadecimal
         std::string name;
         std::string code;
+        // The login reply of a further sample family ("families"), else null.
+        std::shared_ptr<const platform::Json> login;
     };
 
     testsupport::PeerReply login(const testsupport::PeerRequest& r);

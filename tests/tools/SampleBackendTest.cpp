@@ -161,6 +161,22 @@ TEST_F(SampleBackendTest, SampleParentLogsInToASchoolWithTwoChildrenInDifferentC
     EXPECT_FALSE(a.ads.empty());
 }
 
+// The second sample family: its own account and password, one child in a
+// kindergarten (the weekly plan and the educational log are hers).
+TEST_F(SampleBackendTest, TheKindergartenFamilyLogsInWithItsOwnAccount) {
+    auto result = LogInResult::loginResultWithDict(login("13800138001", "123456"));
+    ASSERT_TRUE(result->result);
+    auto& content = *result->result;
+    ASSERT_TRUE(content.parent);
+    EXPECT_EQ(content.parent->parentCode, "PN0002");
+    ASSERT_EQ(content.students.size(), 1u);
+    ASSERT_TRUE(content.students[0]->school);
+    EXPECT_EQ(content.students[0]->school->schType, "K");
+    EXPECT_EQ(code(login("13800138001", "wrong")), "01");
+    EXPECT_EQ(LogInResult::loginResultWithDict(login(backend.phone(), backend.password()))->result->students.size(),
+              2u);
+}
+
 // A class reads as the grade followed by the class's own name; the Home
 // notice strip (the login's notices of a child) and the notice list
 // ("GETNOTICES") agree for every child of the school.
