@@ -25,6 +25,7 @@
 
 #include "platform/JsonFwd.h"
 #include "support/AppServerPeer.h"
+#include "tools/SampleCalls.h"
 #include "tools/SampleClassLife.h"
 #include "tools/SampleMessaging.h"
 #include "tools/SamplePersonal.h"
@@ -54,12 +55,15 @@ public:
     // Serves on 127.0.0.1:`port` (0: any free port). False when the port cannot be had.
     bool start(int port = 0);
     void stop() {
+        calls_.stop();
         messaging_.stop();
         peer_.stop();
     }
-    // After start(): the messaging service, navigation on `naviPort` (0: any).
+    // After start(): the messaging service, navigation on `naviPort` (0: any),
+    // with the voice server and relay of calls (SampleCalls.h).
     bool startMessaging(int naviPort = 0);
     SampleMessaging& messaging() { return messaging_; }
+    SampleCalls& calls() { return calls_; }
 
     testsupport::AppServerPeer& peer() { return peer_; }
     int port() const { return peer_.port(); }
@@ -94,6 +98,7 @@ private:
     SampleShop shop_;
     SampleSchoolLife schoolLife_;
     SampleMessaging messaging_;
+    SampleCalls calls_;
     mutable std::mutex mutex_;
     platform::Json sample_;
     std::string phone_, password_, verifyCode_;

@@ -112,7 +112,7 @@ bool SampleMessaging::start(int naviPort) {
         stop();
         return false;
     }
-    navi_.setServers("127.0.0.1:" + std::to_string(tmtp_.port()), "127.0.0.1:" + std::to_string(storage_.port()));
+    answerNavigation();
     tmtp_.serveMessages(true);
     for (auto& [token, user] : tokens_) tmtp_.setUserForToken(token, user);
     for (auto& [user, profile] : profiles_) tmtp_.social.setUserProfile(user, profile.first, profile.second);
@@ -133,6 +133,16 @@ bool SampleMessaging::start(int naviPort) {
     storagePicture_ = storageURL("/sample/picture.jpg");
     storage_.putObject("/sample/picture.jpg", samplePicture(640, 480)->jpegData(0.8));
     return true;
+}
+
+void SampleMessaging::setVoipServer(const std::string& address) {
+    voipServer_ = address;
+    if (tmtp_.port() != 0) answerNavigation();
+}
+
+void SampleMessaging::answerNavigation() {
+    navi_.setServers("127.0.0.1:" + std::to_string(tmtp_.port()), "127.0.0.1:" + std::to_string(storage_.port()),
+                     voipServer_);
 }
 
 void SampleMessaging::stop() {

@@ -42,6 +42,10 @@ public:
     bool start(int naviPort = 0);
     void stop();
 
+    // The voice server ("address:port") the navigation answer names; before
+    // or after start().
+    void setVoipServer(const std::string& address);
+
     int naviPort() const { return navi_.port(); }
     // The navigation address the application's transport setting names.
     std::string naviURL() const;
@@ -50,6 +54,7 @@ public:
     std::string storageURL(const std::string& path) const;
 
 private:
+    void answerNavigation();
     void acknowledge(const std::string& sender, const std::string& receiver, const std::string& objectName);
 
     testsupport::TmtpPeer tmtp_;
@@ -61,6 +66,7 @@ private:
     std::string parent_, classTeacher_;
     std::vector<std::pair<std::string, std::string>> groups_;  // class code, class teacher
     std::string storagePicture_;
+    std::string voipServer_ = "v:1";
     std::string welcome_ = kDefaultWelcome;
     std::string acknowledgement_ = kDefaultAcknowledgement;
 };
