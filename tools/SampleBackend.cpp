@@ -154,7 +154,7 @@ bool SampleBackend::startMessaging(int naviPort) {
         std::lock_guard<std::mutex> g(mutex_);
         messaging_.configure(sample_, peer_.baseURL());
     }
-    return messaging_.start(naviPort) && calls_.start(messaging_);
+    return calls_.start(messaging_) && messaging_.start(naviPort);
 }
 
 std::string SampleBackend::phone() const {

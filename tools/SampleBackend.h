@@ -55,8 +55,8 @@ public:
     // Serves on 127.0.0.1:`port` (0: any free port). False when the port cannot be had.
     bool start(int port = 0);
     void stop() {
-        calls_.stop();
         messaging_.stop();
+        calls_.stop();
         peer_.stop();
     }
     // After start(): the messaging service, navigation on `naviPort` (0: any),

@@ -106,6 +106,10 @@ bool SampleMessaging::start(int naviPort) {
     tmtp_.serverTime = static_cast<std::uint32_t>(std::time(nullptr));
     tmtp_.onChatMessage = [this](const std::string& sender, const std::string& receiver,
                                  const sdk::UpStreamMessage& message) {
+        if (callAnswerer_ && teachers_.count(receiver) && message.objectname().rfind("TK:Voip", 0) == 0) {
+            callAnswerer_(sender, receiver, message.objectname(), message.content());
+            return;
+        }
         acknowledge(sender, receiver, message.objectname());
     };
     if (!tmtp_.start() || !storage_.start() || !navi_.start(static_cast<std::uint16_t>(naviPort))) {
@@ -133,6 +137,14 @@ bool SampleMessaging::start(int naviPort) {
     storagePicture_ = storageURL("/sample/picture.jpg");
     storage_.putObject("/sample/picture.jpg", samplePicture(640, 480)->jpegData(0.8));
     return true;
+}
+
+void SampleMessaging::deliverCallMessage(const std::string& from, const std::string& to, const std::string& objectName,
+                                         const std::string& body) {
+    auto message = content(from, objectName, body);
+    message.set_flags(0);
+    tmtp_.serverTime = static_cast<std::uint32_t>(std::time(nullptr));
+    tmtp_.deliverTo(to, message);
 }
 
 void SampleMessaging::setVoipServer(const std::string& address) {
