@@ -129,11 +129,16 @@ void VoipBaseViewController::layoutUserInfoUI(const std::shared_ptr<TKUserInfo>&
 
 void VoipBaseViewController::viewDidAppear(bool animated) {
     TKBasicViewController::viewDidAppear(animated);
+    // The call view is laid out for the whole screen: it goes into the
+    // navigation stack's own view, over the bar, so that its end button is
+    // inside the window.
+    if (auto* nav = navigationController(); nav && contentView) nav->view()->addSubview(contentView);
     calculateTimeReducing();
 }
 
 void VoipBaseViewController::viewWillDisappear(bool animated) {
     TKBasicViewController::viewWillDisappear(animated);
+    if (contentView) contentView->removeFromSuperview();
 }
 
 void VoipBaseViewController::viewDidDisappear(bool animated) {

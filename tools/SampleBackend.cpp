@@ -166,7 +166,7 @@ bool SampleBackend::startMessaging(int naviPort) {
         std::lock_guard<std::mutex> g(mutex_);
         messaging_.configure(sample_, peer_.baseURL());
     }
-    return messaging_.start(naviPort);
+    return calls_.start(messaging_) && messaging_.start(naviPort);
 }
 
 std::string SampleBackend::phone() const {

@@ -26,6 +26,7 @@
 
 #include "platform/JsonFwd.h"
 #include "support/AppServerPeer.h"
+#include "tools/SampleCalls.h"
 #include "tools/SampleClassLife.h"
 #include "tools/SampleMessaging.h"
 #include "tools/SamplePersonal.h"
@@ -56,11 +57,14 @@ public:
     bool start(int port = 0);
     void stop() {
         messaging_.stop();
+        calls_.stop();
         peer_.stop();
     }
-    // After start(): the messaging service, navigation on `naviPort` (0: any).
+    // After start(): the messaging service, navigation on `naviPort` (0: any),
+    // with the voice server and relay of calls (SampleCalls.h).
     bool startMessaging(int naviPort = 0);
     SampleMessaging& messaging() { return messaging_; }
+    SampleCalls& calls() { return calls_; }
 
     testsupport::AppServerPeer& peer() { return peer_; }
     int port() const { return peer_.port(); }
@@ -97,6 +101,7 @@ private:
     SampleShop shop_;
     SampleSchoolLife schoolLife_;
     SampleMessaging messaging_;
+    SampleCalls calls_;
     mutable std::mutex mutex_;
     platform::Json sample_;
     std::string phone_, password_, verifyCode_;

@@ -106,13 +106,17 @@ bool SampleMessaging::start(int naviPort) {
     tmtp_.serverTime = static_cast<std::uint32_t>(std::time(nullptr));
     tmtp_.onChatMessage = [this](const std::string& sender, const std::string& receiver,
                                  const sdk::UpStreamMessage& message) {
+        if (callAnswerer_ && teachers_.count(receiver) && message.objectname().rfind("TK:Voip", 0) == 0) {
+            callAnswerer_(sender, receiver, message.objectname(), message.content());
+            return;
+        }
         acknowledge(sender, receiver, message.objectname());
     };
     if (!tmtp_.start() || !storage_.start() || !navi_.start(static_cast<std::uint16_t>(naviPort))) {
         stop();
         return false;
     }
-    navi_.setServers("127.0.0.1:" + std::to_string(tmtp_.port()), "127.0.0.1:" + std::to_string(storage_.port()));
+    answerNavigation();
     tmtp_.serveMessages(true);
     for (auto& [token, user] : tokens_) tmtp_.setUserForToken(token, user);
     for (auto& [user, profile] : profiles_) tmtp_.social.setUserProfile(user, profile.first, profile.second);
@@ -133,6 +137,24 @@ bool SampleMessaging::start(int naviPort) {
     storagePicture_ = storageURL("/sample/picture.jpg");
     storage_.putObject("/sample/picture.jpg", samplePicture(640, 480)->jpegData(0.8));
     return true;
+}
+
+void SampleMessaging::deliverCallMessage(const std::string& from, const std::string& to, const std::string& objectName,
+                                         const std::string& body) {
+    auto message = content(from, objectName, body);
+    message.set_flags(0);
+    tmtp_.serverTime = static_cast<std::uint32_t>(std::time(nullptr));
+    tmtp_.deliverTo(to, message);
+}
+
+void SampleMessaging::setVoipServer(const std::string& address) {
+    voipServer_ = address;
+    if (tmtp_.port() != 0) answerNavigation();
+}
+
+void SampleMessaging::answerNavigation() {
+    navi_.setServers("127.0.0.1:" + std::to_string(tmtp_.port()), "127.0.0.1:" + std::to_string(storage_.port()),
+                     voipServer_);
 }
 
 void SampleMessaging::stop() {

@@ -14,6 +14,7 @@
 // peers serve on their own threads.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -42,6 +43,20 @@ public:
     bool start(int naviPort = 0);
     void stop();
 
+    // Receives the call messages ("TK:Voip…") sent to a teacher, on the
+    // serving thread: sender, teacher, object name, body. Set before start().
+    using CallAnswerer = std::function<void(const std::string& sender, const std::string& teacher,
+                                            const std::string& objectName, const std::string& body)>;
+    void setCallAnswerer(CallAnswerer answerer) { callAnswerer_ = std::move(answerer); }
+    // Delivers a private message from `from` to `to` (flags 0: neither
+    // stored nor counted, as call messages are). On the serving thread.
+    void deliverCallMessage(const std::string& from, const std::string& to, const std::string& objectName,
+                            const std::string& body);
+
+    // The voice server ("address:port") the navigation answer names; before
+    // or after start().
+    void setVoipServer(const std::string& address);
+
     int naviPort() const { return navi_.port(); }
     // The navigation address the application's transport setting names.
     std::string naviURL() const;
@@ -50,6 +65,7 @@ public:
     std::string storageURL(const std::string& path) const;
 
 private:
+    void answerNavigation();
     void acknowledge(const std::string& sender, const std::string& receiver, const std::string& objectName);
 
     testsupport::TmtpPeer tmtp_;
@@ -61,6 +77,8 @@ private:
     std::string parent_, classTeacher_;
     std::vector<std::pair<std::string, std::string>> groups_;  // class code, class teacher
     std::string storagePicture_;
+    std::string voipServer_ = "v:1";
+    CallAnswerer callAnswerer_;
     std::string welcome_ = kDefaultWelcome;
     std::string acknowledgement_ = kDefaultAcknowledgement;
 };

@@ -13,9 +13,9 @@ bool NaviPeer::start(uint16_t port) {
     return http_.start(port);
 }
 
-void NaviPeer::setServers(const std::string& server, const std::string& uploadServer) {
-    setXml("<?xml version=\"1.0\"?>\n<navi><server>" + server + "</server><voipServer>v:1</voipServer><uploadServer>" +
-           uploadServer + "</uploadServer></navi>");
+void NaviPeer::setServers(const std::string& server, const std::string& uploadServer, const std::string& voipServer) {
+    setXml("<?xml version=\"1.0\"?>\n<navi><server>" + server + "</server><voipServer>" + voipServer +
+           "</voipServer><uploadServer>" + uploadServer + "</uploadServer></navi>");
 }
 
 void NaviPeer::setStatus(int status) {

@@ -16,8 +16,10 @@ public:
     bool start(uint16_t port = 0);
     uint16_t port() const { return http_.port(); }
     void stop() { http_.stop(); }
-    // The answer: status 200 with <navi><server>…</server><uploadServer>…</uploadServer></navi>.
-    void setServers(const std::string& server, const std::string& uploadServer);
+    // The answer: status 200 with <navi><server>…</server><voipServer>…</voipServer>
+    // <uploadServer>…</uploadServer></navi>; the voice server defaults to a
+    // placeholder no call can reach.
+    void setServers(const std::string& server, const std::string& uploadServer, const std::string& voipServer = "v:1");
     void setStatus(int status);
     void setXml(const std::string& xml);  // the whole answer body
     std::vector<HttpRequest> requests() { return http_.requests(); }
