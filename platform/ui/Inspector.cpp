@@ -319,8 +319,11 @@ ScreenDescription Inspector::describeScreen() const {
                             : r.x() < clip.maxX() && r.maxX() > clip.x() && r.y() < clip.maxY() && r.maxY() > clip.y();
         Rect inner = clip;
         if (clips(*v)) {
-            double x0 = std::max(clip.x(), r.x()), y0 = std::max(clip.y(), r.y());
-            double x1 = std::min(clip.maxX(), r.maxX()), y1 = std::min(clip.maxY(), r.maxY());
+            // What a scroll view holds under a translucent bar is covered by the bar.
+            EdgeInsets covered;
+            if (auto* sv = dynamic_cast<ScrollView*>(v.get())) covered = sv->barInsets();
+            double x0 = std::max(clip.x(), r.x()), y0 = std::max(clip.y(), r.y() + covered.top);
+            double x1 = std::min(clip.maxX(), r.maxX()), y1 = std::min(clip.maxY(), r.maxY() - covered.bottom);
             inner = Rect(x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
             if (inner.width() <= 0 || inner.height() <= 0) return;  // nothing inside can show
         }

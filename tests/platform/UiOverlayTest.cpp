@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Dates.h"
+#include "platform/ui/Inspector.h"
 #include "support/ScreenDriver.h"
 
 using namespace platform;
@@ -178,6 +179,20 @@ TEST_F(UiOverlayTest, PullToRefreshUnderATranslucentBarCountsFromBelowTheBar) {
     ui.pullToRefresh(*list->table);
     EXPECT_EQ(list->refreshes, 1);
     EXPECT_EQ(list->table->adjustedContentInset().top, 64 + PullRefreshHeader::kLoadingInset);
+}
+
+TEST_F(UiOverlayTest, TheScreenListingLeavesOutWhatATranslucentBarCovers) {
+    // At rest the pull header lies under the bar, as on the phone; while it
+    // loads the list moves down and its status shows below the bar.
+    auto list = std::make_shared<ListScreen>();
+    auto nav = std::make_shared<NavigationController>(list);
+    window_->setRootViewController(nav);
+    ui.run();
+    auto listing = [&] { return Inspector(window_.get()).describeScreen().render(); };
+    EXPECT_EQ(listing().find("下拉刷新"), std::string::npos) << listing();
+    EXPECT_NE(listing().find("row: 0"), std::string::npos) << listing();
+    ui.pullToRefresh(*list->table);
+    EXPECT_NE(listing().find("正在加载..."), std::string::npos) << listing();
 }
 
 TEST_F(UiOverlayTest, PullToRefreshAndLoadMoreAskTheirDelegateOnce) {
