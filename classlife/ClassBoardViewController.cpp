@@ -8,9 +8,11 @@
 #include "common/CustomMethod.h"
 #include "common/Destinations.h"
 #include "common/LogInResult.h"
+#include "common/PayDetailInfo.h"
 #include "common/Router.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
+#include "common/ZorvoAPIClient.h"
 #include "common/ZorvoDBClient.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
@@ -175,11 +177,7 @@ void ClassBoardViewController::didSelectRow(TableView& table, IndexPath ip) {
         detail->classNoticeCode = n->noticeCode;
         next = detail;
     } else if (n->type == "P") {
-        RouteContext context;
-        context.child = student;
-        context.parameters = {{route::param::stuCode, student ? student->stuCode : std::string()},
-                              {route::param::proCode, n->objCode}};
-        next = Router::shared().screenFor(route::PaymentDetailViewController, context);
+        return openFeeProject(n->objCode);
     } else if (n->type == "E") {
         auto detail = std::make_shared<TestScoresDetailViewController>();
         detail->student = student;
@@ -192,6 +190,27 @@ void ClassBoardViewController::didSelectRow(TableView& table, IndexPath ip) {
         next = homework;
     }
     if (next) nav->pushViewController(next, true);
+}
+
+void ClassBoardViewController::openFeeProject(const std::string& proCode) {
+    const std::string stuCode = student ? student->stuCode : std::string();
+    ServerRequests::send(
+        op::FINDPAYPROJECTDETAILS{
+            .proCode = proCode, .stuCode = stuCode, .parentCode = SignedInSession::shared()->parentCode()},
+        guarded<ClassBoardViewController>([stuCode, proCode](ClassBoardViewController& me, const ServerReply& r) {
+            if (r.networkFailure()) return;
+            // A paid project opens read-only; any other answer opens the
+            // payment screen, which loads the project itself.
+            auto project = r.succeeded() ? PayDetailInfoResult::of(r.json) : nullptr;
+            const bool paid = project && project->orderState == "P";
+            RouteContext context;
+            context.child = me.student;
+            context.parameters = {{route::param::stuCode, stuCode}, {route::param::proCode, proCode}};
+            auto next = Router::shared().screenFor(
+                paid ? route::PaymentDetailController : route::PaymentDetailViewController, context);
+            if (auto nav = me.navigationController(); nav && next) nav->pushViewController(next, true);
+        }),
+        ZorvoAPIClient::kLogInFormat);
 }
 
 void ClassBoardViewController::scrollViewDidScroll(ScrollView& sv) {

@@ -1,8 +1,10 @@
 // The notice board of one class ("班级公告栏"): the class's cached notices at
 // once, newer ones on a pull-down ("FINDCLASSNOTICE" since the last
 // refresh, put before the rows), older pages on a pull-up; a row opens what
-// its notice points to: the notice page ("N", "A"), the fee project ("P",
-// through the route table), the exam's scores ("E") or the homework ("W").
+// its notice points to: the notice page ("N", "A"), the fee project ("P":
+// "FINDPAYPROJECTDETAILS" first, then the paid project or the payment
+// screen through the route table), the exam's scores ("E") or the homework
+// ("W").
 // The cache keeps every notice shown, so older notices survive a refresh
 // that brings new ones. Nothing in the app opens this screen; it is built
 // and tested for an opener that sets student and classCode.
@@ -51,6 +53,9 @@ public:
     void scrollViewDidEndDragging(platform::ScrollView&, bool willDecelerate) override;
 
 private:
+    // Asks for the fee project and opens it: read-only when already paid,
+    // else the payment screen. A network failure opens nothing.
+    void openFeeProject(const std::string& proCode);
     std::string savedLastTime() const;
     void saveLastTime();
 };

@@ -354,16 +354,33 @@ void QuestionsViewController::endEditing() {
 
 void QuestionsViewController::showPage(int page) {
     currentPage = page;
-    initUI();
+    auto leaving = myScrollView;
+    if (!leaving) return initUI();
+    // The page fades out, then the new one is built in its place.
+    turning_ = true;
+    std::weak_ptr<QuestionsViewController> weak = self<QuestionsViewController>();
+    View::animate(
+        kPageFade, [leaving] { leaving->alpha = 0; },
+        [weak, leaving](bool) {
+            leaving->removeFromSuperview();
+            if (auto me = weak.lock()) {
+                me->turning_ = false;
+                me->initUI();
+            }
+        });
 }
 
 void QuestionsViewController::pressLastBtn() {
+    // A tap while a page fades would skip the page that is coming.
+    if (turning_) return;
     endEditing();
     if (currentPage == 0) return;
     showPage(currentPage - 1);
 }
 
 void QuestionsViewController::pressNextBtn() {
+    // A tap while a page fades would skip (or submit before) the page that is coming.
+    if (turning_) return;
     // What is being typed is the page's answer before the page is left.
     endEditing();
     if (!currentQuestion) return;

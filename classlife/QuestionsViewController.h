@@ -2,7 +2,9 @@
 // choice (radio buttons), multiple choice (CheckButton rows) and free text,
 // a choice page optionally with an "other" row whose typed text is the
 // answer "@<text>". "上一题" and "下一题" move between pages (a page without
-// an answer refuses "下一题" in answering mode); the last page's "提交答卷"
+// an answer refuses "下一题" in answering mode): the page shown fades out
+// over 0.1 s, then the new one is built, and the two buttons wait for it;
+// the last page's "提交答卷"
 // sends every question's answers ("ADDANSWER") and, on success, returns to
 // the remembered screen (the questionnaire list). A questionnaire already
 // answered (state "2") shows the submitted answers read-only.
@@ -62,6 +64,9 @@ class QuestionsViewController : public RootViewController,
                                 public platform::TextViewDelegate,
                                 public CheckButtonlDelegate {
 public:
+    // How long a page takes to fade out before the next is built.
+    static constexpr double kPageFade = 0.1;
+
     std::shared_ptr<Questionnaire> questionaire;
     std::string anonymity;
     std::weak_ptr<platform::ViewController> returnScreen;
@@ -108,4 +113,7 @@ private:
     void endEditing();
     void showPage(int page);
     void submit();
+
+    // A page is fading out; the page buttons wait for the new one.
+    bool turning_ = false;
 };

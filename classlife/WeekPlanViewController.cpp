@@ -2,6 +2,7 @@
 
 #include "classlife/ChildHeader.h"
 #include "classlife/ClassLifeOperations.h"
+#include "classlife/FullScreenImageView.h"
 #include "common/Classes.h"
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
@@ -9,9 +10,12 @@
 #include "common/SignedInSession.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
+#include "platform/Screen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Gesture.h"
 #include "platform/ui/ImageCache.h"
+#include "platform/ui/Window.h"
 
 using namespace platform;
 
@@ -166,9 +170,43 @@ void WeekPlanViewController::initImgUI(bool recipe) {
         picture->contentMode = recipe ? ContentMode::ScaleAspectFit : ContentMode::ScaleAspectFill;
         ImageCache::shared().setImage(picture, CustomMethod::sharedMethod().getUrlPathFromStr(p->pic).value_or(""),
                                       "moren3.png");
+        picture->userInteractionEnabled = true;
+        auto tap = std::make_shared<TapGestureRecognizer>();
+        if (recipe)
+            tap->addTarget(self<WeekPlanViewController>(), &WeekPlanViewController::recipe_imageviewTouched);
+        else
+            tap->addTarget(self<WeekPlanViewController>(), &WeekPlanViewController::tch_imageviewTouched);
+        picture->addGestureRecognizer(tap);
         panel->addSubview(picture);
+        (recipe ? recipe_imageview : tch_imageview) = picture;
     }
     view()->addSubview(panel);
+}
+
+void WeekPlanViewController::tch_imageviewTouched() {
+    showFullScreen(tch_imageview);
+}
+
+void WeekPlanViewController::recipe_imageviewTouched() {
+    showFullScreen(recipe_imageview);
+}
+
+void WeekPlanViewController::showFullScreen(const std::shared_ptr<ImageView>& picture) {
+    // Only a picture that has arrived opens; the placeholder does not.
+    auto image = picture ? ImageCache::shared().cachedImage(picture->imageURL) : nullptr;
+    auto window = view()->window();
+    if (!image || !window) return;
+    const Rect screen = Screen::bounds();
+    auto full = std::make_shared<FullScreenImageView>(Rect(0, 0, screen.width(), screen.height()));
+    full->setImage(image);
+    full->delegate = self<WeekPlanViewController>();
+    full->minimumZoomScale = 1;
+    full->maximumZoomScale = 2;
+    full->bouncesZoom = true;
+    full->bounces = false;
+    full->contentSize = screen.size;
+    full->zoomScale = 1;
+    window->addSubview(full);
 }
 
 void WeekPlanViewController::leftBtn() {

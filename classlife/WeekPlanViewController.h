@@ -5,6 +5,7 @@
 // text for that day; the recipe's table a head row and one row per weekday
 // with a column per meal. One "GETTEACHPLAN" when the screen loads; only a
 // good reply saves "WeekPlanRefeshLastTime_<class>" for the Home red mark.
+// A tapped picture that has arrived is shown over the whole window.
 //
 // Opened through the route table (withRoute) or created with its default
 // constructor with `student` set. Main thread only.
@@ -18,6 +19,7 @@
 #include "classlife/WeekPlan.h"
 #include "common/RootViewController.h"
 #include "common/Router.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/SimpleControls.h"
 
 class Student;
@@ -41,6 +43,9 @@ public:
     std::shared_ptr<platform::SegmentedControl> mySegmentedControl;
     std::shared_ptr<platform::TableView> tch_myTableView, recipe_myTableView;
     std::shared_ptr<platform::View> tch_view, recipe_view;
+    // The pictures in the panels; a tap on one shows it over the whole
+    // screen (FullScreenImageView) once it has arrived.
+    std::shared_ptr<platform::ImageView> tch_imageview, recipe_imageview;
     std::shared_ptr<platform::Label> weekLabel;
 
     // 0 "星期一" … 6 "星期日"; "" for anything else. And back: 7 for an unknown name.
@@ -52,6 +57,8 @@ public:
     void controlPressed();
     void leftBtn();
     void rightBtn();
+    void tch_imageviewTouched();
+    void recipe_imageviewTouched();
 
     int numberOfRows(platform::TableView&, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath) override;
@@ -63,4 +70,5 @@ private:
     void initImgUI(bool recipe);
     std::shared_ptr<TchPlan> plan(bool recipe) const;
     void showEmpty(bool recipe);
+    void showFullScreen(const std::shared_ptr<platform::ImageView>& picture);
 };

@@ -290,4 +290,12 @@ struct ADDCLASSPOSTPIC {
     Text<"postCode"> postCode;
 };
 
+// One fee project (the shop's fee screens; the class board's fee notice).
+struct FINDPAYPROJECTDETAILS {
+    static constexpr ServerOperation operation{"FINDPAYPROJECTDETAILS", SuccessRule::ReturnCode};
+    Text<"proCode"> proCode;
+    Text<"stuCode"> stuCode;
+    Text<"parentCode"> parentCode;
+};
+
 }  // namespace op

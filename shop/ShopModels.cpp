@@ -14,13 +14,6 @@ std::shared_ptr<M> readModel(const Json& dict) {
     return m;
 }
 
-template <class M>
-M readValue(const Json& dict) {
-    M m;
-    if (dict.is_object()) readFields(m, dict);
-    return m;
-}
-
 const Json& resultOf(const Json& reply) {
     static const Json none;
     if (!reply.is_object()) return none;
@@ -152,60 +145,6 @@ const ModelField<Payment> kPaymentFields[] = {
     {"totalRow", &Payment::totalRow},     {"stateDepict", &Payment::stateDepict},
 };
 
-const ModelField<Option> kOptionFields[] = {
-    {"optName", &Option::optName}, {"optCode", &Option::optCode}, {"amount", &Option::amount},
-    {"prjCode", &Option::prjCode}, {"optId", &Option::optId},     {"isvalid", &Option::isvalid},
-};
-
-const ModelField<Account> kAccountFields[] = {
-    {"accCode", &Account::accCode}, {"orgType", &Account::orgType}, {"createTime", &Account::createTime},
-    {"accName", &Account::accName}, {"orgCode", &Account::orgCode}, {"isValid", &Account::isValid},
-    {"accId", &Account::accId},
-};
-
-const ModelField<MerchantCode> kMerchantCodeFields[] = {
-    {"accType", &MerchantCode::accType},       {"accCode", &MerchantCode::accCode},
-    {"createTime", &MerchantCode::createTime}, {"mchntCodeId", &MerchantCode::mchntCodeId},
-    {"accNote", &MerchantCode::accNote},       {"accName", &MerchantCode::accName},
-    {"isValid", &MerchantCode::isValid},       {"merchantCode", &MerchantCode::merchantCode},
-};
-
-const ModelField<PayRefund> kPayRefundFields[] = {
-    {"refStates", &PayRefund::refStates},   {"amount", &PayRefund::amount},
-    {"refTime", &PayRefund::refTime},       {"stuCode", &PayRefund::stuCode},
-    {"createTime", &PayRefund::createTime}, {"refOrderNum", &PayRefund::refOrderNum},
-    {"prjCode", &PayRefund::prjCode},       {"refId", &PayRefund::refId},
-    {"orderNum", &PayRefund::orderNum},     {"refCode", &PayRefund::refCode},
-    {"creater", &PayRefund::creater},       {"createrType", &PayRefund::createrType},
-};
-
-const ModelField<PayDetailInfoResult> kPayDetailFields[] = {
-    {"accCode", &PayDetailInfoResult::accCode},
-    {"createTime", &PayDetailInfoResult::createTime},
-    {"tchName", &PayDetailInfoResult::tchName},
-    {"accepter", &PayDetailInfoResult::accepter},
-    {"prjCode", &PayDetailInfoResult::prjCode},
-    {"endTime", &PayDetailInfoResult::endTime},
-    {"payTime", &PayDetailInfoResult::payTime},
-    {"isvalid", &PayDetailInfoResult::isvalid},
-    {"amount", &PayDetailInfoResult::amount},
-    {"startTime", &PayDetailInfoResult::startTime},
-    {"prjId", &PayDetailInfoResult::prjId},
-    {"tchCode", &PayDetailInfoResult::tchCode},
-    {"isaccept", &PayDetailInfoResult::isaccept},
-    {"isagree", &PayDetailInfoResult::isagree},
-    {"ismust", &PayDetailInfoResult::ismust},
-    {"prjDesc", &PayDetailInfoResult::prjDesc},
-    {"orderState", &PayDetailInfoResult::orderState},
-    {"orderNum", &PayDetailInfoResult::orderNum},
-    {"schCode", &PayDetailInfoResult::schCode},
-    {"stateDepict", &PayDetailInfoResult::stateDepict},
-    {"accepterTime", &PayDetailInfoResult::accepterTime},
-    {"prjName", &PayDetailInfoResult::prjName},
-    {"isrefund", &PayDetailInfoResult::isrefund},
-    {"payRange", &PayDetailInfoResult::payRange},
-};
-
 }  // namespace
 
 FieldTable<Service> Service::fields() {
@@ -234,21 +173,6 @@ FieldTable<PayOrder> PayOrder::fields() {
 }
 FieldTable<Payment> Payment::fields() {
     return kPaymentFields;
-}
-FieldTable<Option> Option::fields() {
-    return kOptionFields;
-}
-FieldTable<Account> Account::fields() {
-    return kAccountFields;
-}
-FieldTable<MerchantCode> MerchantCode::fields() {
-    return kMerchantCodeFields;
-}
-FieldTable<PayRefund> PayRefund::fields() {
-    return kPayRefundFields;
-}
-FieldTable<PayDetailInfoResult> PayDetailInfoResult::fields() {
-    return kPayDetailFields;
 }
 
 std::shared_ptr<Service> Service::serviceWithDict(const Json& dict) {
@@ -343,34 +267,4 @@ std::shared_ptr<Payment> Payment::paymentWithDict(const Json& dict) {
 
 std::vector<std::shared_ptr<Payment>> Payment::listOf(const Json& reply) {
     return decodeObjects(member(resultOf(reply), "payRecords"), &Payment::paymentWithDict);
-}
-
-std::shared_ptr<PayDetailInfoResult> PayDetailInfoResult::payDetailInfoResultWithDict(const Json& dict) {
-    auto p = readModel<PayDetailInfoResult>(dict);
-    p->account = readValue<Account>(member(dict, "account"));
-    auto values = [](const Json& array, auto make) {
-        using M = decltype(make(Json()));
-        std::vector<M> out;
-        if (array.is_array())
-            for (const auto& e : array)
-                if (e.is_object()) out.push_back(make(e));
-        return out;
-    };
-    p->options = values(member(dict, "options"), [](const Json& e) { return readValue<Option>(e); });
-    p->merchantCodes = values(member(dict, "merchantCodes"), [](const Json& e) { return readValue<MerchantCode>(e); });
-    p->payRefunds = values(member(dict, "payRefunds"), [](const Json& e) { return readValue<PayRefund>(e); });
-    return p;
-}
-
-std::shared_ptr<PayDetailInfoResult> PayDetailInfoResult::of(const Json& reply) {
-    const Json& result = resultOf(reply);
-    if (!result.is_object()) return nullptr;
-    return payDetailInfoResultWithDict(result);
-}
-
-std::string PayDetailInfoResult::cardMerchantCode() const {
-    std::string code;
-    for (const auto& m : merchantCodes)
-        if (m.accType == "YL" && m.isValid != "N" && !m.merchantCode.empty()) code = m.merchantCode;
-    return code;
 }

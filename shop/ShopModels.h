@@ -1,7 +1,8 @@
 // The shop's and the fees' reply models: the catalogue (service categories,
 // merchants, goods, a commodity in full and its specifications), the orders
 // and their lines, the reply that opens a card transaction, the fee notices
-// and one fee project with its options, accounts and refunds.
+// (one fee project with its options, accounts and refunds is
+// common/PayDetailInfo.h, which the class board reads too).
 //
 // Every text is the server's text as sent (a missing key reads as "", a
 // number as its decimal text), listed once in the model's field table;
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "common/ModelFields.h"
+#include "common/PayDetailInfo.h"
 #include "platform/JsonFwd.h"
 #include "shop/Money.h"
 
@@ -144,53 +146,4 @@ public:
 
     std::string prjName, ismust, prjDesc, isagree, amount, createTime, startTime, endTime, prjCode, orderState, orgCode,
         orgType, pageSize, pageNumber, totalPage, totalRow, stateDepict;
-};
-
-class Option {
-public:
-    static FieldTable<Option> fields();
-    std::string optName, optCode, amount, prjCode, optId, isvalid;
-};
-
-class Account {
-public:
-    static FieldTable<Account> fields();
-    std::string accCode, orgType, createTime, accName, orgCode, isValid, accId;
-};
-
-class MerchantCode {
-public:
-    static FieldTable<MerchantCode> fields();
-    std::string accType, accCode, createTime, mchntCodeId, accNote, accName, isValid, merchantCode;
-};
-
-class PayRefund {
-public:
-    static FieldTable<PayRefund> fields();
-    std::string refStates, amount, refTime, stuCode, createTime, refOrderNum, prjCode, refId, orderNum, refCode,
-        creater, createrType;
-};
-
-// One fee project of "FINDPAYPROJECTDETAILS".
-class PayDetailInfoResult {
-public:
-    static std::shared_ptr<PayDetailInfoResult> payDetailInfoResultWithDict(const platform::Json& dict);
-    static FieldTable<PayDetailInfoResult> fields();
-    // The project of a good reply; null when "RESULT" is not an object.
-    static std::shared_ptr<PayDetailInfoResult> of(const platform::Json& reply);
-
-    // The code of the card-payment ("YL") merchant account that the payment
-    // notice names. Accounts marked "isValid" "N" and accounts without a
-    // code are passed over; of the others the last one listed counts, as
-    // the server has always been answered (it lists its accounts oldest
-    // first). None gives "".
-    std::string cardMerchantCode() const;
-
-    std::string accCode, createTime, tchName, accepter, prjCode, endTime, payTime, isvalid, amount, startTime, prjId,
-        tchCode, isaccept, isagree, ismust, prjDesc, orderState, orderNum, schCode, stateDepict, accepterTime, prjName,
-        isrefund, payRange;
-    Account account;
-    std::vector<Option> options;
-    std::vector<MerchantCode> merchantCodes;
-    std::vector<PayRefund> payRefunds;
 };

@@ -107,13 +107,6 @@ struct FINDPAYPROJECTS {
     Text<"parentCode"> parentCode;
 };
 
-struct FINDPAYPROJECTDETAILS {
-    static constexpr ServerOperation operation{"FINDPAYPROJECTDETAILS", SuccessRule::ReturnCode};
-    Text<"proCode"> proCode;
-    Text<"stuCode"> stuCode;
-    Text<"parentCode"> parentCode;
-};
-
 struct CREATEPAYRECORD {
     static constexpr ServerOperation operation{"CREATEPAYRECORD", SuccessRule::ReturnCode};
     Decimal<"amount"> amount;

@@ -38,6 +38,7 @@ public:
     bool scrollEnabled = true;
     bool pagingEnabled = false;
     bool bounces = true;
+    bool bouncesZoom = true;
     bool alwaysBounceVertical = false;
     bool alwaysBounceHorizontal = false;
     bool showsHorizontalScrollIndicator = true;

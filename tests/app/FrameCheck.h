@@ -1,12 +1,14 @@
 // What a person checks on a drawn screen, from the frames the picture is
 // drawn from: no view with content lies under the navigation bar (or under
-// the dock, unless a scroll view can bring it out), and no text runs outside
-// its view. Main thread only.
+// the dock, unless a scroll view can bring it out; a view drawn after the
+// bar lies over it, not under), and no text runs outside its view. Main
+// thread only.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,23 +36,40 @@ inline std::vector<std::string> frameFaults(platform::Window& window) {
         return v.className() + " \"" + text + "\"";
     };
 
+    // Painter's order (back to front): a view drawn after a bar lies over
+    // it (a picture shown over the whole window), not under it.
+    std::map<const View*, int> order;
+    std::function<void(View&)> number = [&](View& v) {
+        order.emplace(&v, static_cast<int>(order.size()));
+        for (auto& s : v.subviews()) number(*s);
+    };
+    number(window);
+    struct Bar {
+        Rect rect;
+        int order;
+    };
+
     // The bars on screen: the navigation bar(s) with the status bar above,
     // and the dock.
-    std::vector<Rect> topBars, bottomBars;
+    std::vector<Bar> topBars, bottomBars;
     std::function<void(View&)> findBars = [&](View& v) {
         if (!shows(v)) return;
         if (dynamic_cast<NavigationBar*>(&v)) {
             Rect r = inWindow(v);
-            topBars.push_back(Rect(r.x(), 0, r.width(), r.maxY()));
+            topBars.push_back({Rect(r.x(), 0, r.width(), r.maxY()), order[&v]});
             return;
         }
         if (dynamic_cast<SADock*>(&v)) {
-            bottomBars.push_back(inWindow(v));
+            bottomBars.push_back({inWindow(v), order[&v]});
             return;
         }
         for (auto& s : v.subviews()) findBars(*s);
     };
     findBars(window);
+    auto covers = [&](const Bar& bar, const View& v, Rect seen) {
+        Rect common = intersect(seen, bar.rect);
+        return order[&v] < bar.order && common.height() > 0.5 && common.width() > 0.5;
+    };
 
     // `clip`: the part of the window not cut off by a clipping ancestor;
     // `scrolls`: inside a scroll view.
@@ -69,12 +88,10 @@ inline std::vector<std::string> frameFaults(platform::Window& window) {
                        dynamic_cast<TextField*>(&v) || dynamic_cast<TextView*>(&v);
         if (content && seen.width() > 0.5 && seen.height() > 0.5) {
             for (auto& bar : topBars)
-                if (intersect(seen, bar).height() > 0.5 && intersect(seen, bar).width() > 0.5)
-                    faults.push_back(name(v) + " lies under the navigation bar");
+                if (covers(bar, v, seen)) faults.push_back(name(v) + " lies under the navigation bar");
             if (!scrolls)
                 for (auto& bar : bottomBars)
-                    if (intersect(seen, bar).height() > 0.5 && intersect(seen, bar).width() > 0.5)
-                        faults.push_back(name(v) + " lies under the dock");
+                    if (covers(bar, v, seen)) faults.push_back(name(v) + " lies under the dock");
         }
         if (label && seen.height() > 0.5) {
             auto lines = label->displayedLines();

@@ -8,6 +8,8 @@
 #include "classlife/ClassesCell.h"
 #include "classlife/HomeworkViewController.h"
 #include "classlife/TestScoresDetailViewController.h"
+#include "common/Destinations.h"
+#include "common/Router.h"
 #include "common/ZorvoDBClient.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
@@ -15,6 +17,8 @@
 
 using namespace platform;
 using classlifetest::envelope;
+using classlifetest::ok;
+using classlifetest::refused;
 using testsupport::PeerReply;
 
 namespace {
@@ -131,6 +135,58 @@ TEST_F(ClassBoardTest, RowsOpenTheNoticeTheScoresAndTheHomework) {
     ui.tapRow(*s->myTableView, {0, 3});
     ui.settle();
     EXPECT_EQ(nav->viewControllers().size(), depth);
+}
+
+TEST_F(ClassBoardTest, AFeeNoticeAsksForItsProjectAndOpensThePaidOrThePaymentScreen) {
+    // The fee screens are the shop's: stand-ins that record what they were given.
+    std::vector<std::pair<std::string, RouteContext>> opened;
+    for (const Destination* d : {&route::PaymentDetailController, &route::PaymentDetailViewController})
+        Router::shared().add(*d, [&opened, name = std::string(d->name())](const RouteContext& c) {
+            opened.emplace_back(name, c);
+            return std::make_shared<ViewController>();
+        });
+    peer.queueReply("FINDCLASSNOTICE", PeerReply::json(noticePage(Json::array({boardNotice("N1", "P", "PR7")}))));
+    auto s = board();
+    show(s);
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDCLASSNOTICE", "httpLogInFormat"));
+
+    struct Case {
+        const char* what;
+        PeerReply reply;
+        const char* opens;  // nullptr: nothing
+    } cases[] = {
+        {"paid", PeerReply::json(ok({{"orderState", "P"}, {"prjName", "春游"}})), "PaymentDetailController"},
+        {"not paid", PeerReply::json(ok({{"orderState", "N"}})), "PaymentDetailViewController"},
+        {"no order yet", PeerReply::json(ok({{"prjName", "春游"}})), "PaymentDetailViewController"},
+        {"refused", PeerReply::json(refused("项目不存在")), "PaymentDetailViewController"},
+        {"network failure", PeerReply::close(), nullptr},
+    };
+    int sent = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        opened.clear();
+        peer.queueReply("FINDPAYPROJECTDETAILS", c.reply);
+        ui.tapRow(*s->myTableView, {0, 0});
+        ASSERT_TRUE(replied("FINDPAYPROJECTDETAILS", "httpLogInFormat", ++sent));
+        EXPECT_EQ(packets("FINDPAYPROJECTDETAILS").back(),
+                  R"({"requestType":"FINDPAYPROJECTDETAILS","proCode":"PR7","stuCode":"S1","parentCode":"P1"})");
+        ui.settle();
+        if (!c.opens) {
+            EXPECT_TRUE(opened.empty());
+            EXPECT_EQ(top(), s);
+            EXPECT_EQ(ui.hudText(), "");  // a failure shows nothing
+            continue;
+        }
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].first, c.opens);
+        EXPECT_EQ(opened[0].second.text(route::param::stuCode), "S1");
+        EXPECT_EQ(opened[0].second.text(route::param::proCode), "PR7");
+        EXPECT_NE(top(), s);
+        nav->popViewController(false);
+        ui.settle();
+    }
+    Router::shared().clear();
 }
 
 }  // namespace

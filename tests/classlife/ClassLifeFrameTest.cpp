@@ -6,9 +6,11 @@
 
 #include "classlife/ClassBoardViewController.h"
 #include "classlife/EducationalLogController.h"
+#include "classlife/FullScreenImageView.h"
 #include "classlife/KCourseTableViewController.h"
 #include "classlife/WeekPlanViewController.h"
 #include "common/SANavigationController.h"
+#include "platform/ui/ImageCache.h"
 #include "tests/app/FrameCheck.h"
 #include "tests/classlife/ClassLifeTestSupport.h"
 
@@ -94,6 +96,38 @@ TEST_F(ClassLifeFrameTest, ScreensTheSampleDoesNotReachAreDrawnWhereTheirFramesS
     showInApp(table);
     ASSERT_TRUE(replied("FINDSCHEDULE", "httpLogInFormat"));
     expectDrawnWell("kindergarten course table");
+}
+
+TEST_F(ClassLifeFrameTest, TheFullScreenPictureLiesOverTheBarsAndAPictureUnderTheBarIsAFault) {
+    const std::string url = peer.baseURL() + "upload/plan.jpg";
+    std::vector<std::uint8_t> rgb(40 * 30 * 3, 120);
+    peer.servePage(url.substr(url.find('/', url.find("//") + 2)), Image::fromRgb(40, 30, rgb)->jpegData(0.9),
+                   "image/jpeg");
+    peer.setReply("GETTEACHPLAN", PeerReply::json(ok({{"teachPlan",
+                                                       {{"recType", "P"},
+                                                        {"startDate", "2026-12-07"},
+                                                        {"endDate", "2026-12-13"},
+                                                        {"content", "upload/plan.jpg"}}}})));
+    auto plan = std::make_shared<WeekPlanViewController>();
+    plan->student = kindergartenKid;
+    showInApp(plan);
+    ASSERT_TRUE(replied("GETTEACHPLAN", "GETTEACHPLAN"));
+    ASSERT_TRUE(until([&] { return ImageCache::shared().cachedImage(url) != nullptr; }));
+    expectDrawnWell("week plan picture");
+    ui.tap(plan->tch_imageview);
+    bool shown = false;
+    for (auto& v : window->subviews()) shown = shown || std::dynamic_pointer_cast<FullScreenImageView>(v);
+    ASSERT_TRUE(shown);
+    expectDrawnWell("full-screen picture");
+
+    // The same picture drawn before the bar, which covers it, is a fault.
+    auto under = std::make_shared<ImageView>(Rect(0, 0, 100, 100));
+    under->image = ImageCache::shared().cachedImage(url);
+    nav->view()->insertSubview(under, 0);
+    ui.settle();
+    auto faults = apptest::frameFaults(*window);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("lies under the navigation bar"), std::string::npos);
 }
 
 }  // namespace

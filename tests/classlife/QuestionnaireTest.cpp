@@ -277,6 +277,7 @@ TEST_F(QuestionnaireScreensTest, AnsweringEveryKindSendsTheAnswersAndReturnsToTh
     ui.tap(screen->nextBtn);  // editing ends as the page is left
     EXPECT_EQ(screen->dataList[0]->answers, (std::vector<std::string>{"@都不错"}));
     ASSERT_EQ(screen->currentPage, 1);
+    ui.advance(QuestionsViewController::kPageFade);
 
     // Multiple choice: the other row starts from this page's own typed answer (none).
     EXPECT_EQ(screen->otherAnswer, "");
@@ -289,15 +290,18 @@ TEST_F(QuestionnaireScreensTest, AnsweringEveryKindSendsTheAnswersAndReturnsToTh
     ui.typeInto(*screen->otherTextView, "编程");
     ui.tap(screen->nextBtn);
     EXPECT_EQ(screen->dataList[1]->answers, (std::vector<std::string>{"C", "@编程"}));
+    ui.advance(QuestionsViewController::kPageFade);
 
     // Back and forth keeps the answers and shows them again.
     ui.tap(screen->lastBtn);
+    ui.advance(QuestionsViewController::kPageFade);
     ASSERT_EQ(screen->currentPage, 1);
     EXPECT_TRUE(screen->checkBtns[2]->checked());
     EXPECT_FALSE(screen->checkBtns[0]->checked());
     EXPECT_TRUE(screen->otherOptionBtn->isSelected());
     EXPECT_EQ(screen->otherTextView->text, "编程");
     ui.tap(screen->nextBtn);
+    ui.advance(QuestionsViewController::kPageFade);
     ASSERT_EQ(screen->currentPage, 2);
     EXPECT_EQ(screen->nextBtn->currentTitle(), "提交答卷");
     ui.typeInto(*screen->myTextView, "多组织活动");
@@ -335,6 +339,7 @@ TEST_F(QuestionnaireScreensTest, ATypedAnswerNeverLeaksToTheNextPage) {
     ui.typeInto(*screen->otherTextView, "甲");
     ui.tap(screen->nextBtn);
     ASSERT_EQ(screen->currentPage, 1);
+    ui.advance(QuestionsViewController::kPageFade);
     ui.tap(screen->otherOptionBtn);  // selected: the keyboard comes, nothing typed yet
     ui.tap("选项1");
     EXPECT_EQ(screen->dataList[1]->answers, (std::vector<std::string>{"B"}));
@@ -353,9 +358,11 @@ TEST_F(QuestionnaireScreensTest, ViewingShowsTheSubmittedAnswersAndZeroQuestions
     EXPECT_FALSE(screen->radioBtns[1]->isSelected());
     EXPECT_FALSE(screen->contentView->userInteractionEnabled);
     ui.tap(screen->nextBtn);  // no answer check while viewing
+    ui.advance(QuestionsViewController::kPageFade);
     ASSERT_EQ(screen->currentPage, 1);
     EXPECT_EQ(screen->myTextView->text, "带雨具");
     ui.tap(screen->nextBtn);
+    ui.advance(QuestionsViewController::kPageFade);
     ASSERT_EQ(screen->currentPage, 2);
     EXPECT_EQ(screen->nextBtn->currentTitle(), "没有问题了");
     EXPECT_FALSE(screen->nextBtn->userInteractionEnabled);
@@ -364,6 +371,58 @@ TEST_F(QuestionnaireScreensTest, ViewingShowsTheSubmittedAnswersAndZeroQuestions
     EXPECT_TRUE(ui.sees("还没有问题"));
     EXPECT_FALSE(empty->nextBtn);
     EXPECT_FALSE(empty->currentQuestion);
+}
+
+TEST_F(QuestionnaireScreensTest, APageFadesOutForATenthOfASecondBeforeTheNextIsBuilt) {
+    show(std::make_shared<ViewController>());
+    auto screen =
+        answering(questionnaire("QTN", "1"),
+                  Json::array({question("Q1", "R", "N", 2), question("Q2", "R", "N", 2), question("Q3", "R", "N", 2)}));
+    ui.tap("选项1");
+    auto first = screen->myScrollView;
+    View::clearAnimations();
+    ui.tap(screen->nextBtn);
+    // Fading: the old page is still there, nothing new is built yet.
+    ASSERT_EQ(View::animations().size(), 1u);
+    EXPECT_EQ(View::animations()[0].duration, 0.1);
+    EXPECT_EQ(screen->myScrollView, first);
+    EXPECT_TRUE(first->superview());
+    EXPECT_EQ(first->alpha, 0);
+    ui.advance(0.05);
+    EXPECT_TRUE(first->superview());
+    ui.advance(0.05);
+    EXPECT_FALSE(first->superview());
+    ASSERT_NE(screen->myScrollView, first);
+    EXPECT_TRUE(ui.sees("问题Q2"));
+    EXPECT_EQ(screen->myScrollView->alpha, 1);
+
+    // Back: the same fade.
+    auto second = screen->myScrollView;
+    ui.tap(screen->lastBtn);
+    EXPECT_TRUE(second->superview());
+    ui.advance(0.1);
+    EXPECT_FALSE(second->superview());
+    EXPECT_TRUE(ui.sees("问题Q1"));
+    EXPECT_EQ(screen->currentPage, 0);
+
+    // A second tap while a page fades does nothing: no page is skipped, and
+    // the last page is not submitted before it was shown.
+    ui.tap(screen->nextBtn);
+    ui.tap(screen->nextBtn);
+    ui.advance(0.1);
+    EXPECT_EQ(screen->currentPage, 1);
+    ui.tap("选项0");
+    ui.tap(screen->nextBtn);
+    ui.tap(screen->nextBtn);
+    EXPECT_NE(ui.hudText(), "提交答卷中...");
+    ui.advance(0.1);
+    EXPECT_EQ(screen->currentPage, 2);
+    EXPECT_TRUE(ui.sees("问题Q3"));
+    EXPECT_EQ(screen->nextBtn->currentTitle(), "提交答卷");
+    // Only the last page's own page is on screen.
+    int pages = 0;
+    for (auto& v : screen->view()->subviews()) pages += std::dynamic_pointer_cast<ScrollView>(v) != nullptr;
+    EXPECT_EQ(pages, 1);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // application-server peer.
 #include <gtest/gtest.h>
 
+#include "classlife/FullScreenImageView.h"
 #include "classlife/WeekPlanViewController.h"
+#include "platform/Screen.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ImageCache.h"
 #include "tests/classlife/ClassLifeTestSupport.h"
 
 using namespace platform;
@@ -176,6 +179,57 @@ TEST_F(WeekPlanTest, PicturesEmptyPlansRefusalsAndFailures) {
     ASSERT_TRUE(replied("GETTEACHPLAN", "GETTEACHPLAN", 3));
     EXPECT_EQ(ui.hudText(), "网络连接失败");
     EXPECT_FALSE(UserDefaults::standard().stringForKey("WeekPlanRefeshLastTime_C2"));
+}
+
+TEST_F(WeekPlanTest, ATappedPictureFillsTheScreenUntilItIsTapped) {
+    Screen::setBounds({0, 0, 375, 667});
+    const std::string planURL = peer.baseURL() + "upload/plan.jpg";
+    std::vector<std::uint8_t> rgb(40 * 30 * 3, 200);
+    auto jpeg = Image::fromRgb(40, 30, rgb)->jpegData(0.9);
+    peer.servePage(planURL.substr(planURL.find('/', planURL.find("//") + 2)), jpeg, "image/jpeg");
+    // The recipe's picture is never served: it keeps its placeholder.
+    peer.queueReply("GETTEACHPLAN",
+                    PeerReply::json(ok({{"teachPlan", {{"recType", "P"}, {"content", "upload/plan.jpg"}}},
+                                        {"recipePlan", {{"recType", "P"}, {"content", "upload/none.jpg"}}}})));
+    auto s = screen();
+    show(s);
+    ASSERT_TRUE(replied("GETTEACHPLAN", "GETTEACHPLAN"));
+    ASSERT_TRUE(s->tch_imageview);
+    EXPECT_EQ(s->tch_imageview->imageURL, planURL);
+    ASSERT_TRUE(until([&] { return ImageCache::shared().cachedImage(planURL) != nullptr; }));
+    auto fullScreen = [&]() -> std::shared_ptr<FullScreenImageView> {
+        for (auto& v : window->subviews())
+            if (auto f = std::dynamic_pointer_cast<FullScreenImageView>(v)) return f;
+        return nullptr;
+    };
+
+    s->mySegmentedControl->simulateSelect(1);
+    ui.run();
+    ASSERT_TRUE(s->recipe_imageview);
+    ui.tap(s->recipe_imageview);
+    EXPECT_FALSE(fullScreen());  // not arrived: nothing opens
+
+    s->mySegmentedControl->simulateSelect(0);
+    ui.run();
+    ui.tap(s->tch_imageview);
+    auto full = fullScreen();
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->frame(), Rect(0, 0, 375, 667));
+    EXPECT_EQ(full->backgroundColor, Color::black());
+    EXPECT_EQ(full->image(), ImageCache::shared().cachedImage(planURL));
+    EXPECT_EQ(full->imageView->frame(), full->bounds());
+    EXPECT_EQ(full->imageView->contentMode, ContentMode::ScaleAspectFit);
+    EXPECT_EQ(full->minimumZoomScale, 1);
+    EXPECT_EQ(full->maximumZoomScale, 2);
+    EXPECT_TRUE(full->bouncesZoom);
+    EXPECT_FALSE(full->bounces);
+    EXPECT_EQ(full->contentSize, (Size{375, 667}));
+    EXPECT_TRUE(full->isVisibleOnScreen());  // over the navigation bar and the screen
+
+    ui.tap(full);
+    EXPECT_FALSE(fullScreen());
+    EXPECT_FALSE(full->superview());
+    EXPECT_TRUE(s->tch_imageview->isVisibleOnScreen());
 }
 
 }  // namespace

@@ -131,6 +131,23 @@ protected:
         ui.settle();
         return tab;
     }
+    // The class board's fee notice, whose project is in `orderState`.
+    std::shared_ptr<ViewController> classFeeNotice(const std::string& orderState) {
+        peer.setReply("FINDPAYPROJECTDETAILS", PeerReply::json(Json{{"RETURN_CODE", "00"},
+                                                                    {"RETURN_MSG", "操作成功"},
+                                                                    {"RESULT", {{"orderState", orderState}}}}));
+        auto notice = ClassNotice::classNoticeWithDict(
+            Json{{"noticeCode", "N1"}, {"type", "P"}, {"objCode", "PR1"}, {"classCode", "CL1"}});
+        ZorvoDBClient::sharedClient().setClassNoticeToDB({notice});
+        auto board = std::make_shared<ClassBoardViewController>();
+        board->classCode = "CL1";
+        show(std::make_shared<SANavigationController>(board));
+        ui.tapRow(*board->myTableView, {0, 0});
+        auto boardNav = board->navigationController();
+        until([&] { return boardNav && boardNav->viewControllers().size() == 2; });
+        ui.settle();
+        return boardNav ? boardNav->topViewController() : nullptr;
+    }
     std::shared_ptr<ViewController> handOff(const std::string& type, Json parameter) {
         open();
         auto app = SignedInSession::shared();
@@ -221,17 +238,9 @@ protected:
             {"personal/UserInfoController.cpp", route::UserInfoFieldController, "a profile's album",
              [this] { return authorsPosts(); }},
             {"classlife/ClassBoardViewController.cpp", route::PaymentDetailViewController, "a class fee notice",
-             [this] {
-                 auto notice = ClassNotice::classNoticeWithDict(
-                     Json{{"noticeCode", "N1"}, {"type", "P"}, {"objCode", "PR1"}, {"classCode", "CL1"}});
-                 ZorvoDBClient::sharedClient().setClassNoticeToDB({notice});
-                 auto board = std::make_shared<ClassBoardViewController>();
-                 board->classCode = "CL1";
-                 show(std::make_shared<SANavigationController>(board));
-                 ui.tapRow(*board->myTableView, {0, 0});
-                 ui.settle();
-                 return board->navigationController() ? board->navigationController()->topViewController() : nullptr;
-             }},
+             [this] { return classFeeNotice("N"); }},
+            {"classlife/ClassBoardViewController.cpp", route::PaymentDetailController, "a paid class fee notice",
+             [this] { return classFeeNotice("P"); }},
             {homeFile, route::ChangeStuInfoViewController, "the child's photo",
              [this] {
                  open();

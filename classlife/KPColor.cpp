@@ -1,0 +1,12 @@
+#include "classlife/KPColor.h"
+
+#include <cstdint>
+#include <vector>
+
+using namespace platform;
+
+std::shared_ptr<Image> KPColor::imageFromColor(const Color& color) {
+    auto channel = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    std::vector<std::uint8_t> pixel{channel(color.red255()), channel(color.green255()), channel(color.blue255())};
+    return Image::fromRgb(1, 1, std::move(pixel), 1.0);
+}
