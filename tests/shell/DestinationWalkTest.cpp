@@ -190,8 +190,10 @@ protected:
         auto profile = std::dynamic_pointer_cast<UserInfoController>(shown);
         if (!profile) return nullptr;
         replied("FINDBODYINFO", "FINDBODYINFO");
+        // The album row opens the posts only once the profile (with its pictures) has arrived.
+        until([&] { return !profile->images.empty(); });
         ui.tapRow(*profile->myTableView, {1, 1});
-        ui.settle();  // the waiting overlay's fade, then the push
+        until([&] { return top() != profile; });
         return top();
     }
     std::shared_ptr<ViewController> login() {
