@@ -166,6 +166,32 @@ public:
         VoiceEngine::Delete(engine_);
         VoiceEngine::SetManualTicks(false);
     }
+    // Whether the engine runs what the setting switches on.
+    bool SettingOn(VoiceSetting setting) {
+        bool ns = false, agc = false, ec = false, fec = false, vad = false, dtxOff = true;
+        NsModes nsMode;
+        AgcModes agcMode;
+        EcModes ecMode;
+        VadModes vadMode;
+        int red = 0;
+        processing_->GetNsStatus(ns, nsMode);
+        processing_->GetAgcStatus(agc, agcMode);
+        processing_->GetEcStatus(ec, ecMode);
+        int channel = locals_.front()->VoiceChannel();
+        rtpRtcp_->GetFECStatus(channel, fec, red);
+        codec_->GetVADStatus(channel, vad, vadMode, dtxOff);
+        bool common = ns && vad && !dtxOff;
+        switch (setting) {
+            case VoiceSetting::kTwoPerson:
+                return common && processing_->IsHighPassFilterEnabled() && !agc && !ec && !fec;
+            case VoiceSetting::kMultiParty:
+                return common && agc && ec && fec;
+            case VoiceSetting::kVoiceEnhancement:
+                return common && processing_->IsHighPassFilterEnabled() && ec && fec;
+        }
+        return false;
+    }
+
     // 20 ms of every channel, both ways.
     void Run20ms() {
         engine_->Process10ms();
@@ -190,6 +216,10 @@ private:
 void RunVoiceSetting(benchmark::State& state, VoiceSetting setting) {
     auto channels = static_cast<int>(state.range(0));
     VoiceSettingRig rig(setting, channels);
+    if (!rig.SettingOn(setting)) {
+        state.SkipWithError("the setting is not on");
+        return;
+    }
     for (int i = 0; i < 50; ++i) rig.Run20ms();  // past the start-up: playout running, processing settled
     for (auto _ : state) rig.Run20ms();
     state.counters["audio_s_per_s"] =
