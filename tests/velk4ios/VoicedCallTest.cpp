@@ -7,9 +7,10 @@
 //
 // The sessions are joined either in the process (transport mode 2: the
 // framed datagrams of one session's send callback go to the other's
-// IncomingData) or through the UDP relay on 127.0.0.1. Both engines tick on
-// the test's thread (manual ticks): 20 ms of the sender, then what it sent
-// is delivered, then 20 ms of the receiver.
+// IncomingData) or through the UDP relay on 127.0.0.1, clean or losing and
+// holding back some of the voice packets. Both engines tick on the test's
+// thread (manual ticks): 20 ms of the sender, then what it sent is
+// delivered, then 20 ms of the receiver.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -32,15 +33,15 @@ using testsupport::VoicedSignal;
 
 // What separates speech that came through from what did not. Behind the
 // call's processing and SILK at 32 kbit/s the windows' mean correlation is
-// about 0.84 (both paths), while the controls below score at most about
-// 0.3: an unrelated voice 0.30, a tone in the same phrases 0.13 to 0.15,
-// silence 0. The threshold lies between the two, with room on both sides
+// about 0.84 (0.81 with the relay's loss), while the controls below score
+// at most about 0.3: an unrelated voice 0.30, a tone in the same phrases
+// 0.13 to 0.15, silence 0. The threshold lies between the two, with room on both sides
 // for a codec or processing change that keeps the speech.
 constexpr double kRecognisable = 0.6;
 
 constexpr int kStepMs = 20;
 
-enum class Path { kInProcess, kRelay };
+enum class Path { kInProcess, kRelay, kLossyRelay };
 
 class VoicedCallTest : public testsupport::PlatformTest, public ::testing::WithParamInterface<Path> {
 protected:
@@ -58,7 +59,9 @@ protected:
         VoiceEngine::SetManualTicks(true);
         Start(a_);
         Start(b_);
-        if (GetParam() == Path::kRelay) relay_.Pair(a_.port, b_.port);
+        if (GetParam() != Path::kInProcess) relay_.Pair(a_.port, b_.port);
+        // 3 % of the voice lost, 10 % held back behind the next packet.
+        if (GetParam() == Path::kLossyRelay) relay_.SetImpairment(0.03, 0.10, 7);
     }
 
     void TearDown() override {
@@ -70,7 +73,7 @@ protected:
 
     // The media bridge's call order on one side.
     void Start(Side& s) {
-        bool relay = GetParam() == Path::kRelay;
+        bool relay = GetParam() != Path::kInProcess;
         s.session = std::make_unique<MediaSession>();
         TransportSendCallback keep = [&s](int, int, const void* data, int length) {
             const auto* p = static_cast<const std::uint8_t*>(data);
@@ -201,8 +204,12 @@ TEST_P(VoicedCallTest, WithoutVoiceDetectionThePausesSendAsMuchAsTheSpeech) {
     EXPECT_GT(rates.speech, 0.95);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, VoicedCallTest, ::testing::Values(Path::kInProcess, Path::kRelay),
-                         [](const auto& info) { return info.param == Path::kRelay ? "Relay" : "InProcess"; });
+INSTANTIATE_TEST_SUITE_P(Paths, VoicedCallTest, ::testing::Values(Path::kInProcess, Path::kRelay, Path::kLossyRelay),
+                         [](const auto& info) {
+                             return info.param == Path::kInProcess ? "InProcess"
+                                    : info.param == Path::kRelay   ? "Relay"
+                                                                   : "LossyRelay";
+                         });
 
 // The measure's controls: what must not pass for speech that arrived.
 TEST(VoicedSignalMeasureTest, SeparatesTheVoiceFromATonSilenceAndAnotherVoice) {
