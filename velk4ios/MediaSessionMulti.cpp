@@ -21,24 +21,7 @@ int LocalAudioChannelMulti::Create() {
 }
 
 int LocalAudioChannelMulti::StartSend() {
-    Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "LocalAudioChannelMulti::%s into!", "StartSend");
-    if (sending_) {
-        Trace::Add(kTraceInfo, kTraceVoice, kTraceId, " %s already seding!", "StartSend");
-        return 0;
-    }
-    if (base_->StartSend(voiceChannel_) == -1) {
-        Trace::Add(kTraceError, kTraceVoice, kTraceId, " %s audio channel(%d) start send fail!", "StartSend",
-                   voiceChannel_);
-        return -1;
-    }
-    if (base_->StartReceive(voiceChannel_) == -1) {
-        Trace::Add(kTraceError, kTraceVoice, kTraceId, " %s audio channel(%d) start receive fail!", "StartSend",
-                   voiceChannel_);
-        return -1;
-    }
-    sending_ = true;
-    Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "LocalAudioChannelMulti::%s out!", "StartSend");
-    return 0;
+    return StartSendAs("LocalAudioChannelMulti", true);
 }
 
 int LocalAudioChannelMulti::StopSend() {
