@@ -98,7 +98,11 @@ int LocalAudioChannel::Delete() {
 }
 
 int LocalAudioChannel::StartSend() {
-    Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "LocalAudioChannel::%s into!", "StartSend");
+    return StartSendAs("LocalAudioChannel", false);
+}
+
+int LocalAudioChannel::StartSendAs(const char* className, bool alsoReceive) {
+    Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "%s::%s into!", className, "StartSend");
     if (sending_) {
         Trace::Add(kTraceInfo, kTraceVoice, kTraceId, " %s already seding!", "StartSend");
         return 0;
@@ -108,8 +112,13 @@ int LocalAudioChannel::StartSend() {
                    voiceChannel_);
         return -1;
     }
+    if (alsoReceive && base_->StartReceive(voiceChannel_) == -1) {
+        Trace::Add(kTraceError, kTraceVoice, kTraceId, " %s audio channel(%d) start receive fail!", "StartSend",
+                   voiceChannel_);
+        return -1;
+    }
     sending_ = true;
-    Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "LocalAudioChannel::%s out!", "StartSend");
+    Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "%s::%s out!", className, "StartSend");
     return 0;
 }
 

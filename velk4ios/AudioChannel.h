@@ -50,6 +50,9 @@ protected:
     // engine channel, transport, map entry, send codec. -1 after clean-up.
     int CreateCommon(const char* name, bool consoleLine);
     void Fail(const char* format);
+    // StartSend, its trace lines naming `className`; the multi-party channel
+    // also starts receiving on its engine channel.
+    int StartSendAs(const char* className, bool alsoReceive);
 
     int codecIndex_;
     FXExternalTransport* transport_;

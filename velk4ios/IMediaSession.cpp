@@ -154,6 +154,42 @@ int IMediaSession::LocalVoiceChannel() const {
     return localAudio_ ? localAudio_->VoiceChannel() : -1;
 }
 
+int IMediaSession::CreateLocalAudio(int sessionId, const std::function<std::unique_ptr<LocalAudioChannel>()>& make) {
+    if (localAudio_) {
+        Trace::Add(kTraceError, kTraceVoice, kTraceId, "%s channel create already", "CreateLocalAudioChannel");
+        return 0;
+    }
+    if (!initialized_) return -1;
+    std::unique_ptr<LocalAudioChannel> channel = make();
+    if (channel->Create() == -1) {
+        Trace::Add(kTraceError, kTraceVoice, kTraceId, "%s channel create fail", "CreateLocalAudioChannel");
+        return -1;
+    }
+    localAudio_ = std::move(channel);
+    localAudioSessionId_ = sessionId;
+    return 0;
+}
+
+int IMediaSession::StartSendLocalAudio(int) {
+    if (localAudio_) localAudio_->StartSend();
+    return 0;
+}
+
+int IMediaSession::StopSendLocalAudio(int) {
+    if (localAudio_) localAudio_->StopSend();
+    return 0;
+}
+
+int IMediaSession::StartSendLocalVideo(int) {
+    if (localVideo_) localVideo_->StartSend();
+    return 0;
+}
+
+int IMediaSession::StopSendLocalVideo(int) {
+    if (localVideo_) localVideo_->StopSend();
+    return 0;
+}
+
 #define VELK_DEVICE(call) return initialized_ && deviceControl_ ? deviceControl_->call : -1
 
 int IMediaSession::GetMicDeviceNum(int& count) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -98,13 +99,14 @@ public:
     virtual int ChangeRemoteRender(int sessionId, void* view) = 0;
     virtual int CreateLocalAudioChannel(int sessionId, int codecIndex, int rtcp) = 0;
     virtual int DeleteLocalAudioChannel(int sessionId) = 0;
-    virtual int StartSendLocalAudio(int sessionId) = 0;
-    virtual int StopSendLocalAudio(int sessionId) = 0;
+    // Both sessions: start or stop the local channel when there is one; 0.
+    virtual int StartSendLocalAudio(int sessionId);
+    virtual int StopSendLocalAudio(int sessionId);
     virtual int CreateLocalVideoChannel(int sessionId, void* view, int codecIndex, int maxFramerate, int width,
                                         int height, int maxBitrate, int rtcp, int protection) = 0;
     virtual int DeleteLocalVideoChannel(int sessionId) = 0;
-    virtual int StartSendLocalVideo(int sessionId) = 0;
-    virtual int StopSendLocalVideo(int sessionId) = 0;
+    virtual int StartSendLocalVideo(int sessionId);
+    virtual int StopSendLocalVideo(int sessionId);
     virtual int CreateRemoteVideoChannel(int sessionId, void* view, int codecIndex, int maxFramerate, int width,
                                          int height, int maxBitrate, int rtcp, int protection) = 0;
     virtual int DeleteRemoteVideoChannel(int sessionId) = 0;
@@ -174,6 +176,10 @@ protected:
     int BringUpEngines(bool withFile);
     void ReleaseEngines();
     int LocalVoiceChannel() const;
+    // The steps both sessions take to make their local audio channel (the
+    // channel `make` builds): none while one exists (0), none before Init
+    // (-1), then its Create; on success it becomes the local channel.
+    int CreateLocalAudio(int sessionId, const std::function<std::unique_ptr<LocalAudioChannel>()>& make);
     bool Ready() const { return initialized_ && voeBase_; }
     VideoInterfaces vieInterfaces() const;
 

@@ -117,20 +117,10 @@ int MediaSession::ChangeRemoteRender(int, void* view) {
 
 int MediaSession::CreateLocalAudioChannel(int sessionId, int codecIndex, int rtcp) {
     std::printf("create local audio %d , %s\r\n", sessionId, "CreateLocalAudioChannel");
-    if (localAudio_) {
-        Trace::Add(kTraceError, kTraceVoice, kTraceId, "%s channel create already", "CreateLocalAudioChannel");
-        return 0;
-    }
-    if (!initialized_) return -1;
-    auto channel = std::make_unique<LocalAudioChannel>(voeBase_, voeNetwork_, voeCodec_, voeRtpRtcp_, voeProcessing_,
-                                                       transport_.get(), sessionId, codecIndex, rtcp != 0);
-    if (channel->Create() == -1) {
-        Trace::Add(kTraceError, kTraceVoice, kTraceId, "%s channel create fail", "CreateLocalAudioChannel");
-        return -1;
-    }
-    localAudio_ = std::move(channel);
-    localAudioSessionId_ = sessionId;
-    return 0;
+    return CreateLocalAudio(sessionId, [&] {
+        return std::make_unique<LocalAudioChannel>(voeBase_, voeNetwork_, voeCodec_, voeRtpRtcp_, voeProcessing_,
+                                                   transport_.get(), sessionId, codecIndex, rtcp != 0);
+    });
 }
 
 int MediaSession::DeleteLocalAudioChannel(int) {
@@ -138,16 +128,6 @@ int MediaSession::DeleteLocalAudioChannel(int) {
     localAudio_->Delete();
     localAudio_.reset();
     localAudioSessionId_ = -1;
-    return 0;
-}
-
-int MediaSession::StartSendLocalAudio(int) {
-    if (localAudio_) localAudio_->StartSend();
-    return 0;
-}
-
-int MediaSession::StopSendLocalAudio(int) {
-    if (localAudio_) localAudio_->StopSend();
     return 0;
 }
 
@@ -178,16 +158,6 @@ int MediaSession::DeleteLocalVideoChannel(int) {
     localVideo_->Delete();
     localVideo_.reset();
     localVideoSessionId_ = -1;
-    return 0;
-}
-
-int MediaSession::StartSendLocalVideo(int) {
-    if (localVideo_) localVideo_->StartSend();
-    return 0;
-}
-
-int MediaSession::StopSendLocalVideo(int) {
-    if (localVideo_) localVideo_->StopSend();
     return 0;
 }
 

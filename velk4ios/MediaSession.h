@@ -20,13 +20,9 @@ public:
     int ChangeRemoteRender(int sessionId, void* view) override;
     int CreateLocalAudioChannel(int sessionId, int codecIndex, int rtcp) override;
     int DeleteLocalAudioChannel(int sessionId) override;
-    int StartSendLocalAudio(int sessionId) override;
-    int StopSendLocalAudio(int sessionId) override;
     int CreateLocalVideoChannel(int sessionId, void* view, int codecIndex, int maxFramerate, int width, int height,
                                 int maxBitrate, int rtcp, int protection) override;
     int DeleteLocalVideoChannel(int sessionId) override;
-    int StartSendLocalVideo(int sessionId) override;
-    int StopSendLocalVideo(int sessionId) override;
     int CreateRemoteVideoChannel(int sessionId, void* view, int codecIndex, int maxFramerate, int width, int height,
                                  int maxBitrate, int rtcp, int protection) override;
     int DeleteRemoteVideoChannel(int sessionId) override;

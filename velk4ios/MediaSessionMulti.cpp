@@ -21,24 +21,7 @@ int LocalAudioChannelMulti::Create() {
 }
 
 int LocalAudioChannelMulti::StartSend() {
-    Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "LocalAudioChannelMulti::%s into!", "StartSend");
-    if (sending_) {
-        Trace::Add(kTraceInfo, kTraceVoice, kTraceId, " %s already seding!", "StartSend");
-        return 0;
-    }
-    if (base_->StartSend(voiceChannel_) == -1) {
-        Trace::Add(kTraceError, kTraceVoice, kTraceId, " %s audio channel(%d) start send fail!", "StartSend",
-                   voiceChannel_);
-        return -1;
-    }
-    if (base_->StartReceive(voiceChannel_) == -1) {
-        Trace::Add(kTraceError, kTraceVoice, kTraceId, " %s audio channel(%d) start receive fail!", "StartSend",
-                   voiceChannel_);
-        return -1;
-    }
-    sending_ = true;
-    Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "LocalAudioChannelMulti::%s out!", "StartSend");
-    return 0;
+    return StartSendAs("LocalAudioChannelMulti", true);
 }
 
 int LocalAudioChannelMulti::StopSend() {
@@ -168,21 +151,10 @@ int MediaSessionMulti::ChangeRemoteRender(int sessionId, void* view) {
 }
 
 int MediaSessionMulti::CreateLocalAudioChannel(int sessionId, int codecIndex, int rtcp) {
-    if (localAudio_) {
-        Trace::Add(kTraceError, kTraceVoice, kTraceId, "%s channel create already", "CreateLocalAudioChannel");
-        return 0;
-    }
-    if (!initialized_) return -1;
-    auto channel =
-        std::make_unique<LocalAudioChannelMulti>(voeBase_, voeNetwork_, voeCodec_, voeRtpRtcp_, voeProcessing_,
-                                                 transport_.get(), sessionId, codecIndex, rtcp != 0);
-    if (channel->Create() == -1) {
-        Trace::Add(kTraceError, kTraceVoice, kTraceId, "%s channel create fail", "CreateLocalAudioChannel");
-        return -1;
-    }
-    localAudio_ = std::move(channel);
-    localAudioSessionId_ = sessionId;
-    return 0;
+    return CreateLocalAudio(sessionId, [&] {
+        return std::make_unique<LocalAudioChannelMulti>(voeBase_, voeNetwork_, voeCodec_, voeRtpRtcp_, voeProcessing_,
+                                                        transport_.get(), sessionId, codecIndex, rtcp != 0);
+    });
 }
 
 int MediaSessionMulti::DeleteLocalAudioChannel(int) {
@@ -191,16 +163,6 @@ int MediaSessionMulti::DeleteLocalAudioChannel(int) {
     localAudio_.reset();
     localAudioSessionId_ = -1;
     return result;
-}
-
-int MediaSessionMulti::StartSendLocalAudio(int) {
-    if (localAudio_) localAudio_->StartSend();
-    return 0;
-}
-
-int MediaSessionMulti::StopSendLocalAudio(int) {
-    if (localAudio_) localAudio_->StopSend();
-    return 0;
 }
 
 int MediaSessionMulti::CreateLocalVideoChannel(int sessionId, void* view, int codecIndex, int maxFramerate, int width,
@@ -227,16 +189,6 @@ int MediaSessionMulti::DeleteLocalVideoChannel(int) {
     localVideo_.reset();
     localVideoSessionId_ = -1;
     return result;
-}
-
-int MediaSessionMulti::StartSendLocalVideo(int) {
-    if (localVideo_) localVideo_->StartSend();
-    return 0;
-}
-
-int MediaSessionMulti::StopSendLocalVideo(int) {
-    if (localVideo_) localVideo_->StopSend();
-    return 0;
 }
 
 int MediaSessionMulti::CreateRemoteVideoChannel(int sessionId, void* view, int codecIndex, int maxFramerate, int width,

@@ -32,8 +32,10 @@ protected:
 }  // namespace
 
 TEST_F(SessionTest, TheRemoteAudioChannelSharesTheLocalOne) {
+    TraceLines trace;
     MediaSession s;
     ASSERT_EQ(s.Init(nullptr, 0), 0);
+    Trace::SetLevelFilter(kTraceAll);
     EXPECT_EQ(s.DeleteLocalAudioChannel(1), 0);
     EXPECT_EQ(s.DeleteRemoteAudioChannel(1), 0);
     EXPECT_EQ(s.DeleteRemoteVideoChannel(1), -1);
@@ -44,6 +46,9 @@ TEST_F(SessionTest, TheRemoteAudioChannelSharesTheLocalOne) {
     EXPECT_EQ(s.GetAudioChannelId(1), local);
     EXPECT_EQ(s.CreateRemoteAudioChannel(1, 0, 1), local);
     EXPECT_EQ(s.CreateRemoteAudioChannel(1, 0, 1), local);
+    EXPECT_EQ(s.StartSendLocalAudio(1), 0);
+    EXPECT_TRUE(trace.contains("LocalAudioChannel::StartSend out!"));
+    EXPECT_FALSE(trace.contains("LocalAudioChannelMulti"));
 
     MediaSession other;
     ASSERT_EQ(other.Init(nullptr, 0), 0);
@@ -247,6 +252,8 @@ TEST_F(SessionTest, MultiPartyRemoteChannelsAreKeptPerSessionId) {
     EXPECT_EQ(s.remoteAudioCount(), 2u);
     EXPECT_EQ(s.StartRecvRemoteAudio(9), 0);
     EXPECT_EQ(s.StartSendLocalAudio(100), 0);
+    EXPECT_TRUE(trace.contains("LocalAudioChannelMulti::StartSend into!"));
+    EXPECT_TRUE(trace.contains("LocalAudioChannelMulti::StartSend out!"));
     EXPECT_EQ(s.DeleteRemoteAudioChannel(7), 0);
     EXPECT_EQ(s.GetAudioChannelId(9), nine);
     EXPECT_EQ(s.GetAudioChannelId(7), -1);
