@@ -132,12 +132,19 @@ void VoipBaseViewController::viewDidAppear(bool animated) {
     // The call view is laid out for the whole screen: it goes into the
     // navigation stack's own view, over the bar, so that its end button is
     // inside the window.
-    if (auto* nav = navigationController(); nav && contentView) nav->view()->addSubview(contentView);
+    if (auto* nav = navigationController()) {
+        if (contentView) nav->view()->addSubview(contentView);
+        // The bar goes black with the call view while the call shows.
+        nav->navigationBar()->backgroundImage = TKKitUtility::createImageWithColor(Color::black());
+    }
     calculateTimeReducing();
 }
 
 void VoipBaseViewController::viewWillDisappear(bool animated) {
     TKBasicViewController::viewWillDisappear(animated);
+    // The application's blue bar again.
+    if (auto* nav = navigationController())
+        nav->navigationBar()->backgroundImage = TKKitUtility::createImageWithColor(Color::rgb(43, 132, 210));
     if (contentView) contentView->removeFromSuperview();
 }
 
@@ -238,7 +245,9 @@ void VoipBaseViewController::startRinging() {
         bool error = false;
         auto player = AudioPlayer::withData(*bytes, &error);
         if (!error && player) {
+            if (ringingPlayer) ringingPlayer->stop();
             ringingPlayer = player;
+            ringingPlayer->numberOfLoops = -1;  // until stopped
             ringingPlayer->prepareToPlay();
             ringingPlayer->delegate = std::weak_ptr<AudioPlayerDelegate>(self<VoipBaseViewController>());
             ringingPlayer->play();
