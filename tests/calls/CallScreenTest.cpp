@@ -82,6 +82,16 @@ protected:
                                                                {{"left", std::int64_t{0}}});
         }).join();
     }
+    // Bob's call message: session 7 at this relay and voice server.
+    std::shared_ptr<TKVoipCallMessage> callFromBob() {
+        auto call = std::make_shared<TKVoipCallMessage>();
+        call->sessionId = "session-7";
+        call->ip = "127.0.0.1";
+        call->port = relay_.port();
+        call->controlPort = server_.port();
+        call->fromId = "bob";
+        return call;
+    }
     bool endSent() {
         for (const auto& r : server_.requests())
             if (!r.strings.empty() && r.strings[0] == "end") return true;
@@ -105,12 +115,7 @@ TEST(CallDuration, MinutesAndSecondsThenHours) {
 }
 
 TEST_F(CallScreenTest, TheIncomingScreenAnswersThroughTheRelayAndHangsUp) {
-    auto call = std::make_shared<TKVoipCallMessage>();
-    call->sessionId = "session-7";
-    call->ip = "127.0.0.1";
-    call->port = relay_.port();
-    call->controlPort = server_.port();
-    call->fromId = "bob";
+    auto call = callFromBob();
     AcceptVoipViewController::install();
     auto screen = TKIM::incomingCallScreen()(call, "bob");
     ASSERT_TRUE(screen);
@@ -180,12 +185,7 @@ TEST_F(CallScreenTest, TheScreensRingFromTheirSoundFilesUntilAnswerHangUpOrTheCo
     auto& newMessageSound = TKSoundPlayer::defaultPlayer();
     AcceptVoipViewController::install();
     for (const char* end : {"应答", "结束", "count-down"}) {
-        auto call = std::make_shared<TKVoipCallMessage>();
-        call->sessionId = "session-7";
-        call->ip = "127.0.0.1";
-        call->port = relay_.port();
-        call->controlPort = server_.port();
-        call->fromId = "bob";
+        auto call = callFromBob();
         auto screen = std::static_pointer_cast<VoipBaseViewController>(TKIM::incomingCallScreen()(call, "bob"));
         ASSERT_TRUE(screen);
         present(screen);
