@@ -29,7 +29,7 @@ public:
     void acceptVoipCall();
 
     // The incoming screen for a received call message, as the conversation
-    // list opens it (TKChatListViewController::incomingCallScreen); nothing
+    // list and the open chat open it (TKIM::incomingCallScreen); nothing
     // while a call screen is up.
     static std::shared_ptr<platform::ViewController> forCall(std::shared_ptr<TKMessageContent> call,
                                                              const std::string& fromId);
