@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,11 +65,11 @@ std::vector<std::int16_t> glidingTone() {
 
 // How well `heard` follows the looped `sent`, aligned: the first loud 100 ms
 // window of `heard` is matched against every alignment of the loop; each
-// window is then matched within 10 ms of where that alignment puts it (a
-// jitter buffer may move the later audio), by normalised correlation, and
-// the windows are averaged weighted by their energy.
+// later window within 40 ms of where the one before it matched (a jitter
+// buffer stretches and shrinks the audio as it goes), by normalised
+// correlation; the windows are averaged weighted by their energy.
 double alignedCorrelation(const std::vector<std::int16_t>& sent, const std::vector<std::int16_t>& heard) {
-    constexpr std::size_t kWindow = kRate / 10, kDrift = kRate / 100;
+    constexpr std::size_t kWindow = kRate / 10, kDrift = kRate / 25;
     const std::size_t period = sent.size();
     auto correlationAt = [&](std::size_t at, std::size_t lag) {
         double dot = 0, sentEnergy = 0, heardEnergy = 0;
@@ -80,7 +81,7 @@ double alignedCorrelation(const std::vector<std::int16_t>& sent, const std::vect
         }
         return sentEnergy > 0 && heardEnergy > 0 ? dot / std::sqrt(sentEnergy * heardEnergy) : 0.0;
     };
-    std::optional<std::size_t> offset;  // sent index = (heard index + offset) mod period
+    std::optional<std::size_t> previous;  // where in the loop the window before matched
     double sum = 0, weight = 0;
     for (std::size_t at = 0; at + kWindow <= heard.size(); at += kWindow) {
         double energy = 0;
@@ -88,17 +89,17 @@ double alignedCorrelation(const std::vector<std::int16_t>& sent, const std::vect
         if (energy <= 0) continue;
         double best = 0;
         std::size_t bestLag = 0;
-        if (!offset) {
+        if (!previous) {
             for (std::size_t lag = 0; lag < period; ++lag)
                 if (double c = correlationAt(at, lag); c > best) best = c, bestLag = lag;
-            offset = (bestLag + period - at % period) % period;
         } else {
-            std::size_t expected = (at + *offset) % period;
+            std::size_t expected = (*previous + kWindow) % period;
             for (std::size_t d = 0; d <= 2 * kDrift; ++d) {
                 std::size_t lag = (expected + period + d - kDrift) % period;
-                if (double c = correlationAt(at, lag); c > best) best = c;
+                if (double c = correlationAt(at, lag); c > best) best = c, bestLag = lag;
             }
         }
+        previous = bestLag;
         sum += energy * best;
         weight += energy;
     }
@@ -360,8 +361,9 @@ protected:
         EXPECT_GT(c, 0.95) << c;
         RecordProperty("correlation_" + bobsScreen, std::to_string(c));
         EXPECT_GT(relay_.direction(static_cast<std::uint16_t>(alicePort)).rtpDelivered, 50);
+        EXPECT_GT(relay_.direction(static_cast<std::uint16_t>(bobPort)).received, 0) << "bob's voice path sends too";
 
-        // One side hangs up: both screens close, each side sends "end" from its port + 10.
+        // One side hangs up: both screens close, and each side sends "end".
         if (hangsUp == "alice") {
             ASSERT_TRUE(ui.tap("结束"));
             EXPECT_EQ(bob("await closed"), "closed");
@@ -372,15 +374,12 @@ protected:
         EXPECT_FALSE(TKKitUtility::getIsVoipRunningOrNot());
         EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
         ASSERT_TRUE(tick([&] { return endRequests().size() == 2; })) << endRequests().size();
-        std::vector<int> from;
+        std::set<int> from;  // one from each side (its port + 10 unless another socket holds that one)
         for (auto& r : endRequests()) {
             EXPECT_EQ(r.strings, (std::vector<std::string>{"end", caller->sessionId, std::to_string(relay_.port())}));
-            from.push_back(r.fromPort);
+            from.insert(r.fromPort);
         }
-        std::sort(from.begin(), from.end());
-        std::vector<int> expected{alicePort + 10, bobPort + 10};
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(from, expected);
+        EXPECT_EQ(from.size(), 2u);
     }
 
     testsupport::TmtpPeer tmtp_;
