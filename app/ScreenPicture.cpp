@@ -178,6 +178,17 @@ const Artwork* artworkFor(const std::string& imageName) {
         {"复制", icon(0xf0c5, kGreen)},
         {"又箭头", icon(0xf105, kGrey)},
         {"下箭头", icon(0xf107, kGrey)},
+        // The call screens: round mute and speaker keys (green when on), the
+        // end and answer buttons, the portrait's frame.
+        {"voip/mute_btn_normal", {Artwork::Kind::Tile, kWhite, 0xf131, rgb(80, 80, 80), 36}},
+        {"voip/mute_btn_hover", {Artwork::Kind::Tile, kWhite, 0xf131, kGreen, 36}},
+        {"voip/speaker_btn_normal", {Artwork::Kind::Tile, kWhite, 0xf028, rgb(80, 80, 80), 36}},
+        {"voip/speaker_btn_hover", {Artwork::Kind::Tile, kWhite, 0xf028, kGreen, 36}},
+        {"voip/end_btn_normal", fill(kRed, 5)},
+        {"voip/end_btn_hover", fill(rgb(190, 40, 40), 5)},
+        {"voip/accept_btn_normal", fill(kGreen, 5)},
+        {"voip/accept_btn_hover", fill(rgb(50, 150, 70), 5)},
+        {"voip/portrait_bg", box(rgb(90, 90, 90), Color::clear(), 6)},
         // The Home grid and the logo: white icons on coloured tiles.
         {"mk_banjiquan", tile(0xf0c0, kGreen)},
         {"mk_payment", tile(0xf157, kOrange)},

@@ -1,7 +1,6 @@
 #include "calls/AcceptVoipViewController.h"
 
 #include "calls/TKVoipManager.h"
-#include "messaging/kit/TKChatListViewController.h"
 #include "messaging/kit/TKIM.h"
 #include "messaging/kit/TKKitUtility.h"
 #include "messaging/kit/TKMessageUtility.h"
@@ -20,8 +19,9 @@ std::shared_ptr<platform::ViewController> AcceptVoipViewController::forCall(std:
 }
 
 void AcceptVoipViewController::install() {
-    TKChatListViewController::incomingCallScreen() = [](std::shared_ptr<TKVoipCallMessage> call,
-                                                        const std::string& fromId) { return forCall(call, fromId); };
+    TKIM::incomingCallScreen() = [](std::shared_ptr<TKVoipCallMessage> call, const std::string& fromId) {
+        return forCall(call, fromId);
+    };
 }
 
 void AcceptVoipViewController::viewDidLoad() {
@@ -80,7 +80,14 @@ void AcceptVoipViewController::accpetButtonEvent() {
     remotePort = call->port;
     if (call->fromId) targetId = *call->fromId;
     remoteControlPort = call->controlPort;
-    acceptVoipCall();
+    if (!call->hasUsableAddress()) {
+        // Nowhere to answer to: the answer fails as a refused accept does,
+        // and nothing goes out.
+        startCalculateTime();
+        onAcceptStatus(kUnusableCall);
+    } else {
+        acceptVoipCall();
+    }
     finishState = 0;
 }
 

@@ -3,6 +3,8 @@
 // the relay's 200 starts the voice path and sends the accept message, any
 // other status shows an alert ("SessionId验证不对!" for 403). The caller's
 // finish message ends the screen; so does the count-down before an answer.
+// A call message without a session, a relay address or usable ports (1 to
+// 65535) is answered with the failure alert and sends nothing.
 //
 // Thread contract: main thread (results move there, see the base).
 #pragma once
@@ -27,12 +29,15 @@ public:
     void acceptVoipCall();
 
     // The incoming screen for a received call message, as the conversation
-    // list opens it (TKChatListViewController::incomingCallScreen); nothing
+    // list and the open chat open it (TKIM::incomingCallScreen); nothing
     // while a call screen is up.
     static std::shared_ptr<platform::ViewController> forCall(std::shared_ptr<TKMessageContent> call,
                                                              const std::string& fromId);
     // Makes forCall the conversation list's incoming-call factory (start-up).
     static void install();
+
+    // The answer's status when the call message names nowhere to answer to.
+    static constexpr int kUnusableCall = -4;
 
 private:
     void onReceivedMessage(const std::shared_ptr<TKMessage>& message) override;

@@ -84,7 +84,6 @@ void VoipBaseViewController::layoutVoipView() {
     muteButton->setFrame(Rect{w / 2 - 112, top, 72, 72});
     muteButton->setImage(TKKitUtility::imageNamed("voip/mute_btn_normal"));
     muteButton->setImage(TKKitUtility::imageNamed("voip/mute_btn_hover"), StateHighlighted | StateSelected);
-    muteButton->backgroundColor = Color::white(0.3);
     muteButton->addTarget(self<VoipBaseViewController>(), &VoipBaseViewController::muteStatusWillChange, TouchUpInside);
     contentView->addSubview(muteButton);
     auto muteLabel = whiteLabel(Rect{w / 2 - 112, top + 72 + 5, 72, 22}, "静音");
@@ -94,7 +93,6 @@ void VoipBaseViewController::layoutVoipView() {
     speakerButton->setFrame(Rect{w / 2 + 40, top, 72, 72});
     speakerButton->setImage(TKKitUtility::imageNamed("voip/speaker_btn_normal"));
     speakerButton->setImage(TKKitUtility::imageNamed("voip/speaker_btn_hover"), StateHighlighted | StateSelected);
-    speakerButton->backgroundColor = Color::white(0.3);
     speakerButton->addTarget(self<VoipBaseViewController>(), &VoipBaseViewController::speakerStatusWillChange,
                              TouchUpInside);
     contentView->addSubview(speakerButton);
@@ -103,7 +101,11 @@ void VoipBaseViewController::layoutVoipView() {
     contentView->addSubview(speakerLabel);
     // The status line is there from the start; the user record fills the name.
     auto portraitBackground = std::make_shared<ImageView>(TKKitUtility::imageNamed("voip/portrait_bg"));
-    portraitBackground->setFrame(Rect{(w - 125) / 2, 105 - 64, 125, 125});
+    // A 640 by 1136 pixel screen has room for the portrait lower down.
+    Rect screen = Screen::bounds();
+    bool tall = std::lround(screen.size.width * Screen::scale()) == 640 &&
+                std::lround(screen.size.height * Screen::scale()) == 1136;
+    portraitBackground->setFrame(Rect{(w - 125) / 2, 105.0 - (tall ? 0 : 64), 125, 125});
     auto portrait = std::make_shared<ImageView>(TKKitUtility::imageNamed("default_portrait"));
     portrait->setFrame(Rect{5, 5, 115, 115});
     portraitBackground->addSubview(portrait);
@@ -132,12 +134,19 @@ void VoipBaseViewController::viewDidAppear(bool animated) {
     // The call view is laid out for the whole screen: it goes into the
     // navigation stack's own view, over the bar, so that its end button is
     // inside the window.
-    if (auto* nav = navigationController(); nav && contentView) nav->view()->addSubview(contentView);
+    if (auto* nav = navigationController()) {
+        if (contentView) nav->view()->addSubview(contentView);
+        // The bar goes black with the call view while the call shows.
+        nav->navigationBar()->backgroundImage = TKKitUtility::createImageWithColor(Color::black());
+    }
     calculateTimeReducing();
 }
 
 void VoipBaseViewController::viewWillDisappear(bool animated) {
     TKBasicViewController::viewWillDisappear(animated);
+    // The application's blue bar again.
+    if (auto* nav = navigationController())
+        nav->navigationBar()->backgroundImage = TKKitUtility::createImageWithColor(Color::rgb(43, 132, 210));
     if (contentView) contentView->removeFromSuperview();
 }
 
@@ -238,7 +247,9 @@ void VoipBaseViewController::startRinging() {
         bool error = false;
         auto player = AudioPlayer::withData(*bytes, &error);
         if (!error && player) {
+            if (ringingPlayer) ringingPlayer->stop();
             ringingPlayer = player;
+            ringingPlayer->numberOfLoops = -1;  // until stopped
             ringingPlayer->prepareToPlay();
             ringingPlayer->delegate = std::weak_ptr<AudioPlayerDelegate>(self<VoipBaseViewController>());
             ringingPlayer->play();

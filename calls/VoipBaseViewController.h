@@ -3,6 +3,8 @@
 // mute, speaker and end buttons; the 60 s no-answer count-down and the
 // duration clock (one timer, never both); the ring tone; the proximity
 // sensor; and the hang-up (finish message, voice path down, "end", dismiss).
+// While the screen shows, its navigation bar is black; when it leaves, the
+// application's blue again.
 //
 // While a call screen is up the kit's call-running flag is set, so a second
 // incoming call opens no screen. Once the screen has ended (hang-up, the

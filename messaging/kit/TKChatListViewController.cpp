@@ -18,11 +18,6 @@
 
 using namespace platform;
 
-TKChatListViewController::IncomingCallScreen& TKChatListViewController::incomingCallScreen() {
-    static IncomingCallScreen factory;
-    return factory;
-}
-
 TKChatListViewController::TKChatListViewController() {
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(
@@ -222,11 +217,7 @@ void TKChatListViewController::onReceivedMessageNotification(const std::shared_p
                                                              std::int64_t left) {
     std::weak_ptr<TKChatListViewController> weak = self<TKChatListViewController>();
     if (TKMessageUtility::isExactly<TKVoipCallMessage>(message->content) && !TKKitUtility::getIsVoipRunningOrNot()) {
-        auto age = static_cast<std::int64_t>(platform::clock().now()) - message->sentTime / 1000;
-        if (age < 60)
-            postToMain([weak, message] {
-                if (auto s = weak.lock()) s->openVoipViewWithMessage(message);
-            });
+        openVoipViewWithMessage(message);
         return;
     }
     if (left != 0) return;
@@ -239,19 +230,5 @@ void TKChatListViewController::onReceivedMessageNotification(const std::shared_p
 }
 
 void TKChatListViewController::openVoipViewWithMessage(const std::shared_ptr<TKMessage>& message) {
-    auto& factory = incomingCallScreen();
-    if (!factory || !message) return;
-    auto call = std::dynamic_pointer_cast<TKVoipCallMessage>(message->content);
-    if (!call) {
-        auto raw = message->content ? message->content->rawJSONData : std::nullopt;
-        auto json = raw ? platform::parseJson(*raw) : std::nullopt;
-        call = TKVoipCallMessage::messageWithProperties(json ? *json : platform::Json::object());
-    }
-    auto screen = factory(call, call->fromId.value_or(""));
-    if (!screen) return;
-    auto nav = std::make_shared<NavigationController>(screen);
-    if (auto* own = navigationController())
-        own->presentViewController(nav, true);
-    else
-        presentViewController(nav, true);
+    TKIM::invokeVoIPCall(self<TKChatListViewController>(), message);
 }

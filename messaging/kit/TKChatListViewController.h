@@ -8,8 +8,8 @@
 // group row removes the one group conversation the row is (the first in the
 // store's order): the other groups fold into the row again at the next
 // reading, and each is deleted from the group list. A fresh call
-// message (under 60 s) opens the incoming-call screen when the calls layer
-// has provided one.
+// message (under 60 s) opens the incoming-call screen through the kit
+// facade (TKIM::invokeVoIPCall) when the calls layer has provided one.
 //
 // Main thread only; the received-message and status notifications come on
 // the library's threads and are moved to the main loop.
@@ -26,16 +26,9 @@
 #include "messaging/lib/TKUserInfo.h"
 
 class TKGroupListViewController;
-class TKVoipCallMessage;
 
 class TKChatListViewController : public TKConversationListScreen, public TKSelectPersonViewControllerDelegate {
 public:
-    // The incoming-call screen for a call message and the caller's id; set
-    // by the calls layer (without one a call message only updates nothing).
-    using IncomingCallScreen = std::function<std::shared_ptr<platform::ViewController>(
-        std::shared_ptr<TKVoipCallMessage> call, const std::string& fromId)>;
-    static IncomingCallScreen& incomingCallScreen();
-
     TKChatListViewController();
     ~TKChatListViewController() override;
 

@@ -825,6 +825,14 @@ void TKChatViewController::onReceivedMessage(const std::shared_ptr<TKMessage>& m
     if (!conversionDataSource) return;
     conversionDataSource->addMessage(message);
     applyRemovedMemberTest(*message);
+    // A fresh call from the other party rings here (call messages are not listed).
+    if (TKIM::isFreshCall(*message)) {
+        if (recording_) {
+            recording_ = false;
+            if (hooks().cancelVoiceCapture) hooks().cancelVoiceCapture();
+        }
+        TKIM::invokeVoIPCall(self<TKChatViewController>(), message);
+    }
     if (isAppearing()) TKIMClient::sharedTKIMClient().clearMessagesUnreadStatus(conversationType, currentTarget);
     if (currentBottomBarStatus != 0 || isAtTheBottomOfTableView()) {
         if (conversionDataSource->chatCellRepository.empty()) return;

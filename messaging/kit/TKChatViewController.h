@@ -12,8 +12,9 @@
 // draft; opening puts it back.
 //
 // Screens the chat opens but does not own come through settable factories
-// (`TKChatViewController::hooks()`): the call screens (set by the
-// application; unset, they open nothing), and the kit's own chat settings,
+// (`TKChatViewController::hooks()`): the outgoing call screen (set by the
+// application; unset, it opens nothing; a fresh call message from the other
+// party opens the incoming one through TKIM::invokeVoIPCall), and the kit's own chat settings,
 // image preview, location viewer and picker and voice capture (set by
 // default; a test may replace them).
 //

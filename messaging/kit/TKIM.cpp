@@ -1,6 +1,7 @@
 #include "messaging/kit/TKIM.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "messaging/kit/TKChatListViewController.h"
 #include "messaging/kit/TKChatViewController.h"
@@ -51,6 +52,40 @@ void TKIM::resetForTesting() {
 }
 
 // ---------------------------------------------------------------- set-up
+
+TKIM::IncomingCallScreen& TKIM::incomingCallScreen() {
+    static IncomingCallScreen factory;
+    return factory;
+}
+
+bool TKIM::isFreshCall(const TKMessage& message) {
+    if (!TKMessageUtility::isExactly<TKVoipCallMessage>(message.content)) return false;
+    if (TKKitUtility::getIsVoipRunningOrNot()) return false;
+    // The sent time counts in whole seconds, its fraction dropped.
+    auto age = static_cast<std::int64_t>(std::floor(platform::clock().now())) - message.sentTime / 1000;
+    return age < kCallMessageLifetime;
+}
+
+void TKIM::invokeVoIPCall(const std::shared_ptr<ViewController>& presenter, const std::shared_ptr<TKMessage>& message) {
+    if (!presenter || !message || !isFreshCall(*message)) return;
+    auto call = std::dynamic_pointer_cast<TKVoipCallMessage>(message->content);
+    std::string fromId = call->fromId.value_or("");
+    if (fromId.empty()) fromId = message->targetId;
+    std::weak_ptr<ViewController> weak = presenter;
+    postToMain([weak, call, fromId] {
+        auto from = weak.lock();
+        auto& factory = incomingCallScreen();
+        if (!from || !factory) return;
+        // The factory opens nothing while a call screen is up.
+        auto screen = factory(call, fromId);
+        if (!screen) return;
+        auto nav = std::make_shared<NavigationController>(screen);
+        if (auto* own = from->navigationController())
+            own->presentViewController(nav, true);
+        else
+            from->presentViewController(nav, true);
+    });
+}
 
 void TKIM::initWithAppKey(const std::string& appKey, const std::optional<std::string>& deviceToken) {
     auto kit = sharedTKIM();

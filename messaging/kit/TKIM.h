@@ -34,6 +34,7 @@
 
 class TKChatListViewController;
 class TKChatViewController;
+class TKVoipCallMessage;
 namespace platform {
 class ViewController;
 }
@@ -151,6 +152,24 @@ public:
     std::shared_ptr<TKChatListViewController> createConversationList(Completion completion);
     // Pushes a new conversation list on `from`'s stack, then the completion.
     void launchConversationList(const std::shared_ptr<platform::ViewController>& from, Completion completion);
+
+    // ---- incoming calls
+    // The incoming-call screen for a call message and the caller's id; set
+    // by the calls layer at start-up (without one a call message opens
+    // nothing). The one factory the conversation list and the open chat use.
+    using IncomingCallScreen = std::function<std::shared_ptr<platform::ViewController>(
+        std::shared_ptr<TKVoipCallMessage> call, const std::string& fromId)>;
+    static IncomingCallScreen& incomingCallScreen();
+    static constexpr std::int64_t kCallMessageLifetime = 60;
+    // A call message (exactly that content) sent less than a minute ago
+    // (whole seconds of its sent time), while no call runs.
+    static bool isFreshCall(const TKMessage& message);
+    // Presents the incoming-call screen for `message` from `presenter` (its
+    // navigation stack when it has one), in a navigation stack of its own,
+    // on the main loop, when isFreshCall holds; any thread. The screen's
+    // other party is the call's "fromId" (else the message's target).
+    static void invokeVoIPCall(const std::shared_ptr<platform::ViewController>& presenter,
+                               const std::shared_ptr<TKMessage>& message);
 
     // ---- the library's delegate calls
     void responseConnectSuccess(const std::string& userId) override;

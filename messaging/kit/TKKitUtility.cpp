@@ -33,8 +33,8 @@ std::string TKKitUtility::ConvertChatMessageTime(std::int64_t secondsSince1970) 
 }
 
 std::optional<std::string> TKKitUtility::bundleFile(const std::string& file, const std::string& bundle) {
-    if (file.empty() || file.find('/') != std::string::npos || file.find("..") != std::string::npos)
-        return std::nullopt;
+    // A file of the bundle or of a folder inside it ("voip/end_btn_normal.png"), never outside.
+    if (file.empty() || file.front() == '/' || file.find("..") != std::string::npos) return std::nullopt;
     return platform::AppHome::resourcePath(bundle + "/" + file);
 }
 

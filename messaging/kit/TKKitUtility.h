@@ -29,7 +29,8 @@ public:
     // The picture "<name>.png" of the bundle folder among the application's
     // resources, read each time; nothing when the file is missing.
     static std::shared_ptr<platform::Image> imageNamed(const std::string& name, const std::string& bundle = kBundle);
-    // The path of a file of the bundle, or nothing.
+    // The path of a file of the bundle or of a folder inside it, or nothing
+    // (never a path outside the bundle).
     static std::optional<std::string> bundleFile(const std::string& file, const std::string& bundle = kBundle);
     static std::shared_ptr<platform::Image> createImageWithColor(const platform::Color& color);
 

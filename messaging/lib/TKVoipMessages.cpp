@@ -11,6 +11,27 @@ std::optional<std::string> text(const platform::Json& body, const char* key) {
     if (!platform::jHas(body, key)) return std::nullopt;
     return platform::jString(body, key);
 }
+
+// A port as a call message carries it: a number or a text of digits, 1 to
+// 65535. Anything else (missing, not numeric, out of range) reads as 0, no
+// port: never a value that only narrowing brought into range.
+std::int32_t portValue(const platform::Json& body, const char* key) {
+    if (!body.is_object()) return 0;
+    auto it = body.find(key);
+    if (it == body.end()) return 0;
+    std::int64_t value = 0;
+    if (it->is_number()) {
+        value = platform::asInt(*it);
+    } else if (it->is_string()) {
+        const auto& digits = it->get_ref<const std::string&>();
+        if (digits.empty() || digits.size() > 5) return 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return 0;
+            value = value * 10 + (c - '0');
+        }
+    }
+    return TKVoipCallMessage::isUsablePort(value) ? static_cast<std::int32_t>(value) : 0;
+}
 }  // namespace
 
 std::shared_ptr<TKVoipCallMessage> TKVoipCallMessage::messageWithProperties(const platform::Json& properties) {
@@ -22,8 +43,8 @@ std::shared_ptr<TKVoipCallMessage> TKVoipCallMessage::messageWithProperties(cons
 void TKVoipCallMessage::read(const platform::Json& body) {
     sessionId = text(body, "sessionId");
     ip = text(body, "ip");
-    port = static_cast<std::int32_t>(platform::jInt(body, "remoteTransferPort"));
-    controlPort = static_cast<std::int32_t>(platform::jInt(body, "remoteControlPort"));
+    port = portValue(body, "remoteTransferPort");
+    controlPort = portValue(body, "remoteControlPort");
     toId = text(body, "toId");
     toUserName = text(body, "toUserName");
     fromId = text(body, "fromId");

@@ -8,7 +8,9 @@
 //   TKVoipFinishMessage  "TK:VoipFinishMsg"  "toId", "finish_state" (number)
 //
 // Decoding reads the same keys; numbers are read from a number or a numeric
-// text; a missing key gives 0 or no text. A body that is not a JSON object
+// text; a missing key gives 0 or no text. A port that is not 1 to 65535
+// (missing, not numeric, out of range) reads as 0: the call cannot be
+// answered (hasUsableAddress() is false), whatever a narrowing would make. A body that is not a JSON object
 // leaves every field unset. The finish message writes its keys in order and
 // stops at the first missing value ("{}" without a "toId"). They live with
 // the library's contents because the chat kit lists, describes and
@@ -26,9 +28,16 @@ public:
     TK_CONTENT_CLASS_DECLARE()
 
     static std::shared_ptr<TKVoipCallMessage> messageWithProperties(const platform::Json& properties);
+    static bool isUsablePort(std::int64_t port) { return port >= 1 && port <= 65535; }
 
     TKData encode() const override;
     void decodeWithData(const TKData& data) override;
+
+    // A session id, the relay's address and both ports: what an answer needs.
+    bool hasUsableAddress() const {
+        return sessionId && !sessionId->empty() && ip && !ip->empty() && isUsablePort(port) &&
+               isUsablePort(controlPort);
+    }
 
     std::optional<std::string> sessionId;
     std::optional<std::string> ip;

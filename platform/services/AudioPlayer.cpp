@@ -54,17 +54,35 @@ AudioPlayer::~AudioPlayer() {
 bool AudioPlayer::play() {
     if (!playable_) return false;
     if (playing_) return true;
-    if (duration_ > 0 && position_ >= duration_) position_ = 0;
+    if (duration_ > 0 && position_ >= duration_) {
+        position_ = 0;
+        loopsPlayed_ = 0;
+    }
     playing_ = true;
     startedAt_ = clock().now();
     ++g_plays;
-    if (duration_ > 0) {
-        std::weak_ptr<AudioPlayer> weak = weak_from_this();
-        end_ = callAfter(duration_ - position_, [weak] {
-            if (auto self = weak.lock()) self->finish(false);
-        });
-    }
+    scheduleEnd();
     return true;
+}
+
+void AudioPlayer::scheduleEnd() {
+    if (duration_ <= 0) return;
+    std::weak_ptr<AudioPlayer> weak = weak_from_this();
+    end_ = callAfter(duration_ - position_, [weak] {
+        if (auto self = weak.lock()) self->reachEnd();
+    });
+}
+
+void AudioPlayer::reachEnd() {
+    if (!playing_) return;
+    if (numberOfLoops >= 0 && loopsPlayed_ >= numberOfLoops) {
+        finish(false);
+        return;
+    }
+    ++loopsPlayed_;
+    position_ = 0;
+    startedAt_ = clock().now();
+    scheduleEnd();
 }
 
 double AudioPlayer::currentTime() const {

@@ -4,8 +4,10 @@
 // the file's format chunk gives its length (data bytes over bytes per
 // second), play() starts a playback whose position (currentTime) follows the
 // process clock and that ends by itself at its length, telling the delegate
-// on the main loop. A file whose length cannot be read plays until stop()
-// or until a test ends it with simulateFinish(). Every player that ever
+// on the main loop. With numberOfLoops the sound starts again at its end,
+// that many more times (negative: without end; 0, the default: once). A
+// file whose length cannot be read plays until stop() or until a test ends
+// it with simulateFinish(). Every player that ever
 // played is counted, so a test can tell a playback started.
 //
 // Main thread only.
@@ -36,6 +38,8 @@ public:
 
     std::weak_ptr<AudioPlayerDelegate> delegate;
     double volume = 1.0;
+    // Further passes after the first (negative: without end); set before play().
+    int numberOfLoops = 0;
 
     bool prepareToPlay() { return playable_; }
     // False when the bytes cannot be played. Playing again after the end
@@ -50,8 +54,10 @@ public:
 
     // Length of the sound in seconds; 0 when the file does not say.
     double duration() const { return duration_; }
-    // Position in seconds: how far the playback has come.
+    // Position in seconds: how far the playback has come in the current pass.
     double currentTime() const;
+    // Passes that reached their end and started again.
+    int loopsPlayed() const { return loopsPlayed_; }
 
     // The sound reaches its end: stops and tells the delegate.
     void simulateFinish();
@@ -64,6 +70,8 @@ public:
     static void reset();
 
 private:
+    void scheduleEnd();
+    void reachEnd();
     void finish(bool decodeError);
 
     std::string data_;
@@ -72,6 +80,7 @@ private:
     double duration_ = 0;
     double position_ = 0;   // position when the playback last paused
     double startedAt_ = 0;  // clock time the position was position_
+    int loopsPlayed_ = 0;
     DelayedCall end_;
 };
 

@@ -25,16 +25,24 @@ protected:
                const std::vector<std::string>& texts) {
         auto window = makeWindow();
         window->setRootViewController(std::make_shared<platform::ViewController>());
-        window->rootViewController()->presentViewController(std::make_shared<platform::NavigationController>(screen),
-                                                            false);
+        auto nav = std::make_shared<platform::NavigationController>(screen);
+        window->rootViewController()->presentViewController(nav, false);
         runPending();
         for (const auto& text : texts) EXPECT_TRUE(ui.sees(text)) << name << ": " << text;
         std::string path = platform::fs_util::join(platform::AppHome::tmp(), name + ".png");
         EXPECT_EQ(ScreenPicture(platform::Inspector(window.get())).writePng(path), "") << name;
         for (auto& fault : apptest::frameFaults(*window)) ADD_FAILURE() << name << ": " << fault;
         RecordProperty(name, path);
+        // The bar is black while the call shows and the application's blue once it leaves.
+        EXPECT_EQ(barColour(*nav), (std::vector<std::uint8_t>{0, 0, 0})) << name;
         std::static_pointer_cast<VoipBaseViewController>(screen)->endVoipAndExit();
         ui.advance(1);
+        EXPECT_EQ(barColour(*nav), (std::vector<std::uint8_t>{43, 132, 210})) << name;
+    }
+    static std::vector<std::uint8_t> barColour(platform::NavigationController& nav) {
+        auto image = nav.navigationBar()->backgroundImage;
+        if (!image || image->rgb().size() < 3) return {};
+        return {image->rgb().begin(), image->rgb().begin() + 3};
     }
 };
 

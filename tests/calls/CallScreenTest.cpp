@@ -16,11 +16,15 @@
 #include "messaging/kit/TKChatViewController.h"
 #include "messaging/kit/TKIM.h"
 #include "messaging/kit/TKKitUtility.h"
+#include "messaging/kit/TKSoundPlayer.h"
 #include "messaging/kit/TKVoipIdentity.h"
 #include "messaging/lib/TKNotificationMessages.h"
 #include "messaging/lib/TKVoipMessages.h"
+#include "platform/AppHome.h"
+#include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/NetworkInterfaces.h"
+#include "platform/services/SystemSound.h"
 #include "platform/ui/NavigationController.h"
 #include "protocol-stack/Voip/VoipSignal.h"
 #include "support/Eventually.h"
@@ -78,6 +82,16 @@ protected:
                                                                {{"left", std::int64_t{0}}});
         }).join();
     }
+    // Bob's call message: session 7 at this relay and voice server.
+    std::shared_ptr<TKVoipCallMessage> callFromBob() {
+        auto call = std::make_shared<TKVoipCallMessage>();
+        call->sessionId = "session-7";
+        call->ip = "127.0.0.1";
+        call->port = relay_.port();
+        call->controlPort = server_.port();
+        call->fromId = "bob";
+        return call;
+    }
     bool endSent() {
         for (const auto& r : server_.requests())
             if (!r.strings.empty() && r.strings[0] == "end") return true;
@@ -101,21 +115,16 @@ TEST(CallDuration, MinutesAndSecondsThenHours) {
 }
 
 TEST_F(CallScreenTest, TheIncomingScreenAnswersThroughTheRelayAndHangsUp) {
-    auto call = std::make_shared<TKVoipCallMessage>();
-    call->sessionId = "session-7";
-    call->ip = "127.0.0.1";
-    call->port = relay_.port();
-    call->controlPort = server_.port();
-    call->fromId = "bob";
+    auto call = callFromBob();
     AcceptVoipViewController::install();
-    auto screen = TKChatListViewController::incomingCallScreen()(call, "bob");
+    auto screen = TKIM::incomingCallScreen()(call, "bob");
     ASSERT_TRUE(screen);
     present(screen);
     EXPECT_TRUE(TKKitUtility::getIsVoipRunningOrNot());
     EXPECT_TRUE(ui.sees("来电话了"));
     EXPECT_FALSE(ui.sees("静音"));
     // A second call during this one opens nothing.
-    EXPECT_FALSE(TKChatListViewController::incomingCallScreen()(call, "carol"));
+    EXPECT_FALSE(TKIM::incomingCallScreen()(call, "carol"));
 
     ASSERT_TRUE(ui.tap("应答"));
     EXPECT_TRUE(ui.sees("00:00"));  // the clock runs before the relay answers
@@ -135,6 +144,88 @@ TEST_F(CallScreenTest, TheIncomingScreenAnswersThroughTheRelayAndHangsUp) {
     EXPECT_FALSE(TKKitUtility::getIsVoipRunningOrNot());
     EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
     EXPECT_TRUE(eventually([&] { return endSent(); }));
+}
+
+// A call message whose relay port is missing, not numeric or out of range
+// (2^32 + the relay's port would narrow to the relay's port) rings, but its
+// answer shows the failure alert and nothing reaches the relay.
+TEST_F(CallScreenTest, ACallWithoutAUsablePortIsAnsweredWithTheFailureAlertAndSendsNothing) {
+    AcceptVoipViewController::install();
+    std::string wrapped = std::to_string((std::int64_t{1} << 32) + relay_.port());
+    const std::string ports[] = {wrapped, "70000", "0", "\"\"", "\"port\"", "null"};
+    for (const auto& port : ports) {
+        auto body = platform::parseJson(R"({"sessionId":"session-7","ip":"127.0.0.1","fromId":"bob",)"
+                                        R"("remoteControlPort":)" +
+                                        std::to_string(server_.port()) + R"(,"remoteTransferPort":)" + port + "}");
+        ASSERT_TRUE(body) << port;
+        auto screen = TKIM::incomingCallScreen()(TKVoipCallMessage::messageWithProperties(*body), "bob");
+        ASSERT_TRUE(screen) << port;
+        present(screen);
+        ASSERT_TRUE(ui.tap("应答")) << port;
+        ASSERT_TRUE(runUntil([&] { return ui.alert() != nullptr; })) << port;
+        EXPECT_EQ(std::dynamic_pointer_cast<platform::AlertView>(ui.alert())->message, "当前网络不可用") << port;
+        ASSERT_TRUE(ui.pressAlertButton("确定"));
+        EXPECT_TRUE(closed()) << port;
+        voip::VoipSignal::shared().WaitIdle();
+        EXPECT_TRUE(relay_.signalRequests().empty()) << port;
+        EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running()) << port;
+    }
+}
+
+// The incoming screen rings its ring file, over and over, from the moment it
+// shows; the ring stops on the answer, on a hang-up and on the 60 s close.
+// The caller hears the ring-back file once the call is set up, until the
+// callee's accept. While a screen rings the new-message sound is off and the
+// audio session plays through the loudspeaker.
+TEST_F(CallScreenTest, TheScreensRingFromTheirSoundFilesUntilAnswerHangUpOrTheCountDown) {
+    auto ringFile = platform::AppHome::resourcePath("Tokalo.bundle/voip/voip_call.mp3");
+    auto ringBackFile = platform::AppHome::resourcePath("Tokalo.bundle/voip/voip_calling_ring.mp3");
+    ASSERT_TRUE(ringFile && ringBackFile);
+    auto ringing = [](VoipBaseViewController& s) { return s.ringingPlayer && s.ringingPlayer->isPlaying(); };
+    auto& newMessageSound = TKSoundPlayer::defaultPlayer();
+    AcceptVoipViewController::install();
+    for (const char* end : {"应答", "结束", "count-down"}) {
+        auto call = callFromBob();
+        auto screen = std::static_pointer_cast<VoipBaseViewController>(TKIM::incomingCallScreen()(call, "bob"));
+        ASSERT_TRUE(screen);
+        present(screen);
+        ASSERT_TRUE(ringing(*screen)) << end;
+        EXPECT_EQ(screen->ringingPlayer->data(), platform::fs_util::readFile(*ringFile).value_or("-"));
+        EXPECT_FALSE(newMessageSound.isNeedsPlay()) << end;
+        EXPECT_EQ(platform::AudioSession::shared().category(), platform::AudioSession::kCategoryPlayback);
+        EXPECT_TRUE(platform::AudioSession::shared().outputToSpeaker());
+        EXPECT_TRUE(platform::AudioSession::shared().active());
+        ui.advance(20);  // many times the ring's length
+        EXPECT_TRUE(ringing(*screen)) << end;
+        if (std::string(end) == "count-down") {
+            ui.advance(41.2);
+            EXPECT_TRUE(screen->ended());
+        } else {
+            ASSERT_TRUE(ui.tap(end)) << end;
+        }
+        EXPECT_FALSE(ringing(*screen)) << end;
+        EXPECT_TRUE(newMessageSound.isNeedsPlay()) << end;
+        if (!screen->ended()) {
+            ASSERT_TRUE(ui.tap("结束"));
+        }
+        EXPECT_TRUE(closed()) << end;
+        voip::VoipSignal::shared().WaitIdle();
+        runPending();
+    }
+
+    auto caller = std::make_shared<CallVoipViewController>();
+    caller->targetId = "bob";
+    present(caller);
+    EXPECT_FALSE(ringing(*caller)) << "no ring-back before the set-up";
+    EXPECT_TRUE(newMessageSound.isNeedsPlay());
+    ASSERT_TRUE(runUntil([&] { return ringing(*caller); }));
+    EXPECT_EQ(caller->ringingPlayer->data(), platform::fs_util::readFile(*ringBackFile).value_or("-"));
+    EXPECT_FALSE(newMessageSound.isNeedsPlay());
+    receive("bob", std::make_shared<TKVoipAcceptMessage>());
+    ASSERT_TRUE(runUntil([&] { return !ringing(*caller); }));
+    EXPECT_TRUE(newMessageSound.isNeedsPlay());
+    ASSERT_TRUE(ui.tap("结束"));
+    EXPECT_TRUE(closed());
 }
 
 TEST_F(CallScreenTest, TheOutgoingScreenRingsBackStartsTheClockOnAcceptAndClosesOnFinish) {

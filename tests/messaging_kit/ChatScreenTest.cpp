@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "KitFixture.h"
 #include "messaging/kit/TKChatSettingViewController.h"
 #include "messaging/kit/TKChatViewController.h"
 #include "messaging/kit/TKImageMessageCell.h"
+#include "messaging/kit/TKKitUtility.h"
 #include "messaging/kit/TKLocationPickerViewController.h"
 #include "messaging/kit/TKLocationViewController.h"
 #include "messaging/kit/TKPreviewViewController.h"
@@ -25,8 +28,11 @@
 #include "messaging/lib/TKNotificationMessages.h"
 #include "messaging/lib/TKTextMessage.h"
 #include "messaging/lib/TKVoiceMessage.h"
+#include "messaging/lib/TKVoipMessages.h"
 #include "platform/AppHome.h"
+#include "platform/Clock.h"
 #include "platform/Image.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "platform/services/AudioPlayer.h"
 #include "platform/services/AudioRecorder.h"
@@ -804,3 +810,55 @@ TEST_F(ChatScreenTest, APictureRowOpensItsPreview) {
 }
 
 }  // namespace
+
+// A call message from the chat's other party opens the incoming-call screen
+// (through the facade's one factory, in a stack of its own presented from
+// the chat's stack) while it is fresh: sent less than a minute ago in whole
+// seconds, the sent time's fraction dropped. A recording under way is
+// cancelled first; call messages are not listed; during a call nothing opens.
+TEST_F(ChatScreenTest, AFreshCallFromTheOtherPartyOpensTheIncomingScreenInTheOpenChat) {
+    std::vector<std::string> opened;  // "session|other party"
+    TKIM::incomingCallScreen() = [&](std::shared_ptr<TKVoipCallMessage> call, const std::string& from) {
+        opened.push_back(call->sessionId.value_or("") + "|" + from);
+        return std::make_shared<ViewController>();
+    };
+    auto chat = open();
+    auto& talk = *chat->msgInputBar->pressTalkButton;
+    ui.tap(chat->msgInputBar->audioBtn);
+    talk.sendActions(TouchDown);
+    auto control = TKVoiceCaptureControl::shareInstance();
+    ASSERT_TRUE(control->superview()) << "recording";
+
+    advance(std::ceil(platform::clock().now()) - platform::clock().now());  // a whole second
+    // A call sent `msAgo` before the current whole second, as the messaging thread hands it over.
+    auto callFrom = [&](const std::string& from, const std::string& session, std::int64_t msAgo) {
+        auto now = static_cast<std::int64_t>(platform::clock().now());
+        auto call = TKVoipCallMessage::messageWithProperties(Json{{"sessionId", session}, {"fromId", from}});
+        auto m = TKMessage::initWithType(1, from, 1, 99, call);
+        m->sentTime = now * 1000 - msAgo;
+        std::thread([m] {
+            NotificationCenter::defaultCenter().post(TKDidReceiveMessageNotification, m, {{"left", std::int64_t{0}}});
+        }).join();
+        runPending();  // handled at this whole second
+        ui.settle();   // then one second on
+    };
+    callFrom("bob", "60 s", 60000);
+    callFrom("bob", "59.001 s, in the 60th second before", 59001);
+    callFrom("bob", "59 s", 59000);
+    EXPECT_EQ(opened, std::vector<std::string>{"59 s|bob"});
+    EXPECT_FALSE(control->superview()) << "the recording was cancelled";
+    EXPECT_TRUE(chat->messages().empty()) << "call messages are not listed";
+    auto presented = std::dynamic_pointer_cast<NavigationController>(nav_->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_EQ(presented->viewControllers().size(), 1u);
+    nav_->dismissViewController(false);
+    ui.settle();
+
+    callFrom("carol", "other chat", 0);  // the conversation list's business, not this chat's
+    TKKitUtility::setVoipRunning(true);
+    callFrom("bob", "during a call", 0);
+    TKKitUtility::setVoipRunning(false);
+    EXPECT_EQ(opened, std::vector<std::string>{"59 s|bob"});
+    EXPECT_FALSE(nav_->presentedViewController());
+    TKIM::incomingCallScreen() = nullptr;
+}

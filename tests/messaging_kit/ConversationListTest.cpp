@@ -7,6 +7,7 @@
 #include "messaging/kit/TKChatListViewController.h"
 #include "messaging/kit/TKChatViewController.h"
 #include "messaging/kit/TKGroupListViewController.h"
+#include "messaging/kit/TKIM.h"
 #include "messaging/kit/TKKitUtility.h"
 #include "messaging/lib/TKTextMessage.h"
 #include "messaging/lib/TKVoipMessages.h"
@@ -437,8 +438,7 @@ TEST_F(ConversationListTest, ChosenPeopleStartADiscussionAndARefusedCreationSays
 
 TEST_F(ConversationListTest, AnIncomingCallOpensItsScreenOnlyWithinAMinuteOfItsSending) {
     std::vector<std::string> opened;
-    TKChatListViewController::incomingCallScreen() = [&](std::shared_ptr<TKVoipCallMessage> call,
-                                                         const std::string& from) {
+    TKIM::incomingCallScreen() = [&](std::shared_ptr<TKVoipCallMessage> call, const std::string& from) {
         opened.push_back(call->sessionId.value_or(""));
         return std::make_shared<ViewController>();
     };
@@ -468,7 +468,7 @@ TEST_F(ConversationListTest, AnIncomingCallOpensItsScreenOnlyWithinAMinuteOfItsS
     callSent("busy", 1);
     TKKitUtility::setVoipRunning(false);
     EXPECT_EQ(opened, std::vector<std::string>{"s59"});
-    TKChatListViewController::incomingCallScreen() = nullptr;
+    TKIM::incomingCallScreen() = nullptr;
 }
 
 }  // namespace

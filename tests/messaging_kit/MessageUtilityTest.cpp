@@ -12,6 +12,7 @@
 #include "messaging/lib/TKTextMessage.h"
 #include "messaging/lib/TKVoiceMessage.h"
 #include "messaging/lib/TKVoipMessages.h"
+#include "platform/AppHome.h"
 #include "platform/Dates.h"
 #include "support/PlatformFixture.h"
 
@@ -102,6 +103,9 @@ TEST_F(MessageUtilityTest, TimeTextsTellTodayYesterdayAndEarlier) {
     EXPECT_TRUE(TKKitUtility::imageNamed("default_portrait"));
     EXPECT_FALSE(TKKitUtility::imageNamed("no_such_picture"));
     EXPECT_FALSE(TKKitUtility::imageNamed("../images/sizes"));
+    EXPECT_TRUE(TKKitUtility::imageNamed("voip/end_btn_normal"));  // the call screens' folder
+    EXPECT_FALSE(TKKitUtility::imageNamed("voip/../../images/sizes"));
+    EXPECT_FALSE(TKKitUtility::imageNamed(platform::AppHome::resources() + "/Tokalo.bundle/default_portrait"));
 }
 
 }  // namespace

@@ -213,6 +213,39 @@ TEST_F(ContentTest, BodiesThatAreNotJsonObjects) {
     EXPECT_FALSE(unset->fromId);
 }
 
+TEST_F(ContentTest, ACallMessagesPortsAreOneTo65535OrNoneNeverAWrappedValue) {
+    // Each port of a received call message, as its body carries it, and what
+    // it reads as (0: no port, the call cannot be answered).
+    const std::pair<std::string, std::int32_t> cases[] = {
+        {"5000", 5000},        {"\"5000\"", 5000}, {"1", 1},     {"65535", 65535},  {"0", 0},
+        {"-5000", 0},          {"65536", 0},       {"70000", 0}, {"4294972296", 0},  // 2^32 + 5000: narrowed, 5000
+        {"2147488648", 0},                                                           // 2^31 + 5000: narrowed, negative
+        {"\"4294972296\"", 0}, {"\"65536\"", 0},   {"\"\"", 0},  {"\"50a0\"", 0},   {"\" 5000\"", 0},
+        {"\"-1\"", 0},         {"true", 0},        {"null", 0},  {"[5000]", 0},     {"{}", 0},
+    };
+    for (auto& [value, expected] : cases) {
+        for (const char* key : {"remoteTransferPort", "remoteControlPort"}) {
+            std::string other = std::string(key) == "remoteTransferPort" ? "remoteControlPort" : "remoteTransferPort";
+            TKVoipCallMessage call;
+            call.decodeWithData(R"({"sessionId":"s","ip":"127.0.0.1",")" + std::string(key) + "\":" + value + ",\"" +
+                                other + "\":6000}");
+            EXPECT_EQ(std::string(key) == "remoteTransferPort" ? call.port : call.controlPort, expected)
+                << key << " " << value;
+            EXPECT_EQ(call.hasUsableAddress(), expected != 0) << key << " " << value;
+            // The same through the factory that reads a plain content's raw body.
+            auto body = platform::parseJson(R"({")" + std::string(key) + "\":" + value + "}");
+            ASSERT_TRUE(body) << value;
+            auto made = TKVoipCallMessage::messageWithProperties(*body);
+            EXPECT_EQ(std::string(key) == "remoteTransferPort" ? made->port : made->controlPort, expected)
+                << key << " " << value;
+        }
+    }
+    TKVoipCallMessage missing;
+    missing.decodeWithData(std::string(R"({"sessionId":"s","ip":"127.0.0.1","remoteControlPort":6000})"));
+    EXPECT_EQ(missing.port, 0);
+    EXPECT_FALSE(missing.hasUsableAddress());
+}
+
 TEST_F(ContentTest, NumbersBeyondSixtyFourBitsAreRefusedNotWrapped) {
     // Out of the signed 64-bit range a number reads as absent (0); inside it
     // reads as it is.

@@ -194,6 +194,40 @@ TEST_F(ChatServicesTest, PlayerPositionAndEndFollowTheClock) {
     EXPECT_TRUE(error);
 }
 
+// A looping player starts again at its end: a set number of times, or
+// without end until stopped (the ring of a call).
+TEST_F(ChatServicesTest, APlayerLoopsItsSoundTheGivenNumberOfTimesOrWithoutEnd) {
+    struct Ends : AudioPlayerDelegate {
+        int finished = 0;
+        void audioPlayerDidFinishPlaying(AudioPlayer&, bool) override { ++finished; }
+    };
+    auto ends = std::make_shared<Ends>();
+    bool error = true;
+    auto twice = AudioPlayer::withData(wav(std::vector<std::int16_t>(8000), 8000, 1), &error);  // 1 s
+    twice->numberOfLoops = 1;
+    twice->delegate = ends;
+    ASSERT_TRUE(twice->play());
+    advance(1.5);
+    EXPECT_TRUE(twice->isPlaying());
+    EXPECT_NEAR(twice->currentTime(), 0.5, 1e-6);
+    EXPECT_EQ(twice->loopsPlayed(), 1);
+    advance(0.5);
+    EXPECT_FALSE(twice->isPlaying());
+    EXPECT_EQ(ends->finished, 1);
+
+    auto ring = AudioPlayer::withData(wav(std::vector<std::int16_t>(8000), 8000, 1), &error);
+    ring->numberOfLoops = -1;
+    ring->delegate = ends;
+    ASSERT_TRUE(ring->play());
+    advance(3600.5);
+    EXPECT_TRUE(ring->isPlaying());
+    EXPECT_EQ(ring->loopsPlayed(), 3600);
+    ring->stop();
+    advance(5);
+    EXPECT_FALSE(ring->isPlaying());
+    EXPECT_EQ(ends->finished, 1) << "a stop tells nothing";
+}
+
 TEST_F(ChatServicesTest, MicrophonePermissionWaitsForTheUserWhenUndecided) {
     auto& session = AudioSession::shared();
     std::vector<bool> answers;

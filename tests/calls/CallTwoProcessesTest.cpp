@@ -1,0 +1,401 @@
+// A voice call between two users in two processes, each with its own
+// application stack: the messaging client, the kit facade initialised and
+// connected, the call screens installed as the application installs them,
+// the call manager and the media bridge, whose audio device is a synthetic
+// one. The caller, alice, runs in this process; the callee, bob, in a second
+// process (this program again, limited to CallPeer.DISABLED_Bob) that does
+// what the lines from here ask and answers with what it saw. Each process
+// runs its screens on its own manual clock; both reach the navigation, TMTP,
+// voice-server and relay peers of this process on 127.0.0.1. The voice
+// engines tick in real time, so the voice is awaited with bounded real-time
+// waits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calls/AcceptVoipViewController.h"
+#include "calls/CallVoipViewController.h"
+#include "calls/TKAVLibCaller.h"
+#include "messaging/kit/TKChatListViewController.h"
+#include "messaging/kit/TKChatSessionInputBarView.h"
+#include "messaging/kit/TKChatViewController.h"
+#include "messaging/kit/TKIM.h"
+#include "messaging/kit/TKKitUtility.h"
+#include "messaging/kit/TKMultiActionView.h"
+#include "platform/AppHome.h"
+#include "platform/services/NetworkInterfaces.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "protocol-stack/Voip/VoipSignal.h"
+#include "support/IMClientFixture.h"
+#include "support/MediaRelayPeer.h"
+#include "support/PeerProcess.h"
+#include "support/ScreenDriver.h"
+#include "velk4ios/engine/AudioDevice.h"
+
+using namespace platform;
+using testsupport::PeerLink;
+
+namespace {
+
+const char* kCallSettingVar = "ZORVO_CALL_SETTING";
+constexpr int kRate = 16000;  // the synthetic devices' rate
+constexpr double kToneAmplitude = 8000;
+
+// What alice's microphone hears: a tone whose pitch glides between 300 and
+// 600 Hz and back each second, looped (a steady tone is what the call's
+// noise suppression learns as noise and removes).
+std::vector<std::int16_t> glidingTone() {
+    std::vector<std::int16_t> out(kRate);
+    double phase = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        double t = double(i) / kRate;
+        out[i] = static_cast<std::int16_t>(std::lround(kToneAmplitude * std::sin(phase)));
+        phase += 2 * M_PI * (450 + 150 * std::sin(2 * M_PI * t)) / kRate;
+    }
+    return out;
+}
+
+// How well `heard` follows the looped `sent`, aligned: the first loud 100 ms
+// window of `heard` is matched against every alignment of the loop; each
+// later window within 40 ms of where the one before it matched (a jitter
+// buffer stretches and shrinks the audio as it goes), by normalised
+// correlation; the windows are averaged weighted by their energy.
+double alignedCorrelation(const std::vector<std::int16_t>& sent, const std::vector<std::int16_t>& heard) {
+    constexpr std::size_t kWindow = kRate / 10, kDrift = kRate / 25;
+    const std::size_t period = sent.size();
+    auto correlationAt = [&](std::size_t at, std::size_t lag) {
+        double dot = 0, sentEnergy = 0, heardEnergy = 0;
+        for (std::size_t i = 0; i < kWindow; ++i) {
+            double x = sent[(lag + i) % period], y = heard[at + i];
+            dot += x * y;
+            sentEnergy += x * x;
+            heardEnergy += y * y;
+        }
+        return sentEnergy > 0 && heardEnergy > 0 ? dot / std::sqrt(sentEnergy * heardEnergy) : 0.0;
+    };
+    std::optional<std::size_t> previous;  // where in the loop the window before matched
+    double sum = 0, weight = 0;
+    for (std::size_t at = 0; at + kWindow <= heard.size(); at += kWindow) {
+        double energy = 0;
+        for (std::size_t i = 0; i < kWindow; ++i) energy += double(heard[at + i]) * heard[at + i];
+        if (energy <= 0) continue;
+        double best = 0;
+        std::size_t bestLag = 0;
+        if (!previous) {
+            for (std::size_t lag = 0; lag < period; ++lag)
+                if (double c = correlationAt(at, lag); c > best) best = c, bestLag = lag;
+        } else {
+            std::size_t expected = (*previous + kWindow) % period;
+            for (std::size_t d = 0; d <= 2 * kDrift; ++d) {
+                std::size_t lag = (expected + period + d - kDrift) % period;
+                if (double c = correlationAt(at, lag); c > best) best = c, bestLag = lag;
+            }
+        }
+        previous = bestLag;
+        sum += energy * best;
+        weight += energy;
+    }
+    return weight > 0 ? sum / weight : 0;
+}
+
+double rms(const std::vector<std::int16_t>& samples) {
+    double energy = 0;
+    for (std::int16_t s : samples) energy += double(s) * s;
+    return samples.empty() ? 0 : std::sqrt(energy / double(samples.size()));
+}
+
+// One side of the call: this process's application stack and its screens.
+class CallSideTest : public testsupport::ScreenTest {
+protected:
+    void TearDown() override {
+        window_.reset();
+        TKAVLibCaller::sharedAVLibCaller().UnInitAVSDK();
+        voip::VoipSignal::shared().WaitIdle();
+        voip::VoipSignal::shared().ResetForTesting();
+        AudioDevice::SetDefaultFactory({});
+        imtest::stopClient();
+        TKIM::incomingCallScreen() = nullptr;
+        TKChatViewController::hooks() = TKChatViewController::defaultHooks();
+        TKIM::resetForTesting();
+        TKKitDataCenter::resetForTesting();
+        TKKitUtility::setVoipRunning(false);
+        NetworkInterfaces::reset();
+        ScreenTest::TearDown();
+    }
+
+    // The application's start for calls, then the connection with `token`.
+    void startStack(const std::string& setting, const std::string& token) {
+        imtest::startClient(AppHome::documents(), setting);
+        TKIM::resetForTesting();
+        TKKitDataCenter::resetForTesting();
+        TKIM::initWithAppKey("key1", std::string("\x01\xab", 2));
+        AcceptVoipViewController::install();
+        CallVoipViewController::install();
+        voip::VoipSignal::shared().ResetForTesting();
+        // The voice server is looked up at the messaging setting's navigation endpoint.
+        voip::VoipSignal::shared().SetNavUrl("");
+        NetworkInterfaces::setForTesting(std::vector<InterfaceAddress>{{"en0", "127.0.0.1"}});
+        device_ = std::make_shared<SyntheticAudioDevice>(kRate);
+        AudioDevice::SetDefaultFactory([device = device_] { return device; });
+        TKIM::connectWithToken(
+            token, [this](const std::string& user) { user_ = user; }, [](std::int64_t) {});
+        ASSERT_TRUE(tick([&] { return !user_.empty(); }));
+        window_ = makeWindow();
+    }
+
+    // Runs the loop and the manual clock in small steps until `done`
+    // (bounded in real time: about `steps` × 20 ms).
+    bool tick(const std::function<bool()>& done, int steps = 500) {
+        for (int i = 0; i < steps; ++i) {
+            ui.run();
+            if (done()) return true;
+            runUntil(done, 0.02);
+            advance(0.05);
+        }
+        return done();
+    }
+
+    std::shared_ptr<TKChatViewController> showChat(const std::string& target) {
+        auto chat = std::make_shared<TKChatViewController>();
+        chat->conversationType = TKConversationTypePrivate;
+        chat->currentTarget = target;
+        chat->currentTargetName = target;
+        window_->setRootViewController(std::make_shared<NavigationController>(chat));
+        ui.settle();
+        return chat;
+    }
+    void showConversationList() {
+        window_->setRootViewController(
+            std::make_shared<NavigationController>(TKIM::sharedTKIM()->createConversationList({})));
+        ui.settle();
+    }
+    // The call screen presented over the window's stack or over one of its screens.
+    std::shared_ptr<VoipBaseViewController> shownCallScreen() {
+        auto root = window_ ? window_->rootViewController() : nullptr;
+        if (!root) return nullptr;
+        std::vector<std::shared_ptr<ViewController>> presenters{root};
+        if (auto nav = std::dynamic_pointer_cast<NavigationController>(root))
+            for (auto& screen : nav->viewControllers()) presenters.push_back(screen);
+        for (auto& presenter : presenters) {
+            auto stack = std::dynamic_pointer_cast<NavigationController>(presenter->presentedViewController());
+            if (stack && !stack->viewControllers().empty())
+                if (auto call = std::dynamic_pointer_cast<VoipBaseViewController>(stack->viewControllers().front()))
+                    return call;
+        }
+        return nullptr;
+    }
+    // The screen has ended and its stack has gone from the window.
+    bool callClosed(const std::shared_ptr<VoipBaseViewController>& screen) {
+        return screen && screen->ended() && !shownCallScreen();
+    }
+    static bool ringing(VoipBaseViewController& screen) {
+        return screen.ringingPlayer && screen.ringingPlayer->isPlaying();
+    }
+
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<SyntheticAudioDevice> device_;
+    std::string user_;
+};
+
+class CallPeer : public CallSideTest {};
+
+// Bob's side. Lines from alice's process, each answered with one line:
+// "chat <user>" / "list" (what is on screen when the call comes: "shown"),
+// "await incoming" ("incoming <status line>|<ringing>|<who opened it>"),
+// "answer" ("answered <the call's local port>"), "heard" ("heard <a WAV
+// file of the last second played>"), "hang up" and "await closed"
+// ("closed"), "quit".
+TEST_F(CallPeer, DISABLED_Bob) {
+    auto& alice = PeerLink::fromEnvironment();
+    if (!alice) GTEST_SKIP();
+    ASSERT_NO_FATAL_FAILURE(startStack(PeerLink::env(kCallSettingVar), "tok-b"));
+    alice->send("connected " + user_);
+    std::shared_ptr<TKChatViewController> chat;
+    std::shared_ptr<VoipBaseViewController> screen;
+    while (auto line = alice->receive(120)) {
+        std::string answer = "(not understood)";
+        if (*line == "quit") {
+            break;
+        } else if (line->rfind("chat ", 0) == 0) {
+            chat = showChat(line->substr(5));
+            answer = "shown";
+        } else if (*line == "list") {
+            showConversationList();
+            answer = "shown";
+        } else if (*line == "await incoming") {
+            answer = "(no call screen)";
+            if (tick([&] { return (screen = shownCallScreen()) != nullptr; })) {
+                auto incoming = std::dynamic_pointer_cast<AcceptVoipViewController>(screen);
+                auto stack = std::dynamic_pointer_cast<NavigationController>(window_->rootViewController());
+                bool fromChat =
+                    stack && std::dynamic_pointer_cast<TKChatViewController>(stack->viewControllers().front());
+                answer = "incoming " + (incoming ? screen->timeConsumingLabel->text : "(not the incoming screen)") +
+                         "|" + (ringing(*screen) ? "ringing" : "silent") + "|" +
+                         (fromChat ? "the open chat" : "the conversation list");
+            }
+        } else if (*line == "answer" && screen) {
+            answer = "(no voice path)";
+            if (ui.tap("应答") && tick([] { return TKAVLibCaller::sharedAVLibCaller().running(); }))
+                answer = "answered " + std::to_string(TKAVLibCaller::sharedAVLibCaller().voipLocalPort());
+        } else if (*line == "heard") {
+            // A second of voice at the speaker (bounded: the engines tick in real time).
+            auto lastSecond = [&] {
+                auto played = device_->Played();
+                if (played.size() > kRate) played.erase(played.begin(), played.end() - kRate);
+                return played;
+            };
+            tick([&] { return rms(lastSecond()) > kToneAmplitude / 8; });
+            // Then a second and a half more: the voice's steady state.
+            std::size_t heardSoFar = device_->Played().size();
+            tick([&] { return device_->Played().size() >= heardSoFar + kRate * 3 / 2; });
+            std::string path = fs_util::join(AppHome::tmp(), "heard.wav");
+            answer = wav::Write(path, lastSecond(), kRate) ? "heard " + path : "(not written)";
+        } else if (*line == "hang up" && screen) {
+            answer = ui.tap("结束") && tick([&] { return callClosed(screen); }) ? "closed" : "(still open)";
+        } else if (*line == "await closed" && screen) {
+            answer = tick([&] { return callClosed(screen); }) ? "closed" : "(still open)";
+        }
+        alice->send(answer);
+    }
+}
+
+class CallTwoProcessesTest : public CallSideTest {
+protected:
+    void SetUp() override {
+        CallSideTest::SetUp();
+        ASSERT_TRUE(tmtp_.start());
+        ASSERT_TRUE(navi_.start());
+        ASSERT_TRUE(storage_.start());
+        navi_.setServers("127.0.0.1:" + std::to_string(tmtp_.port()), "127.0.0.1:" + std::to_string(storage_.port()),
+                         "127.0.0.1:" + std::to_string(server_.port()));
+        tmtp_.serveMessages(true);
+        tmtp_.setUserForToken("tok-a", "alice");
+        tmtp_.setUserForToken("tok-b", "bob");
+        ASSERT_TRUE(bob_.start("CallPeer.DISABLED_Bob", {{kCallSettingVar, navi_.settingFile()}}));
+        ASSERT_EQ(bob_.receive(60).value_or("(bob said nothing)"), "connected bob");
+        ASSERT_NO_FATAL_FAILURE(startStack(navi_.settingFile(), "tok-a"));
+        device_->SetInput(glidingTone(), true);
+    }
+    void TearDown() override {
+        bob_.send("quit");
+        bob_.wait(30);
+        CallSideTest::TearDown();
+        tmtp_.stop();
+        navi_.stop();
+        storage_.stop();
+    }
+    std::string bob(const std::string& line) {
+        return bob_.send(line) ? bob_.receive(60).value_or("(bob said nothing)") : "(bob has gone)";
+    }
+    std::vector<testsupport::MediaRelayPeer::Request> endRequests() {
+        std::vector<testsupport::MediaRelayPeer::Request> ends;
+        for (auto& r : server_.requests())
+            if (!r.strings.empty() && r.strings[0] == "end") ends.push_back(r);
+        return ends;
+    }
+
+    // Alice calls bob from their chat, bob (on `bobsScreen`) answers, the
+    // tone of alice's microphone reaches bob's speaker, and `hangsUp` ends
+    // the call: both screens close and both sides send "end".
+    void call(const std::string& bobsScreen, const std::string& hangsUp) {
+        ASSERT_EQ(bob(bobsScreen == "chat" ? "chat alice" : "list"), "shown");
+        // The call message carries the service's time of sending: now, on both sides' clocks.
+        tmtp_.serverTime = static_cast<std::uint32_t>(now());
+
+        auto chat = showChat("bob");
+        ASSERT_TRUE(ui.tap(chat->msgInputBar->additionalBtn));
+        ASSERT_TRUE(ui.tap(chat->multiActionView->phoneCallBtn));
+        auto caller = std::dynamic_pointer_cast<CallVoipViewController>(shownCallScreen());
+        ASSERT_TRUE(caller) << ui.dump();
+        EXPECT_TRUE(ui.sees("正在呼叫中…"));
+        // A session from the voice server, the voice path towards the relay,
+        // the call message to bob and the ring-back. (The status probe has no
+        // body, which the messaging client does not put on the wire.)
+        auto callMessageSent = [&] {
+            for (auto& m : tmtp_.mailbox("bob"))
+                if (m.objectname() == "TK:VoipCallMsg") return true;
+            return false;
+        };
+        ASSERT_TRUE(tick([&] { return ringing(*caller) && callMessageSent(); }))
+            << "ringing " << ringing(*caller) << ", session " << caller->sessionId << ", voice "
+            << TKAVLibCaller::sharedAVLibCaller().running() << ", requests " << server_.requests().size() << "/"
+            << relay_.signalRequests().size() << "\n"
+            << ui.dump();
+        EXPECT_FALSE(caller->sessionId.empty());
+        EXPECT_EQ(caller->remotePort, relay_.port());
+        EXPECT_TRUE(TKAVLibCaller::sharedAVLibCaller().running());
+        int alicePort = TKAVLibCaller::sharedAVLibCaller().voipLocalPort();
+
+        // Bob's incoming screen, where he is.
+        EXPECT_EQ(bob("await incoming"),
+                  "incoming 来电话了|ringing|" +
+                      std::string(bobsScreen == "chat" ? "the open chat" : "the conversation list"));
+        std::string answered = bob("answer");
+        ASSERT_EQ(answered.rfind("answered ", 0), 0u) << answered;
+        int bobPort = std::stoi(answered.substr(9));
+        // Bob's accept message: alice's ring-back stops and her clock starts.
+        ASSERT_TRUE(tick([&] { return caller->timeConsumingLabel->text == "00:00"; }))
+            << caller->timeConsumingLabel->text;
+        EXPECT_FALSE(ringing(*caller));
+        advance(2);
+        ui.run();
+        EXPECT_EQ(caller->timeConsumingLabel->text, "00:02");
+
+        // Alice's tone at bob's speaker, through the relay.
+        std::string heard = bob("heard");
+        ASSERT_EQ(heard.rfind("heard ", 0), 0u) << heard;
+        std::vector<std::int16_t> played;
+        int rate = 0;
+        ASSERT_TRUE(wav::Read(heard.substr(6), &played, &rate));
+        EXPECT_EQ(rate, kRate);
+        EXPECT_GT(rms(played), kToneAmplitude / 8) << "bob hears the tone";
+        double c = alignedCorrelation(glidingTone(), played);
+        EXPECT_GT(c, 0.95) << c;
+        RecordProperty("correlation_" + bobsScreen, std::to_string(c));
+        EXPECT_GT(relay_.direction(static_cast<std::uint16_t>(alicePort)).rtpDelivered, 50);
+        EXPECT_GT(relay_.direction(static_cast<std::uint16_t>(bobPort)).received, 0) << "bob's voice path sends too";
+
+        // One side hangs up: both screens close, and each side sends "end".
+        if (hangsUp == "alice") {
+            ASSERT_TRUE(ui.tap("结束"));
+            EXPECT_EQ(bob("await closed"), "closed");
+        } else {
+            EXPECT_EQ(bob("hang up"), "closed");
+        }
+        EXPECT_TRUE(tick([&] { return callClosed(caller); })) << hangsUp << " hung up";
+        EXPECT_FALSE(TKKitUtility::getIsVoipRunningOrNot());
+        EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
+        ASSERT_TRUE(tick([&] { return endRequests().size() == 2; })) << endRequests().size();
+        std::set<int> from;  // one from each side (its port + 10 unless another socket holds that one)
+        for (auto& r : endRequests()) {
+            EXPECT_EQ(r.strings, (std::vector<std::string>{"end", caller->sessionId, std::to_string(relay_.port())}));
+            from.insert(r.fromPort);
+        }
+        EXPECT_EQ(from.size(), 2u);
+    }
+
+    testsupport::TmtpPeer tmtp_;
+    testsupport::NaviPeer navi_;
+    testsupport::StoragePeer storage_;
+    testsupport::MediaRelayPeer relay_;
+    testsupport::VoiceServerPeer server_{relay_.port()};
+    testsupport::PeerProcess bob_;
+};
+
+}  // namespace
+
+TEST_F(CallTwoProcessesTest, BobAnswersInTheOpenChatAndAliceHangsUp) {
+    call("chat", "alice");
+}
+
+TEST_F(CallTwoProcessesTest, BobAnswersFromTheConversationListAndHangsUp) {
+    call("list", "bob");
+}
