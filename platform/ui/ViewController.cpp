@@ -132,7 +132,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     std::weak_ptr<ViewController> weak = screen;
     auto end = [weak, covered, completion](bool) {
         auto s = weak.lock();
-        if (s && s->presenting_ && covered && covered->superview()) {
+        // A screen dismissed before its slide ended leaves what it covered in place.
+        if (s && s->presenting_ && !s->dismissing_ && covered && covered->superview()) {
             s->coveredView_ = covered;
             covered->removeFromSuperview();
         }
@@ -158,7 +159,9 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     if (p->isViewLoaded() && p->view_->superview() && p->coveredView_)
         p->view_->superview()->insertSubviewBelow(p->coveredView_, p->view_.get());
     p->coveredView_.reset();
+    p->dismissing_ = true;
     auto end = [p, presenterKeep, completion](bool) {
+        p->dismissing_ = false;
         if (p->view_) p->view_->removeFromSuperview();
         if (presenterKeep->presented_ == p) presenterKeep->presented_.reset();
         p->presenting_ = nullptr;

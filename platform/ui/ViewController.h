@@ -154,6 +154,7 @@ private:
     std::shared_ptr<ViewController> presented_;
     ViewController* presenting_ = nullptr;
     std::shared_ptr<View> coveredView_;  // the view the presented screen covers
+    bool dismissing_ = false;            // a dismissal has begun (its slide may still run)
     bool appearing_ = false;
     bool loading_ = false;
 };

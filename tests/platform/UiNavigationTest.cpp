@@ -190,6 +190,23 @@ TEST_F(UiNavigationTest, ModalScreensCoverAndUncoverTheWindow) {
     EXPECT_EQ(window_->subviews().size(), 1u);
 }
 
+TEST_F(UiNavigationTest, AScreenDismissedWhileItIsStillComingInLeavesWhatItCoveredOnTheWindow) {
+    // A call refused at once: the presentation's slide has not ended when
+    // the screen is dismissed. Whatever the two transitions' order, the
+    // window ends with the stack it covered, and only that.
+    for (bool animatedDismiss : {true, false}) {
+        SCOPED_TRACE(animatedDismiss ? "animated dismissal" : "dismissal at once");
+        auto m = screen("M");
+        root_->presentViewController(m, true);
+        ui.advance(ViewController::kTransitionDuration / 2);
+        m->dismissViewController(animatedDismiss);
+        ui.advance(ViewController::kTransitionDuration * 2);
+        EXPECT_EQ(root_->presentedViewController(), nullptr);
+        ASSERT_EQ(window_->subviews().size(), 1u);
+        EXPECT_EQ(window_->subviews().front(), nav_->view());
+    }
+}
+
 TEST_F(UiNavigationTest, ReplacingTheRootAndMemoryWarnings) {
     auto other = screen("O");
     log_.clear();
