@@ -10,6 +10,7 @@
 #include "common/Destinations.h"
 #include "common/Router.h"
 #include "common/ServerConfig.h"
+#include "common/ZorvoAPIClient.h"
 #include "personal/DiscoverTableViewCell.h"
 #include "platform/services/Camera.h"
 #include "platform/ui/UI.h"
@@ -176,6 +177,11 @@ TEST_F(DiscoverTest, TheAddressOfAnEntryIsNeverOpenedWhenItIsNoWebAddress) {
     setServerBaseURL("javascript:alert(1)//");
     screen = std::make_shared<DiscoverViewController>();
     showInStack(screen);
+    // The screen's own load fails at once against that address; its failure
+    // is over before the tap, so what the tap says is not overwritten.
+    ASSERT_TRUE(runUntil(
+        [] { return ZorvoAPIClient::sharedClient()->isFinishedHttpRequestsWithHttpFormat("httpLogInFormat"); }));
+    ui.settle();
     screen->entries.push_back(DiscoverEntry::entryWithDict(entry("亲子阅读", "web/read.jsp")));
     screen->tableView->reloadData();
     ui.run();

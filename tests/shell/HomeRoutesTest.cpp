@@ -291,7 +291,8 @@ TEST_F(HandOffTest, AFeeProjectAsksWhichChildWhenThereAreSeveral) {
     EXPECT_FALSE(SignedInSession::shared()->isLaunchedByNotification);
     ASSERT_TRUE(runUntil([&] { return nav->viewControllers().size() == 2; }));
     ui.settle();
-    ASSERT_EQ(peer.requestCount(), 1u);
+    // (The payment screen then asks for its project itself.)
+    ASSERT_GE(peer.requestCount(), 1u);
     EXPECT_EQ(peer.requests()[0].packet,
               R"({"requestType":"FINDPAYPRJSTUCODE","proCode":"PR1","stuCodes":"A1,B2,C3"})");
     auto detail = std::dynamic_pointer_cast<PaymentDetailViewController>(nav->topViewController());
