@@ -2,6 +2,7 @@
 
 #include "messaging/lib/TKMessageMapper.h"
 #include "messaging/lib/TKNotificationMessages.h"
+#include "messaging/lib/TKStatusMessages.h"
 #include "messaging/lib/TKUtilities.h"
 #include "messaging/lib/detail/TKIMState.h"
 #include "platform/AppHome.h"
@@ -215,6 +216,13 @@ void TKDownFileListener::OnComplete(int code, const char* t) {
 
 namespace tkdetail {
 
+namespace {
+bool bodilessByDesign(const TKMessageContent& content) {
+    return dynamic_cast<const TKStatusMessage*>(&content) || dynamic_cast<const TKHandShakeMessage*>(&content) ||
+           dynamic_cast<const TKSuspendMessage*>(&content);
+}
+}  // namespace
+
 EncodedContent encodeContent(const TKMessageContent& content) {
     EncodedContent out;
     const TKContentClass& klass = content.klass();
@@ -224,6 +232,11 @@ EncodedContent encodeContent(const TKMessageContent& content) {
         // missing.
         out.objectName = klass.objectName;
         if (TKData body = content.encode()) out.json = *body;
+        // A status (the call screen's probe), the handshake and the suspend
+        // notice are bodiless by design: they go out with an empty body, so
+        // that the service sees them and can answer (a refusal is 405).
+        else if (bodilessByDesign(content))
+            out.json = std::string();
     }
     out.pushText = content.pushContent;
     return out;

@@ -290,8 +290,9 @@ private:
 // ---- Shared by the send paths ---------------------------------------------------------
 
 namespace tkdetail {
-// The body and object name of a content: both only when the content's class
-// has an object name and the content gives a body.
+// The body and object name of a content: the object name when the content's
+// class has one; the body when the content gives one, or an empty body for the
+// contents that have none by design (status, handshake, suspend).
 struct EncodedContent {
     std::optional<std::string> objectName;
     std::optional<std::string> json;

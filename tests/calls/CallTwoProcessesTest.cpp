@@ -34,6 +34,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "protocol-stack/Voip/VoipSignal.h"
+#include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 #include "support/IMClientFixture.h"
 #include "support/MediaRelayPeer.h"
 #include "support/PeerProcess.h"
@@ -267,7 +268,9 @@ TEST_F(CallPeer, DISABLED_Bob) {
     }
 }
 
-class CallTwoProcessesTest : public CallSideTest {
+// Alice's side with the peers of both: navigation, TMTP (serving messages),
+// storage, the voice server and the relay on 127.0.0.1.
+class CallPeersTest : public CallSideTest {
 protected:
     void SetUp() override {
         CallSideTest::SetUp();
@@ -279,6 +282,49 @@ protected:
         tmtp_.serveMessages(true);
         tmtp_.setUserForToken("tok-a", "alice");
         tmtp_.setUserForToken("tok-b", "bob");
+    }
+    void TearDown() override {
+        CallSideTest::TearDown();
+        tmtp_.stop();
+        navi_.stop();
+        storage_.stop();
+    }
+    // Alice opens her chat with bob and taps the plus panel's call slot.
+    std::shared_ptr<CallVoipViewController> callBobFromTheChat() {
+        auto chat = showChat("bob");
+        if (!ui.tap(chat->msgInputBar->additionalBtn) || !ui.tap(chat->multiActionView->phoneCallBtn)) return nullptr;
+        return std::dynamic_pointer_cast<CallVoipViewController>(shownCallScreen());
+    }
+    // The private messages alice published to bob, by object name.
+    std::vector<std::string> publishedToBob() {
+        std::vector<std::string> names;
+        for (auto& f : tmtp_.frames()) {
+            com::tokalo::sdk::UpStreamMessage up;
+            if (f.topic == "ppMsgP" && f.target == "bob" && up.ParseFromString(f.payload))
+                names.push_back(up.objectname());
+        }
+        return names;
+    }
+
+    testsupport::TmtpPeer tmtp_;
+    testsupport::NaviPeer navi_;
+    testsupport::StoragePeer storage_;
+    testsupport::MediaRelayPeer relay_;
+    testsupport::VoiceServerPeer server_{relay_.port()};
+};
+
+class CallProbeTest : public CallPeersTest {
+protected:
+    void SetUp() override {
+        CallPeersTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startStack(navi_.settingFile(), "tok-a"));
+    }
+};
+
+class CallTwoProcessesTest : public CallPeersTest {
+protected:
+    void SetUp() override {
+        CallPeersTest::SetUp();
         ASSERT_TRUE(bob_.start("CallPeer.DISABLED_Bob", {{kCallSettingVar, navi_.settingFile()}}));
         ASSERT_EQ(bob_.receive(60).value_or("(bob said nothing)"), "connected bob");
         ASSERT_NO_FATAL_FAILURE(startStack(navi_.settingFile(), "tok-a"));
@@ -287,10 +333,7 @@ protected:
     void TearDown() override {
         bob_.send("quit");
         bob_.wait(30);
-        CallSideTest::TearDown();
-        tmtp_.stop();
-        navi_.stop();
-        storage_.stop();
+        CallPeersTest::TearDown();
     }
     std::string bob(const std::string& line) {
         return bob_.send(line) ? bob_.receive(60).value_or("(bob said nothing)") : "(bob has gone)";
@@ -310,15 +353,11 @@ protected:
         // The call message carries the service's time of sending: now, on both sides' clocks.
         tmtp_.serverTime = static_cast<std::uint32_t>(now());
 
-        auto chat = showChat("bob");
-        ASSERT_TRUE(ui.tap(chat->msgInputBar->additionalBtn));
-        ASSERT_TRUE(ui.tap(chat->multiActionView->phoneCallBtn));
-        auto caller = std::dynamic_pointer_cast<CallVoipViewController>(shownCallScreen());
+        auto caller = callBobFromTheChat();
         ASSERT_TRUE(caller) << ui.dump();
         EXPECT_TRUE(ui.sees("正在呼叫中…"));
-        // A session from the voice server, the voice path towards the relay,
-        // the call message to bob and the ring-back. (The status probe has no
-        // body, which the messaging client does not put on the wire.)
+        // The status probe first, then a session from the voice server, the
+        // voice path towards the relay, the call message to bob and the ring-back.
         auto callMessageSent = [&] {
             for (auto& m : tmtp_.mailbox("bob"))
                 if (m.objectname() == "TK:VoipCallMsg") return true;
@@ -329,6 +368,9 @@ protected:
             << TKAVLibCaller::sharedAVLibCaller().running() << ", requests " << server_.requests().size() << "/"
             << relay_.signalRequests().size() << "\n"
             << ui.dump();
+        auto published = publishedToBob();
+        ASSERT_FALSE(published.empty());
+        EXPECT_EQ(published.front(), "TK:StatusMessage");
         EXPECT_FALSE(caller->sessionId.empty());
         EXPECT_EQ(caller->remotePort, relay_.port());
         EXPECT_TRUE(TKAVLibCaller::sharedAVLibCaller().running());
@@ -382,11 +424,6 @@ protected:
         EXPECT_EQ(from.size(), 2u);
     }
 
-    testsupport::TmtpPeer tmtp_;
-    testsupport::NaviPeer navi_;
-    testsupport::StoragePeer storage_;
-    testsupport::MediaRelayPeer relay_;
-    testsupport::VoiceServerPeer server_{relay_.port()};
     testsupport::PeerProcess bob_;
 };
 
@@ -398,4 +435,23 @@ TEST_F(CallTwoProcessesTest, BobAnswersInTheOpenChatAndAliceHangsUp) {
 
 TEST_F(CallTwoProcessesTest, BobAnswersFromTheConversationListAndHangsUp) {
     call("list", "bob");
+}
+
+TEST_F(CallProbeTest, TheProbeGoesOutAndABlacklistingCalleesRefusalClosesTheCallWithTheNoticeInTheChat) {
+    // Bob has put alice on his blacklist; the voice server stays silent, so
+    // the probe is the only message that can go to bob.
+    tmtp_.social.addToBlacklist("bob", "alice");
+    server_.SetSilent(true);
+    auto caller = callBobFromTheChat();
+    ASSERT_TRUE(caller) << ui.dump();
+    ASSERT_TRUE(tick([&] { return callClosed(caller); })) << ui.dump();
+    EXPECT_TRUE(caller->inBlackList());
+    EXPECT_EQ(publishedToBob().front(), "TK:StatusMessage");
+    EXPECT_TRUE(tmtp_.mailbox("bob").empty()) << "a refused message is not delivered";
+    EXPECT_TRUE(tick([&] { return ui.sees("您的消息已发出，但是被对方拒收。"); })) << ui.dump();
+    EXPECT_EQ(ui.alert(), nullptr);
+    EXPECT_FALSE(TKKitUtility::getIsVoipRunningOrNot());
+    // The silent voice server's set-up gives up after 30 s.
+    advance(31);
+    voip::VoipSignal::shared().WaitIdle();
 }

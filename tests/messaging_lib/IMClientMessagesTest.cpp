@@ -1,4 +1,6 @@
 // TKIMClient messages and conversations against the TMTP peer on 127.0.0.1.
+#include <map>
+
 #include "messaging/lib/TKStatusMessages.h"
 #include "messaging/lib/TKTextMessage.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
@@ -97,13 +99,18 @@ TEST_F(IMClientTest, AContentWithoutABodyKeepsItsClassObjectName) {
     advance(1);
     auto hello = client().sendStatus(1, "bob", std::make_shared<TKHandShakeMessage>(), rec_, {});
     EXPECT_EQ(hello->objectName, "TK:HsMsg");
+    // A text without text is not sent and is reported failed; the status (the
+    // call screen's probe) and the handshake have no body by design and go
+    // out with an empty one, so the service can answer them.
+    ASSERT_TRUE(eventually([&] { return rec_->read(&Recorder::sends).size() == 3; }));
     EXPECT_EQ(rows("ifnull(clazz_name,'NULL')||'|'||send_status"),
-              (std::vector<std::string>{"TK:TxtMsg|20", "TK:StatusMessage|20", "TK:HsMsg|20"}));
-    // Nothing without a body goes on the wire; each send is reported failed.
-    EXPECT_EQ(framesOnTopic("ppMsgP"), 0);
-    auto sends = rec_->read(&Recorder::sends);
-    ASSERT_EQ(sends.size(), 3u);
-    for (auto& s : sends) EXPECT_EQ(s.status, 10002);
+              (std::vector<std::string>{"TK:TxtMsg|20", "TK:StatusMessage|30", "TK:HsMsg|30"}));
+    EXPECT_EQ(framesOnTopic("ppMsgP"), 2);
+    std::map<int64_t, int> statusById;
+    for (auto& s : rec_->read(&Recorder::sends)) statusById[s.messageId] = s.status;
+    EXPECT_EQ(statusById[empty->messageId], 10002);
+    EXPECT_EQ(statusById[status->messageId], 0);
+    EXPECT_EQ(statusById[hello->messageId], 0);
 }
 
 TEST_F(IMClientTest, AnInsertedMessageKeepsItsSenderAndDirection) {

@@ -281,6 +281,18 @@ std::vector<std::string> SocialService::blacklist(const std::string& user) {
     return blacklists_[user];
 }
 
+void SocialService::addToBlacklist(const std::string& user, const std::string& blocked) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto& list = blacklists_[user];
+    if (std::find(list.begin(), list.end(), blocked) == list.end()) list.push_back(blocked);
+}
+
+bool SocialService::refuses(const std::string& receiver, const std::string& sender) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = blacklists_.find(receiver);
+    return it != blacklists_.end() && std::find(it->second.begin(), it->second.end(), sender) != it->second.end();
+}
+
 std::set<std::string> SocialService::blockedPushes(const std::string& user) {
     std::lock_guard<std::mutex> g(mutex_);
     return blocked_[user];

@@ -61,6 +61,9 @@ public:
     void putDiscussion(const Discussion& d);
     std::optional<Discussion> discussion(const std::string& id);
     std::vector<std::string> blacklist(const std::string& user);
+    void addToBlacklist(const std::string& user, const std::string& blocked);
+    // Whether `receiver` has put `sender` on their blacklist.
+    bool refuses(const std::string& receiver, const std::string& sender);
     // The targets whose pushes `user` blocked, as "P:<id>" or "D:<id>".
     std::set<std::string> blockedPushes(const std::string& user);
     std::optional<std::pair<std::string, int>> quietPeriod(const std::string& user);

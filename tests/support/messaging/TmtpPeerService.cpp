@@ -195,7 +195,11 @@ bool TmtpPeer::servePublish(int index, Frame& f) {
     sdk::UpStreamMessage up;
     bool parsed = up.ParseFromString(f.payload);
     std::string sender = userOf(index);
-    if (parsed && ackStatus == 0) {
+    // While serving messages, a private message to a user who has put the
+    // sender on their blacklist is refused with 405 and not delivered.
+    uint16_t status = !parsed ? 1 : static_cast<uint16_t>(ackStatus.load());
+    if (status == 0 && serving_ && category == 1 && social.refuses(f.target, sender)) status = 405;
+    if (status == 0) {
         sdk::DownStreamMessage down;
         down.set_fromuserid(sender);
         down.set_type(static_cast<sdk::ChannelType>(category));
@@ -207,10 +211,9 @@ bool TmtpPeer::servePublish(int index, Frame& f) {
         std::string receiver = (category == 1 || category == 5) ? f.target : std::string();
         if (!receiver.empty()) deliver(receiver, down);
     }
-    // A body that does not parse is refused with a status of its own.
-    uint16_t status = parsed ? static_cast<uint16_t>(ackStatus.load()) : 1;
+    // (A body that does not parse is refused with a status of its own.)
     if (f.qos > 0 || ackQos0Publishes) writeTo(index, frame(0x40, be16(f.messageId) + be32(serverTime) + be16(status)));
-    if (parsed && status == 0 && category == 1 && onChatMessage) onChatMessage(sender, f.target, up);
+    if (status == 0 && category == 1 && onChatMessage) onChatMessage(sender, f.target, up);
     return true;
 }
 
