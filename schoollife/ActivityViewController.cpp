@@ -1,6 +1,7 @@
 #include "schoollife/ActivityViewController.h"
 
 #include "common/CustomMethod.h"
+#include "common/PageReply.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
@@ -99,16 +100,12 @@ void ActivityViewController::viewDidLoad() {
     settings.emptyTextY = 50;
     const std::string school = schCode, parent = parentCode;
     auto fetch = [school, parent](const Json& page, std::function<void(PagedList<Activity>::Result)> done) {
-        using Result = PagedList<Activity>::Result;
-        ServerRequests::send(op::GETSPLENDORLIST{.schCode = school,
-                                                 .createCode = parent,
-                                                 .pageNumber = ServerRequests::page(page),
-                                                 .parentCode = parent},
-                             [done](const ServerReply& r) {
-                                 if (r.networkFailure()) return done(Result::networkFailure());
-                                 if (!r.succeeded()) return done(Result::refused(r.message));
-                                 done(Result::good(ActivityResult::activityResultWithDict(r.json)->activities));
-                             });
+        ServerRequests::send(
+            op::GETSPLENDORLIST{.schCode = school,
+                                .createCode = parent,
+                                .pageNumber = ServerRequests::page(page),
+                                .parentCode = parent},
+            pageReply(done, [](const Json& j) { return ActivityResult::activityResultWithDict(j)->activities; }));
     };
     list = std::make_shared<PagedList<Activity>>(settings, fetch);
     list->attach(myTableView, root, HUD);

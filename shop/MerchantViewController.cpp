@@ -1,5 +1,6 @@
 #include "shop/MerchantViewController.h"
 
+#include "common/PageReply.h"
 #include "common/ServerRequests.h"
 #include "platform/Screen.h"
 #include "shop/CommodityDetailController.h"
@@ -67,14 +68,6 @@ void buildShopList(Screen& screen, PagedListSettings settings, typename PagedLis
     screen.list->beginFirstLoad();
 }
 
-template <class T>
-void answerPage(const ServerReply& r, const std::function<void(typename PagedList<T>::Result)>& done) {
-    using Result = typename PagedList<T>::Result;
-    if (r.networkFailure()) return done(Result::networkFailure());
-    if (!r.succeeded()) return done(Result::refused(r.message));
-    done(Result::good(T::listOf(r.json)));
-}
-
 }  // namespace
 
 void MerchantViewController::viewDidLoad() {
@@ -87,7 +80,7 @@ void MerchantViewController::viewDidLoad() {
         ServerRequests::send(
             op::FINDMERCHANTLIST{
                 .categoryCode = category, .pageNumber = ServerRequests::page(page), .parentCode = parentCode()},
-            [done](const ServerReply& r) { answerPage<Merchant>(r, done); });
+            pageReply(done, &Merchant::listOf));
     });
 }
 
@@ -128,7 +121,7 @@ void CommodityListController::viewDidLoad() {
         ServerRequests::send(
             op::FINDCOMMDITYLIST{
                 .mchntCode = code, .pageNumber = ServerRequests::page(page), .parentCode = parentCode()},
-            [done](const ServerReply& r) { answerPage<Commodity>(r, done); });
+            pageReply(done, &Commodity::listOf));
     });
 }
 
