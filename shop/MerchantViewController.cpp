@@ -84,10 +84,6 @@ void MerchantViewController::viewDidLoad() {
     });
 }
 
-int MerchantViewController::numberOfRows(TableView&, int) {
-    return static_cast<int>(list ? list->count() : 0);
-}
-
 std::shared_ptr<TableViewCell> MerchantViewController::cellForRow(TableView& table, IndexPath ip) {
     auto cell = std::dynamic_pointer_cast<MerchantCell>(table.dequeueReusableCell("cellID", ip));
     if (auto m = list->at(static_cast<std::size_t>(ip.row)); m && cell) cell->setMerchant(*m);
@@ -101,14 +97,6 @@ void MerchantViewController::didSelectRow(TableView& table, IndexPath ip) {
     auto detail = std::make_shared<MerchantDetailViewController>();
     detail->mchntCode = merchant->mchntCode;
     push(*this, detail);
-}
-
-void MerchantViewController::scrollViewDidScroll(ScrollView& sv) {
-    if (list) list->scrollViewDidScroll(sv);
-}
-
-void MerchantViewController::scrollViewDidEndDragging(ScrollView& sv, bool) {
-    if (list) list->scrollViewDidEndDragging(sv);
 }
 
 void CommodityListController::viewDidLoad() {
@@ -125,10 +113,6 @@ void CommodityListController::viewDidLoad() {
     });
 }
 
-int CommodityListController::numberOfRows(TableView&, int) {
-    return static_cast<int>(list ? list->count() : 0);
-}
-
 std::shared_ptr<TableViewCell> CommodityListController::cellForRow(TableView& table, IndexPath ip) {
     auto cell = std::dynamic_pointer_cast<MerchantCell>(table.dequeueReusableCell("cellID", ip));
     if (auto c = list->at(static_cast<std::size_t>(ip.row)); c && cell) cell->setCommodity(*c);
@@ -142,12 +126,4 @@ void CommodityListController::didSelectRow(TableView& table, IndexPath ip) {
     auto detail = std::make_shared<CommodityDetailController>();
     detail->commodity = commodity;
     push(*this, detail);
-}
-
-void CommodityListController::scrollViewDidScroll(ScrollView& sv) {
-    if (list) list->scrollViewDidScroll(sv);
-}
-
-void CommodityListController::scrollViewDidEndDragging(ScrollView& sv, bool) {
-    if (list) list->scrollViewDidEndDragging(sv);
 }
