@@ -1,10 +1,13 @@
-// The parts of the school-life picture rows (activities, entries), each
-// added to its row: the rounded picture at the left and the labels beside it.
+// The parts of the school-life rows, each added to its row: the rounded
+// picture at the left of an activity or entry and the labels beside it, and
+// the time badge above a school mien or school square card.
 // Main thread only.
 #pragma once
 
 #include <memory>
 
+#include "common/CustomMethod.h"
+#include "platform/Screen.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
@@ -30,6 +33,21 @@ inline std::shared_ptr<platform::Label> addRowLabel(platform::View& row, platfor
     label->textColor = colour;
     row.addSubview(label);
     return label;
+}
+
+// The 120-point grey badge with rounded corners for the time, centred on
+// the screen's width at `y`.
+inline std::shared_ptr<platform::Label> addTimeBadge(platform::View& row, double y) {
+    using namespace platform;
+    auto badge = std::make_shared<Label>(Rect((Screen::bounds().width() - 120) / 2, y, 120, 30));
+    badge->backgroundColor = CustomMethod::sharedMethod().colorWithHexString("dcdcdd");
+    badge->textColor = Color::whiteColor();
+    badge->textAlignment = TextAlignment::Center;
+    badge->font = Font::system(14);
+    badge->cornerRadius = 6;
+    badge->clipsToBounds = true;
+    row.addSubview(badge);
+    return badge;
 }
 
 }  // namespace schoollifedetail
