@@ -1,7 +1,6 @@
 #include "classlife/AddNewStatusController.h"
 
 #include "classlife/ClassLifeOperations.h"
-#include "common/CustomMethod.h"
 #include "common/ServerRequests.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
@@ -15,29 +14,10 @@ void AddNewStatusController::viewDidLoad() {
     auto root = view();
     root->backgroundColor = Color::whiteColor();
     const Rect vf = root->frame();
-    const double y = 0;  // the layout's top: systems from 7 on draw under the bars
-    const Color grey = CustomMethod::sharedMethod().colorWithHexString("999999");
-
-    myTextView = std::make_shared<TextView>(Rect(15, y + 15, vf.width() - 30, 60));
-    myTextView->text = kPlaceholder;
-    myTextView->font = Font::system(16);
-    myTextView->textColor = grey;
-    myTextView->borderWidth = 0.5;
-    myTextView->borderColor = Color::rgb(220, 220, 220);
-    myTextView->cornerRadius = 8;
-    myTextView->returnKeyType = ReturnKeyType::Done;
-    myTextView->delegate = std::static_pointer_cast<ScrollViewDelegate>(self<AddNewStatusController>());
-    root->addSubview(myTextView);
-
-    auto hint = std::make_shared<Label>(Rect(20, y + 80, 290, 30));
-    hint->text = "选择图片...";
-    hint->backgroundColor = Color::whiteColor();
-    hint->textColor = grey;
-    hint->font = Font::system(16);
-    root->addSubview(hint);
-
-    newImage = std::make_shared<AddNewImage>(Rect(0, y + 110, vf.width(), vf.height() - y + 110));
-    root->addSubview(newImage);
+    auto form =
+        addPostComposerForm(*root, std::static_pointer_cast<ScrollViewDelegate>(self<AddNewStatusController>()));
+    myTextView = form.textView;
+    newImage = form.pictures;
 
     publishButton = std::make_shared<Button>(Rect(20, 320, vf.width() - 40, 45));
     publishButton->setBackgroundImage(Image::named("退出背景"));
@@ -66,11 +46,7 @@ void AddNewStatusController::textViewDidEndEditing(TextView& tv) {
 }
 
 bool AddNewStatusController::textViewShouldChangeText(TextView& tv, TextRange, const std::string& replacement) {
-    if (replacement == "\n") {
-        tv.resignFirstResponder();
-        return false;
-    }
-    return true;
+    return acceptUnlessReturn(tv, replacement);
 }
 
 void AddNewStatusController::publishSta() {

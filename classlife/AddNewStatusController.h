@@ -21,10 +21,11 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextInput.h"
 #include "widgets/AddNewImage.h"
+#include "widgets/PostComposerForm.h"
 
 class AddNewStatusController : public RootViewController, public platform::TextViewDelegate {
 public:
-    static constexpr const char* kPlaceholder = "我要说两句....";
+    static constexpr const char* kPlaceholder = PostComposerForm::kPrompt;
 
     std::string classCode;
     std::string authorCode;

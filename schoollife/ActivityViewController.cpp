@@ -1,6 +1,7 @@
 #include "schoollife/ActivityViewController.h"
 
 #include "common/CustomMethod.h"
+#include "common/PageReply.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
@@ -12,36 +13,27 @@
 #include "schoollife/EnrollViewController.h"
 #include "schoollife/SchoolLifeOperations.h"
 #include "schoollife/detail/ListTable.h"
+#include "schoollife/detail/RowParts.h"
 
 using namespace platform;
+using schoollifedetail::addRowLabel;
+using schoollifedetail::addRowPicture;
 
 ActivityCell::ActivityCell(CellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier)) {
     backgroundColor = Color::whiteColor();
     selectionStyle = CellSelectionStyle::None;
     const double w = Screen::bounds().width();
-    imgView = std::make_shared<ImageView>(Rect(10, 10, 100, 100));
-    imgView->cornerRadius = 5;
-    imgView->clipsToBounds = true;
-    imgView->contentMode = ContentMode::ScaleAspectFill;
-    addSubview(imgView);
-    auto label = [&](Rect frame, Font font, Color colour) {
-        auto l = std::make_shared<Label>(frame);
-        l->backgroundColor = Color::clear();
-        l->font = font;
-        l->textColor = colour;
-        addSubview(l);
-        return l;
-    };
-    titleLabel = label(Rect(120, 10, w - 150, 20), Font::boldSystem(17), Color::black());
-    detailLabel = label(Rect(120, 30, w - 130, 40), Font::system(15), Color::rgb(76, 76, 73));
+    imgView = addRowPicture(*this, 100);
+    titleLabel = addRowLabel(*this, Rect(120, 10, w - 150, 20), Font::boldSystem(17), Color::black());
+    detailLabel = addRowLabel(*this, Rect(120, 30, w - 130, 40), Font::system(15), Color::rgb(76, 76, 73));
     detailLabel->numberOfLines = 0;
     detailLabel->lineBreakMode = LineBreakMode::CharWrap;
-    timeLabel =
-        label(Rect(120, 68, 200, 20), Font::system(14), CustomMethod::sharedMethod().colorWithHexString("999999"));
-    chakan_label = label(Rect(120, 90, 100, 20), Font::system(15), Color::rgb(15, 49, 101));
+    timeLabel = addRowLabel(*this, Rect(120, 68, 200, 20), Font::system(14),
+                            CustomMethod::sharedMethod().colorWithHexString("999999"));
+    chakan_label = addRowLabel(*this, Rect(120, 90, 100, 20), Font::system(15), Color::rgb(15, 49, 101));
     chakan_label->text = "查看";
-    natureLabel = label(Rect(w - 70, 90, 60, 20), Font::system(15), Color::whiteColor());
+    natureLabel = addRowLabel(*this, Rect(w - 70, 90, 60, 20), Font::system(15), Color::whiteColor());
     natureLabel->textAlignment = TextAlignment::Center;
     natureLabel->cornerRadius = 5;
     natureLabel->clipsToBounds = true;
@@ -99,16 +91,12 @@ void ActivityViewController::viewDidLoad() {
     settings.emptyTextY = 50;
     const std::string school = schCode, parent = parentCode;
     auto fetch = [school, parent](const Json& page, std::function<void(PagedList<Activity>::Result)> done) {
-        using Result = PagedList<Activity>::Result;
-        ServerRequests::send(op::GETSPLENDORLIST{.schCode = school,
-                                                 .createCode = parent,
-                                                 .pageNumber = ServerRequests::page(page),
-                                                 .parentCode = parent},
-                             [done](const ServerReply& r) {
-                                 if (r.networkFailure()) return done(Result::networkFailure());
-                                 if (!r.succeeded()) return done(Result::refused(r.message));
-                                 done(Result::good(ActivityResult::activityResultWithDict(r.json)->activities));
-                             });
+        ServerRequests::send(
+            op::GETSPLENDORLIST{.schCode = school,
+                                .createCode = parent,
+                                .pageNumber = ServerRequests::page(page),
+                                .parentCode = parent},
+            pageReply(done, [](const Json& j) { return ActivityResult::activityResultWithDict(j)->activities; }));
     };
     list = std::make_shared<PagedList<Activity>>(settings, fetch);
     list->attach(myTableView, root, HUD);

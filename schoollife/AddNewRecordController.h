@@ -18,10 +18,11 @@
 #include "platform/ui/TextInput.h"
 #include "schoollife/CharityModels.h"
 #include "widgets/AddNewImage.h"
+#include "widgets/PostComposerForm.h"
 
 class AddNewRecordController : public RootViewController, public platform::TextViewDelegate {
 public:
-    static constexpr const char* kPlaceholder = "我要说两句....";
+    static constexpr const char* kPlaceholder = PostComposerForm::kPrompt;
 
     void setLove(std::shared_ptr<LoveAssist> assist) { love = std::move(assist); }
 

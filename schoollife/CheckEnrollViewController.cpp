@@ -10,33 +10,24 @@
 #include "schoollife/ActivityViewController.h"
 #include "schoollife/SchoolLifeOperations.h"
 #include "schoollife/detail/ListTable.h"
+#include "schoollife/detail/RowParts.h"
 #include "widgets/UIBarButtonItemSA.h"
 
 using namespace platform;
+using schoollifedetail::addRowLabel;
+using schoollifedetail::addRowPicture;
 
 CheckEnrollCell::CheckEnrollCell(CellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier)) {
     backgroundColor = Color::whiteColor();
     selectionStyle = CellSelectionStyle::None;
     const double w = Screen::bounds().width();
-    imgView = std::make_shared<ImageView>(Rect(10, 10, 115, 115));
-    imgView->cornerRadius = 5;
-    imgView->clipsToBounds = true;
-    imgView->contentMode = ContentMode::ScaleAspectFill;
-    addSubview(imgView);
-    auto label = [&](Rect frame, Font font, Color colour) {
-        auto l = std::make_shared<Label>(frame);
-        l->backgroundColor = Color::clear();
-        l->font = font;
-        l->textColor = colour;
-        addSubview(l);
-        return l;
-    };
-    titleLabel = label(Rect(135, 10, w - 165, 20), Font::boldSystem(17), Color::black());
-    detailLabel = label(Rect(135, 30, w - 145, 60), Font::system(15), Color::rgb(76, 76, 73));
+    imgView = addRowPicture(*this, 115);
+    titleLabel = addRowLabel(*this, Rect(135, 10, w - 165, 20), Font::boldSystem(17), Color::black());
+    detailLabel = addRowLabel(*this, Rect(135, 30, w - 145, 60), Font::system(15), Color::rgb(76, 76, 73));
     detailLabel->numberOfLines = 0;
     detailLabel->lineBreakMode = LineBreakMode::CharWrap;
-    piaoshuLabel = label(Rect(135, 95, 100, 30), Font::system(17), Color::black());
+    piaoshuLabel = addRowLabel(*this, Rect(135, 95, 100, 30), Font::system(17), Color::black());
     enrollBtn = std::make_shared<Button>(Rect(w - 70, 95, 60, 30));
     enrollBtn->backgroundColor = CustomMethod::sharedMethod().colorWithHexString("97d16c");
     enrollBtn->cornerRadius = 5;

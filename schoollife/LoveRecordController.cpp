@@ -4,6 +4,7 @@
 
 #include "common/AppPublic.h"
 #include "common/CustomMethod.h"
+#include "common/PageReply.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
@@ -113,18 +114,14 @@ void LoveRecordController::viewDidLoad() {
     settings.refusedFirstPageDelay = 0.5;
     const std::string assistCode = love ? love->assistCode : std::string();
     auto fetch = [assistCode](const Json& page, std::function<void(PagedList<LoveTrack>::Result)> done) {
-        using Result = PagedList<LoveTrack>::Result;
         const std::string parentCode = SignedInSession::shared()->parentCode();
-        ServerRequests::send(op::FINDLOVETRACKS{.assistCode = assistCode,
-                                                .proposerCode = parentCode,
-                                                .proposerType = "P",
-                                                .pageNumber = ServerRequests::page(page),
-                                                .parentCode = parentCode},
-                             [done](const ServerReply& r) {
-                                 if (r.networkFailure()) return done(Result::networkFailure());
-                                 if (!r.succeeded()) return done(Result::refused(r.message));
-                                 done(Result::good(LoveTrackResult::loveTrackResultWithDict(r.json)->tracks));
-                             });
+        ServerRequests::send(
+            op::FINDLOVETRACKS{.assistCode = assistCode,
+                               .proposerCode = parentCode,
+                               .proposerType = "P",
+                               .pageNumber = ServerRequests::page(page),
+                               .parentCode = parentCode},
+            pageReply(done, [](const Json& j) { return LoveTrackResult::loveTrackResultWithDict(j)->tracks; }));
     };
     list = std::make_shared<PagedList<LoveTrack>>(settings, fetch);
     list->attach(myTableView, root, HUD);

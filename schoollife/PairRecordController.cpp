@@ -1,6 +1,7 @@
 #include "schoollife/PairRecordController.h"
 
 #include "common/CustomMethod.h"
+#include "common/PageReply.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
@@ -26,17 +27,13 @@ void PairRecordController::viewDidLoad() {
     settings.emptyText = "您还没有结对记录哦～";
     settings.refusedFirstPageDelay = 0.5;
     auto fetch = [](const Json& page, std::function<void(PagedList<LoveAssist>::Result)> done) {
-        using Result = PagedList<LoveAssist>::Result;
         const std::string parentCode = SignedInSession::shared()->parentCode();
-        ServerRequests::send(op::FINDOWNLOVEASSISTS{.proposerCode = parentCode,
-                                                    .proposerType = "P",
-                                                    .pageNumber = ServerRequests::page(page),
-                                                    .parentCode = parentCode},
-                             [done](const ServerReply& r) {
-                                 if (r.networkFailure()) return done(Result::networkFailure());
-                                 if (!r.succeeded()) return done(Result::refused(r.message));
-                                 done(Result::good(LoveAssistResult::loveAssistResultWithDict(r.json)->loveAssists));
-                             });
+        ServerRequests::send(
+            op::FINDOWNLOVEASSISTS{.proposerCode = parentCode,
+                                   .proposerType = "P",
+                                   .pageNumber = ServerRequests::page(page),
+                                   .parentCode = parentCode},
+            pageReply(done, [](const Json& j) { return LoveAssistResult::loveAssistResultWithDict(j)->loveAssists; }));
     };
     list = std::make_shared<PagedList<LoveAssist>>(settings, fetch);
     list->attach(myTableView, root, HUD);

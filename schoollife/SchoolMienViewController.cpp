@@ -19,6 +19,7 @@
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/NavigationController.h"
 #include "schoollife/SchoolLifeOperations.h"
+#include "schoollife/detail/RowParts.h"
 
 using namespace platform;
 
@@ -48,14 +49,7 @@ SchoolMienCell::SchoolMienCell(CellStyle style, std::string reuseIdentifier)
     backgroundPicture = std::make_shared<ImageView>(Rect(0, 54, w, 248));
     backgroundPicture->image = Image::named("Tesmira.png");
     addSubview(backgroundPicture);
-    timeLabel = std::make_shared<Label>(Rect((w - 120) / 2, 17, 120, 30));
-    timeLabel->backgroundColor = m.colorWithHexString("dcdcdd");
-    timeLabel->textColor = Color::whiteColor();
-    timeLabel->textAlignment = TextAlignment::Center;
-    timeLabel->font = Font::system(14);
-    timeLabel->cornerRadius = 6;
-    timeLabel->clipsToBounds = true;
-    addSubview(timeLabel);
+    timeLabel = schoollifedetail::addTimeBadge(*this, 17);
     titleLabel = std::make_shared<Label>(Rect(10, 10, w - 70, 16));
     titleLabel->backgroundColor = Color::clear();
     titleLabel->textColor = m.colorWithHexString("4c4c4c");
@@ -122,32 +116,12 @@ void SchoolMienViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
     lastTime = UserDefaults::standard().stringForKey(lastTimeKey(schoolCode())).value_or(kNoTime);
     title = "校园风采";
-    auto root = view();
-    const Rect vf = root->frame();
-    myTableView = std::make_shared<TableView>(
-        Rect(0, 0, vf.width(), vf.height() - 44 - CustomMethod::sharedMethod().getCurrentHeight()));
-    myTableView->dataSource = self<SchoolMienViewController>();
-    myTableView->delegate = self<SchoolMienViewController>();
-    myTableView->separatorStyle = SeparatorStyle::None;
-    myTableView->backgroundColor = Color::rgb(240, 240, 240);
-    myTableView->registerClass<SchoolMienCell>("Cell");
-    root->addSubview(myTableView);
-    refreshHeader = std::make_shared<PullRefreshHeader>(myTableView->frame());
-    refreshHeader->delegate = std::static_pointer_cast<PullRefreshDelegate>(self<SchoolMienViewController>());
-    myTableView->addSubview(refreshHeader);
-
-    dataList = ZorvoDBClient::sharedClient()
-                   .getSchoolMienListWithSchoolCode(schoolCode())
-                   .value_or(std::vector<std::shared_ptr<SchoolMien>>{});
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
-    if (!dataList.empty()) {
-        myTableView->reloadData();
-        return;
-    }
-    refreshHeader->refreshLastUpdatedDate();
-    refreshHeader->showLoading(*myTableView);
-    firstLoad_ = callAfter(0.5, guarded(&SchoolMienViewController::reloadTableViewDataSource));
+    addTable<SchoolMienCell>();
+    HUD = std::make_shared<ProgressHUD>(view());
+    view()->addSubview(HUD);
+    showCachedOrLoad(ZorvoDBClient::sharedClient()
+                         .getSchoolMienListWithSchoolCode(schoolCode())
+                         .value_or(std::vector<std::shared_ptr<SchoolMien>>{}));
 }
 
 void SchoolMienViewController::reloadTableViewDataSource() {
@@ -171,58 +145,30 @@ void SchoolMienViewController::reloadTableViewDataSource() {
                 cache.setSchoolMienToDB(me.dataList);
                 me.lastTime = formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss");
                 UserDefaults::standard().setString(lastTimeKey(school), me.lastTime);
-                if (me.emptyLabel) {
-                    me.emptyLabel->removeFromSuperview();
-                    me.emptyLabel.reset();
-                }
+                me.hideEmptyText();
             } else if (!r.succeeded()) {
                 me.showMessage(r.message);
-                if (me.dataList.empty() && !me.emptyLabel) {
-                    // The table still takes pulls, so the user can try again.
-                    me.emptyLabel = std::make_shared<Label>(Rect(0, 50, me.view()->frame().width(), 30));
-                    me.emptyLabel->text = "暂无校园风采";
-                    me.emptyLabel->textAlignment = TextAlignment::Center;
-                    me.emptyLabel->font = Font::system(17);
-                    me.emptyLabel->backgroundColor = Color::clear();
-                    me.view()->insertSubviewBelow(me.emptyLabel, me.HUD.get());
-                }
+                if (me.dataList.empty()) me.showEmptyText("暂无校园风采");
             }
             me.doneLoadingTableViewData();
         }));
 }
 
-void SchoolMienViewController::doneLoadingTableViewData() {
-    reloading = false;
-    refreshHeader->finishedLoading(*myTableView);
-    myTableView->reloadData();
-}
-
-int SchoolMienViewController::numberOfRows(TableView&, int) {
-    return static_cast<int>(dataList.size());
-}
-
 std::shared_ptr<TableViewCell> SchoolMienViewController::cellForRow(TableView& table, IndexPath ip) {
     auto cell = std::dynamic_pointer_cast<SchoolMienCell>(table.dequeueReusableCell("Cell", ip));
-    if (cell && ip.row >= 0 && static_cast<std::size_t>(ip.row) < dataList.size()) {
+    if (auto mien = itemAt(ip); cell && mien) {
         cell->selectionStyle = CellSelectionStyle::None;
-        cell->setMien(*dataList[static_cast<std::size_t>(ip.row)]);
+        cell->setMien(*mien);
     }
     return cell;
 }
 
 void SchoolMienViewController::didSelectRow(TableView&, IndexPath ip) {
-    if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= dataList.size()) return;
+    auto mien = itemAt(ip);
+    if (!mien) return;
     auto detail = std::make_shared<SchoolSquareDetailController>();
-    detail->schPostCode = dataList[static_cast<std::size_t>(ip.row)]->schMienCode;
+    detail->schPostCode = mien->schMienCode;
     if (auto nav = navigationController()) nav->pushViewController(detail, true);
-}
-
-void SchoolMienViewController::scrollViewDidScroll(ScrollView& sv) {
-    refreshHeader->scrollViewDidScroll(sv);
-}
-
-void SchoolMienViewController::scrollViewDidEndDragging(ScrollView& sv, bool) {
-    refreshHeader->scrollViewDidEndDragging(sv);
 }
 
 namespace {

@@ -25,6 +25,7 @@
 #include "platform/ui/RefreshViews.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/WebView.h"
+#include "schoollife/detail/CachedPullList.h"
 
 class Student;
 
@@ -47,10 +48,7 @@ public:
     std::shared_ptr<platform::Label> timeLabel, titleLabel, detailLabel, allLabel;
 };
 
-class SchoolMienViewController : public RootViewController,
-                                 public platform::TableViewDataSource,
-                                 public platform::TableViewDelegate,
-                                 public platform::PullRefreshDelegate {
+class SchoolMienViewController : public CachedPullList<SchoolMien> {
 public:
     static constexpr const char* kNoTime = "1970-01-01 00:00:00";
 
@@ -65,31 +63,16 @@ public:
 
     std::shared_ptr<Student> student;
     std::string parentCode;
-    std::string lastTime;
-
-    std::shared_ptr<platform::TableView> myTableView;
-    std::vector<std::shared_ptr<SchoolMien>> dataList;
-    std::shared_ptr<platform::PullRefreshHeader> refreshHeader;
-    std::shared_ptr<platform::Label> emptyLabel;
-    bool reloading = false;
 
     void viewDidLoad() override;
-    void reloadTableViewDataSource();
-    void doneLoadingTableViewData();
+    void reloadTableViewDataSource() override;
 
-    int numberOfRows(platform::TableView&, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath) override;
     double heightForRow(platform::TableView&, platform::IndexPath) override { return 302; }
     void didSelectRow(platform::TableView&, platform::IndexPath) override;
-    void scrollViewDidScroll(platform::ScrollView&) override;
-    void scrollViewDidEndDragging(platform::ScrollView&, bool willDecelerate) override;
-
-    void refreshHeaderDidTriggerRefresh(platform::PullRefreshHeader&) override { reloadTableViewDataSource(); }
-    bool refreshHeaderIsLoading(platform::PullRefreshHeader&) override { return reloading; }
 
 private:
     std::string schoolCode() const;
-    platform::DelayedCall firstLoad_;
 };
 
 // An article's page ("详情"), loaded from the server through the one file

@@ -13,6 +13,7 @@
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
 #include "schoollife/SchoolLifeOperations.h"
+#include "schoollife/detail/RowParts.h"
 
 using namespace platform;
 
@@ -22,14 +23,7 @@ SchoolSquareCell::SchoolSquareCell(CellStyle style, std::string reuseIdentifier)
     const double w = Screen::bounds().width();
     backgroundColor = Color::rgb(240, 240, 240);
     selectionStyle = CellSelectionStyle::None;
-    timeLabel = std::make_shared<Label>(Rect((w - 120) / 2, 12, 120, 30));
-    timeLabel->backgroundColor = m.colorWithHexString("dcdcdd");
-    timeLabel->textColor = Color::whiteColor();
-    timeLabel->textAlignment = TextAlignment::Center;
-    timeLabel->font = Font::system(14);
-    timeLabel->cornerRadius = 6;
-    timeLabel->clipsToBounds = true;
-    addSubview(timeLabel);
+    timeLabel = schoollifedetail::addTimeBadge(*this, 12);
     cardView = std::make_shared<ImageView>(Rect(10, 54, w - 20, 156));
     cardView->backgroundColor = Color::whiteColor();
     cardView->cornerRadius = 5;
@@ -87,29 +81,10 @@ void SchoolSquareViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
     lastTime = UserDefaults::standard().stringForKey(lastTimeKey(schoolCode)).value_or("1970-01-01 00:00:00");
     title = "学校通知";
-    auto root = view();
-    const Rect vf = root->frame();
-    myTableView = std::make_shared<TableView>(
-        Rect(0, 0, vf.width(), vf.height() - 44 - CustomMethod::sharedMethod().getCurrentHeight()));
-    myTableView->backgroundColor = Color::rgb(240, 240, 240);
-    myTableView->separatorStyle = SeparatorStyle::None;
-    myTableView->dataSource = self<SchoolSquareViewController>();
-    myTableView->delegate = self<SchoolSquareViewController>();
-    myTableView->registerClass<SchoolSquareCell>("Cell");
-    root->addSubview(myTableView);
-    refreshHeader = std::make_shared<PullRefreshHeader>(myTableView->frame());
-    refreshHeader->delegate = std::static_pointer_cast<PullRefreshDelegate>(self<SchoolSquareViewController>());
-    myTableView->addSubview(refreshHeader);
-    dataList = ZorvoDBClient::sharedClient()
-                   .getSchoolPostListWithSchoolCode(schoolCode, "N")
-                   .value_or(std::vector<std::shared_ptr<SchoolPost>>{});
-    if (!dataList.empty()) {
-        myTableView->reloadData();
-        return;
-    }
-    refreshHeader->refreshLastUpdatedDate();
-    refreshHeader->showLoading(*myTableView);
-    firstLoad_ = callAfter(0.5, guarded(&SchoolSquareViewController::reloadTableViewDataSource));
+    addTable<SchoolSquareCell>();
+    showCachedOrLoad(ZorvoDBClient::sharedClient()
+                         .getSchoolPostListWithSchoolCode(schoolCode, "N")
+                         .value_or(std::vector<std::shared_ptr<SchoolPost>>{}));
 }
 
 void SchoolSquareViewController::reloadTableViewDataSource() {
@@ -138,47 +113,15 @@ void SchoolSquareViewController::reloadTableViewDataSource() {
                 UserDefaults::standard().setString(lastTimeKey(me.schoolCode), me.lastTime);
             }
             if (me.dataList.empty())
-                me.showEmptyText();
-            else if (me.emptyLabel) {
-                me.emptyLabel->removeFromSuperview();
-                me.emptyLabel.reset();
-            }
+                me.showEmptyText("暂无学校通知");
+            else
+                me.hideEmptyText();
             me.doneLoadingTableViewData();
         }));
 }
 
-void SchoolSquareViewController::showEmptyText() {
-    if (emptyLabel) return;
-    // The table still takes pulls, so the user can try again.
-    emptyLabel = std::make_shared<Label>(Rect(0, 50, view()->frame().width(), 30));
-    emptyLabel->text = "暂无学校通知";
-    emptyLabel->textAlignment = TextAlignment::Center;
-    emptyLabel->font = Font::system(17);
-    emptyLabel->backgroundColor = Color::clear();
-    view()->addSubview(emptyLabel);
-}
-
-void SchoolSquareViewController::doneLoadingTableViewData() {
-    reloading = false;
-    refreshHeader->finishedLoading(*myTableView);
-    myTableView->reloadData();
-}
-
-int SchoolSquareViewController::numberOfRows(TableView&, int) {
-    return static_cast<int>(dataList.size());
-}
-
 std::shared_ptr<TableViewCell> SchoolSquareViewController::cellForRow(TableView& table, IndexPath ip) {
     auto cell = std::dynamic_pointer_cast<SchoolSquareCell>(table.dequeueReusableCell("Cell", ip));
-    if (cell && ip.row >= 0 && static_cast<std::size_t>(ip.row) < dataList.size())
-        cell->setPost(*dataList[static_cast<std::size_t>(ip.row)]);
+    if (auto post = itemAt(ip); cell && post) cell->setPost(*post);
     return cell;
-}
-
-void SchoolSquareViewController::scrollViewDidScroll(ScrollView& sv) {
-    refreshHeader->scrollViewDidScroll(sv);
-}
-
-void SchoolSquareViewController::scrollViewDidEndDragging(ScrollView& sv, bool) {
-    refreshHeader->scrollViewDidEndDragging(sv);
 }

@@ -22,6 +22,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/RefreshViews.h"
 #include "platform/ui/TableView.h"
+#include "schoollife/detail/CachedPullList.h"
 
 class Student;
 
@@ -34,10 +35,7 @@ public:
     std::shared_ptr<platform::ImageView> myImgView, cardView;
 };
 
-class SchoolSquareViewController : public RootViewController,
-                                   public platform::TableViewDataSource,
-                                   public platform::TableViewDelegate,
-                                   public platform::PullRefreshDelegate {
+class SchoolSquareViewController : public CachedPullList<SchoolPost> {
 public:
     static std::string lastTimeKey(const std::string& schoolCode);
     // `shown` with the type-"N" posts of `fresh` on top, newest reply post
@@ -47,26 +45,10 @@ public:
 
     std::shared_ptr<Student> student;
     std::string schoolCode;
-    std::string lastTime;
-    std::shared_ptr<platform::TableView> myTableView;
-    std::vector<std::shared_ptr<SchoolPost>> dataList;
-    std::shared_ptr<platform::PullRefreshHeader> refreshHeader;
-    std::shared_ptr<platform::Label> emptyLabel;
-    bool reloading = false;
 
     void viewDidLoad() override;
-    void reloadTableViewDataSource();
-    void doneLoadingTableViewData();
+    void reloadTableViewDataSource() override;
 
-    int numberOfRows(platform::TableView&, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath) override;
     double heightForRow(platform::TableView&, platform::IndexPath) override { return 220; }
-    void scrollViewDidScroll(platform::ScrollView&) override;
-    void scrollViewDidEndDragging(platform::ScrollView&, bool willDecelerate) override;
-    void refreshHeaderDidTriggerRefresh(platform::PullRefreshHeader&) override { reloadTableViewDataSource(); }
-    bool refreshHeaderIsLoading(platform::PullRefreshHeader&) override { return reloading; }
-
-private:
-    void showEmptyText();
-    platform::DelayedCall firstLoad_;
 };

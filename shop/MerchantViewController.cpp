@@ -1,5 +1,6 @@
 #include "shop/MerchantViewController.h"
 
+#include "common/PageReply.h"
 #include "common/ServerRequests.h"
 #include "platform/Screen.h"
 #include "shop/CommodityDetailController.h"
@@ -67,14 +68,6 @@ void buildShopList(Screen& screen, PagedListSettings settings, typename PagedLis
     screen.list->beginFirstLoad();
 }
 
-template <class T>
-void answerPage(const ServerReply& r, const std::function<void(typename PagedList<T>::Result)>& done) {
-    using Result = typename PagedList<T>::Result;
-    if (r.networkFailure()) return done(Result::networkFailure());
-    if (!r.succeeded()) return done(Result::refused(r.message));
-    done(Result::good(T::listOf(r.json)));
-}
-
 }  // namespace
 
 void MerchantViewController::viewDidLoad() {
@@ -87,12 +80,8 @@ void MerchantViewController::viewDidLoad() {
         ServerRequests::send(
             op::FINDMERCHANTLIST{
                 .categoryCode = category, .pageNumber = ServerRequests::page(page), .parentCode = parentCode()},
-            [done](const ServerReply& r) { answerPage<Merchant>(r, done); });
+            pageReply(done, &Merchant::listOf));
     });
-}
-
-int MerchantViewController::numberOfRows(TableView&, int) {
-    return static_cast<int>(list ? list->count() : 0);
 }
 
 std::shared_ptr<TableViewCell> MerchantViewController::cellForRow(TableView& table, IndexPath ip) {
@@ -110,14 +99,6 @@ void MerchantViewController::didSelectRow(TableView& table, IndexPath ip) {
     push(*this, detail);
 }
 
-void MerchantViewController::scrollViewDidScroll(ScrollView& sv) {
-    if (list) list->scrollViewDidScroll(sv);
-}
-
-void MerchantViewController::scrollViewDidEndDragging(ScrollView& sv, bool) {
-    if (list) list->scrollViewDidEndDragging(sv);
-}
-
 void CommodityListController::viewDidLoad() {
     RootViewController::viewDidLoad();
     title = "商品列表";
@@ -128,12 +109,8 @@ void CommodityListController::viewDidLoad() {
         ServerRequests::send(
             op::FINDCOMMDITYLIST{
                 .mchntCode = code, .pageNumber = ServerRequests::page(page), .parentCode = parentCode()},
-            [done](const ServerReply& r) { answerPage<Commodity>(r, done); });
+            pageReply(done, &Commodity::listOf));
     });
-}
-
-int CommodityListController::numberOfRows(TableView&, int) {
-    return static_cast<int>(list ? list->count() : 0);
 }
 
 std::shared_ptr<TableViewCell> CommodityListController::cellForRow(TableView& table, IndexPath ip) {
@@ -149,12 +126,4 @@ void CommodityListController::didSelectRow(TableView& table, IndexPath ip) {
     auto detail = std::make_shared<CommodityDetailController>();
     detail->commodity = commodity;
     push(*this, detail);
-}
-
-void CommodityListController::scrollViewDidScroll(ScrollView& sv) {
-    if (list) list->scrollViewDidScroll(sv);
-}
-
-void CommodityListController::scrollViewDidEndDragging(ScrollView& sv, bool) {
-    if (list) list->scrollViewDidEndDragging(sv);
 }

@@ -24,40 +24,44 @@ public:
     std::shared_ptr<platform::Label> titleLabel, introduceLabel, addressLabel;
 };
 
-class MerchantViewController : public RootViewController,
-                               public platform::TableViewDataSource,
-                               public platform::TableViewDelegate {
+// What the merchants and the goods lists share: the table of MerchantCell
+// rows and the paged list of `T` on it, the list answering the table.
+template <class T>
+class ShopPagedList : public RootViewController,
+                      public platform::TableViewDataSource,
+                      public platform::TableViewDelegate {
+public:
+    std::shared_ptr<platform::TableView> myTableView;
+    std::shared_ptr<platform::PagedList<T>> list;
+
+    int numberOfRows(platform::TableView&, int) override { return static_cast<int>(list ? list->count() : 0); }
+    double heightForRow(platform::TableView&, platform::IndexPath) override { return MerchantCell::rowHeight(); }
+    void scrollViewDidScroll(platform::ScrollView& sv) override {
+        if (list) list->scrollViewDidScroll(sv);
+    }
+    void scrollViewDidEndDragging(platform::ScrollView& sv, bool) override {
+        if (list) list->scrollViewDidEndDragging(sv);
+    }
+};
+
+class MerchantViewController : public ShopPagedList<Merchant> {
 public:
     std::shared_ptr<Service> service;
-    std::shared_ptr<platform::TableView> myTableView;
-    std::shared_ptr<platform::PagedList<Merchant>> list;
 
     void viewDidLoad() override;
-    int numberOfRows(platform::TableView&, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath) override;
-    double heightForRow(platform::TableView&, platform::IndexPath) override { return MerchantCell::rowHeight(); }
     void didSelectRow(platform::TableView&, platform::IndexPath) override;
-    void scrollViewDidScroll(platform::ScrollView&) override;
-    void scrollViewDidEndDragging(platform::ScrollView&, bool willDecelerate) override;
 };
 
 // The goods of one merchant ("商品列表", "FINDCOMMDITYLIST"), paged the same
 // way; a row opens the commodity's detail.
 //
 // Created with its default constructor; the opener sets `merchant`.
-class CommodityListController : public RootViewController,
-                                public platform::TableViewDataSource,
-                                public platform::TableViewDelegate {
+class CommodityListController : public ShopPagedList<Commodity> {
 public:
     std::shared_ptr<Merchant> merchant;
-    std::shared_ptr<platform::TableView> myTableView;
-    std::shared_ptr<platform::PagedList<Commodity>> list;
 
     void viewDidLoad() override;
-    int numberOfRows(platform::TableView&, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView&, platform::IndexPath) override;
-    double heightForRow(platform::TableView&, platform::IndexPath) override { return MerchantCell::rowHeight(); }
     void didSelectRow(platform::TableView&, platform::IndexPath) override;
-    void scrollViewDidScroll(platform::ScrollView&) override;
-    void scrollViewDidEndDragging(platform::ScrollView&, bool willDecelerate) override;
 };

@@ -190,14 +190,7 @@ void OrderDetailViewController::payBtnAction() {
                                            .isUseBalance = "N",
                                            .parentCode = parentCode()},
                          guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ServerReply& r) {
-                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-                             if (!r.succeeded()) return me.showMessage(r.message);
-                             me.hideProgress();
-                             auto result = OrderResult::orderResultWithDict(r.json);
-                             me.orderNum = result->orderNum;
-                             CardPayment::shared().startPay(
-                                 result->tn, result->mode, me.className(),
-                                 std::weak_ptr<CardPaymentResultReceiver>(me.self<OrderDetailViewController>()));
+                             startOrderPayment(me, r, me.orderNum, me.self<OrderDetailViewController>());
                          }));
 }
 

@@ -233,14 +233,7 @@ void OrderViewController::confirmBtnAction() {
                                         .balanceAmount = "0",
                                         .parentCode = parentCode()},
                          guarded<OrderViewController>([](OrderViewController& me, const ServerReply& r) {
-                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-                             if (!r.succeeded()) return me.showMessage(r.message);
-                             me.hideProgress();
-                             auto result = OrderResult::orderResultWithDict(r.json);
-                             me.orderNum = result->orderNum;
-                             CardPayment::shared().startPay(
-                                 result->tn, result->mode, me.className(),
-                                 std::weak_ptr<CardPaymentResultReceiver>(me.self<OrderViewController>()));
+                             startOrderPayment(me, r, me.orderNum, me.self<OrderViewController>());
                          }));
 }
 

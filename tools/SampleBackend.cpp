@@ -17,6 +17,7 @@ using platform::jObject;
 using platform::Json;
 using platform::jString;
 using sample::answer;
+using sample::field;
 using sample::ok;
 using testsupport::PeerReply;
 using testsupport::PeerRequest;
@@ -26,10 +27,6 @@ namespace {
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
-}
-
-std::string field(const PeerRequest& r, std::string_view key) {
-    return r.json ? jString(*r.json, key) : std::string();
 }
 
 // A plain picture of `hex` ("#RRGGBB") colour, as JPEG.
@@ -145,9 +142,7 @@ bool SampleBackend::start(int port) {
         schoolLife_.install(peer_, sample_);
     }
     peer_.setDefaultReply(answer("99", "不支持的请求"));
-    auto on = [this](const char* type, PeerReply (SampleBackend::*fn)(const PeerRequest&)) {
-        peer_.setHandler(type, [this, fn](const PeerRequest& r) { return (this->*fn)(r); });
-    };
+    const sample::Handlers<SampleBackend> on{peer_, this};
     on("PARENTLOGIN", &SampleBackend::login);
     on("UPDATEPASSWORD", &SampleBackend::updatePassword);
     on("SENDSECURITYCODE", &SampleBackend::sendCode);

@@ -14,38 +14,20 @@ using platform::jObject;
 using platform::Json;
 using platform::jString;
 using sample::answer;
+using sample::field;
+using sample::kPageSize;
 using sample::ok;
+using sample::page;
+using sample::pageNumber;
 using testsupport::PeerReply;
 using testsupport::PeerRequest;
 
 namespace {
 
-constexpr std::size_t kPageSize = 10;
 constexpr double kDay = 24 * 3600;
-
-std::string field(const PeerRequest& r, const char* key) {
-    return r.json ? jString(*r.json, key) : std::string();
-}
-
-// "1" (text) or 2, 3… (numbers); anything else is page 1.
-std::size_t pageOf(const PeerRequest& r, const char* key) {
-    std::int64_t n = r.json && r.json->contains(key) ? asInt((*r.json)[key]) : 1;
-    return n < 1 ? 1 : static_cast<std::size_t>(n);
-}
-
-std::string now() {
-    return platform::formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss");
-}
 
 std::string dayFromToday(std::int64_t days) {
     return platform::formatDate(platform::clock().now() + static_cast<double>(days) * kDay, "yyyy-MM-dd");
-}
-
-// One page of `all` (pages from 1).
-Json page(const std::vector<Json>& all, std::size_t number) {
-    Json out = Json::array();
-    for (std::size_t i = (number - 1) * kPageSize; i < all.size() && i < number * kPageSize; ++i) out.push_back(all[i]);
-    return out;
 }
 
 }  // namespace
@@ -94,9 +76,7 @@ void SampleClassLife::install(testsupport::AppServerPeer& peer, const Json& samp
             classTeachers_[jString(jObject(s, "classes"), "classCode")] = jString(teacher, "tchName");
         }
     }
-    auto on = [this, &peer](const char* type, Reply (SampleClassLife::*fn)(const Request&)) {
-        peer.setHandler(type, [this, fn](const Request& r) { return (this->*fn)(r); });
-    };
+    const sample::Handlers<SampleClassLife> on{peer, this};
     peer.setHandler("FINDCLASSPOST", [this](const Request& r) { return findClassPost(r, false); });
     peer.setHandler("FINDMYCLASSPOST", [this](const Request& r) { return findClassPost(r, true); });
     on("POSTCOMMENT", &SampleClassLife::postComment);
@@ -140,7 +120,7 @@ PeerReply SampleClassLife::findClassPost(const Request& r, bool mine) {
         auto it = posts_.find(field(r, "classCode"));
         if (it != posts_.end()) all = it->second;
     }
-    std::size_t number = pageOf(r, "pageNumber");
+    std::size_t number = pageNumber(r);
     Json result = {{"pageSize", kPageSize},
                    {"pageNumber", number},
                    {"totalRow", all.size()},
@@ -156,7 +136,7 @@ PeerReply SampleClassLife::postComment(const Request& r) {
     const std::string content = field(r, "content");
     if (content.empty()) return answer("01", "评论内容不能为空");
     const std::string author = field(r, "authorCode");
-    std::string piece = author + "-+-" + nameOf(author) + "-+--+-" + content + "-+-" + now() + "-+-" +
+    std::string piece = author + "-+-" + nameOf(author) + "-+--+-" + content + "-+-" + sample::timeText() + "-+-" +
                         (field(r, "isanon") == "Y" ? "Y" : "N");
     // Newest first, as the feed shows a comment just sent.
     std::string packed = jString(*post, "postComment");
@@ -202,7 +182,7 @@ PeerReply SampleClassLife::publishPost(const Request& r) {
                  {"authorName", nameOf(author)},
                  {"headPhoto", "upload/head/" + author + ".jpg"},
                  {"content", field(r, "content")},
-                 {"createTime", now()},
+                 {"createTime", sample::timeText()},
                  {"zan", 0},
                  {"showImages", ""},
                  {"postComment", ""},
@@ -245,7 +225,7 @@ PeerReply SampleClassLife::leaveList(const Request& r) {
                             {"state", l["state"]},
                             {"leaveCode", l["leaveCode"]}});
     }
-    return ok({{"RESULT", {{"list", page(hits, pageOf(r, "pageNumber"))}}}});
+    return ok({{"RESULT", {{"list", page(hits, pageNumber(r))}}}});
 }
 
 PeerReply SampleClassLife::leaveDetail(const Request& r) {
@@ -325,7 +305,7 @@ PeerReply SampleClassLife::questionnaires(const Request& r) {
     std::vector<Json> all;
     for (const Json& q : questionnaires_)
         if (jString(q, "objCode") == field(r, "classCode")) all.push_back(questionnaireRecord(q));
-    return ok({{"RESULT", {{"questionnaires", page(all, pageOf(r, "pageNumber"))}}}});
+    return ok({{"RESULT", {{"questionnaires", page(all, pageNumber(r))}}}});
 }
 
 PeerReply SampleClassLife::questionnaire(const Request& r) {

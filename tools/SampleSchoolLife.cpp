@@ -11,36 +11,13 @@ using platform::jObject;
 using platform::Json;
 using platform::jString;
 using sample::answer;
+using sample::field;
 using sample::ok;
+using sample::page;
+using sample::pageNumber;
+using sample::timeText;
 using testsupport::PeerReply;
 using testsupport::PeerRequest;
-
-namespace {
-
-constexpr std::size_t kSchoolPageSize = 10;
-constexpr double kSchoolDay = 24 * 3600;
-
-std::string valueOf(const Json* json, const char* key) {
-    return json ? jString(*json, key) : std::string();
-}
-
-std::size_t pageNumberOf(const Json* json) {
-    std::int64_t n = json && json->contains("pageNumber") ? asInt((*json)["pageNumber"]) : 1;
-    return n < 1 ? 1 : static_cast<std::size_t>(n);
-}
-
-Json pageOf(const std::vector<Json>& all, std::size_t number) {
-    Json out = Json::array();
-    for (std::size_t i = (number - 1) * kSchoolPageSize; i < all.size() && i < number * kSchoolPageSize; ++i)
-        out.push_back(all[i]);
-    return out;
-}
-
-std::string timeFromNow(double days) {
-    return platform::formatDate(platform::clock().now() + days * kSchoolDay, "yyyy-MM-dd HH:mm:ss");
-}
-
-}  // namespace
 
 void SampleSchoolLife::install(testsupport::AppServerPeer& peer, const Json& sample) {
     peer_ = &peer;
@@ -54,7 +31,7 @@ void SampleSchoolLife::install(testsupport::AppServerPeer& peer, const Json& sam
         for (auto& [code, list] : jObject(life, "tracks").items()) {
             for (const Json& t : list) {
                 Json track = t;
-                track["createTime"] = timeFromNow(-static_cast<double>(asInt(t["daysAgo"])));
+                track["createTime"] = timeText(-static_cast<double>(asInt(t["daysAgo"])));
                 track.erase("daysAgo");
                 track["assistCode"] = code;
                 tracks_[code].push_back(track);
@@ -62,16 +39,14 @@ void SampleSchoolLife::install(testsupport::AppServerPeer& peer, const Json& sam
         }
         for (const Json& a : jArray(life, "activities")) {
             Json activity = a;
-            activity["startTime"] = timeFromNow(static_cast<double>(asInt(a["fromDays"])));
-            activity["endTime"] = timeFromNow(static_cast<double>(asInt(a["toDays"])));
+            activity["startTime"] = timeText(static_cast<double>(asInt(a["fromDays"])));
+            activity["endTime"] = timeText(static_cast<double>(asInt(a["toDays"])));
             activity.erase("fromDays");
             activity.erase("toDays");
             activities_.push_back(activity);
         }
     }
-    auto on = [this, &peer](const char* type, auto fn) {
-        peer.setHandler(type, [this, fn](const PeerRequest& r) { return (this->*fn)(r); });
-    };
+    const sample::Handlers<SampleSchoolLife> on{peer, this};
     peer.setHandler("FINDLOVEASSISTS", [this](const PeerRequest& r) { return students(r, false); });
     peer.setHandler("FINDOWNLOVEASSISTS", [this](const PeerRequest& r) { return students(r, true); });
     on("FINDLOVEASSISTDETAIL", &SampleSchoolLife::detail);
@@ -116,8 +91,7 @@ Json* SampleSchoolLife::findActivity(const std::string& code) {
 
 PeerReply SampleSchoolLife::students(const PeerRequest& r, bool own) {
     std::lock_guard<std::mutex> g(mutex_);
-    const Json* j = r.json ? &*r.json : nullptr;
-    const std::string parent = valueOf(j, own ? "proposerCode" : "parentCode");
+    const std::string parent = field(r, own ? "proposerCode" : "parentCode");
     std::vector<Json> rows;
     int paired = 0;
     for (const Json& s : students_) {
@@ -130,7 +104,7 @@ PeerReply SampleSchoolLife::students(const PeerRequest& r, bool own) {
         if (own && (it == applications_.end() || it->second != parent)) continue;
         rows.push_back(row);
     }
-    Json result = {{"loveAssists", pageOf(rows, pageNumberOf(j))}};
+    Json result = {{"loveAssists", page(rows, pageNumber(r))}};
     if (!own) {
         result["countY"] = std::to_string(paired);
         result["countN"] = std::to_string(static_cast<int>(students_.size()) - paired);
@@ -140,10 +114,9 @@ PeerReply SampleSchoolLife::students(const PeerRequest& r, bool own) {
 
 PeerReply SampleSchoolLife::detail(const PeerRequest& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    const Json* j = r.json ? &*r.json : nullptr;
-    Json* s = findStudent(valueOf(j, "assistCode"));
+    Json* s = findStudent(field(r, "assistCode"));
     if (!s) return answer("01", "没有找到该学生");
-    const std::string parent = valueOf(j, "parentCode");
+    const std::string parent = field(r, "parentCode");
     Json result = *s;
     result.erase("detail");
     result.erase("pairedBy");
@@ -158,31 +131,27 @@ PeerReply SampleSchoolLife::detail(const PeerRequest& r) {
 
 PeerReply SampleSchoolLife::apply(const PeerRequest& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    const Json* j = r.json ? &*r.json : nullptr;
-    Json* s = findStudent(valueOf(j, "assistCode"));
+    Json* s = findStudent(field(r, "assistCode"));
     if (!s) return answer("01", "没有找到该学生");
     const std::string code = jString(*s, "assistCode");
     if (applications_.count(code) || jString(*s, "pairingState") != "N")
         return answer("01", "该学生已结对或正在申请中");
-    if (valueOf(j, "proposerName").empty() || valueOf(j, "proposerPhone").empty())
-        return answer("01", "请填写申请人信息");
-    applications_[code] = valueOf(j, "proposerCode");
+    if (field(r, "proposerName").empty() || field(r, "proposerPhone").empty()) return answer("01", "请填写申请人信息");
+    applications_[code] = field(r, "proposerCode");
     return ok();
 }
 
 PeerReply SampleSchoolLife::tracks(const PeerRequest& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    const Json* j = r.json ? &*r.json : nullptr;
-    const auto& all = tracks_[valueOf(j, "assistCode")];
-    return ok({{"RESULT", {{"loveTracks", pageOf(all, pageNumberOf(j))}}}});
+    const auto& all = tracks_[field(r, "assistCode")];
+    return ok({{"RESULT", {{"loveTracks", page(all, pageNumber(r))}}}});
 }
 
 PeerReply SampleSchoolLife::addTrack(const PeerRequest& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    const Json* j = r.json ? &*r.json : nullptr;
-    const std::string code = valueOf(j, "assistCode");
+    const std::string code = field(r, "assistCode");
     if (!findStudent(code)) return answer("01", "没有找到该学生");
-    if (valueOf(j, "trackNote").empty()) return answer("01", "内容不能为空");
+    if (field(r, "trackNote").empty()) return answer("01", "内容不能为空");
     std::string images;
     for (const auto& file : r.files) {
         const std::string path = "upload/love/new-" + std::to_string(++pictures_) + ".jpg";
@@ -190,12 +159,12 @@ PeerReply SampleSchoolLife::addTrack(const PeerRequest& r) {
         images += (images.empty() ? "" : ",") + path;
     }
     Json track = {{"trackCode", "TN" + std::to_string(++nextTrack_)},
-                  {"trackNote", valueOf(j, "trackNote")},
+                  {"trackNote", field(r, "trackNote")},
                   {"showImgs", images},
                   {"assistCode", code},
-                  {"proposerCode", valueOf(j, "proposerCode")},
+                  {"proposerCode", field(r, "proposerCode")},
                   {"proposerType", "P"},
-                  {"createTime", timeFromNow(0)}};
+                  {"createTime", timeText(0)}};
     auto& list = tracks_[code];
     list.insert(list.begin(), track);
     return ok();
@@ -203,8 +172,7 @@ PeerReply SampleSchoolLife::addTrack(const PeerRequest& r) {
 
 PeerReply SampleSchoolLife::activities(const PeerRequest& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    const Json* j = r.json ? &*r.json : nullptr;
-    const std::string parent = valueOf(j, "parentCode");
+    const std::string parent = field(r, "parentCode");
     std::vector<Json> rows;
     for (const Json& a : activities_) {
         Json row = a;
@@ -212,15 +180,14 @@ PeerReply SampleSchoolLife::activities(const PeerRequest& r) {
         row["haEnroll"] = entered_.count(jString(a, "splendorCode") + "|" + parent) ? 0 : 1;
         rows.push_back(row);
     }
-    return ok({{"RESULT", {{"splendors", pageOf(rows, pageNumberOf(j))}}}});
+    return ok({{"RESULT", {{"splendors", page(rows, pageNumber(r))}}}});
 }
 
 PeerReply SampleSchoolLife::enroll(const PeerRequest& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    const Json* j = r.json ? &*r.json : nullptr;
-    Json* a = findActivity(valueOf(j, "splendorCode"));
+    Json* a = findActivity(field(r, "splendorCode"));
     if (!a) return answer("01", "活动不存在");
-    const std::string parent = valueOf(j, "createCode");
+    const std::string parent = field(r, "createCode");
     if (entered_.count(jString(*a, "splendorCode") + "|" + parent)) return answer("01", "您已经报过名了");
     std::string image;
     for (const auto& file : r.files) {
@@ -228,13 +195,13 @@ PeerReply SampleSchoolLife::enroll(const PeerRequest& r) {
         peer_->servePage("/portalis/" + image, file.data, "image/jpeg");
     }
     Json entry = {{"enrollCode", "EN" + std::to_string(++nextEntry_)},
-                  {"enrollName", valueOf(j, "enrollName")},
-                  {"enrollDesc", valueOf(j, "enrollDesc")},
+                  {"enrollName", field(r, "enrollName")},
+                  {"enrollDesc", field(r, "enrollDesc")},
                   {"enrollImg", image},
                   {"creater", parent},
                   {"createrType", "P"},
                   {"counts", 0},
-                  {"createTime", timeFromNow(0)}};
+                  {"createTime", timeText(0)}};
     (*a)["enrolls"].push_back(entry);
     entered_.insert(jString(*a, "splendorCode") + "|" + parent);
     return ok();
@@ -242,30 +209,28 @@ PeerReply SampleSchoolLife::enroll(const PeerRequest& r) {
 
 PeerReply SampleSchoolLife::entries(const PeerRequest& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    const Json* j = r.json ? &*r.json : nullptr;
-    Json* a = findActivity(valueOf(j, "splendorCode"));
+    Json* a = findActivity(field(r, "splendorCode"));
     if (!a) return answer("01", "活动不存在");
-    const std::string key = jString(*a, "splendorCode") + "|" + valueOf(j, "userCode") + "|" +
+    const std::string key = jString(*a, "splendorCode") + "|" + field(r, "userCode") + "|" +
                             platform::formatDate(platform::clock().now(), "yyyy-MM-dd");
     auto voted = votes_.find(key);
     std::vector<Json> rows(jArray(*a, "enrolls").begin(), jArray(*a, "enrolls").end());
     return ok({{"RESULT",
                 {{"isVote", voted == votes_.end() ? "true" : "false"},
                  {"voteCode", voted == votes_.end() ? "" : voted->second},
-                 {"enrolls", pageOf(rows, pageNumberOf(j))}}}});
+                 {"enrolls", page(rows, pageNumber(r))}}}});
 }
 
 PeerReply SampleSchoolLife::vote(const PeerRequest& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    const Json* j = r.json ? &*r.json : nullptr;
-    Json* a = findActivity(valueOf(j, "splendorCode"));
+    Json* a = findActivity(field(r, "splendorCode"));
     if (!a) return answer("01", "活动不存在");
     if (jString(*a, "isEnd") == "1") return answer("01", "活动已结束");
-    const std::string key = jString(*a, "splendorCode") + "|" + valueOf(j, "userCode") + "|" +
+    const std::string key = jString(*a, "splendorCode") + "|" + field(r, "userCode") + "|" +
                             platform::formatDate(platform::clock().now(), "yyyy-MM-dd");
     if (votes_.count(key)) return answer("01", "一天只能投一次票，你今天已经投过了哦");
     for (Json& e : (*a)["enrolls"]) {
-        if (jString(e, "enrollCode") == valueOf(j, "enrollCode")) {
+        if (jString(e, "enrollCode") == field(r, "enrollCode")) {
             e["counts"] = asInt(e["counts"]) + 1;
             votes_[key] = jString(e, "enrollCode");
             return ok();

@@ -11,32 +11,13 @@ using platform::Json;
 using platform::jString;
 using sample::answer;
 using sample::ok;
+using sample::page;
+using sample::pageNumber;
+using sample::timeText;
 using testsupport::PeerReply;
 using testsupport::PeerRequest;
 
 namespace {
-
-constexpr std::size_t kShopPageSize = 10;
-
-std::string shopField(const PeerRequest& r, const char* key) {
-    return r.json ? jString(*r.json, key) : std::string();
-}
-
-std::size_t shopPage(const PeerRequest& r) {
-    std::int64_t n = r.json && r.json->contains("pageNumber") ? asInt((*r.json)["pageNumber"]) : 1;
-    return n < 1 ? 1 : static_cast<std::size_t>(n);
-}
-
-Json shopPageOf(const std::vector<Json>& all, std::size_t number) {
-    Json out = Json::array();
-    for (std::size_t i = (number - 1) * kShopPageSize; i < all.size() && i < number * kShopPageSize; ++i)
-        out.push_back(all[i]);
-    return out;
-}
-
-std::string shopNow() {
-    return platform::formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss");
-}
 
 // The amount of a request as the server keeps it: two decimals.
 std::string amountText(const Json& value) {
@@ -59,9 +40,7 @@ void SampleShop::install(testsupport::AppServerPeer& peer, const Json& sample) {
         for (auto& [child, list] : jObject(sample, "fees").items())
             for (const Json& p : list) fees_[child].push_back(p);
     }
-    auto on = [this, &peer](const char* type, Reply (SampleShop::*fn)(const Request&)) {
-        peer.setHandler(type, [this, fn](const Request& r) { return (this->*fn)(r); });
-    };
+    const sample::Handlers<SampleShop> on{peer, this};
     on("FINDMCHNTCATEGORYLIST", &SampleShop::categories);
     on("FINDMERCHANTLIST", &SampleShop::merchants);
     on("FINDMERCHANTDETAILS", &SampleShop::merchantDetail);
@@ -107,13 +86,13 @@ PeerReply SampleShop::merchants(const Request& r) {
     std::lock_guard<std::mutex> g(mutex_);
     std::vector<Json> found;
     for (const Json& m : merchants_)
-        if (jString(m, "categoryCode") == shopField(r, "categoryCode")) found.push_back(m);
-    return ok({{"RESULT", {{"merchants", shopPageOf(found, shopPage(r))}}}});
+        if (jString(m, "categoryCode") == sample::field(r, "categoryCode")) found.push_back(m);
+    return ok({{"RESULT", {{"merchants", page(found, pageNumber(r))}}}});
 }
 
 PeerReply SampleShop::merchantDetail(const Request& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    const std::string code = shopField(r, "mchntCode");
+    const std::string code = sample::field(r, "mchntCode");
     Json goods = Json::array();
     for (const Json& c : goods_)
         if (jString(c, "mchntCode") == code) goods.push_back(c);
@@ -124,14 +103,14 @@ PeerReply SampleShop::goods(const Request& r) {
     std::lock_guard<std::mutex> g(mutex_);
     std::vector<Json> found;
     for (const Json& c : goods_)
-        if (jString(c, "mchntCode") == shopField(r, "mchntCode")) found.push_back(c);
-    return ok({{"RESULT", {{"commdities", shopPageOf(found, shopPage(r))}}}});
+        if (jString(c, "mchntCode") == sample::field(r, "mchntCode")) found.push_back(c);
+    return ok({{"RESULT", {{"commdities", page(found, pageNumber(r))}}}});
 }
 
 PeerReply SampleShop::goodsDetail(const Request& r) {
     std::lock_guard<std::mutex> g(mutex_);
     for (const Json& c : goods_) {
-        if (jString(c, "commCode") != shopField(r, "commdityCode")) continue;
+        if (jString(c, "commCode") != sample::field(r, "commdityCode")) continue;
         Json detail = c;
         detail.erase("specifs");
         const Json merchant = merchantOf(jString(c, "mchntCode"));
@@ -171,7 +150,7 @@ PeerReply SampleShop::saveOrder(const Request& r) {
                   {"contactsPhone", jString(q, "contactsPhone")},
                   {"receiptAddress", jString(q, "receiptAddress")},
                   {"orderDesc", jString(q, "orderDesc")},
-                  {"createTime", shopNow()},
+                  {"createTime", timeText()},
                   {"orderComms", Json::array({line})}};
     orders_.insert(orders_.begin(), order);
     return ok(
@@ -180,11 +159,11 @@ PeerReply SampleShop::saveOrder(const Request& r) {
 
 PeerReply SampleShop::orderNotice(const Request& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    Json* order = orderByCode(shopField(r, "orderNum"));
+    Json* order = orderByCode(sample::field(r, "orderNum"));
     if (!order) return answer("01", "订单不存在");
     (*order)["orderState"] = "P";
     (*order)["stateDepict"] = "已付款";
-    (*order)["payTime"] = shopNow();
+    (*order)["payTime"] = timeText();
     return ok();
 }
 
@@ -195,12 +174,12 @@ PeerReply SampleShop::orders(const Request& r) {
         o["mchntName"] = jString(merchantOf(jString(o, "mchntCode")), "mchntName");
         withNames.push_back(std::move(o));
     }
-    return ok({{"RESULT", {{"payOrders", shopPageOf(withNames, shopPage(r))}}}});
+    return ok({{"RESULT", {{"payOrders", page(withNames, pageNumber(r))}}}});
 }
 
 PeerReply SampleShop::orderDetail(const Request& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    Json* order = orderByCode(shopField(r, "orderCode"));
+    Json* order = orderByCode(sample::field(r, "orderCode"));
     if (!order) return answer("01", "订单不存在");
     Json merchant = merchantOf(jString(*order, "mchntCode"));
     Json copy = *order;
@@ -210,17 +189,17 @@ PeerReply SampleShop::orderDetail(const Request& r) {
 
 PeerReply SampleShop::cancelOrder(const Request& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    Json* order = orderByCode(shopField(r, "orderCode"));
+    Json* order = orderByCode(sample::field(r, "orderCode"));
     if (!order || jString(*order, "orderState") != "N") return answer("01", "订单不能取消");
     (*order)["orderState"] = "C";
     (*order)["stateDepict"] = "已取消";
-    (*order)["cancelTime"] = shopNow();
+    (*order)["cancelTime"] = timeText();
     return ok();
 }
 
 PeerReply SampleShop::payAgain(const Request& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    Json* order = orderByCode(shopField(r, "orderCode"));
+    Json* order = orderByCode(sample::field(r, "orderCode"));
     if (!order || jString(*order, "orderState") != "N") return answer("01", "订单不能支付");
     return ok({{"RESULT",
                 {{"tn", "TN" + std::to_string(nextTransaction_++)},
@@ -230,7 +209,7 @@ PeerReply SampleShop::payAgain(const Request& r) {
 
 PeerReply SampleShop::feeProjects(const Request& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    auto it = fees_.find(shopField(r, "stuCode"));
+    auto it = fees_.find(sample::field(r, "stuCode"));
     std::vector<Json> rows;
     if (it != fees_.end())
         for (Json p : it->second) {
@@ -238,12 +217,12 @@ PeerReply SampleShop::feeProjects(const Request& r) {
             p.erase("payRefunds");
             rows.push_back(std::move(p));
         }
-    return ok({{"RESULT", {{"payRecords", shopPageOf(rows, shopPage(r))}}}});
+    return ok({{"RESULT", {{"payRecords", page(rows, pageNumber(r))}}}});
 }
 
 PeerReply SampleShop::feeDetail(const Request& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    Json* project = projectByCode(shopField(r, "proCode"));
+    Json* project = projectByCode(sample::field(r, "proCode"));
     if (!project) return answer("01", "暂无缴费项目");
     Json detail = *project;
     detail["account"] = {{"accName", "阳光小学"}, {"accCode", "ACC01"}};
@@ -254,9 +233,9 @@ PeerReply SampleShop::feeDetail(const Request& r) {
 
 PeerReply SampleShop::payRecord(const Request& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    Json* project = projectByCode(shopField(r, "proCode"));
+    Json* project = projectByCode(sample::field(r, "proCode"));
     if (!project) return answer("64", "缴费项目已关闭");
-    const std::string isagree = shopField(r, "isagree");
+    const std::string isagree = sample::field(r, "isagree");
     (*project)["isagree"] = isagree;
     (*project)["stateDepict"] = isagree == "N" ? "不同意" : "待支付";
     const std::string number = "F" + std::to_string(++nextOrder_);
@@ -266,12 +245,12 @@ PeerReply SampleShop::payRecord(const Request& r) {
 
 PeerReply SampleShop::feeNotice(const Request& r) {
     std::lock_guard<std::mutex> g(mutex_);
-    auto it = pendingFees_.find(shopField(r, "orderNum"));
+    auto it = pendingFees_.find(sample::field(r, "orderNum"));
     Json* project = it == pendingFees_.end() ? nullptr : projectByCode(it->second);
     if (!project) return answer("01", "缴费记录不存在");
     (*project)["orderState"] = "P";
     (*project)["stateDepict"] = "已缴费";
-    (*project)["payTime"] = shopNow();
+    (*project)["payTime"] = timeText();
     (*project)["orderNum"] = it->first;
     (*project)["amount"] = amountText(r.json->value("orderAmount", Json(0)));
     return ok();

@@ -3,7 +3,10 @@
 #include "common/CustomMethod.h"
 #include "common/Destinations.h"
 #include "common/Router.h"
+#include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
+#include "platform/services/CardPayment.h"
+#include "shop/ShopModels.h"
 
 using namespace platform;
 
@@ -102,6 +105,16 @@ PaymentOutcome showPaymentResult(const std::string& result, std::weak_ptr<AlertV
     }
     alert->show();
     return outcome;
+}
+
+void startOrderPayment(RootViewController& screen, const ServerReply& reply, std::string& orderNum,
+                       std::weak_ptr<CardPaymentResultReceiver> receiver) {
+    if (reply.networkFailure()) return screen.showMessage(RootViewController::kNetworkFailure);
+    if (!reply.succeeded()) return screen.showMessage(reply.message);
+    screen.hideProgress();
+    auto result = OrderResult::orderResultWithDict(reply.json);
+    orderNum = result->orderNum;
+    CardPayment::shared().startPay(result->tn, result->mode, screen.className(), std::move(receiver));
 }
 
 }  // namespace shopdetail

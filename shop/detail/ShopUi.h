@@ -12,6 +12,11 @@
 #include "common/RootViewController.h"
 #include "platform/ui/UI.h"
 
+struct ServerReply;
+namespace platform {
+class CardPaymentResultReceiver;
+}
+
 namespace shopdetail {
 
 // A label with a clear background in the system font of `size`.
@@ -46,6 +51,13 @@ PaymentOutcome outcomeOf(const std::string& result);
 // "支付取消", or "支付结果：<text>") and returns its outcome.
 PaymentOutcome showPaymentResult(const std::string& result, std::weak_ptr<platform::AlertViewDelegate> delegate);
 inline constexpr int kPaidAlertTag = 10000;
+// The reply of a request that opens an order's card payment ("SAVEPORDER",
+// "PAYNOPAYORDER"): a network failure or a refusal is shown on `screen`;
+// else the overlay goes, the order's number is kept in `orderNum` and the
+// card payment starts from `screen`, its result going to `receiver`.
+void startOrderPayment(RootViewController& screen, const ServerReply& reply, std::string& orderNum,
+                       std::weak_ptr<platform::CardPaymentResultReceiver> receiver);
+
 // Said when the notice of a taken payment could not reach the server yet.
 inline constexpr const char* kNoticeKept = "支付成功，正在等待服务器确认，稍后会自动重新通知";
 

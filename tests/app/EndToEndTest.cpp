@@ -65,6 +65,27 @@ protected:
                                  "type 请输入您的密码 123456", "tap 登录", "expect 首页", "alert 不播放"})
             ASSERT_TRUE(fe.execute(line)) << line << "\n" << log.str();
     }
+    // Launches the application with the front end waiting up to 3 s for a
+    // text; true once the login screen shows.
+    bool launchToLogin(TerminalFrontEnd& fe) {
+        platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
+        fe.expectTimeout = 3.0;
+        return fe.execute("expect 请输入您的手机号");
+    }
+    // Runs tests/app/scripts/<file> through the front end.
+    ::testing::AssertionResult runScriptFile(TerminalFrontEnd& fe, const std::string& file) {
+        std::ifstream script(std::string(ZORVO_APP_SCRIPTS) + "/" + file);
+        if (!script) return ::testing::AssertionFailure() << "cannot read " << file;
+        if (!fe.runScript(script)) return ::testing::AssertionFailure() << log.str();
+        return ::testing::AssertionSuccess();
+    }
+    // Draws the screen shown into "<screen>.png" of the temporary folder and
+    // fails for each frame fault of the window, naming `screen`.
+    void drawAndCheck(TerminalFrontEnd& fe, const std::string& screen) {
+        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
+        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
+        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
+    }
     // The last request of `type` the back end received.
     std::optional<testsupport::PeerRequest> lastRequest(const std::string& type) {
         std::optional<testsupport::PeerRequest> found;
@@ -88,16 +109,11 @@ protected:
 // Needs the start-up sequence (version check, banners, login screen); until
 // the application delegate shows the login screen, this test is skipped.
 TEST_F(EndToEndTest, StartUpVersionCheckLoginMainScreen) {
-    platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
-    std::ostringstream log;
     TerminalFrontEnd fe(log);
-    fe.expectTimeout = 3.0;
-    if (!fe.execute("expect 请输入您的手机号")) GTEST_SKIP() << "start-up does not show the login screen yet";
+    if (!launchToLogin(fe)) GTEST_SKIP() << "start-up does not show the login screen yet";
 
     // The script a person runs with "./run.sh --script …"; it logs in as the sample parent.
-    std::ifstream script(std::string(ZORVO_APP_SCRIPTS) + "/login.script");
-    ASSERT_TRUE(script);
-    ASSERT_TRUE(fe.runScript(script)) << log.str();
+    ASSERT_TRUE(runScriptFile(fe, "login.script"));
 
     auto types = requestTypes();
     EXPECT_NE(std::find(types.begin(), types.end(), "CHECKVERSION"), types.end());
@@ -268,11 +284,7 @@ TEST_F(EndToEndTest, EachBuiltScreenIsDrawnWithNothingUnderTheBarsAndNoTextOutsi
     std::string photo = platform::fs_util::join(platform::AppHome::tmp(), "photo.jpg");
     auto image = platform::Image::fromRgb(60, 40, std::vector<std::uint8_t>(60 * 40 * 3, 120));
     ASSERT_TRUE(platform::fs_util::writeFileAtomically(photo, image->jpegData(0.9)));
-    auto check = [&](const std::string& screen) {
-        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
-        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
-        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
-    };
+    auto check = [&](const std::string& screen) { drawAndCheck(fe, screen); };
     struct Step {
         std::vector<std::string> commands;
         std::string screen;  // "" when nothing is drawn after the commands
@@ -312,11 +324,7 @@ TEST_F(EndToEndTest, EachBuiltScreenIsDrawnWithNothingUnderTheBarsAndNoTextOutsi
 TEST_F(EndToEndTest, TheChatKitsMediaScreensAreDrawnWithNothingUnderTheBarsAndNoTextOutsideTheirViews) {
     using namespace platform;
     TerminalFrontEnd fe(log);
-    auto check = [&](TerminalFrontEnd& fe, const std::string& screen) {
-        std::string path = fs_util::join(AppHome::tmp(), screen + ".png");
-        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
-        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
-    };
+    auto check = [&](TerminalFrontEnd& fe, const std::string& screen) { drawAndCheck(fe, screen); };
     Application::shared().launch(AppDelegate::shared(), Json::object());
     run(fe, {"expect 请输入您的手机号", "type 请输入您的手机号 13800138000", "type 请输入您的密码 123456", "tap 登录",
              "expect 首页", "alert 不播放", "tap 消息", "wait 1"});
@@ -405,11 +413,7 @@ TEST_F(EndToEndTest, EachSchoolLifeScreenIsDrawnWithNothingUnderTheBarsAndNoText
     std::string photo = platform::fs_util::join(platform::AppHome::tmp(), "entry.jpg");
     auto image = platform::Image::fromRgb(60, 40, std::vector<std::uint8_t>(60 * 40 * 3, 120));
     ASSERT_TRUE(platform::fs_util::writeFileAtomically(photo, image->jpegData(0.9)));
-    auto check = [&](const std::string& screen) {
-        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
-        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
-        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
-    };
+    auto check = [&](const std::string& screen) { drawAndCheck(fe, screen); };
     auto child = Student::studentWithDict(platform::Json{{"stuCode", "S0001"},
                                                          {"school", {{"schCode", "SCH01"}, {"schType", "K"}}},
                                                          {"classes", {{"classCode", "C0301"}, {"enrolYear", "2013"}}}});
@@ -478,14 +482,9 @@ namespace {
 // posts, homework, a leave request and the records and detail that show it;
 // the back end saw each change.
 TEST_F(EndToEndTest, ClassCircleCommentPraiseAuthorsProfileHomeworkLeaveRequestAndItsRecords) {
-    platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
-    std::ostringstream log;
     TerminalFrontEnd fe(log);
-    fe.expectTimeout = 3.0;
-    if (!fe.execute("expect 请输入您的手机号")) GTEST_SKIP() << "start-up does not show the login screen yet";
-    std::ifstream script(std::string(ZORVO_APP_SCRIPTS) + "/classlife.script");
-    ASSERT_TRUE(script);
-    ASSERT_TRUE(fe.runScript(script)) << log.str();
+    if (!launchToLogin(fe)) GTEST_SKIP() << "start-up does not show the login screen yet";
+    ASSERT_TRUE(runScriptFile(fe, "classlife.script"));
 
     auto types = requestTypes();
     for (const char* type : {"FINDCLASSPOST", "POSTCOMMENT", "ADDPRAISE", "FINDBODYINFO", "FINDMYCLASSPOST",
@@ -518,10 +517,8 @@ TEST_F(EndToEndTest, DiscoverEntryPointsPageSettingsFeedbackAndLogoutClosingTheM
     ASSERT_TRUE(
         platform::fs_util::writeFileAtomically(platform::fs_util::join(platform::AppHome::documents(), "setting"),
                                                "[url]\nnav=" + backend.messaging().naviURL() + "\n"));
-    platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
     TerminalFrontEnd fe(log);
-    fe.expectTimeout = 3.0;
-    ASSERT_TRUE(fe.execute("expect 请输入您的手机号")) << log.str();
+    ASSERT_TRUE(launchToLogin(fe)) << log.str();
     std::ifstream script(std::string(ZORVO_APP_SCRIPTS) + "/personal.script");
     ASSERT_TRUE(script);
     std::string lines((std::istreambuf_iterator<char>(script)), {});
@@ -549,11 +546,7 @@ TEST_F(EndToEndTest, DiscoverEntryPointsPageSettingsFeedbackAndLogoutClosingTheM
 TEST_F(EndToEndTest, EachDiscoverAndPersonalScreenIsDrawnWithNothingUnderTheBarsAndNoTextOutsideItsView) {
     TerminalFrontEnd fe(log);
     logIn(fe);
-    auto check = [&](const std::string& screen) {
-        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
-        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
-        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
-    };
+    auto check = [&](const std::string& screen) { drawAndCheck(fe, screen); };
     struct Step {
         std::vector<std::string> commands;
         std::string screen;
@@ -587,11 +580,7 @@ namespace {
 TEST_F(EndToEndTest, ContactScreensAreDrawnWithNothingUnderTheBarsAndNoTextOutsideItsView) {
     TerminalFrontEnd fe(log);
     logIn(fe);
-    auto check = [&](const std::string& screen) {
-        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
-        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
-        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
-    };
+    auto check = [&](const std::string& screen) { drawAndCheck(fe, screen); };
     run(fe, {"tap 消息", "wait 1", "tap 添加", "wait 1", "expect 139*****678"});
     check("class contacts");
     run(fe, {"row 刘洋", "wait 1", "expect 未公开"});
@@ -657,11 +646,7 @@ TEST_F(EndToEndTest, FeeNoticePaidByCardShowsThePaidProject) {
     platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
     TerminalFrontEnd fe(log);
     fe.expectTimeout = 3.0;
-    auto check = [&](const std::string& screen) {
-        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
-        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
-        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
-    };
+    auto check = [&](const std::string& screen) { drawAndCheck(fe, screen); };
     bool paidDrawn = false;
     ASSERT_TRUE(runLines(fe, "fees.script", log, [&](const std::string& line) {
         if (line == "row 春季校服" && !lastRequest("CREATEPAYRECORD")) check("fee notices");
@@ -696,9 +681,7 @@ TEST_F(EndToEndTest, CommodityWithASpecificationAndQuantityIsOrderedPaidAndShown
     auto check = [&](const std::string& screen) {
         if (std::find(drawn.begin(), drawn.end(), screen) != drawn.end()) return;
         drawn.push_back(screen);
-        std::string path = platform::fs_util::join(platform::AppHome::tmp(), screen + ".png");
-        ASSERT_TRUE(fe.execute("shot " + path)) << log.str();
-        for (auto& fault : apptest::frameFaults(*ui.window())) ADD_FAILURE() << screen << ": " << fault;
+        drawAndCheck(fe, screen);
     };
     ASSERT_TRUE(runLines(fe, "shop.script", log, [&](const std::string& line) {
         if (line == "row 教育服务" && !fe.execute("expect 教育服务")) {

@@ -4,8 +4,6 @@
 // read beside its table.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "classlife/ClassField.h"
 #include "classlife/ClassFieldInfo.h"
 #include "classlife/EducationalLog.h"
@@ -19,13 +17,8 @@ using testsupport::expectRoundTrip;
 
 namespace {
 
-struct Row {
-    const char* model;
-    std::function<void()> check;
-};
-
 TEST(ClassReplyFieldsTest, EachRecordGoesInAndItsFieldsComeOut) {
-    const Row rows[] = {
+    testsupport::checkEachModel({
         {"ClassField",
          [] {
              expectRoundTrip<ClassField>(Json::parse(R"({
@@ -66,11 +59,7 @@ TEST(ClassReplyFieldsTest, EachRecordGoesInAndItsFieldsComeOut) {
                  expectRoundTrip<TimeCardResult>(reply, TimeCardResult::timeCardResultWithDict);
              }
          }},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.model);
-        row.check();
-    }
+    });
 }
 
 }  // namespace

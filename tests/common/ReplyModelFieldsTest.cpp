@@ -4,7 +4,6 @@
 // decimal text; the number fields take numbers and numeric text.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "common/Banner.h"
@@ -24,13 +23,8 @@ using testsupport::expectRoundTrip;
 
 namespace {
 
-struct Row {
-    const char* model;
-    std::function<void()> check;
-};
-
 TEST(ReplyModelFieldsTest, EachRecordGoesInAndItsFieldsComeOut) {
-    const Row rows[] = {
+    testsupport::checkEachModel({
         {"Parent",
          [] {
              expectRoundTrip<Parent>(Json::parse(R"({
@@ -149,11 +143,7 @@ TEST(ReplyModelFieldsTest, EachRecordGoesInAndItsFieldsComeOut) {
                  Json::parse(R"({"userType": "P", "parent": {"parentCode": "P1"}, "students": []})"),
                  ResultContent::ResultContentWithDict);
          }},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.model);
-        row.check();
-    }
+    });
 }
 
 }  // namespace

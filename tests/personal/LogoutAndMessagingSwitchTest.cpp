@@ -19,7 +19,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/services/PushClient.h"
 #include "platform/ui/UI.h"
-#include "support/IMClientFixture.h"
+#include "support/KitMessagingPeers.h"
 #include "support/SignedInTest.h"
 
 using namespace platform;
@@ -30,16 +30,7 @@ class LogoutAndMessagingSwitchTest : public testsupport::SignedInTest {
 protected:
     void SetUp() override {
         SignedInTest::SetUp();
-        imtest::stopClient();
-        ASSERT_TRUE(tmtp_.start());
-        ASSERT_TRUE(navi_.start());
-        navi_.setServers("127.0.0.1:" + std::to_string(tmtp_.port()), "127.0.0.1:1");
-        tmtp_.serveMessages(true);
-        tmtp_.setUserForToken("tok-p", "P1");
-        imtest::startClient(AppHome::documents(), navi_.settingFile());
-        TKIM::resetForTesting();
-        TKKitDataCenter::resetForTesting();
-        TKIM::initWithAppKey("key1", std::nullopt);
+        ASSERT_TRUE(messaging_.start());
         MessagingSession::resetShared();
 
         Json parent = testsupport::familyParent();
@@ -63,11 +54,7 @@ protected:
         screen.reset();
         loginScreen.reset();
         MessagingSession::resetShared();
-        imtest::stopClient();
-        TKIM::resetForTesting();
-        TKKitDataCenter::resetForTesting();
-        tmtp_.stop();
-        navi_.stop();
+        messaging_.stop();
         SignedInTest::TearDown();
     }
     // The clock runs in small steps (the kit's connection keeping follows it).
@@ -79,17 +66,17 @@ protected:
         return false;
     }
     bool connected() {
-        return tickUntil([&] { return tmtp_.userConnected("P1") && SignedInSession::shared()->isTokaloConnect; });
+        return tickUntil(
+            [&] { return messaging_.tmtp.userConnected("P1") && SignedInSession::shared()->isTokaloConnect; });
     }
     bool disconnected() {
-        return tickUntil([&] { return !tmtp_.userConnected("P1"); });
+        return tickUntil([&] { return !messaging_.tmtp.userConnected("P1"); });
     }
     std::shared_ptr<MoreTableViewCell2> messagingRow(SystemSettingsController& settings) {
         return std::dynamic_pointer_cast<MoreTableViewCell2>(settings.myTableView->cellForRow({0, 0}));
     }
 
-    testsupport::TmtpPeer tmtp_;
-    testsupport::NaviPeer navi_;
+    testsupport::KitMessagingPeers messaging_;
     std::shared_ptr<MoreViewController> screen;
     std::shared_ptr<ViewController> loginScreen;
 };
@@ -110,7 +97,7 @@ TEST_F(LogoutAndMessagingSwitchTest, LogoutClosesTheMessagingConnectionAndClears
     EXPECT_EQ(ui.alert()->describe(), R"(Alert "" / "是否退出登录？" [取消] [确定])");
     ui.pressAlertButton("取消");
     ui.settle();
-    EXPECT_TRUE(tmtp_.userConnected("P1"));
+    EXPECT_TRUE(messaging_.tmtp.userConnected("P1"));
     EXPECT_EQ(window->rootViewController(), nav);
     EXPECT_EQ(SignedInSession::shared()->parentCode(), "P1");
 
@@ -121,7 +108,7 @@ TEST_F(LogoutAndMessagingSwitchTest, LogoutClosesTheMessagingConnectionAndClears
     ASSERT_TRUE(disconnected());
     // The kit does not connect again behind the login screen.
     ui.advance(10);
-    EXPECT_FALSE(tickUntil([&] { return tmtp_.userConnected("P1"); }, 40));
+    EXPECT_FALSE(tickUntil([&] { return messaging_.tmtp.userConnected("P1"); }, 40));
     auto session = SignedInSession::shared();
     EXPECT_FALSE(session->isTokaloConnect);
     EXPECT_EQ(session->parentCode(), "");
@@ -165,15 +152,15 @@ TEST_F(LogoutAndMessagingSwitchTest, AConnectTheServiceRefusesLeavesTheSwitchOff
     ui.pressAlertButton("确定");
     ASSERT_TRUE(disconnected());
 
-    tmtp_.refuseToken("tok-p", 4);
+    messaging_.tmtp.refuseToken("tok-p", 4);
     messagingRow(*settings)->mySwitch->simulateToggle();
     ASSERT_TRUE(tickUntil([&] { return ui.hudText() == SystemSettingsController::kConnectFailed; }));
     EXPECT_FALSE(messagingRow(*settings)->mySwitch->isOn());
     EXPECT_FALSE(SignedInSession::shared()->isTokaloConnect);
     // Not kept trying behind the switch's back.
-    tmtp_.refuseToken("tok-p", 0);
+    messaging_.tmtp.refuseToken("tok-p", 0);
     ui.advance(10);
-    EXPECT_FALSE(tickUntil([&] { return tmtp_.userConnected("P1"); }, 40));
+    EXPECT_FALSE(tickUntil([&] { return messaging_.tmtp.userConnected("P1"); }, 40));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "platform/services/PushClient.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 #include "shell/MainController.h"
-#include "support/IMClientFixture.h"
+#include "support/KitMessagingPeers.h"
 #include "tests/shell/ShellScreenFixture.h"
 #include "widgets/SADock.h"
 
@@ -51,24 +51,11 @@ protected:
     void SetUp() override {
         ShellScreenTest::SetUp();
         // A client of its own, whose transport finds the local navigation peer.
-        imtest::stopClient();
-        ASSERT_TRUE(tmtp_.start());
-        ASSERT_TRUE(navi_.start());
-        navi_.setServers("127.0.0.1:" + std::to_string(tmtp_.port()), "127.0.0.1:1");
-        tmtp_.serveMessages(true);
-        tmtp_.setUserForToken("tok-p", "P1");
-        imtest::startClient(AppHome::documents(), navi_.settingFile());
-        TKIM::resetForTesting();
-        TKKitDataCenter::resetForTesting();
-        TKIM::initWithAppKey("key1", std::nullopt);
+        ASSERT_TRUE(messaging_.start());
     }
     void TearDown() override {
         main_.reset();
-        imtest::stopClient();
-        TKIM::resetForTesting();
-        TKKitDataCenter::resetForTesting();
-        tmtp_.stop();
-        navi_.stop();
+        messaging_.stop();
         ShellScreenTest::TearDown();
     }
     void launch() {
@@ -91,8 +78,7 @@ protected:
         return false;
     }
 
-    testsupport::TmtpPeer tmtp_;
-    testsupport::NaviPeer navi_;
+    testsupport::KitMessagingPeers messaging_;
     std::shared_ptr<MainController> main_;
 };
 
@@ -114,7 +100,7 @@ TEST_F(MessagingHookUpTest, ConnectingSyncsTheClassGroupsAndEveryClassGivesItsPe
         m.set_content("{\"content\":\"n" + std::to_string(i) + "\"}");
         m.set_sendtime(1700000000000 + i);
         m.set_flags(0x31);
-        tmtp_.addMessage("P1", m);
+        messaging_.tmtp.addMessage("P1", m);
     }
     ASSERT_TRUE(SignedInSession::shared()->parentCode().empty());
     launch();
@@ -133,8 +119,8 @@ TEST_F(MessagingHookUpTest, ConnectingSyncsTheClassGroupsAndEveryClassGivesItsPe
     ASSERT_TRUE(until([&] { return SignedInSession::shared()->isTokaloConnect; }));
     ASSERT_TRUE(tickUntil([&] { return Application::shared().applicationIconBadgeNumber == 5; }));
     EXPECT_TRUE(markShown());
-    ASSERT_TRUE(until([&] { return tmtp_.social.groups("P1").size() == 3; }));
-    EXPECT_EQ(tmtp_.social.groups("P1")[0], (std::pair<std::string, std::string>{"C1", "三年级(1)班"}));
+    ASSERT_TRUE(until([&] { return messaging_.tmtp.social.groups("P1").size() == 3; }));
+    EXPECT_EQ(messaging_.tmtp.social.groups("P1")[0], (std::pair<std::string, std::string>{"C1", "三年级(1)班"}));
     std::shared_ptr<TKUserInfo> user;
     TKKitDataCenter::getUserInfoFromProviderWithUserId("PN4", [&](auto u) { user = u; });
     ASSERT_TRUE(user);
@@ -208,8 +194,8 @@ TEST_F(MessagingHookUpTest, ARefusedMessagingTokenIsReplacedOnceByTheTokenOfAFre
         return PeerReply::json(Json::parse(R"({"RETURN_CODE": "00", "RETURN_MSG": "操作成功",
             "RESULT": {"userType": "P", "parent": {"parentCode": "P1", "token": "tok-fresh"}, "students": []}})"));
     });
-    tmtp_.refuseToken("tok-p", 4);
-    tmtp_.setUserForToken("tok-fresh", "P1");
+    messaging_.tmtp.refuseToken("tok-p", 4);
+    messaging_.tmtp.setUserForToken("tok-fresh", "P1");
     SignedInSession::shared()->tel = "13800000000";
     SignedInSession::shared()->passWord = "E10ADC3949BA59ABBE56E057F20F883E";
     launch();
@@ -219,13 +205,13 @@ TEST_F(MessagingHookUpTest, ARefusedMessagingTokenIsReplacedOnceByTheTokenOfAFre
         packets("PARENTLOGIN").at(0),
         R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000","loginPwd":"E10ADC3949BA59ABBE56E057F20F883E","clientType":"IOS","versionCode":"23"})");
     EXPECT_EQ(main_->parent->token, "tok-fresh");
-    EXPECT_TRUE(tmtp_.userConnected("P1"));
+    EXPECT_TRUE(messaging_.tmtp.userConnected("P1"));
 
     // Both refused: one renewal, then the kit stops trying the token.
     main_.reset();
     TKIM::sharedTKIM()->disconnect(false);
-    tmtp_.refuseToken("tok-p", 4);
-    tmtp_.refuseToken("tok-fresh", 5);
+    messaging_.tmtp.refuseToken("tok-p", 4);
+    messaging_.tmtp.refuseToken("tok-fresh", 5);
     logins = 0;
     SignedInSession::shared()->isTokaloConnect = false;
     launch();

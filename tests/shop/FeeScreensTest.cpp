@@ -11,6 +11,7 @@
 #include "shop/PaymentDetailViewController.h"
 #include "shop/PaymentNotices.h"
 #include "support/SignedInTest.h"
+#include "tests/shop/PaymentTest.h"
 
 using namespace platform;
 using testsupport::ok;
@@ -19,19 +20,8 @@ using testsupport::refused;
 
 namespace {
 
-class FeeScreensTest : public testsupport::SignedInTest {
+class FeeScreensTest : public shoptest::PaymentTest {
 protected:
-    void SetUp() override {
-        SignedInTest::SetUp();
-        CardPayment::shared().reset();
-        PaymentNotices::resetInFlight();
-        UserDefaults::standard().removeObjectForKey("PendingPaymentNotices");
-    }
-    void TearDown() override {
-        CardPayment::shared().reset();
-        PaymentNotices::resetInFlight();
-        SignedInTest::TearDown();
-    }
     static Json project(const char* ismust, const char* isagree, const char* orderState) {
         return {{"prjName", "春季校服"},
                 {"prjDesc", "请家长为孩子订购春季校服。"},

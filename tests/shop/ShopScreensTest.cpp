@@ -21,6 +21,7 @@
 #include "shop/PaymentNotices.h"
 #include "shop/ServiceViewController.h"
 #include "support/SignedInTest.h"
+#include "tests/shop/PaymentTest.h"
 
 using namespace platform;
 using testsupport::ok;
@@ -29,19 +30,8 @@ using testsupport::refused;
 
 namespace {
 
-class ShopScreensTest : public testsupport::SignedInTest {
+class ShopScreensTest : public shoptest::PaymentTest {
 protected:
-    void SetUp() override {
-        SignedInTest::SetUp();
-        CardPayment::shared().reset();
-        PaymentNotices::resetInFlight();
-        UserDefaults::standard().removeObjectForKey("PendingPaymentNotices");
-    }
-    void TearDown() override {
-        CardPayment::shared().reset();
-        PaymentNotices::resetInFlight();
-        SignedInTest::TearDown();
-    }
     template <class T>
     std::shared_ptr<T> topAs() {
         ui.settle();

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -107,6 +109,21 @@ void expectRoundTrip(const platform::Json& record, Factory&& make, const std::se
         copy.erase(std::string(spoilt.name));
         std::shared_ptr<M> read = make(copy);
         EXPECT_EQ(fieldText(*read, spoilt), expectedText(spoilt, platform::Json())) << spoilt.name << " missing";
+    }
+}
+
+// One model's round trips in a table of models: its name (the failure's
+// trace) and its checks.
+struct RoundTripRow {
+    const char* model;
+    std::function<void()> check;
+};
+
+// Runs each row's checks under its model's name.
+inline void checkEachModel(std::initializer_list<RoundTripRow> rows) {
+    for (const RoundTripRow& row : rows) {
+        SCOPED_TRACE(row.model);
+        row.check();
     }
 }
 

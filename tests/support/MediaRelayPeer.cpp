@@ -18,26 +18,52 @@ sockaddr_in loopback(std::uint16_t port) {
     return a;
 }
 
+// Opens a UDP socket on a free port of 127.0.0.1 (its number in `port`) and
+// the event that wakes the peer's thread from its wait.
+void openLoopbackSocket(int& fd, int& wake, std::uint16_t& port) {
+    fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = loopback(0);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    port = ntohs(a.sin_port);
+    wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+// Stops the peer's thread (it sees `stop` when woken) and closes what
+// openLoopbackSocket opened.
+void closeLoopbackSocket(std::atomic<bool>& stop, std::thread& thread, int fd, int wake) {
+    stop = true;
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wake, &one, sizeof one);
+    thread.join();
+    close(fd);
+    close(wake);
+}
+
+// Waits up to a second (or until woken) for a datagram on `fd`: true with
+// the datagram and its sender when one came.
+bool receiveDatagram(int fd, int wake, std::vector<std::uint8_t>& buffer, sockaddr_in& from,
+                     std::vector<std::uint8_t>& datagram) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    if (poll(fds, 2, 1000) <= 0 || !(fds[0].revents & POLLIN)) return false;
+    from = sockaddr_in{};
+    socklen_t length = sizeof from;
+    ssize_t got = recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (got < 0) return false;
+    datagram.assign(buffer.begin(), buffer.begin() + got);
+    return true;
+}
+
 }  // namespace
 
 MediaRelayPeer::MediaRelayPeer() {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = loopback(0);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
-    port_ = ntohs(a.sin_port);
-    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    openLoopbackSocket(fd_, wake_, port_);
     thread_ = std::thread([this] { Run(); });
 }
 
 MediaRelayPeer::~MediaRelayPeer() {
-    stop_ = true;
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(wake_, &one, sizeof one);
-    thread_.join();
-    close(fd_);
-    close(wake_);
+    closeLoopbackSocket(stop_, thread_, fd_, wake_);
 }
 
 void MediaRelayPeer::Pair(std::uint16_t a, std::uint16_t b) {
@@ -100,16 +126,10 @@ void MediaRelayPeer::Send(std::uint16_t port, const std::vector<std::uint8_t>& d
 }
 
 void MediaRelayPeer::Run() {
-    std::vector<std::uint8_t> buffer(65536);
-    while (!stop_) {
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
-        if (poll(fds, 2, 1000) <= 0 || !(fds[0].revents & POLLIN)) continue;
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        ssize_t got = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
-        if (got < 0) continue;
-        Forward(ntohs(from.sin_port), std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + got));
-    }
+    std::vector<std::uint8_t> buffer(65536), datagram;
+    sockaddr_in from{};
+    while (!stop_)
+        if (receiveDatagram(fd_, wake_, buffer, from, datagram)) Forward(ntohs(from.sin_port), datagram);
 }
 
 void MediaRelayPeer::Forward(std::uint16_t from, const std::vector<std::uint8_t>& datagram) {
@@ -206,23 +226,12 @@ std::optional<std::vector<std::string>> SignalStrings(const std::vector<std::uin
 }
 
 VoiceServerPeer::VoiceServerPeer(std::uint16_t relayPort) : relayPort_(relayPort) {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = loopback(0);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
-    port_ = ntohs(a.sin_port);
-    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    openLoopbackSocket(fd_, wake_, port_);
     thread_ = std::thread([this] { Run(); });
 }
 
 VoiceServerPeer::~VoiceServerPeer() {
-    stop_ = true;
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(wake_, &one, sizeof one);
-    thread_.join();
-    close(fd_);
-    close(wake_);
+    closeLoopbackSocket(stop_, thread_, fd_, wake_);
 }
 
 void VoiceServerPeer::SetCallStatus(std::uint32_t status) {
@@ -251,15 +260,11 @@ std::vector<MediaRelayPeer::Request> VoiceServerPeer::requests() const {
 }
 
 void VoiceServerPeer::Run() {
-    std::vector<std::uint8_t> buffer(65536);
+    std::vector<std::uint8_t> buffer(65536), datagram;
+    sockaddr_in from{};
     while (!stop_) {
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
-        if (poll(fds, 2, 1000) <= 0 || !(fds[0].revents & POLLIN)) continue;
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        ssize_t got = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
-        if (got < 0) continue;
-        auto strings = SignalStrings(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + got));
+        if (!receiveDatagram(fd_, wake_, buffer, from, datagram)) continue;
+        auto strings = SignalStrings(datagram);
         if (!strings || strings->empty()) continue;
         std::vector<std::uint8_t> reply;
         {
