@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the threaded layers and their test programs (ZORVO_TSAN_TEST_FOLDERS
-# in CMakeLists.txt) with ThreadSanitizer in build/tsan and runs their tests.
+# Builds the threaded layers, the chat kit, the calls and the sample back end
+# (ZORVO_TSAN_FOLDERS in CMakeLists.txt) and their test programs
+# (ZORVO_TSAN_TEST_FOLDERS) with ThreadSanitizer in build/tsan and runs their
+# tests.
 # Any report fails the run. The suppressions (scripts/tsan.supp) name only
 # outside libraries that are not instrumented and that only the test peers
 # use.

@@ -10,50 +10,58 @@
 // ---------------------------------------------------------------- process-wide state
 
 namespace {
-std::mutex g_stateMutex;
-TmtpChannelPtr g_current;
-std::string g_folder;
-std::string g_uploadHost = kDefaultUploadHost;
-int g_uploadPort = 80;
-TmtpPublishCallback g_publish;
-TmtpStatusCallback g_status;
+struct ChannelState {
+    std::mutex mutex;
+    TmtpChannelPtr current;
+    std::string folder;
+    std::string uploadHost = kDefaultUploadHost;
+    int uploadPort = 80;
+    TmtpPublishCallback publish;
+    TmtpStatusCallback status;
+};
+// Never destroyed: a channel's thread runs detached and may take its last
+// steps (which use this state) while the process exits.
+ChannelState& state() {
+    static ChannelState* const s = new ChannelState;
+    return *s;
+}
 std::atomic<int> g_threads{0};
 
 }  // namespace
 
 namespace tmtp_state {
 TmtpChannelPtr currentChannel() {
-    std::lock_guard<std::mutex> g(g_stateMutex);
-    return g_current;
+    std::lock_guard<std::mutex> g(state().mutex);
+    return state().current;
 }
 std::string folderPath() {
-    std::lock_guard<std::mutex> g(g_stateMutex);
-    return g_folder;
+    std::lock_guard<std::mutex> g(state().mutex);
+    return state().folder;
 }
 void setFolderPath(const std::string& path) {
-    std::lock_guard<std::mutex> g(g_stateMutex);
-    g_folder = path;
+    std::lock_guard<std::mutex> g(state().mutex);
+    state().folder = path;
 }
 std::string uploadHost() {
-    std::lock_guard<std::mutex> g(g_stateMutex);
-    return g_uploadHost;
+    std::lock_guard<std::mutex> g(state().mutex);
+    return state().uploadHost;
 }
 int uploadPort() {
-    std::lock_guard<std::mutex> g(g_stateMutex);
-    return g_uploadPort;
+    std::lock_guard<std::mutex> g(state().mutex);
+    return state().uploadPort;
 }
 void setUploadServer(const std::string& host, int port) {
-    std::lock_guard<std::mutex> g(g_stateMutex);
-    g_uploadHost = host;
-    g_uploadPort = port;
+    std::lock_guard<std::mutex> g(state().mutex);
+    state().uploadHost = host;
+    state().uploadPort = port;
 }
 TmtpPublishCallback publishCallback() {
-    std::lock_guard<std::mutex> g(g_stateMutex);
-    return g_publish;
+    std::lock_guard<std::mutex> g(state().mutex);
+    return state().publish;
 }
 TmtpStatusCallback statusCallback() {
-    std::lock_guard<std::mutex> g(g_stateMutex);
-    return g_status;
+    std::lock_guard<std::mutex> g(state().mutex);
+    return state().status;
 }
 void reportStatus(int code, const char* text) {
     if (auto cb = statusCallback()) cb(code, text);
@@ -64,14 +72,14 @@ int runningThreads() {
 }  // namespace tmtp_state
 
 int SetPublishCallback(TmtpPublishCallback callback) {
-    std::lock_guard<std::mutex> g(g_stateMutex);
-    g_publish = std::move(callback);
+    std::lock_guard<std::mutex> g(state().mutex);
+    state().publish = std::move(callback);
     return 1;
 }
 
 int SetStatusCallback(TmtpStatusCallback callback) {
-    std::lock_guard<std::mutex> g(g_stateMutex);
-    g_status = std::move(callback);
+    std::lock_guard<std::mutex> g(state().mutex);
+    state().status = std::move(callback);
     return 1;
 }
 
@@ -137,10 +145,10 @@ void EndThread(const TmtpChannelPtr& ch) {
     FreeSocketObject(*ch);
     ch->inMainLoop = false;
     {
-        std::lock_guard<std::mutex> g(g_stateMutex);
-        if (g_current == ch) g_current.reset();
+        std::lock_guard<std::mutex> g(state().mutex);
+        if (state().current == ch) state().current.reset();
         // The folder stays while a newer channel may use it.
-        if (!g_current) g_folder.clear();
+        if (!state().current) state().folder.clear();
     }
     ch->threadEnded = true;
 }
@@ -278,9 +286,9 @@ TmtpChannelPtr CreateAChannel(const std::string& appName, const std::string& loc
         // Set together, so that a replaced channel's ending thread (which
         // clears the folder when no channel is current) cannot take the
         // folder from this one.
-        std::lock_guard<std::mutex> g(g_stateMutex);
-        if (!folder.empty()) g_folder = folder;
-        g_current = ch;
+        std::lock_guard<std::mutex> g(state().mutex);
+        if (!folder.empty()) state().folder = folder;
+        state().current = ch;
     }
     StartTmtpThread(ch);
     TMTP_LOG("create channel new at %p", static_cast<void*>(ch.get()));
@@ -291,9 +299,9 @@ void DestroyChannel(int reason) {
     TMTP_LOG("DestroyChannel for %d", reason);
     TmtpChannelPtr ch;
     {
-        std::lock_guard<std::mutex> g(g_stateMutex);
-        ch = std::move(g_current);
-        g_current.reset();
+        std::lock_guard<std::mutex> g(state().mutex);
+        ch = std::move(state().current);
+        state().current.reset();
     }
     if (!ch) return;
     TMTP_LOG("destroy channel at %p, for %d ", static_cast<void*>(ch.get()), reason);

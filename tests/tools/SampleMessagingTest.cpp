@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "messaging/lib/TKImageMessage.h"
@@ -82,13 +84,26 @@ TEST_F(SampleMessagingTest, TheParentFindsTheTeachersWelcomeAndEveryTextIsAnswer
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0].status, 0);
 
-    // The teachers carry their names for the user-info lookups.
-    std::string name;
+    // The teachers carry their names for the user-info lookups. The answer
+    // comes on the transport thread, and may come after a failed wait.
+    struct Answer {
+        std::mutex m;
+        std::string name;
+    };
+    auto answer = std::make_shared<Answer>();
+    auto hear = [answer](const std::string& name) {
+        std::lock_guard<std::mutex> g(answer->m);
+        answer->name = name;
+    };
+    auto name = [answer] {
+        std::lock_guard<std::mutex> g(answer->m);
+        return answer->name;
+    };
     client.getUserInfo(
-        "TR0001", [&](std::shared_ptr<TKUserInfo> u) { name = u ? u->name() : "nil"; },
-        [&](int32_t) { name = "error"; });
-    ASSERT_TRUE(tickUntil([&] { return !name.empty(); }));
-    EXPECT_EQ(name, "王芳");
+        "TR0001", [hear](std::shared_ptr<TKUserInfo> u) { hear(u ? u->name() : "nil"); },
+        [hear](int32_t) { hear("error"); });
+    ASSERT_TRUE(tickUntil([&] { return !name().empty(); }));
+    EXPECT_EQ(name(), "王芳");
 }
 
 TEST_F(SampleMessagingTest, EachChildsClassGroupHasTheClassTeachersNotice) {
