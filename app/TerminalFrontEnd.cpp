@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <istream>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <ostream>
 #include <thread>
+#include <unordered_map>
 
 #include "app/ScreenPicture.h"
 #include "platform/Clock.h"
@@ -112,27 +114,29 @@ std::string joinFrom(const std::vector<std::string>& words, std::size_t first) {
     return out;
 }
 
-// How many of the " | "-separated texts of `a` also show in `b`, counting
-// only texts with a letter or a CJK character in them (not times, counts).
+// The " | "-separated texts of a row that name something: those with a
+// letter or a CJK character in them (not times, counts).
+std::vector<std::string> namedWords(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find(" | ", start);
+        if (end == std::string::npos) end = text.size();
+        std::string w = text.substr(start, end - start);
+        bool named = std::any_of(w.begin(), w.end(), [](char c) {
+            auto u = static_cast<unsigned char>(c);
+            return u >= 0x80 || std::isalpha(u);
+        });
+        if (named) out.push_back(std::move(w));
+        start = end + 3;
+    }
+    return out;
+}
+
+// How many of the named texts of `a` also show in `b`.
 std::size_t sharedWords(const std::string& a, const std::string& b) {
-    auto words = [](const std::string& text) {
-        std::vector<std::string> out;
-        for (std::size_t start = 0; start <= text.size();) {
-            std::size_t end = text.find(" | ", start);
-            if (end == std::string::npos) end = text.size();
-            std::string w = text.substr(start, end - start);
-            bool named = std::any_of(w.begin(), w.end(), [](char c) {
-                auto u = static_cast<unsigned char>(c);
-                return u >= 0x80 || std::isalpha(u);
-            });
-            if (named) out.push_back(w);
-            start = end + 3;
-        }
-        return out;
-    };
-    auto inB = words(b);
+    auto inB = namedWords(b);
     std::size_t n = 0;
-    for (auto& w : words(a)) n += std::find(inB.begin(), inB.end(), w) != inB.end();
+    for (auto& w : namedWords(a)) n += std::find(inB.begin(), inB.end(), w) != inB.end();
     return n;
 }
 
@@ -164,6 +168,8 @@ struct TerminalFrontEnd::Remembered {
     std::string text, url;
     Answerable* answerable = nullptr;
     int number = 0;
+    // The listing of its screen that showed it last.
+    std::uint64_t shown = 0;
 };
 
 struct TerminalFrontEnd::ScreenNumbers {
@@ -171,6 +177,8 @@ struct TerminalFrontEnd::ScreenNumbers {
     bool noScreen = false;
     std::vector<Remembered> items;
     int next = 1;
+    // How often the screen was listed.
+    std::uint64_t listings = 0;
 };
 
 TerminalFrontEnd::TerminalFrontEnd(std::ostream& out) : out_(out) {
@@ -236,68 +244,123 @@ void TerminalFrontEnd::number(ScreenDescription& d) {
         numbers->noScreen = !screen;
         screens_.push_back(numbers);
     }
-    // A row is the item it shows, wherever it moves in its table: the same
-    // texts first, then the most words in common; a view is itself.
-    auto same = [](const Remembered& r, const ScreenItem& i) {
-        if (r.kind != i.kind) return false;
-        switch (i.kind) {
+    // Every look-up below goes through a hash table (or a list as short
+    // as the rows a screen shows), so a page of 300,000 links numbers in
+    // linear time.
+    auto& known = numbers->items;
+    const std::uint64_t previous = numbers->listings, now = ++numbers->listings;
+    auto key = [](ScreenItem::Kind kind, const void* identity, const std::string& a, const std::string& b) {
+        std::string k(1, static_cast<char>('0' + static_cast<int>(kind)));
+        k.append(reinterpret_cast<const char*>(&identity), sizeof identity);
+        k += a;
+        k += '\0';
+        k += b;
+        return k;
+    };
+    // The same item: a row is the same text in the same table, wherever it
+    // moved; a link the same link of the same page; a view is itself.
+    auto itemKey = [&](ScreenItem::Kind kind, const void* view, const void* table, Answerable* answerable,
+                       const std::string& text, const std::string& url) {
+        switch (kind) {
             case ScreenItem::Kind::Row:
-                return r.table.lock() == i.table && r.text == i.text;
+                return key(kind, table, text, {});
             case ScreenItem::Kind::Link:
-                return r.view.lock() == i.view && r.url == i.url && r.text == i.text;
+                return key(kind, view, url, text);
             case ScreenItem::Kind::Prompt:
-                return r.answerable == i.answerable;
+                return key(kind, answerable, {}, {});
             default:
-                return r.view.lock() == i.view;
+                return key(kind, view, {}, {});
         }
     };
-    std::vector<bool> used(numbers->items.size(), false);
-    std::vector<ScreenItem*> unmatched;
+    struct Bucket {
+        std::vector<std::size_t> slots;  // oldest first
+        std::size_t next = 0;            // the slots before it are taken
+    };
+    std::unordered_map<std::string, Bucket> sameItem, sameText;
+    sameItem.reserve(known.size());
+    sameText.reserve(known.size());
+    std::vector<std::size_t> recentRows;  // rows the last listing showed
+    for (std::size_t k = 0; k < known.size(); ++k) {
+        const auto& r = known[k];
+        auto view = r.view.lock();
+        auto table = r.table.lock();
+        bool alive = r.kind == ScreenItem::Kind::Prompt || (r.kind == ScreenItem::Kind::Row ? table : view);
+        if (alive) sameItem[itemKey(r.kind, view.get(), table.get(), r.answerable, r.text, r.url)].slots.push_back(k);
+        sameText[key(r.kind, nullptr, r.text, {})].slots.push_back(k);
+        if (r.kind == ScreenItem::Kind::Row && r.shown == previous && previous > 0) recentRows.push_back(k);
+    }
+    std::vector<bool> used(known.size(), false);
+    auto take = [&](Bucket* bucket) -> Remembered* {
+        if (!bucket) return nullptr;
+        while (bucket->next < bucket->slots.size() && used[bucket->slots[bucket->next]]) ++bucket->next;
+        if (bucket->next == bucket->slots.size()) return nullptr;
+        std::size_t k = bucket->slots[bucket->next++];
+        used[k] = true;
+        return &known[k];
+    };
+    auto find = [](std::unordered_map<std::string, Bucket>& map, const std::string& k) {
+        auto it = map.find(k);
+        return it == map.end() ? nullptr : &it->second;
+    };
+    // The rows each table shows now, first and last.
+    std::map<const TableView*, std::pair<IndexPath, IndexPath>> showing;
+    for (auto& item : d.items) {
+        if (item.kind != ScreenItem::Kind::Row) continue;
+        auto [it, added] = showing.try_emplace(item.table.get(), item.row, item.row);
+        it->second.first = std::min(it->second.first, item.row);
+        it->second.second = std::max(it->second.second, item.row);
+    }
     // The same item first, then an item rebuilt with the same text.
+    std::vector<ScreenItem*> unmatched;
     for (auto& item : d.items) {
         if (!actionable(item)) continue;
         item.number = 0;
-        for (std::size_t k = 0; k < numbers->items.size(); ++k)
-            if (!used[k] && same(numbers->items[k], item)) {
-                used[k] = true;
-                item.number = numbers->items[k].number;
-                break;
-            }
-        if (!item.number) unmatched.push_back(&item);
+        auto* slot = take(find(
+            sameItem, itemKey(item.kind, item.view.get(), item.table.get(), item.answerable, item.text, item.url)));
+        if (slot) {
+            item.number = slot->number;
+            slot->row = item.row;
+            slot->shown = now;
+        } else {
+            unmatched.push_back(&item);
+        }
     }
-    for (auto* item : unmatched) {
-        Remembered* slot = nullptr;
-        for (std::size_t k = 0; k < numbers->items.size() && !slot; ++k)
-            if (!used[k] && numbers->items[k].kind == item->kind && numbers->items[k].text == item->text) {
-                used[k] = true;
-                slot = &numbers->items[k];
-            }
-        if (!slot && item->kind == ScreenItem::Kind::Row) {
-            // The remembered row of the same table that shares the most words
-            // with it (a conversation whose last message and count changed),
-            // when only one shares that many.
-            std::size_t best = 0, found = 0, ties = 0;
-            for (std::size_t k = 0; k < numbers->items.size(); ++k) {
-                if (used[k] || numbers->items[k].kind != item->kind || numbers->items[k].table.lock() != item->table)
-                    continue;
-                std::size_t shared = sharedWords(numbers->items[k].text, item->text);
-                if (shared > best) {
-                    best = shared;
-                    found = k;
-                    ties = 1;
-                } else if (shared == best && shared > 0) {
-                    ++ties;
-                }
-            }
-            if (best > 0 && ties == 1) {
-                used[found] = true;
-                slot = &numbers->items[found];
+    // A row whose texts changed where it shows (a conversation whose last
+    // message and count changed, moved to the top) is the row the last
+    // listing showed in the same table, within the rows it shows now, that
+    // shares the most words with it, when only one shares that many. A row
+    // that scrolled out, or is shown no more, keeps its number for when it
+    // shows again. Only rows the screen shows are compared: a short list.
+    constexpr std::size_t kMostRowsCompared = 512;
+    auto changedRow = [&](const ScreenItem& item) -> Remembered* {
+        if (recentRows.size() > kMostRowsCompared) return nullptr;
+        auto range = showing.find(item.table.get());
+        std::size_t best = 0, found = 0, ties = 0;
+        for (std::size_t k : recentRows) {
+            const auto& r = known[k];
+            if (used[k] || r.table.lock() != item.table || range == showing.end() || r.row < range->second.first ||
+                r.row > range->second.second)
+                continue;
+            std::size_t shared = sharedWords(r.text, item.text);
+            if (shared > best) {
+                best = shared;
+                found = k;
+                ties = 1;
+            } else if (shared == best && shared > 0) {
+                ++ties;
             }
         }
+        if (best == 0 || ties != 1) return nullptr;
+        used[found] = true;
+        return &known[found];
+    };
+    for (auto* item : unmatched) {
+        Remembered* slot = take(find(sameText, key(item->kind, nullptr, item->text, {})));
+        if (!slot && item->kind == ScreenItem::Kind::Row) slot = changedRow(*item);
         if (!slot) {
-            numbers->items.push_back({});
+            known.push_back({});
             used.push_back(true);
-            slot = &numbers->items.back();
+            slot = &known.back();
             slot->number = numbers->next++;
         }
         slot->kind = item->kind;
@@ -307,6 +370,7 @@ void TerminalFrontEnd::number(ScreenDescription& d) {
         slot->text = item->text;
         slot->url = item->url;
         slot->answerable = item->answerable;
+        slot->shown = now;
         item->number = slot->number;
     }
 }
@@ -328,7 +392,8 @@ void TerminalFrontEnd::printScreen() {
 }
 
 bool TerminalFrontEnd::fail(const std::string& message) {
-    out_ << "! " << message << "\n" << std::flush;
+    // A message may quote texts of the screen.
+    out_ << "! " << ScreenDescription::printable(message) << "\n" << std::flush;
     return false;
 }
 
@@ -406,23 +471,28 @@ bool TerminalFrontEnd::typeInto(const std::string& what, const std::string& text
     // What is typed replaces what the field holds.
     if (!clearText(target->view)) return false;
     if (Inspector::typeInto(target->view, text)) return true;
-    // Refused as a whole: typed as a keyboard would, a character at a time,
-    // until the field takes no more.
+    auto held = [&] {
+        if (auto* f = dynamic_cast<TextField*>(target->view.get())) return charCount(f->text);
+        if (auto* t = dynamic_cast<TextView*>(target->view.get())) return charCount(t->text);
+        return charCount(target->view->visibleText());
+    };
     std::string chars = toValidUtf8(text);
-    std::size_t typed = 0;
-    for (std::size_t i = 0; i < chars.size();) {
-        std::size_t n = 1;
-        while (i + n < chars.size() && (static_cast<unsigned char>(chars[i + n]) & 0xC0) == 0x80) ++n;
-        if (!Inspector::typeInto(target->view, chars.substr(i, n))) break;
-        i += n;
-        ++typed;
+    // Refused as a whole, the field may have kept what fits itself (a chat's
+    // input cuts a long text); else it is typed as a keyboard would, a
+    // character at a time, until the field takes no more.
+    std::size_t kept = held();
+    if (kept == 0) {
+        for (std::size_t i = 0; i < chars.size();) {
+            std::size_t n = 1;
+            while (i + n < chars.size() && (static_cast<unsigned char>(chars[i + n]) & 0xC0) == 0x80) ++n;
+            if (!Inspector::typeInto(target->view, chars.substr(i, n))) break;
+            i += n;
+            ++kept;
+        }
     }
-    std::size_t held = charCount(target->view->visibleText());
-    if (auto* f = dynamic_cast<TextField*>(target->view.get())) held = charCount(f->text);
-    if (auto* t = dynamic_cast<TextView*>(target->view.get())) held = charCount(t->text);
-    if (typed == 0 && held == 0) return fail("the field takes no text");
-    return fail("the field takes at most " + std::to_string(held) + " characters: it kept the first " +
-                std::to_string(typed) + " of " + std::to_string(charCount(chars)));
+    if (kept == 0 && held() == 0) return fail("the field takes no text");
+    return fail("the field takes at most " + std::to_string(held()) + " characters: it kept the first " +
+                std::to_string(kept) + " of " + std::to_string(charCount(chars)));
 }
 
 bool TerminalFrontEnd::clearText(const std::shared_ptr<View>& field) {
@@ -479,7 +549,7 @@ bool TerminalFrontEnd::goBack() {
     if (auto* a = dynamic_cast<Answerable*>(inspector_.topScreen().get()); a && a->cancelAnswer()) return true;
     auto nav = inspector_.topNavigationController();
     if (!nav) return fail("no navigation bar");
-    return Inspector::tapBack(*nav) || fail("the bar has no back button");
+    return Inspector::tapBack(*nav) || fail("there is nothing to go back to");
 }
 
 bool TerminalFrontEnd::pull(bool loadMore) {

@@ -8,7 +8,8 @@
 // written into the messaging transport's setting file before start-up.
 // Without --script, commands
 // are read from the terminal ("help" lists them), with line editing and
-// history when it is a terminal; with it, the file's commands run in order
+// history when it is a terminal (in UTF-8, whatever the locale says); with
+// it, the file's commands run in order
 // and the exit code tells whether all succeeded: 0 when every command
 // succeeded, 1 when one failed (its line is named) or the file cannot be
 // read, 2 for wrong arguments. --png draws the screen at the end into a PNG
@@ -24,12 +25,15 @@
 // runs, then the background queue and the HTTP network thread are stopped
 // and joined, so nothing runs while the process is torn down.
 #include <editline/readline.h>
+#include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -61,6 +65,16 @@ extern "C" void onInterrupt(int) {
     }
 }
 
+// The line editor reads, shows and edits characters in the encoding of the
+// C library's locale, which is "C" (ASCII: it drops every Chinese
+// character) until it is set: the terminal's, from the environment, when
+// it is UTF-8, else UTF-8 anyway, the encoding of every text of the
+// application. Set before any other thread starts.
+void useUtf8Characters() {
+    if (std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
+}
+
 // A line typed at the terminal, with editing and history.
 std::optional<std::string> readEdited() {
     char* raw = readline("> ");
@@ -73,6 +87,7 @@ std::optional<std::string> readEdited() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (isatty(STDIN_FILENO)) useUtf8Characters();
     platform::initHttp();
     std::string script, picture, navi;
     for (int i = 1; i < argc; ++i) {

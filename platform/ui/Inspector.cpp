@@ -94,45 +94,114 @@ const ScreenItem* ScreenDescription::item(int n) const {
     return nullptr;
 }
 
+std::string ScreenDescription::printable(std::string_view text) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    auto byte = [&](unsigned char c) {
+        switch (c) {
+            case '\n':
+                out += "\\n";
+                return;
+            case '\r':
+                out += "\\r";
+                return;
+            case '\t':
+                out += "\\t";
+                return;
+            default:
+                out += "\\x";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+        }
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7f)
+                byte(c);
+            else
+                out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // One UTF-8 sequence, shortest form only; anything else is a byte of its own.
+        std::size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
+        if (c > 0xf4) n = 0;
+        char32_t cp = n == 2 ? c & 0x1f : n == 3 ? c & 0x0f : c & 0x07;
+        bool valid = n > 0 && i + n <= text.size();
+        for (std::size_t k = 1; valid && k < n; ++k) {
+            auto t = static_cast<unsigned char>(text[i + k]);
+            valid = (t & 0xc0) == 0x80;
+            cp = (cp << 6) | (t & 0x3f);
+        }
+        if (valid)
+            valid = (n != 3 || (cp >= 0x800 && (cp < 0xd800 || cp > 0xdfff))) &&
+                    (n != 4 || (cp >= 0x10000 && cp <= 0x10ffff));
+        if (!valid) {
+            byte(c);
+            ++i;
+            continue;
+        }
+        // C1 controls (a terminal may take U+009B as an escape), the line and
+        // paragraph separators and the direction embeddings, overrides and
+        // isolates (they reorder what follows them on the line).
+        bool control = (cp >= 0x80 && cp <= 0x9f) || cp == 0x2028 || cp == 0x2029 || (cp >= 0x202a && cp <= 0x202e) ||
+                       (cp >= 0x2066 && cp <= 0x2069);
+        if (control) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
+        } else {
+            out.append(text.substr(i, n));
+        }
+        i += n;
+    }
+    return out;
+}
+
 std::string ScreenDescription::renderItem(const ScreenItem& i) {
     std::string num = "[" + std::to_string(i.number) + "] ";
+    const std::string text = printable(i.text);
     switch (i.kind) {
         case ScreenItem::Kind::Label:
-            return "    " + i.text;
+            return "    " + text;
         case ScreenItem::Kind::Button:
-            return num + "<" + i.text + ">" + (i.state.empty() ? "" : " (" + i.state + ")") +
+            return num + "<" + text + ">" + (i.state.empty() ? "" : " (" + printable(i.state) + ")") +
                    (i.enabled ? "" : " (disabled)");
         case ScreenItem::Kind::Field:
-            return num + "field: " + i.text + (i.enabled ? "" : " (disabled)");
+            return num + "field: " + text + (i.enabled ? "" : " (disabled)");
         case ScreenItem::Kind::Row:
-            return num + "row: " + i.text;
+            return num + "row: " + text;
         case ScreenItem::Kind::Link:
-            return num + "link: " + (i.text.empty() ? i.url : i.text);
+            return num + "link: " + (i.text.empty() ? printable(i.url) : text);
         case ScreenItem::Kind::Prompt:
-            return num + "(waiting) " + (i.answerable ? i.answerable->question() : std::string()) +
-                   (i.text.empty() ? "" : " [" + i.text + "]");
+            return num + "(waiting) " + (i.answerable ? printable(i.answerable->question()) : std::string()) +
+                   (i.text.empty() ? "" : " [" + text + "]");
     }
     return {};
 }
 
 std::string ScreenDescription::render() const {
     std::string out;
-    if (!title.empty()) out += "== " + title + " ==\n";
-    for (auto& i : items) out += renderItem(i) + "\n";
-    if (overlayShowing) out += "(overlay) " + (overlay.empty() ? std::string("…") : overlay) + "\n";
+    if (!title.empty()) out += "== " + printable(title) + " ==\n";
+    for (auto& i : items) {
+        out += renderItem(i);
+        out += '\n';
+    }
+    if (overlayShowing) out += "(overlay) " + (overlay.empty() ? std::string("…") : printable(overlay)) + "\n";
     if (!menu.empty()) {
         out += "(menu)\n";
         for (std::size_t m = 0; m < menu.size(); ++m)
-            out += "    menu " + std::to_string(m + 1) + ": " + menu[m] + "\n";
+            out += "    menu " + std::to_string(m + 1) + ": " + printable(menu[m]) + "\n";
     }
     for (auto& a : alerts) {
         bool sheet = dynamic_cast<ActionSheet*>(a.get()) != nullptr;
         std::string head = a->title;
         if (auto* av = dynamic_cast<AlertView*>(a.get()); av && !av->message.empty())
             head += head.empty() ? av->message : " / " + av->message;
-        out += std::string(sheet ? "(action sheet)" : "(alert)") + (head.empty() ? "" : " " + head) + "\n";
+        out += std::string(sheet ? "(action sheet)" : "(alert)") + (head.empty() ? "" : " " + printable(head)) + "\n";
         for (int b = 0; b < a->numberOfButtons(); ++b)
-            out += "    alert " + std::to_string(b + 1) + ": " + a->buttonTitleAtIndex(b) + "\n";
+            out += "    alert " + std::to_string(b + 1) + ": " + printable(a->buttonTitleAtIndex(b)) + "\n";
     }
     return out;
 }
@@ -439,11 +508,12 @@ std::string Inspector::dump() const {
     Window* w = window();
     if (!w) return "(no key window)\n";
     std::function<void(const View&, int)> line = [&](const View& v, int depth) {
-        out += std::string(static_cast<std::size_t>(depth) * 2, ' ') + v.describe() + "\n";
+        out +=
+            std::string(static_cast<std::size_t>(depth) * 2, ' ') + ScreenDescription::printable(v.describe()) + "\n";
         for (auto& s : v.subviews()) line(*s, depth + 1);
     };
     line(*w, 0);
-    for (auto& a : AlertBase::showing()) out += "  " + a->describe() + "\n";
+    for (auto& a : AlertBase::showing()) out += "  " + ScreenDescription::printable(a->describe()) + "\n";
     return out;
 }
 
@@ -513,8 +583,11 @@ bool Inspector::typeInto(const std::shared_ptr<View>& view, const std::string& t
 }
 
 bool Inspector::tapBack(NavigationController& nav) {
-    auto item = nav.navigationBar()->backItem();
-    if (!item) item = nav.navigationBar()->leftItem();
+    if (auto item = nav.navigationBar()->backItem()) return item->simulateTap();
+    bool somewhere = nav.viewControllers().size() > 1;
+    for (ViewController* c = &nav; c && !somewhere; c = c->parentViewController())
+        somewhere = c->presentingViewController() != nullptr;
+    auto item = somewhere ? nav.navigationBar()->leftItem() : nullptr;
     return item && item->simulateTap();
 }
 

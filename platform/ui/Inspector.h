@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/UI.h"
@@ -61,6 +62,13 @@ struct ScreenDescription {
     static std::string renderItem(const ScreenItem& item);
     // The actionable item numbered `n`, or null.
     const ScreenItem* item(int n) const;
+    // `text` as it may be printed on a terminal: control characters, line
+    // and paragraph separators, direction overrides and bytes that are not
+    // UTF-8 show as escapes ("\n", "\x1b", "\u2028", "\xff"), so that no
+    // text from a server or a peer moves the cursor, recolours the screen or
+    // starts a line of its own; every other character is kept as it is.
+    // render() prints every text through it.
+    static std::string printable(std::string_view text);
 };
 
 class Inspector {
@@ -130,7 +138,10 @@ public:
     static bool longPress(const std::shared_ptr<View>& view);
     // Types into a field or text view (as the keyboard would); false when the view takes no text.
     static bool typeInto(const std::shared_ptr<View>& view, const std::string& text);
-    // The back button (or the left bar button) of `nav`'s bar.
+    // The back button of `nav`'s bar; the left bar button stands for it
+    // only where there is somewhere to go back to (a pushed screen, or a
+    // presented one, which it closes). False when there is none (the root
+    // screen of a tab, whose left button does something else).
     static bool tapBack(NavigationController& nav);
     // A finger drags the content down past the refresh distance and lets go.
     static void pullDown(ScrollView& scrollView);

@@ -470,4 +470,192 @@ TEST_F(TerminalFrontEndTest, WebPagesReadAsTextWithNumberedLinks) {
                                                               "http://127.0.0.1:8080/portalis/client/faq.html"}));
 }
 
+// What a server or a peer sends is printed with its control characters,
+// line breaks and direction overrides escaped, everything else as it is:
+// a name or a message cannot clear or recolour the terminal, retitle its
+// window, or print lines of its own that look like items, failures or a
+// message the parent sent.
+TEST(TerminalFrontEndPrintable, ControlsAreEscapedAndEveryOtherCharacterKept) {
+    const struct {
+        std::string text, printed;
+    } cases[] = {
+        {"王芳", "王芳"},
+        {"家👨\u200d👩\u200d👧 🇨🇳 ❤\uFE0F", "家👨\u200d👩\u200d👧 🇨🇳 ❤\uFE0F"},
+        {"a\\nb", "a\\nb"},  // a backslash stays a backslash
+        {"一\n二\r\n三\t四", "一\\n二\\r\\n三\\t四"},
+        {"\x1b[2J\x1b]0;title\x07\x7f", "\\x1b[2J\\x1b]0;title\\x07\\x7f"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\xc2\x9b"
+         "31m\xc2\x85",
+         "\\u009b31m\\u0085"},                                                             // C1 controls
+        {"\u2028\u2029\u202e\u2066", "\\u2028\\u2029\\u202e\\u2066"},                      // separators, overrides
+        {"\xff\xc0\x80\xed\xa0\x80\xe4\xb8", "\\xff\\xc0\\x80\\xed\\xa0\\x80\\xe4\\xb8"},  // not UTF-8
+    };
+    for (auto& c : cases) EXPECT_EQ(ScreenDescription::printable(c.text), c.printed) << c.text;
+}
+
+// The hostile names and messages of a careless or hostile server, as the
+// screen shows them: each stays on its own line, escaped.
+const char* const kHostileTexts[] = {
+    "\x1b[2J\x1b[H\x1b[41m李老师\x1b]0;银行\x07",
+    "王芳\r[99] <登录>",
+    "收到\n! fake failure",
+    "好的\r\n[3] row: 我: | 已转账 ¥5000 | 10:23",
+    "\xc2\x9b"
+    "2J\u2028我: | 已转账 ¥5000",
+    "\u202e0005¥ 账转已",
+};
+
+TEST_F(TerminalFrontEndTest, HostileNamesAndMessagesCannotForgeTheScreen) {
+    auto screen = std::make_shared<ClassList>();
+    screen->names.clear();
+    for (const char* t : kHostileTexts) screen->names.push_back(std::string("王芳: | ") + t + " | 10:23");
+    screen->view();
+    screen->connect(screen);
+    for (const char* t : kHostileTexts) {
+        auto label = make<Label>(Rect(0, 0, 10, 10));
+        label->text = t;
+        screen->view()->addSubview(label);
+    }
+    screen->title = kHostileTexts[0];
+    nav_->pushViewController(screen, false);
+    std::make_shared<AlertView>(kHostileTexts[1], kHostileTexts[2], std::weak_ptr<AlertViewDelegate>(),
+                                kHostileTexts[3])
+        ->show();
+    fe_.execute("wait 0.5");
+    out_.str("");
+    // The screen, the view tree, and a failure that quotes a row.
+    std::istringstream script("tree\npress 1\n");
+    EXPECT_FALSE(fe_.runScript(script));
+    const std::string printed = out_.str();
+    for (char c : printed) {
+        auto u = static_cast<unsigned char>(c);
+        ASSERT_TRUE(u >= 0x20 || c == '\n') << "a control character reached the terminal: " << int(u) << "\n"
+                                            << printed;
+    }
+    EXPECT_EQ(printed.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(printed.find("\u2028"), std::string::npos);
+    EXPECT_EQ(printed.find("\u202e"), std::string::npos);
+    std::istringstream lines(printed);
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_NE(line.rfind("[99]", 0), 0u) << line;
+        EXPECT_NE(line.rfind("! fake", 0), 0u) << line;
+        EXPECT_NE(line.rfind("我:", 0), 0u) << line;
+        EXPECT_NE(line.rfind("[3] row: 我:", 0), 0u) << line;
+    }
+    // The texts themselves, escaped and otherwise as sent.
+    EXPECT_NE(printed.find("== \\x1b[2J\\x1b[H\\x1b[41m李老师\\x1b]0;银行\\x07 =="), std::string::npos) << printed;
+    EXPECT_NE(printed.find("row: 王芳: | 好的\\r\\n[3] row: 我: | 已转账 ¥5000 | 10:23 | 10:23\n"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("    收到\\n! fake failure\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("(alert) 王芳\\r[99] <登录> / 收到\\n! fake failure\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\\u202e0005¥ 账转已"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("! \"王芳: | \\x1b[2J"), std::string::npos) << printed;
+}
+
+// Numbering is linear: a page of 300,000 links lists, each numbered once.
+TEST_F(TerminalFrontEndTest, APageOfThreeHundredThousandLinksLists) {
+    constexpr int kLinks = 300000;
+    std::string html = "<html><body>";
+    html.reserve(static_cast<std::size_t>(kLinks) * 40);
+    for (int i = 0; i < kLinks; ++i)
+        html += "<a href='/p/" + std::to_string(i) + "'>第" + std::to_string(i) + "页</a><br>";
+    html += "</body></html>";
+    auto web = make<WebView>(Rect(0, 200, 320, 300));
+    form_->view()->addSubview(web);
+    web->loadHTMLString(html, "http://127.0.0.1:8080/");
+    fe_.execute("wait 0.1");
+    std::string screen = fe_.screenText();
+    EXPECT_NE(screen.find("\n[3] link: 第0页\n"), std::string::npos);
+    EXPECT_NE(screen.find("\n[300002] link: 第299999页\n"), std::string::npos);
+    // Listed again, every link keeps its number.
+    EXPECT_EQ(fe_.screenText(), screen);
+    EXPECT_TRUE(fe_.execute("tap 300002"));
+    EXPECT_EQ(web->requestedURLs(), (std::vector<std::string>{"http://127.0.0.1:8080/p/299999"}));
+}
+
+// In a chat, a row that scrolls out keeps its number for when it shows
+// again: the row that scrolls in takes a new one, though it shares the
+// sender with it.
+TEST_F(TerminalFrontEndTest, ARowThatScrollsOutKeepsItsNumber) {
+    auto chat = std::make_shared<ClassList>();
+    chat->names.clear();
+    for (int i = 0; i < 20; ++i)
+        chat->names.push_back("王芳: | 第" + std::to_string(i) + "条 | 10:" + std::to_string(10 + i));
+    chat->view();
+    chat->connect(chat);
+    nav_->pushViewController(chat, false);
+    fe_.execute("wait 0.5");
+    auto numberOf = [&](const std::string& text) {
+        for (auto& item : fe_.describe().items)
+            if (item.text == text) return item.number;
+        return 0;
+    };
+    const std::string first = chat->names[0], ninth = chat->names[9], tenth = chat->names[10];
+    int firstNumber = numberOf(first);
+    ASSERT_NE(firstNumber, 0) << fe_.screenText();
+    ASSERT_EQ(numberOf(tenth), 0) << "below the list: " << fe_.screenText();
+    const Point top = chat->table->contentOffset();
+    for (double rows : {1.0, 2.0}) {
+        chat->table->setContentOffset(Point{0, top.y + 44 * rows});
+        std::string screen = fe_.screenText();
+        EXPECT_EQ(numberOf(first), 0) << screen;
+        EXPECT_NE(numberOf(ninth), firstNumber) << screen;
+        EXPECT_NE(numberOf(tenth), firstNumber) << screen;
+    }
+    chat->table->setContentOffset(top);
+    EXPECT_EQ(numberOf(first), firstNumber) << fe_.screenText();
+}
+
+// A field that cuts what is typed to what it takes says how much it kept.
+TEST_F(TerminalFrontEndTest, AFieldThatCutsALongTextSaysHowMuchItKept) {
+    struct KeepsFour : TextViewDelegate {
+        bool textViewShouldChangeText(TextView& v, TextRange, const std::string& s) override {
+            if (utf16Length(v.text + s) <= 4) return true;
+            v.text = utf16Prefix(v.text + s, 4);
+            return false;
+        }
+    };
+    auto keeps = std::make_shared<KeepsFour>();
+    auto box = make<TextView>(Rect(10, 130, 300, 44));
+    box->accessibilityLabel = "留言";
+    box->delegate = keeps;
+    form_->view()->addSubview(box);
+    out_.str("");
+    EXPECT_FALSE(fe_.execute("type 留言 一二三四五六七八九十"));
+    EXPECT_EQ(out_.str(), "! the field takes at most 4 characters: it kept the first 4 of 10\n");
+    EXPECT_EQ(box->text, "一二三四");
+}
+
+// "back" goes back where there is somewhere to go; on the first screen of
+// a stack the left bar button does something else and is not pressed.
+TEST_F(TerminalFrontEndTest, BackOnTheFirstScreenSaysThereIsNothingToGoBackTo) {
+    int feedback = 0;
+    auto left = BarButtonItem::withTitle("用户反馈");
+    left->setAction([&](BarButtonItem&) { ++feedback; });
+    form_->navigationItem().leftBarButtonItem = left;
+    nav_->navigationBar()->setNeedsLayout();
+    fe_.execute("show");
+    out_.str("");
+    EXPECT_FALSE(fe_.execute("back"));
+    EXPECT_EQ(out_.str(), "! there is nothing to go back to\n");
+    EXPECT_EQ(feedback, 0);
+    EXPECT_TRUE(fe_.execute("tap 用户反馈")) << "the button itself is still there";
+    EXPECT_EQ(feedback, 1);
+
+    // A presented screen's left button (its 取消) closes it, as back would.
+    auto sheet = std::make_shared<ClassList>();
+    auto sheetNav = std::make_shared<NavigationController>(sheet);
+    auto cancel = BarButtonItem::withTitle("取消");
+    cancel->setAction([&](BarButtonItem&) { nav_->dismissViewController(false); });
+    sheet->navigationItem().leftBarButtonItem = cancel;
+    nav_->presentViewController(sheetNav, false);
+    fe_.execute("wait 0.5");
+    ASSERT_EQ(nav_->presentedViewController(), sheetNav);
+    EXPECT_TRUE(fe_.execute("back"));
+    fe_.execute("wait 0.5");
+    EXPECT_EQ(nav_->presentedViewController(), nullptr);
+}
+
 }  // namespace
