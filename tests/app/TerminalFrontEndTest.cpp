@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <sstream>
 
@@ -656,6 +664,90 @@ TEST_F(TerminalFrontEndTest, BackOnTheFirstScreenSaysThereIsNothingToGoBackTo) {
     EXPECT_TRUE(fe_.execute("back"));
     fe_.execute("wait 0.5");
     EXPECT_EQ(nav_->presentedViewController(), nullptr);
+}
+
+// The application at a real terminal, as a user types: through a
+// pseudo-terminal, in a locale that says nothing of UTF-8 (as a bare
+// environment is), Chinese is typed, edited with the cursor keys and the
+// delete key, and recalled from the history.
+TEST(TerminalFrontEndAtATerminal, ChineseIsTypedEditedAndRecalled) {
+#ifndef ZORVO_APP_BINARY
+    GTEST_SKIP() << "the application is not built";
+#else
+    char home[] = "/tmp/zorvo-pty-XXXXXX";
+    ASSERT_NE(mkdtemp(home), nullptr);
+    int terminal = -1;
+    winsize size{};
+    size.ws_row = 40;
+    size.ws_col = 100;
+    pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("ZORVO_HOME", home, 1);
+        setenv("TERM", "xterm", 1);
+        setenv("LC_ALL", "C", 1);
+        unsetenv("LANG");
+        execl(ZORVO_APP_BINARY, "zorvo", "--server", "http://127.0.0.1:9/", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    // Reads what the terminal shows until `text` appears (or 60 s pass).
+    auto waitFor = [&](const std::string& text) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::size_t from = seen.size();
+        while (seen.find(text, from > text.size() ? from - text.size() : 0) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            pollfd p{terminal, POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buf[4096];
+            ssize_t n = read(terminal, buf, sizeof buf);
+            if (n <= 0) return false;
+            seen.append(buf, static_cast<std::size_t>(n));
+        }
+        return true;
+    };
+    auto typeKeys = [&](const std::string& keys) {
+        // A key at a time, as fingers type (a Chinese character is one key).
+        for (std::size_t i = 0; i < keys.size();) {
+            std::size_t n = 1;
+            auto c = static_cast<unsigned char>(keys[i]);
+            if (c >= 0xc0)
+                while (i + n < keys.size() && (static_cast<unsigned char>(keys[i + n]) & 0xc0) == 0x80) ++n;
+            if (c == 0x1b) n = 3;  // an arrow key: ESC [ A..D
+            ASSERT_EQ(write(terminal, keys.data() + i, n), static_cast<ssize_t>(n));
+            i += n;
+            usleep(20000);
+        }
+    };
+    EXPECT_TRUE(waitFor("请输入您的手机号")) << seen;
+    EXPECT_TRUE(waitFor("> ")) << seen;
+    // "tap 帮助", the cursor one character left, 帮 deleted, 求 typed: "tap 求助".
+    typeKeys("tap 帮助\x1b[D\x7f求\r");
+    EXPECT_TRUE(waitFor("! nothing shows \"求助\"")) << seen;
+    // The line again from the history, its last character deleted, 援 typed.
+    typeKeys("\x1b[A\x7f援\r");
+    EXPECT_TRUE(waitFor("! nothing shows \"求援\"")) << seen;
+    EXPECT_EQ(seen.find("usage: tap"), std::string::npos) << seen;
+    typeKeys("quit\r");
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 600 && ended == 0; ++i) {
+        ended = waitpid(child, &status, WNOHANG);
+        // What the terminal shows meanwhile is read, so that no write blocks.
+        pollfd p{terminal, POLLIN, 0};
+        char buf[4096];
+        if (ended == 0 && poll(&p, 1, 100) > 0 && read(terminal, buf, sizeof buf) <= 0) usleep(100000);
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "quit did not end the application";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(terminal);
+    std::string remove = std::string("rm -rf '") + home + "'";
+    EXPECT_EQ(std::system(remove.c_str()), 0);
+#endif
 }
 
 }  // namespace
