@@ -151,6 +151,7 @@ std::shared_ptr<TableViewCell> ClassFieldController::cellForRow(TableView& table
             topImageView = std::make_shared<ImageView>(Rect(0, 0, view()->frame().width(), 150));
             topImageView->clipsToBounds = true;
             topImageView->contentMode = ContentMode::ScaleAspectFill;
+            topImageView->accessibilityLabel = "班级照片";  // what the picture shows, for those who cannot see it
             cell->addSubview(topImageView);
         }
         const std::string photo = student && student->classes ? student->classes->customPhoto : std::string();

@@ -29,7 +29,8 @@ void MessageViewController::viewDidLoad() {
     title->text = "消息";
     navigationItem().titleView = title;
     setPortraitStyle(0);
-    navigationItem().leftBarButtonItem = std::make_shared<BarButtonItem>();
+    // Nothing on the left of the bar (the list's own left button is not shown).
+    navigationItem().leftBarButtonItem = BarButtonItem::withCustomView(std::make_shared<View>());
     item();
 }
 

@@ -128,6 +128,7 @@ std::shared_ptr<TableViewCell> SupportOfLoveController::cellForRow(TableView& ta
             topImageView->clipsToBounds = true;
             topImageView->contentMode = ContentMode::ScaleAspectFill;
             topImageView->image = Image::named("爱的帮扶_02");
+            topImageView->accessibilityLabel = "爱的帮扶";  // what the picture shows, for those who cannot see it
             cell->addSubview(topImageView);
             topLabel = std::make_shared<Label>(Rect(20, 5, w - 40, 30));
             topLabel->backgroundColor = Color::clear();

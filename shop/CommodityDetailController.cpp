@@ -176,9 +176,11 @@ void CommodityDetailController::didSelectRow(TableView& table, IndexPath ip) {
 
 std::shared_ptr<View> CommodityDetailController::pageAtIndex(int index, SCH_CycleScrollView& pager) {
     auto page = std::make_shared<ImageView>(Rect(0, 0, pager.frame().width(), pager.frame().height()));
-    if (myCommodity && index >= 0 && index < static_cast<int>(myCommodity->showImages.size()))
+    if (myCommodity && index >= 0 && index < static_cast<int>(myCommodity->showImages.size())) {
         loadPicture(page, myCommodity->showImages[static_cast<std::size_t>(index)], "ad.jpg");
-    else
+        // What the picture shows, for those who cannot see it.
+        page->accessibilityLabel = myCommodity->commName + "的图片";
+    } else
         page->image = Image::named("ad.jpg");
     return page;
 }

@@ -163,9 +163,11 @@ void ServiceViewController::scrollViewDidEndDragging(ScrollView& sv, bool) {
 
 std::shared_ptr<View> ServiceViewController::pageAtIndex(int index, SCH_CycleScrollView& pager) {
     auto page = std::make_shared<ImageView>(Rect(0, 0, pager.frame().width(), pager.frame().height()));
-    if (index >= 0 && index < static_cast<int>(banners.size()))
+    if (index >= 0 && index < static_cast<int>(banners.size())) {
         loadPicture(page, banners[static_cast<std::size_t>(index)]->imgUrl, "广告默认");
-    else
+        // The banner's title, for those who cannot see the picture.
+        page->accessibilityLabel = banners[static_cast<std::size_t>(index)]->title;
+    } else
         page->image = Image::named("广告默认");
     return page;
 }

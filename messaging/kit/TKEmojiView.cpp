@@ -142,6 +142,7 @@ void TKEmojiView::loadEmojiView() {
             del->titleLabel()->font = Font::system(32);
             del->backgroundColor = Color::clear();
             del->setBackgroundImage(TKKitUtility::imageNamed("emoji_btn_delete"));
+            del->accessibilityLabel = "删除";  // the key deletes the last character typed
             del->addTarget(self, &TKEmojiView::emojiBtnHandle, TouchUpInside);
             emojiBgView->addSubview(del);
             deleteKeys.push_back(del);

@@ -58,12 +58,42 @@ std::shared_ptr<Image> pictureOf(const View& v) {
         if (auto img = b->currentImage()) return img;
         if (auto img = b->currentBackgroundImage()) return img;
     }
+    // (A picture as thin as a line is a separator, not a picture.)
     if (auto* iv = dynamic_cast<const ImageView*>(&v))
-        if (auto img = iv->currentImage()) return img;
+        if (auto img = iv->currentImage(); img && iv->frame().width() >= 2 && iv->frame().height() >= 2) return img;
     for (auto& s : v.subviews())
         if (shows(*s))
             if (auto img = pictureOf(*s)) return img;
     return nullptr;
+}
+
+// The accessibility labels of the views inside `v` that show in the window:
+// a view cut off by a clipping ancestor (a pager's neighbouring page) is
+// left out.
+std::string labelsShown(const View& v) {
+    std::string out;
+    std::function<void(const View&, Rect)> read = [&](const View& d, Rect clip) {
+        if (!shows(d)) return;
+        Rect r(d.convertPoint({d.bounds().x(), d.bounds().y()}, nullptr), d.frame().size);
+        if (&d != &v && !d.accessibilityLabel.empty() && clip.contains(r.center()))
+            out += (out.empty() ? "" : " | ") + d.accessibilityLabel;
+        if (clips(d)) {
+            double x0 = std::max(clip.x(), r.x()), y0 = std::max(clip.y(), r.y());
+            double x1 = std::min(clip.maxX(), r.maxX()), y1 = std::min(clip.maxY(), r.maxY());
+            if (x1 <= x0 || y1 <= y0) return;
+            clip = Rect(x0, y0, x1 - x0, y1 - y0);
+        }
+        for (auto& s : d.subviews()) read(*s, clip);
+    };
+    read(v, Rect(-1e9, -1e9, 2e9, 2e9));
+    return out;
+}
+
+// Whether a control shows nothing a reader could name and a tap on it does
+// nothing (an empty slot of a grid): it is no item.
+bool blank(const View& v, const std::string& label) {
+    auto* c = dynamic_cast<const Control*>(&v);
+    return c && label == "(button)" && c->actionCount(TouchUpInside) == 0 && !hasTapGesture(v);
 }
 
 // A button whose only picture is its background (an empty bar button).
@@ -312,11 +342,8 @@ std::string Inspector::readableLabel(const View& v) const {
     if (auto* pc = dynamic_cast<const PageControl*>(&v))
         return "page " + std::to_string(pc->currentPage + 1) + " of " + std::to_string(pc->numberOfPages);
     if (dynamic_cast<const Switch*>(&v)) return "switch";
-    // A label inside (a picture banner's title).
-    std::string inner;
-    walk(std::const_pointer_cast<View>(v.shared_from_this()), [&](const std::shared_ptr<View>& d) {
-        if (inner.empty() && d.get() != &v) inner = d->accessibilityLabel;
-    });
+    // The labels inside that show (a picture banner's title).
+    std::string inner = labelsShown(v);
     if (!inner.empty()) return inner;
     // A picture the front end can name (a file name never reaches the reader).
     auto img = pictureOf(v);
@@ -455,7 +482,9 @@ ScreenDescription Inspector::describeScreen() const {
         if (auto control = std::dynamic_pointer_cast<Control>(v)) {
             std::string text = control->visibleText();
             if (text.empty()) text = joinedTexts(v);
-            auto* item = add(ScreenItem::Kind::Button, text.empty() ? readableLabel(*v) : text, v);
+            if (text.empty()) text = readableLabel(*v);
+            if (blank(*v, text)) return;
+            auto* item = add(ScreenItem::Kind::Button, text, v);
             item->enabled = control->enabled;
             item->state = stateOf(*v);
             if (auto img = pictureOf(*v); item->state.empty() && img && imageState)
@@ -466,9 +495,11 @@ ScreenDescription Inspector::describeScreen() const {
             if (!onScreen) return;
             auto* table = dynamic_cast<TableView*>(cell->superview());
             auto ip = table ? table->indexPathForCell(*cell) : std::nullopt;
-            if (ip) {
-                std::string text = joinedTexts(v);
-                auto* item = add(ScreenItem::Kind::Row, text.empty() ? readableLabel(*v) : text, v);
+            std::string text = ip ? joinedTexts(v) : std::string();
+            if (ip && text.empty()) text = readableLabel(*v);
+            // A row that shows nothing at all (a gap between sections) is no item.
+            if (ip && text != "(button)") {
+                auto* item = add(ScreenItem::Kind::Row, text, v);
                 item->table = std::static_pointer_cast<TableView>(table->shared_from_this());
                 item->row = *ip;
             }

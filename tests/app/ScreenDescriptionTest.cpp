@@ -142,7 +142,14 @@ TEST_F(ScreenDescriptionTest, ControlsWithoutTextReadAsTheirLabelsStatesAndPictu
     // file or class name reaches the reader.
     auto blank = make<Button>(Rect(0, 290, 40, 30));
     blank->setBackgroundImage(Image::named("navigationbar_button_background.png"));
+    blank->addAction([](Control&) {}, TouchUpInside);
     view->addSubview(blank);
+    // An empty slot of a grid: it shows nothing and a tap does nothing.
+    auto slot = make<Button>(Rect(260, 290, 40, 30));
+    slot->backgroundColor = Color::whiteColor();
+    slot->addSubview(make<ImageView>(Rect(0, 0, 40, 20)));
+    slot->addSubview(make<Label>(Rect(0, 20, 40, 10)));
+    view->addSubview(slot);
     view->addSubview(make<TextView>(Rect(50, 290, 200, 30)));
     // A pager's neighbouring page lies outside its clipping bounds.
     auto pager = make<ScrollView>(Rect(0, 300, 320, 50));
@@ -191,6 +198,54 @@ TEST_F(ScreenDescriptionTest, ATitleViewIsTheScreensTitle) {
     window->setRootViewController(std::make_shared<NavigationController>(screen));
     ui.run();
     EXPECT_EQ(Inspector().describeScreen().render(), "== 消息 ==\n");
+}
+
+// A row that shows pictures and no text reads as what the pictures show:
+// the labels of those in sight (a pager's page, not its neighbours); a row
+// that shows nothing but a separator line is a gap, no item.
+TEST_F(ScreenDescriptionTest, RowsOfPicturesReadAsWhatTheyShow) {
+    class PictureRows : public TableViewDataSource {
+    public:
+        int numberOfRows(TableView&, int) override { return 4; }
+        std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath ip) override {
+            auto cell = std::make_shared<TableViewCell>(CellStyle::Default, "row" + std::to_string(ip.row));
+            auto picture = [&](Rect frame, const std::string& label) {
+                auto p = make<ImageView>(frame);
+                p->image = Image::named("banner_placeholder");
+                p->accessibilityLabel = label;
+                return p;
+            };
+            if (ip.row == 0) {
+                // A pager showing its middle page.
+                auto pager = make<ScrollView>(Rect(0, 0, 320, 44));
+                const char* pages[] = {"第三张：运动会", "第一张：亲子阅读月", "第二张：夏令营"};
+                for (int i = 0; i < 3; ++i) pager->addSubview(picture(Rect(320.0 * i, 0, 320, 44), pages[i]));
+                pager->contentSize = Size{960, 44};
+                pager->setContentOffset(Point{320, 0});
+                cell->addSubview(pager);
+            } else if (ip.row == 1) {
+                cell->addSubview(picture(Rect(0, 43, 320, 1), ""));  // a separator line
+            } else if (ip.row == 2) {
+                cell->addSubview(picture(Rect(0, 0, 320, 44), ""));
+            } else {
+                cell->textLabel()->text = "地址";
+                cell->addSubview(picture(Rect(0, 43, 320, 1), ""));
+            }
+            return cell;
+        }
+    };
+    auto window = makeWindow();
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    auto rows = std::make_shared<PictureRows>();
+    auto table = make<TableView>(Rect(0, 0, 320, 400));
+    table->dataSource = rows;
+    root->view()->addSubview(table);
+    ui.run();
+    EXPECT_EQ(Inspector().describeScreen().render(),
+              "[1] row: 第一张：亲子阅读月\n"
+              "[2] row: (picture)\n"
+              "[3] row: 地址\n");
 }
 
 }  // namespace
