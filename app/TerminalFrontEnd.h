@@ -7,9 +7,12 @@
 // Numbering: the actionable items of a screen are numbered in reading order
 // the first time the screen shows; an item keeps its number while the
 // screen is shown and gets it back when the screen shows again (the same
-// view; a row showing the same texts, or the same first text, in the same
-// table, wherever it moved; a rebuilt view showing the same text); new items
-// take the next free number. The screen is printed once a running push, pop
+// view; a row showing the same texts in the same table, wherever it moved,
+// or, changed where it shows, the one the last listing showed that shares
+// the most texts with it; a rebuilt view showing the same text); new items
+// take the next free number, and a row that scrolls out keeps its own.
+// Numbering takes linear time in the items. Every text is printed through
+// ScreenDescription::printable (control characters escaped). The screen is printed once a running push, pop
 // or presentation has ended. A number names an item; a number in double
 // quotes ("12") is a text on the screen, such as a day of a calendar.
 //
