@@ -448,7 +448,9 @@ public:
         int w = img->pixelWidth(), h = img->pixelHeight();
         if (w <= 0 || h <= 0) return;
         const auto& rgb = img->rgb();
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        const auto& alpha = img->alpha();
+        cairo_surface_t* s =
+            cairo_image_surface_create(img->hasAlpha() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
         unsigned char* data = cairo_image_surface_get_data(s);
         int stride = cairo_image_surface_get_stride(s);
         for (int y = 0; y < h; ++y)
@@ -456,9 +458,14 @@ public:
                 std::size_t at =
                     (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3;
                 auto* px = reinterpret_cast<std::uint32_t*>(data + y * stride) + x;
-                *px = at + 2 < rgb.size()
-                          ? (std::uint32_t(rgb[at]) << 16) | (std::uint32_t(rgb[at + 1]) << 8) | rgb[at + 2]
-                          : 0;
+                if (at + 2 >= rgb.size()) {
+                    *px = 0;
+                    continue;
+                }
+                // ARGB32 holds premultiplied colour.
+                const std::uint32_t a = alpha.size() == rgb.size() / 3 ? alpha[at / 3] : 255;
+                auto pre = [a](std::uint8_t c) { return (std::uint32_t(c) * a + 127) / 255; };
+                *px = (a << 24) | (pre(rgb[at]) << 16) | (pre(rgb[at + 1]) << 8) | pre(rgb[at + 2]);
             }
         cairo_surface_mark_dirty(s);
         double sx = r.width() / w, sy = r.height() / h;

@@ -75,7 +75,18 @@ void ScrollView::drag(Point target, int steps) {
         setContentOffset(o);
         decelerating_ = false;
         if (auto d = delegate.lock()) d->scrollViewDidEndDecelerating(*this);
+    } else {
+        bounceBack();
     }
+}
+
+void ScrollView::bounceBack() {
+    const Point o = contentOffset();
+    const EdgeInsets in = adjustedContentInset();
+    const double top = -in.top;
+    const double end = std::max(top, contentSize.height + in.bottom - bounds().height());
+    const double y = std::clamp(o.y, top, end);
+    if (y != o.y) setContentOffset({o.x, y}, true);
 }
 
 }  // namespace platform
