@@ -76,7 +76,13 @@ void ScrollView::drag(Point target, int steps) {
         decelerating_ = false;
         if (auto d = delegate.lock()) d->scrollViewDidEndDecelerating(*this);
     } else {
-        bounceBack();
+        // The content springs back once the finger has let go, over the
+        // scroll animation's time (a pull's delegate still sees it pulled).
+        std::weak_ptr<View> weak = weak_from_this();
+        View::animate(kScrollAnimationDuration, nullptr, [weak](bool) {
+            auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+            if (self && !self->isDragging()) self->bounceBack();
+        });
     }
 }
 

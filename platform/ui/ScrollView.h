@@ -71,8 +71,8 @@ public:
 
     // What a finger does: drags the content to `offset` (through `steps`
     // intermediate scrolls) and lets go. Paging views then settle on the
-    // nearest page; other views bounce back within their content (after
-    // the delegate heard end-dragging, so a pull that holds the content down
+    // nearest page; other views bounce back within their content
+    // kScrollAnimationDuration later (so a pull that holds the content down
     // by an inset is kept). Nothing happens while scrolling is disabled.
     void drag(Point offset, int steps = 3);
 
