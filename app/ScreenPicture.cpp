@@ -43,10 +43,12 @@ Color rgb(int r, int g, int b) {
 // The application's own pictures for the image names its screens use (the
 // images are named resources without pixels of their own): a flat fill (bars,
 // button grounds, lines), a framed box, a dot, an icon of the FontAwesome
-// font, a white icon on a coloured tile (the Home grid, the logo), or an
-// empty photo. A name not listed is drawn as a plain neutral shape.
+// font, a white icon on a coloured tile (the Home grid, the logo), an empty
+// photo, or a banner (a ground filling the whole frame with its icon low at
+// the right, clear of the texts and photos that screens lay over the top
+// left of a banner). A name not listed is drawn as a plain neutral shape.
 struct Artwork {
-    enum class Kind { Fill, Box, Dot, Icon, Tile, Photo };
+    enum class Kind { Fill, Box, Dot, Icon, Tile, Photo, Banner };
     Kind kind;
     Color color;                    // the fill, the box's border, the dot or the icon
     unsigned glyph = 0;             // FontAwesome code point (Icon, Tile, Photo)
@@ -72,6 +74,9 @@ Artwork icon(unsigned glyph, Color c) {
 }
 Artwork tile(unsigned glyph, Color ground) {
     return {Artwork::Kind::Tile, kWhite, glyph, ground, 0};
+}
+Artwork banner(unsigned glyph, Color c, Color ground) {
+    return {Artwork::Kind::Banner, c, glyph, ground, 0};
 }
 Artwork photo(unsigned glyph) {
     return {Artwork::Kind::Photo, rgb(182, 188, 198), glyph, rgb(226, 230, 236)};
@@ -241,7 +246,7 @@ const Artwork* artworkFor(const std::string& imageName) {
         // School life: the charity banner and certificate, the pairing
         // badges (not paired, paired, applied for), the notice icon, the
         // placeholders of articles and activities.
-        {"爱的帮扶_02", tile(0xf004, rgb(240, 128, 128))},
+        {"爱的帮扶_02", banner(0xf004, rgb(240, 128, 128), rgb(253, 232, 232))},
         {"爱的帮扶_jiangzhuang", box(rgb(212, 175, 55), rgb(255, 248, 225), 0)},
         {"爱的帮扶_N", icon(0xf08a, kGrey)},
         {"爱的帮扶_Y", icon(0xf004, kRed)},
@@ -429,6 +434,12 @@ public:
                 fill(r, art->ground, 0);
                 glyph(art->glyph, side * 0.6, r, art->color);
                 break;
+            case Artwork::Kind::Banner: {
+                fill(r, art->ground, 0);
+                const double g = r.height() * 0.45;
+                glyph(art->glyph, g, Rect(r.maxX() - g * 1.6, r.maxY() - g * 1.4, g * 1.2, g * 1.2), art->color);
+                break;
+            }
         }
     }
 
@@ -448,7 +459,9 @@ public:
         int w = img->pixelWidth(), h = img->pixelHeight();
         if (w <= 0 || h <= 0) return;
         const auto& rgb = img->rgb();
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        const auto& alpha = img->alpha();
+        cairo_surface_t* s =
+            cairo_image_surface_create(img->hasAlpha() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
         unsigned char* data = cairo_image_surface_get_data(s);
         int stride = cairo_image_surface_get_stride(s);
         for (int y = 0; y < h; ++y)
@@ -456,9 +469,14 @@ public:
                 std::size_t at =
                     (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3;
                 auto* px = reinterpret_cast<std::uint32_t*>(data + y * stride) + x;
-                *px = at + 2 < rgb.size()
-                          ? (std::uint32_t(rgb[at]) << 16) | (std::uint32_t(rgb[at + 1]) << 8) | rgb[at + 2]
-                          : 0;
+                if (at + 2 >= rgb.size()) {
+                    *px = 0;
+                    continue;
+                }
+                // ARGB32 holds premultiplied colour.
+                const std::uint32_t a = alpha.size() == rgb.size() / 3 ? alpha[at / 3] : 255;
+                auto pre = [a](std::uint8_t c) { return (std::uint32_t(c) * a + 127) / 255; };
+                *px = (a << 24) | (pre(rgb[at]) << 16) | (pre(rgb[at + 1]) << 8) | pre(rgb[at + 2]);
             }
         cairo_surface_mark_dirty(s);
         double sx = r.width() / w, sy = r.height() / h;

@@ -106,6 +106,7 @@ void ClassBoardViewController::viewDidLoad() {
     PagedListSettings settings;
     settings.emptyText = "暂无班级公告";
     settings.emptyTextY = 50;
+    settings.emptyTextAfterEmptyPage = true;
     auto fetch = guarded<ClassBoardViewController>(
         [](ClassBoardViewController& me, const Json& page, std::function<void(PagedList<ClassNotice>::Result)> done) {
             const bool first = page.is_string();

@@ -96,7 +96,9 @@ void ClassFieldController::viewDidLoad() {
     list->attach(myTableView, root, HUD);
     if (isClassFeed()) {
         const std::string key = lastRefreshKey(classCode);
-        list->onFirstPageLoaded = [key] {
+        // Only a page that brought posts counts as a refresh of the circle.
+        list->onFirstPageLoaded = [key](std::size_t brought) {
+            if (brought == 0) return;
             UserDefaults::standard().setString(key, formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
             UserDefaults::standard().synchronize();
         };

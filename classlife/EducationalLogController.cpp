@@ -101,7 +101,7 @@ void EducationalLogController::viewDidLoad() {
                 });
         });
     list = std::make_shared<PagedList<EducationalLog>>(settings, fetch);
-    list->onFirstPageLoaded = [classCode] {
+    list->onFirstPageLoaded = [classCode](std::size_t) {
         UserDefaults::standard().setString("ClassLogRefeshLastTime_" + classCode,
                                            formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
         UserDefaults::standard().synchronize();

@@ -12,7 +12,7 @@
 
 class KPColor {
 public:
-    // A 1 x 1 point picture (scale 1) filled with `color`. Pictures carry no
-    // alpha: the colour's own components are kept, its alpha is not.
+    // A 1 x 1 point picture (scale 1) filled with `color`, its alpha kept:
+    // a translucent colour gives a translucent picture.
     static std::shared_ptr<platform::Image> imageFromColor(const platform::Color& color);
 };

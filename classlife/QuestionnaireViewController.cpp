@@ -78,7 +78,7 @@ void QuestionnaireViewController::viewDidLoad() {
     list = std::make_shared<PagedList<Questionnaire>>(settings, fetch);
     // Saved for the child the list was asked for, and only after a good page.
     const std::string key = "QuestionnaireRefeshLastTime_" + SignedInSession::shared()->stuCode;
-    list->onFirstPageLoaded = [key] {
+    list->onFirstPageLoaded = [key](std::size_t) {
         UserDefaults::standard().setString(key, formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
         UserDefaults::standard().synchronize();
     };

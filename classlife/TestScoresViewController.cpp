@@ -47,8 +47,8 @@ TestScoreTableViewCell::TestScoreTableViewCell(CellStyle style, std::string reus
 
 void TestScoreTableViewCell::setExam(const Exam& exam) {
     testTitleLabel->text = "[" + exam.sbjName + "]" + exam.examName;
-    // The day: the first ten characters (all of a shorter text).
-    testDetailLabel->text = platform::charCount(exam.examTime) > 10 ? exam.examTime.substr(0, 10) : exam.examTime;
+    // The day: the first ten characters (all of a shorter text), never half a character.
+    testDetailLabel->text = platform::utf16Prefix(exam.examTime, 10);
     testScoreLabel->text = exam.result;
 }
 
@@ -80,10 +80,6 @@ void TestScoresViewController::viewDidLoad() {
     filter->setAction(self<TestScoresViewController>(), &TestScoresViewController::chooseAction);
     navigationItem().rightBarButtonItem = filter;
     choose = false;
-    // Seen on opening, whatever the reply.
-    UserDefaults::standard().setString("ExamResultRefeshLastTime_" + stuCode,
-                                       formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
-    UserDefaults::standard().synchronize();
     lastTime = "2000-12-23 09:05:29";
     root->addSubview(makeChildHeader(student));
 
@@ -115,6 +111,13 @@ void TestScoresViewController::requestWithStuCode(const std::string& code, const
             me.myTableView->reloadData();
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
             const std::string code = jString(r.json, "RETURN_CODE");
+            // The results count as seen (the Home tab's red mark) only once
+            // the server has answered them: a failed load keeps the mark.
+            if (code == "00" || code == "01") {
+                UserDefaults::standard().setString("ExamResultRefeshLastTime_" + me.stuCode,
+                                                   formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
+                UserDefaults::standard().synchronize();
+            }
             if (code == "00") {
                 me.myDataList = Exam::examsOfReply(r.json);
                 me.dataList = me.myDataList;

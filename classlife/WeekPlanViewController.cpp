@@ -276,10 +276,18 @@ std::shared_ptr<TableViewCell> WeekPlanViewController::cellForRow(TableView& tab
             small(Rect(32, 0, 32, 25), "餐别");
             small(Rect(0, 25, 32, 25), "星期");
             const double w = meals.empty() ? 0 : (W - 64) / static_cast<double>(meals.size());
+            // The column lines: after the corner, then between neighbouring meals.
+            auto columnLine = [&](double x) {
+                auto line = std::make_shared<ImageView>(Rect(x, 0, 1, 50));
+                line->image = Image::named("mk_noticeshuxian.png");
+                cell->addSubview(line);
+            };
+            columnLine(64);
             for (std::size_t i = 0; i < meals.size(); ++i) {
                 auto head = centred(Rect(64 + static_cast<double>(i) * w, 0, w, 50), meals[i].title, Font::system(15));
                 head->textColor = Color::rgb(50, 50, 50);
                 cell->addSubview(head);
+                if (i + 1 < meals.size()) columnLine(64 + static_cast<double>(i + 1) * w);
             }
             lineAt(*cell, 49);
             return cell;

@@ -2,7 +2,10 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -218,6 +221,252 @@ std::string htmlTitle(std::string_view html) {
     }
     if (!title.empty() && title.back() == ' ') title.pop_back();
     return title;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+// Elements dropped with everything inside them.
+bool isDroppedWhole(GumboTag tag) {
+    switch (tag) {
+        case GUMBO_TAG_SCRIPT:
+        case GUMBO_TAG_STYLE:
+        case GUMBO_TAG_HEAD:
+        case GUMBO_TAG_TITLE:
+        case GUMBO_TAG_META:
+        case GUMBO_TAG_LINK:
+        case GUMBO_TAG_BASE:
+        case GUMBO_TAG_NOSCRIPT:
+        case GUMBO_TAG_NOEMBED:
+        case GUMBO_TAG_NOFRAMES:
+        case GUMBO_TAG_TEMPLATE:
+        case GUMBO_TAG_IFRAME:
+        case GUMBO_TAG_FRAME:
+        case GUMBO_TAG_FRAMESET:
+        case GUMBO_TAG_OBJECT:
+        case GUMBO_TAG_EMBED:
+        case GUMBO_TAG_APPLET:
+        case GUMBO_TAG_PARAM:
+        case GUMBO_TAG_SVG:
+        case GUMBO_TAG_MATH:
+        case GUMBO_TAG_FORM:
+        case GUMBO_TAG_INPUT:
+        case GUMBO_TAG_BUTTON:
+        case GUMBO_TAG_SELECT:
+        case GUMBO_TAG_TEXTAREA:
+        case GUMBO_TAG_AUDIO:
+        case GUMBO_TAG_VIDEO:
+        case GUMBO_TAG_SOURCE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isVoid(GumboTag tag) {
+    return tag == GUMBO_TAG_BR || tag == GUMBO_TAG_HR || tag == GUMBO_TAG_IMG || tag == GUMBO_TAG_COL;
+}
+
+// The attributes an allowed element keeps ("" ends a list).
+const char* const kCommonAttributes[] = {"align", "title", "dir", "lang", "style", ""};
+const char* const kLinkAttributes[] = {"href", ""};
+const char* const kPictureAttributes[] = {"src", "alt", "width", "height", "border", ""};
+const char* const kTableAttributes[] = {"border",  "cellpadding", "cellspacing", "width", "height",  "bgcolor",
+                                        "colspan", "rowspan",     "valign",      "span",  "summary", ""};
+const char* const kFontAttributes[] = {"color", "size", "face", ""};
+const char* const kListAttributes[] = {"start", "type", ""};
+const char* const kNone[] = {""};
+
+// Whether `tag` is kept, and the attributes it may carry beyond the common ones.
+const char* const* allowedAttributes(GumboTag tag) {
+    switch (tag) {
+        case GUMBO_TAG_A:
+            return kLinkAttributes;
+        case GUMBO_TAG_IMG:
+            return kPictureAttributes;
+        case GUMBO_TAG_TABLE:
+        case GUMBO_TAG_THEAD:
+        case GUMBO_TAG_TBODY:
+        case GUMBO_TAG_TFOOT:
+        case GUMBO_TAG_TR:
+        case GUMBO_TAG_TD:
+        case GUMBO_TAG_TH:
+        case GUMBO_TAG_COL:
+        case GUMBO_TAG_COLGROUP:
+            return kTableAttributes;
+        case GUMBO_TAG_FONT:
+            return kFontAttributes;
+        case GUMBO_TAG_OL:
+        case GUMBO_TAG_UL:
+            return kListAttributes;
+        case GUMBO_TAG_P:
+        case GUMBO_TAG_BR:
+        case GUMBO_TAG_HR:
+        case GUMBO_TAG_DIV:
+        case GUMBO_TAG_SPAN:
+        case GUMBO_TAG_B:
+        case GUMBO_TAG_STRONG:
+        case GUMBO_TAG_I:
+        case GUMBO_TAG_EM:
+        case GUMBO_TAG_U:
+        case GUMBO_TAG_S:
+        case GUMBO_TAG_STRIKE:
+        case GUMBO_TAG_SMALL:
+        case GUMBO_TAG_BIG:
+        case GUMBO_TAG_SUB:
+        case GUMBO_TAG_SUP:
+        case GUMBO_TAG_CENTER:
+        case GUMBO_TAG_H1:
+        case GUMBO_TAG_H2:
+        case GUMBO_TAG_H3:
+        case GUMBO_TAG_H4:
+        case GUMBO_TAG_H5:
+        case GUMBO_TAG_H6:
+        case GUMBO_TAG_LI:
+        case GUMBO_TAG_DL:
+        case GUMBO_TAG_DT:
+        case GUMBO_TAG_DD:
+        case GUMBO_TAG_BLOCKQUOTE:
+        case GUMBO_TAG_PRE:
+        case GUMBO_TAG_CODE:
+        case GUMBO_TAG_SECTION:
+        case GUMBO_TAG_ARTICLE:
+        case GUMBO_TAG_HEADER:
+        case GUMBO_TAG_FOOTER:
+        case GUMBO_TAG_FIGURE:
+        case GUMBO_TAG_FIGCAPTION:
+        case GUMBO_TAG_CAPTION:
+            return kNone;
+        default:
+            return nullptr;
+    }
+}
+
+bool listed(const char* const* list, const char* name) {
+    for (; **list; ++list)
+        if (std::strcmp(*list, name) == 0) return true;
+    return false;
+}
+
+// What a browser reads of an address before its scheme: blanks and control
+// characters anywhere in it are skipped ("java\tscript:").
+std::string squeezed(const char* value) {
+    std::string out;
+    for (const char* p = value; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c <= 0x20 || c == 0x7f) continue;
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return out;
+}
+
+bool isSafeAddress(const char* value, bool link) {
+    const std::string v = squeezed(value);
+    const std::size_t colon = v.find(':');
+    const std::size_t end = v.find_first_of("/?#");
+    if (colon == std::string::npos || (end != std::string::npos && end < colon)) return true;  // relative
+    const std::string scheme = v.substr(0, colon);
+    return scheme == "http" || scheme == "https" || (link && (scheme == "mailto" || scheme == "tel"));
+}
+
+bool isSafeStyle(const char* value) {
+    const std::string v = squeezed(value);
+    return v.find("url(") == std::string::npos && v.find("expression") == std::string::npos &&
+           v.find('\\') == std::string::npos && v.find("javascript") == std::string::npos &&
+           v.find("@import") == std::string::npos;
+}
+
+void appendEscaped(std::string& out, const char* text, bool attribute) {
+    for (const char* p = text; *p; ++p) {
+        switch (*p) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += attribute ? "&quot;" : "\"";
+                break;
+            default:
+                out += *p;
+        }
+    }
+}
+
+const GumboVector* childrenOf(const GumboNode* node) {
+    if (node->type == GUMBO_NODE_DOCUMENT) return &node->v.document.children;
+    if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) return &node->v.element.children;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string sanitizedHtml(std::string_view html) {
+    GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    std::string out;
+    // Walked with a stack of its own: deeply nested input cannot exhaust the
+    // thread's stack. Each entry is an element whose children are being
+    // written and the closing tag it owes ("" when it was unwrapped).
+    struct Open {
+        const GumboNode* node;
+        unsigned next;
+        const char* close;
+    };
+    std::vector<Open> stack{{parsed->document, 0, ""}};
+    while (!stack.empty()) {
+        Open& top = stack.back();
+        const GumboVector* children = childrenOf(top.node);
+        if (!children || top.next >= children->length) {
+            if (*top.close) out += std::string("</") + top.close + ">";
+            stack.pop_back();
+            continue;
+        }
+        auto* child = static_cast<const GumboNode*>(children->data[top.next++]);
+        switch (child->type) {
+            case GUMBO_NODE_TEXT:
+            case GUMBO_NODE_WHITESPACE:
+            case GUMBO_NODE_CDATA:
+                appendEscaped(out, child->v.text.text, false);
+                break;
+            case GUMBO_NODE_ELEMENT: {
+                const GumboTag tag = child->v.element.tag;
+                if (isDroppedWhole(tag)) break;
+                const char* const* extra = allowedAttributes(tag);
+                if (!extra) {  // not on the list: its content stays
+                    stack.push_back({child, 0, ""});
+                    break;
+                }
+                const char* name = gumbo_normalized_tagname(tag);
+                out += std::string("<") + name;
+                const GumboVector& attributes = child->v.element.attributes;
+                for (unsigned i = 0; i < attributes.length; ++i) {
+                    auto* a = static_cast<const GumboAttribute*>(attributes.data[i]);
+                    if (a->attr_namespace != GUMBO_ATTR_NAMESPACE_NONE) continue;
+                    if (!listed(kCommonAttributes, a->name) && !listed(extra, a->name)) continue;
+                    const bool address = std::strcmp(a->name, "href") == 0 || std::strcmp(a->name, "src") == 0;
+                    if (address && !isSafeAddress(a->value, tag == GUMBO_TAG_A)) continue;
+                    if (std::strcmp(a->name, "style") == 0 && !isSafeStyle(a->value)) continue;
+                    out += std::string(" ") + a->name + "=\"";
+                    appendEscaped(out, a->value, true);
+                    out += "\"";
+                }
+                out += ">";
+                if (!isVoid(tag)) stack.push_back({child, 0, name});
+                break;
+            }
+            default:  // comments, templates
+                break;
+        }
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, parsed);
+    return out;
 }
 
 }  // namespace platform

@@ -32,6 +32,18 @@ HtmlText htmlToText(std::string_view html, const std::string& pageURL = "");
 // what the page's "document.title" reads.
 std::string htmlTitle(std::string_view html);
 
+// `html` rebuilt from its parse tree with only what is safe to show: the
+// elements of an allow-list (text formatting, paragraphs, headings, lists,
+// tables, pictures, links) with the attributes each may carry. Scripts,
+// styles, frames, objects, forms and the head go with everything inside
+// them; any other element gives way to its content; comments go; event
+// handlers and every attribute not on the list go; a link or picture
+// address is kept only when it is relative or http(s) (mailto and tel for
+// links); a style is kept only when it holds no url(), expression or
+// escape. Text and attribute values are escaped again on the way out, so
+// broken or nested markup can never reassemble into a tag.
+std::string sanitizedHtml(std::string_view html);
+
 // `href` made absolute against `base` ("http://host/a/b.html" + "c.html" ->
 // "http://host/a/c.html"); `href` unchanged when it has a scheme or `base`
 // has none.

@@ -46,6 +46,19 @@ std::shared_ptr<Image> Image::fromRgb(int width, int height, std::vector<std::ui
     return img;
 }
 
+std::shared_ptr<Image> Image::fromRgba(int width, int height, const std::vector<std::uint8_t>& rgba, double scale) {
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * height * 4) return nullptr;
+    const std::size_t n = static_cast<std::size_t>(width) * height;
+    std::vector<std::uint8_t> rgb(n * 3), alpha(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::copy(&rgba[i * 4], &rgba[i * 4] + 3, &rgb[i * 3]);
+        alpha[i] = rgba[i * 4 + 3];
+    }
+    auto img = fromRgb(width, height, std::move(rgb), scale);
+    img->alpha_ = std::move(alpha);
+    return img;
+}
+
 std::shared_ptr<Image> Image::decodeJpeg(std::string_view bytes) {
     if (bytes.size() < 4) return nullptr;
     tjhandle h = tjInitDecompress();

@@ -25,6 +25,10 @@ class Image {
 public:
     // RGB pixels, 3 bytes each, row by row.
     static std::shared_ptr<Image> fromRgb(int width, int height, std::vector<std::uint8_t> rgb, double scale = 1.0);
+    // RGB pixels and their coverage: `rgba` holds 4 bytes a pixel (red, green,
+    // blue, alpha; the colour not premultiplied).
+    static std::shared_ptr<Image> fromRgba(int width, int height, const std::vector<std::uint8_t>& rgba,
+                                           double scale = 1.0);
     // Nothing when `bytes` is not a JPEG.
     static std::shared_ptr<Image> decodeJpeg(std::string_view bytes);
     // The JPEG picture in the file at `path`; nothing when unreadable or not a JPEG.
@@ -42,10 +46,13 @@ public:
     int pixelHeight() const { return height_; }
     double scale() const { return scale_; }
     const std::vector<std::uint8_t>& rgb() const;
+    // One coverage byte a pixel (255 opaque); empty for an opaque picture.
+    const std::vector<std::uint8_t>& alpha() const { return alpha_; }
+    bool hasAlpha() const { return !alpha_.empty(); }
 
     // JPEG data at `quality` 0…1.
     std::string jpegData(double quality) const;
-    // A copy drawn into `size` points at scale 1 (nearest neighbour).
+    // A copy drawn into `size` points at scale 1 (nearest neighbour; opaque).
     std::shared_ptr<Image> scaledTo(Size size) const;
 
     // The stretchable caps of a resizable image (left, top); zero when plain.
@@ -62,6 +69,7 @@ private:
     double scale_ = 1.0;
     double leftCap_ = 0, topCap_ = 0;
     mutable std::vector<std::uint8_t> rgb_;
+    std::vector<std::uint8_t> alpha_;
     mutable bool pixelsMade_ = true;
     bool placeholder_ = false;
 };

@@ -28,7 +28,7 @@ std::vector<Glyph> glyphs(std::string_view s, const Font& font) {
         if (i + n > s.size()) n = s.size() - i;
         char32_t cp = n == 1 ? c : (c & (0x7F >> n));
         for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        double adv = cp < 0x80 ? 0.5 : isWide(cp) ? 1.0 : 0.6;
+        double adv = cp == ' ' ? 0.3 : cp < 0x80 ? 0.5 : isWide(cp) ? 1.0 : 0.6;
         if (cp == '\n' || cp == '\r') adv = 0;
         out.push_back({i, i + n, cp, adv * em});
         i += n;

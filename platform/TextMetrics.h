@@ -5,7 +5,11 @@
 // font engine, and the same text always measures the same:
 //
 //   advance of a character, in ems of the font size:
-//     ASCII letters, digits, punctuation and space ..... 0.5
+//     ASCII letters, digits and punctuation ............ 0.5
+//     space ............................................ 0.3
+//       (as narrow as the phone's own fonts set it, so a title
+//       spaced out to the width of a longer one, "状      态："
+//       beside "学生姓名：", fits where the longer one fits)
 //     wide characters (CJK, kana, Hangul, full-width
 //       forms, emoji and other code points >= U+1100
 //       in the wide blocks) ........................... 1.0

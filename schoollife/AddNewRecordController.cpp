@@ -30,7 +30,8 @@ void AddNewRecordController::viewDidLoad() {
 }
 
 bool AddNewRecordController::textViewShouldBeginEditing(TextView& tv) {
-    tv.text.clear();
+    // The prompt goes on the first tap; what the parent typed stays.
+    if (tv.text == PostComposerForm::kPrompt) tv.text.clear();
     return true;
 }
 

@@ -52,7 +52,7 @@ void ApplyViewController::viewDidLoad() {
     addressTextView = textView(107, 60, "家庭住址");
     familyConditionTextView = textView(177, 80, "家庭情况");
     incomeField = field(267, "家庭收入", KeyboardType::Default);
-    incomeField->placeholder = "如：每月5000元";
+    incomeField->placeholder = kIncomePlaceholder;
 
     applyButton = std::make_shared<Button>(Rect(20, 323, w - 40, 44));
     applyButton->setBackgroundImage(Image::named("退出背景"));
@@ -136,6 +136,10 @@ void ApplyViewController::pressApplyBtn() {
             return;
         }
     }
+    if (!isIncomeAmount(*income)) {
+        HUD->showText(kIncomeNotAmount, 1.0);
+        return;
+    }
     showProgress("正在提交数据...");
     const std::string parentCode = SignedInSession::shared()->parentCode();
     ServerRequests::sendEscapedTwice(op::APPLYLOVEASSIST{.assistCode = love ? love->assistCode : std::string(),
@@ -154,6 +158,40 @@ void ApplyViewController::pressApplyBtn() {
                                          me.showMessage("申请成功", 1.0);
                                          callAfter(1.1, me.guarded(&ApplyViewController::toNextController));
                                      }));
+}
+
+bool ApplyViewController::isIncomeAmount(const std::string& text) {
+    std::string_view t = text;
+    auto dropBlanks = [&t] {
+        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    };
+    auto dropPrefix = [&t](std::string_view p) {
+        if (!t.starts_with(p)) return false;
+        t.remove_prefix(p.size());
+        return true;
+    };
+    auto dropSuffix = [&t](std::string_view p) {
+        if (!t.ends_with(p)) return false;
+        t.remove_suffix(p.size());
+        return true;
+    };
+    dropBlanks();
+    if (!dropPrefix("每月")) dropPrefix("每年");
+    if (!dropSuffix("万元")) dropSuffix("元");
+    dropBlanks();
+    std::size_t digits = 0, decimals = 0;
+    bool point = false;
+    for (char c : t) {
+        if (c == '.' && !point && digits > 0) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            (point ? decimals : digits)++;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0 && (!point || (decimals > 0 && decimals <= 2));
 }
 
 void ApplyViewController::toNextController() {

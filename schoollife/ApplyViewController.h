@@ -2,7 +2,9 @@
 // and address filled in from the signed-in account, the family's conditions
 // and income typed in, and "提交申请". Every input's text is taken when its
 // editing ends; pressing the button ends the editing under way first, so
-// what is typed is what is sent. A missing value says "请将信息填写完整".
+// what is typed is what is sent. A missing value says "请将信息填写完整";
+// an income that is no amount of money (see isIncomeAmount) says
+// kIncomeNotAmount and nothing is sent.
 // The application goes out escaped twice (ServerRequests::sendEscapedTwice).
 // An accepted one says "申请成功" and 1.1 s later pushes the pairing records;
 // a refused one shows the server's message and the form stays, its values
@@ -30,6 +32,13 @@ class ApplyViewController : public RootViewController,
                             public platform::TextViewDelegate {
 public:
     void setLove(std::shared_ptr<LoveAssist> assist) { love = std::move(assist); }
+
+    static constexpr const char* kIncomePlaceholder = "如：每月5000元";
+    static constexpr const char* kIncomeNotAmount = "家庭收入请填写金额，如：每月5000元";
+    // An amount as the form's example writes it: a number (digits, at most
+    // two decimals), optionally after "每月" or "每年" and before "元" or
+    // "万元"; blanks around it do not count.
+    static bool isIncomeAmount(const std::string& text);
 
     std::shared_ptr<LoveAssist> love;
     std::shared_ptr<platform::TextField> nameField, telField, incomeField;

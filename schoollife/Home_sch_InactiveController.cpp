@@ -161,7 +161,52 @@ void Home_sch_InactiveDetail2::viewDidLoad() {
     contentWebView->delegate = std::static_pointer_cast<WebViewDelegate>(self<Home_sch_InactiveDetail2>());
     scrollView->addSubview(contentWebView);
     root->addSubview(scrollView);
-    contentWebView->loadHTMLString(htmlWithoutScripts(a.homelandContent), std::nullopt);
+    contentWebView->loadHTMLString(safeServerHtml(a.homelandContent), std::nullopt);
+}
+
+void Home_sch_InactiveDetail::viewDidLoad() {
+    RootViewController::viewDidLoad();
+    auto root = view();
+    root->backgroundColor = Color::whiteColor();
+    title = "详情";
+    const Home_sch_inactive a = home_sch ? *home_sch : Home_sch_inactive{};
+    auto& m = CustomMethod::sharedMethod();
+    const double v = root->frame().width(), h = root->frame().height();
+    const double f = 0.9 * v, x = (v - f) / 2;
+    scrollView = std::make_shared<ScrollView>(Rect(0, 0, v, h - 44 - m.getCurrentHeight()));
+    scrollView->backgroundColor = Color::clear();
+    scrollView->clipsToBounds = true;
+
+    titleLabel = std::make_shared<Label>();
+    titleLabel->backgroundColor = Color::clear();
+    titleLabel->font = Font::boldSystem(17);
+    titleLabel->numberOfLines = 0;
+    titleLabel->lineBreakMode = LineBreakMode::CharWrap;
+    titleLabel->text = a.homelandTitle;
+    const double t = measureText(a.homelandTitle, titleLabel->font, {f, 100000}, LineBreakMode::CharWrap).height;
+    titleLabel->setFrame(Rect(x, 10, f, t));
+    scrollView->addSubview(titleLabel);
+    createLabel = std::make_shared<Label>(Rect(x, t + 16, f, 15));
+    createLabel->backgroundColor = Color::clear();
+    createLabel->font = Font::system(13);
+    createLabel->textColor = m.colorWithHexString("999999");
+    createLabel->text = m.getDateStrFromDateStr(a.createTime).value_or("") + "   " + a.createName;
+    scrollView->addSubview(createLabel);
+    fenGeXian = std::make_shared<ImageView>(Rect(10, t + 40, v - 20, 1));
+    fenGeXian->image = Image::named("line01");
+    scrollView->addSubview(fenGeXian);
+    contentLabel = std::make_shared<Label>();
+    contentLabel->backgroundColor = Color::clear();
+    contentLabel->textColor = Color::rgb(76, 76, 73);
+    contentLabel->font = Font::system(15);
+    contentLabel->numberOfLines = 0;
+    contentLabel->lineBreakMode = LineBreakMode::CharWrap;
+    contentLabel->text = a.homelandContent;  // as sent: a label runs nothing
+    const double c = measureText(a.homelandContent, contentLabel->font, {f, 100000}, LineBreakMode::CharWrap).height;
+    contentLabel->setFrame(Rect(x, t + 47, f, c));
+    scrollView->addSubview(contentLabel);
+    scrollView->contentSize = Size(v, t + c + 75);
+    root->addSubview(scrollView);
 }
 
 bool Home_sch_InactiveDetail2::webViewShouldStartLoad(WebView&, const URLRequest&, WebNavigationType type) {

@@ -55,6 +55,19 @@ public:
     void scrollViewDidEndDragging(platform::ScrollView&, bool willDecelerate) override;
 };
 
+// The plain-text article page: the same parts as Home_sch_InactiveDetail2,
+// the article's text shown as it came (its markup not read) in a label
+// 0.9 of the view wide. Nothing in the app opens it; a test builds it.
+class Home_sch_InactiveDetail : public RootViewController {
+public:
+    std::shared_ptr<Home_sch_inactive> home_sch;
+    std::shared_ptr<platform::ScrollView> scrollView;
+    std::shared_ptr<platform::Label> titleLabel, createLabel, contentLabel;
+    std::shared_ptr<platform::ImageView> fenGeXian;
+
+    void viewDidLoad() override;
+};
+
 class Home_sch_InactiveDetail2 : public RootViewController, public platform::WebViewDelegate {
 public:
     std::shared_ptr<Home_sch_inactive> home_sch;

@@ -215,7 +215,7 @@ void SupportLoveDetailController::initUI() {
     scrollView->addSubview(contentWebView);
     // Scrollable at once; the finished load sets the full height.
     scrollView->contentSize = Size(w, contentWebView->frame().maxY() + 30);
-    contentWebView->loadHTMLString(htmlWithoutScripts(r->familyConditions), std::nullopt);
+    contentWebView->loadHTMLString(safeServerHtml(r->familyConditions), std::nullopt);
 }
 
 bool SupportLoveDetailController::webViewShouldStartLoad(WebView&, const URLRequest&, WebNavigationType type) {

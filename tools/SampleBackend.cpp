@@ -10,6 +10,7 @@
 #include "platform/Crypto.h"
 #include "platform/Image.h"
 #include "platform/Json.h"
+#include "tools/SamplePictures.h"
 #include "tools/SampleReplies.h"
 
 using platform::jArray;
@@ -27,17 +28,6 @@ namespace {
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
-}
-
-// A plain picture of `hex` ("#RRGGBB") colour, as JPEG.
-std::string solidJpeg(const std::string& hex) {
-    unsigned long v = 0x999999;
-    if (hex.size() == 7 && hex[0] == '#') v = std::stoul(hex.substr(1), nullptr, 16);
-    std::vector<std::uint8_t> rgb;
-    for (int i = 0; i < 64 * 64; ++i)
-        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-                               static_cast<std::uint8_t>(v)});
-    return platform::Image::fromRgb(64, 64, std::move(rgb))->jpegData(0.9);
 }
 
 }  // namespace
@@ -124,7 +114,7 @@ bool SampleBackend::start(int port) {
         for (auto& [path, page] : jObject(sample_, "pages").items())
             peer_.servePage("/portalis/" + path, platform::asString(page), "text/html; charset=utf-8");
         for (auto& [path, colour] : jObject(sample_, "pictures").items())
-            peer_.servePage("/portalis/" + path, solidJpeg(platform::asString(colour)), "image/jpeg");
+            peer_.servePage("/portalis/" + path, samplePictureJpeg(path, platform::asString(colour)), "image/jpeg");
         // Further sample families, each with its own account and login reply
         // (the kindergarten family of school-kindergarten.json).
         for (const auto& family : jArray(sample_, "families")) {

@@ -115,7 +115,7 @@ bool TKSelectPersonViewController::isPreselected(const std::string& userId) cons
     return std::find(preSelectedUserIds.begin(), preSelectedUserIds.end(), userId) != preSelectedUserIds.end();
 }
 
-std::vector<std::string> TKSelectPersonViewController::sectionIndexTitles() const {
+std::vector<std::string> TKSelectPersonViewController::sectionIndexTitles(TableView&) {
     std::vector<std::string> titles;
     for (auto& s : personList) titles.push_back(s.capital);
     return titles;

@@ -90,8 +90,9 @@ public:
     void rightBarButtonItemPressed();
     // The people picked now, in list order.
     std::vector<std::shared_ptr<TKUserInfo>> pickedPersons() const;
-    // The index titles: every section's letter in order.
-    std::vector<std::string> sectionIndexTitles() const;
+    // The index strip's titles: every section's letter in order (a title
+    // leads to the section at its position).
+    std::vector<std::string> sectionIndexTitles(platform::TableView&) override;
 
     int numberOfSections(platform::TableView&) override { return static_cast<int>(personList.size()); }
     int numberOfRows(platform::TableView&, int section) override;

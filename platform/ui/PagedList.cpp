@@ -76,11 +76,11 @@ void PagedListBase::firstPageAnswered(std::uint64_t generation, int outcome, voi
         lastUpdated_ = clock().now();
         if (!settings.loadingText.empty() && hud) hud->hide(false);
         removeEmptyText();
-        bool brought = take(rows, settings.emptyFirstPageClears ? Take::Replace : Take::ReplaceUnlessEmpty) > 0;
-        if (brought) {
-            pageNumber_ = 2;
-            if (onFirstPageLoaded) onFirstPageLoaded();
-        }
+        const std::size_t brought =
+            take(rows, settings.emptyFirstPageClears ? Take::Replace : Take::ReplaceUnlessEmpty);
+        if (brought > 0) pageNumber_ = 2;
+        if (settings.emptyTextAfterEmptyPage && count() == 0) showEmptyText();
+        if (onFirstPageLoaded) onFirstPageLoaded(brought);
     } else if (outcome == kRefused) {
         showMessage(message, settings.refusedFirstPageDelay);
         if (count() == 0) showEmptyText();
@@ -147,6 +147,7 @@ std::optional<double> PagedListBase::refreshHeaderLastUpdated(PullRefreshHeader&
 }
 
 void PagedListBase::showMessage(const std::string& text, double seconds) {
+    if (text.empty()) return;  // an overlay without a text says nothing
     if (auto hud = hud_.lock()) hud->showText(text, seconds);
 }
 

@@ -10,7 +10,9 @@
 //   first page      pageValue is the text "1"; good rows replace the list
 //                   (an empty good page keeps it, unless the settings say
 //                   otherwise) and set the counter to 2; a refused page shows
-//                   its message and, while the list is empty, the empty text;
+//                   its message (nothing when the server gave none) and,
+//                   while the list is empty, the empty text (also after an
+//                   empty good page when the settings say so);
 //                   the table stays visible and scrollable, so a pull can
 //                   always try again.
 //   further page    pageValue is the counter as a JSON number; asked only
@@ -62,6 +64,8 @@ struct PagedListSettings {
     // as a label of tag kEmptyTag at y emptyTextY over the screen's view.
     std::string emptyText;
     double emptyTextY = 150;
+    // The empty text also shows after a good first page that leaves the list empty.
+    bool emptyTextAfterEmptyPage = false;
     // How long the message of a refused first page stays.
     double refusedFirstPageDelay = 0.75;
     // How long every other message stays.
@@ -129,9 +133,9 @@ public:
     std::shared_ptr<LoadMoreFooter> footer() const { return footer_; }
     std::shared_ptr<Label> emptyLabel() const { return emptyLabel_; }
 
-    // After a good first page that brought rows (the screen saves its
-    // last-refresh time here).
-    std::function<void()> onFirstPageLoaded;
+    // After every good first page, with the number of rows it brought (the
+    // screen saves its last-refresh time here; an empty page is good too).
+    std::function<void(std::size_t brought)> onFirstPageLoaded;
 
     // PullRefreshDelegate, LoadMoreDelegate
     void refreshHeaderDidTriggerRefresh(PullRefreshHeader&) override { loadFirstPage(); }

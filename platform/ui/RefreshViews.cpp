@@ -79,8 +79,12 @@ void PullRefreshHeader::scrollViewDidEndDragging(ScrollView& sv) {
 }
 
 void PullRefreshHeader::finishedLoading(ScrollView& sv) {
-    View::animate(0.3, [&sv] { sv.contentInset.top = 0; });
     setState(RefreshState::Normal);
+    // The content goes back up: the header leaves sight above the list.
+    View::animate(0.3, [&sv] {
+        sv.contentInset.top = 0;
+        if (!sv.isDragging()) sv.bounceBack();
+    });
 }
 
 void PullRefreshHeader::showLoading(ScrollView& sv) {
@@ -128,7 +132,10 @@ void LoadMoreFooter::scrollViewDidEndDragging(ScrollView& sv) {
 }
 
 void LoadMoreFooter::finishedLoading(ScrollView& sv) {
-    View::animate(0.3, [&sv] { sv.contentInset.bottom = 0; });
+    View::animate(0.3, [&sv] {
+        sv.contentInset.bottom = 0;
+        if (!sv.isDragging()) sv.bounceBack();
+    });
     setState(RefreshState::Normal);
     placeBelowContent(sv);
 }

@@ -5,7 +5,9 @@
 // header lives above the content: pulled beyond kTriggerDistance it reads
 // "释放立即刷新...", released there it asks its delegate to refresh (unless
 // the delegate says it is loading), shows "正在加载..." and holds the content
-// down by kLoadingInset until finishedLoading(). The footer does the same
+// down by kLoadingInset until finishedLoading(), when the content springs
+// back and the header is out of sight again (at rest the header is never
+// seen: it lies above the content's top). The footer does the same
 // below the content, with "加载更多" / "松开加载更多" / "正在加载".
 // Main thread only.
 #pragma once

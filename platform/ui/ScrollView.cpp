@@ -75,7 +75,24 @@ void ScrollView::drag(Point target, int steps) {
         setContentOffset(o);
         decelerating_ = false;
         if (auto d = delegate.lock()) d->scrollViewDidEndDecelerating(*this);
+    } else {
+        // The content springs back once the finger has let go, over the
+        // scroll animation's time (a pull's delegate still sees it pulled).
+        std::weak_ptr<View> weak = weak_from_this();
+        View::animate(kScrollAnimationDuration, nullptr, [weak](bool) {
+            auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+            if (self && !self->isDragging()) self->bounceBack();
+        });
     }
+}
+
+void ScrollView::bounceBack() {
+    const Point o = contentOffset();
+    const EdgeInsets in = adjustedContentInset();
+    const double top = -in.top;
+    const double end = std::max(top, contentSize.height + in.bottom - bounds().height());
+    const double y = std::clamp(o.y, top, end);
+    if (y != o.y) setContentOffset({o.x, y}, true);
 }
 
 }  // namespace platform

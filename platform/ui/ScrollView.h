@@ -64,9 +64,16 @@ public:
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
 
+    // Brings a content offset pulled beyond the top or the end back to
+    // where the content rests (the adjusted insets), animated, as the
+    // content springs back when a finger lets go (vertically).
+    void bounceBack();
+
     // What a finger does: drags the content to `offset` (through `steps`
     // intermediate scrolls) and lets go. Paging views then settle on the
-    // nearest page. Nothing happens while scrolling is disabled.
+    // nearest page; other views bounce back within their content
+    // kScrollAnimationDuration later (so a pull that holds the content down
+    // by an inset is kept). Nothing happens while scrolling is disabled.
     void drag(Point offset, int steps = 3);
 
 protected:

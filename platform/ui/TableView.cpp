@@ -267,6 +267,65 @@ void TableView::reloadData() {
     loaded_ = true;
     computeLayout();
     updateVisibleCells();
+    rebuildSectionIndex();
+}
+
+void TableView::rebuildSectionIndex() {
+    auto ds = dataSource.lock();
+    std::vector<std::string> titles = ds ? ds->sectionIndexTitles(*this) : std::vector<std::string>{};
+    if (titles.empty()) {
+        if (index_) index_->removeFromSuperview();
+        index_ = nullptr;
+        return;
+    }
+    if (!index_) index_ = std::make_shared<TableSectionIndex>();
+    for (auto& e : index_->entries) e->removeFromSuperview();
+    index_->entries.clear();
+    std::weak_ptr<TableView> weak = std::static_pointer_cast<TableView>(shared_from_this());
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        auto entry = std::make_shared<Button>(Rect(0, static_cast<double>(i) * TableSectionIndex::kEntryHeight,
+                                                   TableSectionIndex::kWidth, TableSectionIndex::kEntryHeight));
+        entry->setTitle(titles[i]);
+        entry->setTitleColor(Color::rgb(0, 122, 255));
+        entry->titleLabel()->font = Font::boldSystem(11);
+        const int at = static_cast<int>(i);
+        const std::string title = titles[i];
+        entry->addAction(
+            [weak, title, at](Control&) {
+                auto table = weak.lock();
+                if (!table) return;
+                auto source = table->dataSource.lock();
+                if (!source) return;
+                table->scrollToSection(source->sectionForSectionIndexTitle(*table, title, at), false);
+            },
+            TouchUpInside);
+        index_->addSubview(entry);
+        index_->entries.push_back(entry);
+    }
+    addSubview(index_);
+    placeSectionIndex();
+}
+
+void TableView::placeSectionIndex() {
+    if (!index_) return;
+    // Fixed at the right edge of what is in view, the titles centred in the
+    // height the insets leave.
+    const EdgeInsets in = adjustedContentInset();
+    const double visible = bounds().height() - in.top - in.bottom;
+    const double column = static_cast<double>(index_->entries.size()) * TableSectionIndex::kEntryHeight;
+    const Point o = contentOffset();
+    index_->setFrame(Rect(o.x + bounds().width() - TableSectionIndex::kWidth,
+                          o.y + in.top + std::max(0.0, (visible - column) / 2), TableSectionIndex::kWidth, column));
+    bringSubviewToFront(index_.get());
+}
+
+void TableView::scrollToSection(int section, bool animated) {
+    if (section < 0 || section >= numberOfSections()) return;
+    const EdgeInsets inset = adjustedContentInset();
+    const double h = bounds().height();
+    const double minY = -inset.top, maxY = std::max(minY, contentSize.height + inset.bottom - h);
+    const double y = sections_[static_cast<std::size_t>(section)].headerY - inset.top;
+    setContentOffset({contentOffset().x, std::clamp(y, minY, maxY)}, animated);
 }
 
 void TableView::reloadRows(const std::vector<IndexPath>& rows, RowAnimation animation) {
@@ -407,6 +466,7 @@ void TableView::setFrame(Rect frame) {
 void TableView::layoutSubviews() {
     if (!loaded_) reloadData();
     if (backgroundView) backgroundView->setFrame(Rect(contentOffset(), bounds().size));
+    placeSectionIndex();
 }
 
 }  // namespace platform

@@ -7,6 +7,9 @@
 // source for cells of the rows that came in; the data source takes cells
 // back with dequeueReusableCell(). Heights, headers and footers come from the
 // delegate (by default rowHeight, and 22 points for a titled section header).
+// A data source that gives index titles gets the index strip: a column of
+// the titles at the right edge of the visible bounds (it does not scroll),
+// each a button that scrolls its section to the top.
 // Main thread only.
 #pragma once
 
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -85,6 +89,10 @@ public:
     virtual std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath) = 0;
     virtual std::optional<std::string> titleForHeader(TableView&, int section) { return std::nullopt; }
     virtual std::optional<std::string> titleForFooter(TableView&, int section) { return std::nullopt; }
+    // The titles of the index strip, top to bottom (none: no strip).
+    virtual std::vector<std::string> sectionIndexTitles(TableView&) { return {}; }
+    // The section the index title at `index` leads to.
+    virtual int sectionForSectionIndexTitle(TableView&, const std::string& /*title*/, int index) { return index; }
     virtual bool canEditRow(TableView&, IndexPath) { return false; }
     virtual void commitEditing(TableView&, CellEditingStyle, IndexPath) {}
 };
@@ -101,6 +109,15 @@ public:
     virtual std::optional<IndexPath> willSelectRow(TableView&, IndexPath ip) { return ip; }
     virtual void didSelectRow(TableView&, IndexPath) {}
     virtual void didDeselectRow(TableView&, IndexPath) {}
+};
+
+// The index strip of a table: one button per index title.
+class TableSectionIndex : public View {
+public:
+    static constexpr double kWidth = 16;
+    static constexpr double kEntryHeight = 15;
+    using View::View;
+    std::vector<std::shared_ptr<Button>> entries;
 };
 
 class TableView : public ScrollView {
@@ -162,6 +179,11 @@ public:
     void selectRow(IndexPath ip, bool animated, ScrollPosition position = ScrollPosition::None);
     void deselectRow(IndexPath ip, bool animated);
     void scrollToRow(IndexPath ip, ScrollPosition position, bool animated);
+    // Scrolls so that `section` starts at the top of the visible part (as
+    // far as the content allows).
+    void scrollToSection(int section, bool animated);
+    // The index strip, or null when the data source gives no index titles.
+    std::shared_ptr<TableSectionIndex> sectionIndex() const { return index_; }
 
     // What a finger does: taps the row (scrolled into view first); the
     // delegate hears will-select, the old row's deselection and did-select.
@@ -175,7 +197,10 @@ public:
     void layoutSubviews() override;
 
 protected:
-    void contentOffsetChanged() override { updateVisibleCells(); }
+    void contentOffsetChanged() override {
+        updateVisibleCells();
+        placeSectionIndex();
+    }
 
 private:
     struct Section {
@@ -187,12 +212,15 @@ private:
     void updateVisibleCells();
     bool validIndex(IndexPath ip) const;
     void recycle(const std::shared_ptr<TableViewCell>& cell);
+    void rebuildSectionIndex();
+    void placeSectionIndex();
 
     std::vector<Section> sections_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
     std::map<std::string, std::function<std::shared_ptr<TableViewCell>()>> factories_;
     std::shared_ptr<View> headerView_, footerView_;
+    std::shared_ptr<TableSectionIndex> index_;
     std::optional<IndexPath> selected_;
     std::size_t cellsRequested_ = 0;
     bool loaded_ = false;

@@ -20,6 +20,7 @@
 #include "messaging/kit/TKLocationPickerViewController.h"
 #include "messaging/kit/TKLocationViewController.h"
 #include "messaging/kit/TKPreviewViewController.h"
+#include "messaging/kit/TKSelectPersonViewController.h"
 #include "messaging/kit/TKVoiceCaptureControl.h"
 #include "messaging/kit/TKWebViewController.h"
 #include "messaging/lib/TKImageMessage.h"
@@ -608,6 +609,12 @@ TEST_F(EndToEndTest, ContactScreensAreDrawnWithNothingUnderTheBarsAndNoTextOutsi
     TKKitDataCenter::setFriendsProvider(std::make_shared<ClassPeople>());
     run(fe, {"tap 添加成员", "wait 1", "expect 选择联系人"});
     check("person picker");
+    // The index strip at the right edge: its letters are the front end's buttons.
+    auto picker = std::dynamic_pointer_cast<TKSelectPersonViewController>(platform::Inspector(ui.window()).topScreen());
+    ASSERT_TRUE(picker && picker->personTableView->sectionIndex());
+    EXPECT_EQ(picker->personTableView->sectionIndex()->entries.size(), 26u);  // A to Z; no "#" here
+    EXPECT_NE(fe.screenText().find("<Z>"), std::string::npos) << fe.screenText();
+    run(fe, {"tap Z", "wait 1", "expect 赵伟"});
     run(fe, {"row 陈丽", "wait 1", "expect 确定[1]"});
     check("person picker, one picked");
     run(fe, {"back", "wait 1"});

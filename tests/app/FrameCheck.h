@@ -1,8 +1,10 @@
 // What a person checks on a drawn screen, from the frames the picture is
 // drawn from: no view with content lies under the navigation bar (or under
 // the dock, unless a scroll view can bring it out; a view drawn after the
-// bar lies over it, not under), and no text runs outside its view. Main
-// thread only.
+// bar lies over it, not under), no text runs outside its view, and a list at
+// rest does not show its pull-to-refresh header (it lies out of sight above
+// the list until a finger pulls it down or a refresh runs). Main thread
+// only.
 #pragma once
 
 #include <algorithm>
@@ -77,6 +79,14 @@ inline std::vector<std::string> frameFaults(platform::Window& window) {
         if (!shows(v)) return;
         // The bars, the dock, the pull and load views (above and below the
         // content by design) and the overlay are not content.
+        if (auto* header = dynamic_cast<PullRefreshHeader*>(&v); header && header->state() == RefreshState::Normal) {
+            Rect seen = intersect(inWindow(v), clip);
+            double top = seen.y();
+            for (auto& bar : topBars)
+                if (order[&v] < bar.order) top = std::max(top, bar.rect.maxY());
+            if (seen.maxY() - top > 0.5 && seen.width() > 0.5)
+                faults.push_back(name(*header->statusLabel()) + " of the pull-to-refresh header shows at rest");
+        }
         if (dynamic_cast<NavigationBar*>(&v) || dynamic_cast<SADock*>(&v) || dynamic_cast<PullView*>(&v) ||
             dynamic_cast<ProgressHUD*>(&v))
             return;

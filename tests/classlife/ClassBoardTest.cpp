@@ -95,6 +95,37 @@ TEST_F(ClassBoardTest, ARefreshPutsNewNoticesFirstAndTheCacheKeepsTheOlderOnes) 
     EXPECT_EQ(packets("FINDCLASSNOTICE").size(), 2u);
 }
 
+TEST_F(ClassBoardTest, AnEmptyBoardSaysSoWhateverTheReplyAndStaysRefreshable) {
+    // A good empty page, an odd success text, a refusal: the board says it has
+    // no notices, and no empty overlay comes up.
+    const std::vector<Json> replies = {noticePage(Json::array()),
+                                       envelope("00", "成功", {{"RESULT", {{"classNotice", Json::array()}}}}),
+                                       refused("09", "系统维护")};
+    std::size_t sent = 0;
+    for (const Json& reply : replies) {
+        ZorvoDBClient::sharedClient().deleteClassNoticeWithClassCode("C1");
+        peer.queueReply("FINDCLASSNOTICE", PeerReply::json(reply));
+        auto s = board();
+        show(s);
+        ui.advance(0.5);
+        ASSERT_TRUE(replied("FINDCLASSNOTICE", "httpLogInFormat", ++sent));
+        ui.run();
+        EXPECT_TRUE(ui.sees("暂无班级公告")) << reply.dump();
+        EXPECT_EQ(ui.hud(), nullptr) << reply.dump();
+        EXPECT_EQ(ui.hudText(), "") << reply.dump();
+        EXPECT_TRUE(s->myTableView->scrollEnabled);
+    }
+
+    // A later pull that brings notices takes the text away.
+    auto s = std::dynamic_pointer_cast<ClassBoardViewController>(top());
+    ASSERT_TRUE(s);
+    peer.queueReply("FINDCLASSNOTICE", PeerReply::json(noticePage(Json::array({boardNotice("N1", "N")}))));
+    ui.pullToRefresh(*s->myTableView);
+    ASSERT_TRUE(replied("FINDCLASSNOTICE", "httpLogInFormat", 4));
+    EXPECT_TRUE(ui.sees("通知N1"));
+    EXPECT_FALSE(ui.sees("暂无班级公告"));
+}
+
 TEST_F(ClassBoardTest, RowsOpenTheNoticeTheScoresAndTheHomework) {
     peer.queueReply("FINDCLASSNOTICE",
                     PeerReply::json(noticePage(Json::array({boardNotice("N1", "N"), boardNotice("N2", "E", "EX1"),

@@ -79,4 +79,16 @@ TEST_F(EducationalLogTest, ARefusedFirstPageKeepsTheMarkAndStaysRefreshable) {
     EXPECT_TRUE(UserDefaults::standard().stringForKey("ClassLogRefeshLastTime_C2"));
 }
 
+TEST_F(EducationalLogTest, AGoodEmptyFirstPageCountsAsSeen) {
+    peer.queueReply("GETCLASSLOGS", PeerReply::json(ok({{"classLogs", Json::array()}})));
+    auto s = screen();
+    show(s);
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("GETCLASSLOGS", "GETCLASSLOGS"));
+    EXPECT_EQ(s->myTableView->numberOfRows(0), 0);
+    EXPECT_EQ(ui.hudText(), "");
+    // Nothing new is the server's answer: the Home tab's red mark goes.
+    EXPECT_EQ(UserDefaults::standard().stringForKey("ClassLogRefeshLastTime_C2"), "2026-12-12 09:30:00");
+}
+
 }  // namespace

@@ -164,6 +164,13 @@ TEST_F(QuestionnaireScreensTest, TheListPagesAndSavesItsTimeOnlyAfterAGoodFirstP
     EXPECT_TRUE(ui.sees("还没有问卷调查哦"));
     EXPECT_FALSE(UserDefaults::standard().stringForKey("QuestionnaireRefeshLastTime_S1"));
 
+    // A good page without questionnaires is an answer too: the red mark goes.
+    peer.queueReply("FINDQUESTIONNAIRES", PeerReply::json(ok({{"questionnaires", Json::array()}})));
+    show(std::make_shared<QuestionnaireViewController>());
+    ASSERT_TRUE(replied("FINDQUESTIONNAIRES", "FINDQUESTIONNAIRES", 2));
+    EXPECT_EQ(UserDefaults::standard().stringForKey("QuestionnaireRefeshLastTime_S1"), "2026-12-12 09:30:00");
+    UserDefaults::standard().removeObjectForKey("QuestionnaireRefeshLastTime_S1");
+
     Json ten = Json::array();
     for (int i = 0; i < 10; ++i)
         ten.push_back(questionnaire("Q" + std::to_string(i), "1", {{"qtnName", "问卷" + std::to_string(i)}}));
@@ -171,14 +178,14 @@ TEST_F(QuestionnaireScreensTest, TheListPagesAndSavesItsTimeOnlyAfterAGoodFirstP
     peer.queueReply("FINDQUESTIONNAIRES", PeerReply::json(ok({{"questionnaires", Json::array()}})));
     auto screen = std::make_shared<QuestionnaireViewController>();
     show(screen);
-    ASSERT_TRUE(replied("FINDQUESTIONNAIRES", "FINDQUESTIONNAIRES", 2));
+    ASSERT_TRUE(replied("FINDQUESTIONNAIRES", "FINDQUESTIONNAIRES", 3));
     EXPECT_EQ(nav->navigationBar()->title(), "问卷调查");
     EXPECT_EQ(UserDefaults::standard().stringForKey("QuestionnaireRefeshLastTime_S1"), "2026-12-12 09:30:00");
     ASSERT_EQ(screen->myTableView->numberOfRows(0), 10);
     EXPECT_TRUE(ui.sees("问卷0"));
     ui.pullUp(*screen->myTableView);
-    ASSERT_TRUE(replied("FINDQUESTIONNAIRES", "FINDQUESTIONNAIRES", 3));
-    EXPECT_NE(packets("FINDQUESTIONNAIRES").at(2).find(R"("pageNumber":2})"), std::string::npos);
+    ASSERT_TRUE(replied("FINDQUESTIONNAIRES", "FINDQUESTIONNAIRES", 4));
+    EXPECT_NE(packets("FINDQUESTIONNAIRES").at(3).find(R"("pageNumber":2})"), std::string::npos);
     EXPECT_EQ(ui.hudText(), "没有更多数据了");
 
     peer.queueReply("FINDQUESTIONNAIRED", PeerReply::json(ok(questionnaire("Q3", "1"))));

@@ -90,9 +90,14 @@ TEST(OptionBtnTest, TheLabelStaysAtTheTopCentreWithItsHiddenMark) {
     EXPECT_EQ(button.subviews().back(), button.label);
 }
 
-TEST(KPColorTest, APictureOfOnePointInTheColour) {
-    const Color colors[] = {Color::rgb(77, 186, 122), Color::rgb(245, 94, 78), Color::whiteColor(), Color::black()};
-    for (const auto& c : colors) {
+TEST(KPColorTest, APictureOfOnePointInTheColourWithItsAlpha) {
+    const struct {
+        Color color;
+        std::uint8_t alpha;
+    } cases[] = {{Color::rgb(77, 186, 122), 255}, {Color::rgb(245, 94, 78, 0.5), 128},
+                 {Color::whiteColor(), 255},      {Color::black(), 255},
+                 {Color::rgb(0, 0, 0, 0), 0},     {Color::rgb(10, 20, 30, 0.2), 51}};
+    for (const auto& [c, alpha] : cases) {
         auto image = KPColor::imageFromColor(c);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->size(), (Size{1, 1}));
@@ -100,6 +105,7 @@ TEST(KPColorTest, APictureOfOnePointInTheColour) {
         EXPECT_EQ(image->rgb(), (std::vector<std::uint8_t>{static_cast<std::uint8_t>(c.red255()),
                                                            static_cast<std::uint8_t>(c.green255()),
                                                            static_cast<std::uint8_t>(c.blue255())}));
+        EXPECT_EQ(image->alpha(), std::vector<std::uint8_t>{alpha}) << c.a;
     }
 }
 

@@ -46,8 +46,8 @@ TEST_F(TestScoresTest, TheListFiltersBySubjectInTheReplysOrderAndOpensTheDetail)
         packets("EXAMRESULES").at(0),
         R"({"requestType":"EXAMRESULES","parentCode":"P1","stuCode":"S1","schType":"S","lastTime":"2000-12-23 09:05:29"})");
     EXPECT_EQ(ui.hudText(), "网络连接失败");
-    // Seen on opening, even when the request failed.
-    EXPECT_EQ(UserDefaults::standard().stringForKey("ExamResultRefeshLastTime_S1"), "2026-12-12 09:30:00");
+    // A failed load leaves the results unseen: the Home tab keeps its red mark.
+    EXPECT_FALSE(UserDefaults::standard().stringForKey("ExamResultRefeshLastTime_S1"));
 
     peer.queueReply("EXAMRESULES",
                     PeerReply::json(ok(Json::array({exam("E1", "数学", "期中", 95), exam("E2", "语文", "期中", "88"),
@@ -55,6 +55,7 @@ TEST_F(TestScoresTest, TheListFiltersBySubjectInTheReplysOrderAndOpensTheDetail)
     auto screen = list();
     show(screen);
     ASSERT_TRUE(replied("EXAMRESULES", "EXAMRESULES", 2));
+    EXPECT_EQ(UserDefaults::standard().stringForKey("ExamResultRefeshLastTime_S1"), "2026-12-12 09:30:00");
     EXPECT_EQ(nav->navigationBar()->title(), "成绩册");
     EXPECT_TRUE(ui.sees("李小明    三年级(1)班"));
     EXPECT_EQ(scoreRows(*screen), (std::vector<std::string>{"[数学]期中|2026-11-20|95", "[语文]期中|2026-11-20|88",
@@ -90,13 +91,41 @@ TEST_F(TestScoresTest, NoResultsShowTheEmptyTextAndDropTheFilter) {
     EXPECT_FALSE(screen->navigationItem().rightBarButtonItem);
     EXPECT_FALSE(screen->myTableView->scrollEnabled);
     EXPECT_EQ(ui.hudText(), "");
+    // "None yet" is an answer: the results count as seen.
+    EXPECT_EQ(UserDefaults::standard().stringForKey("ExamResultRefeshLastTime_S1"), "2026-12-12 09:30:00");
 
+    UserDefaults::standard().removeObjectForKey("ExamResultRefeshLastTime_S1");
     peer.queueReply("EXAMRESULES", PeerReply::json(refused("09", "系统维护")));
     auto other = list();
     show(other);
     ASSERT_TRUE(replied("EXAMRESULES", "EXAMRESULES", 2));
     EXPECT_EQ(ui.hudText(), "系统维护");
     EXPECT_TRUE(other->navigationItem().rightBarButtonItem);
+    EXPECT_FALSE(UserDefaults::standard().stringForKey("ExamResultRefeshLastTime_S1"));
+}
+
+TEST_F(TestScoresTest, TheRowShowsTheDayCutByCharacters) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"2016年5月20日 08:00", "2016年5月20日"},  // ten bytes would cut 年 in two
+        {"二〇一六年五月二十日上午", "二〇一六年五月二十日"},
+        {"2026-11-20 09:00:00", "2026-11-20"},
+        {"5月20日", "5月20日"},
+        {"", ""},
+    };
+    Json exams = Json::array();
+    for (auto& [time, shown] : cases) {
+        Json e = exam("E", "数学", "期中", 90);
+        e["examTime"] = time;
+        exams.push_back(e);
+    }
+    peer.queueReply("EXAMRESULES", PeerReply::json(ok(exams)));
+    auto screen = list();
+    show(screen);
+    ASSERT_TRUE(replied("EXAMRESULES", "EXAMRESULES"));
+    auto rows = scoreRows(*screen);
+    ASSERT_EQ(rows.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(rows[i], std::string("[数学]期中|") + cases[i].second + "|90") << cases[i].first;
 }
 
 TEST_F(TestScoresTest, TheDetailDrawsTheBandsTheDifferencesAndTheComment) {

@@ -142,6 +142,18 @@ TEST_F(WeekPlanTest, TheTeachingPlanShowsTheDayAndTheRecipeEveryWeekday) {
     auto recipe = rows(*s, *s->recipe_myTableView);
     ASSERT_EQ(recipe.size(), 9u);
     EXPECT_EQ(recipe[1], "餐别|星期|早餐|午餐");
+    // The head row's lines: one down after the corner, one between the two
+    // meals (none after the last), one across the bottom.
+    {
+        const double W = s->view()->frame().width(), column = (W - 64) / 2;
+        std::vector<Rect> lines;
+        auto head = s->cellForRow(*s->recipe_myTableView, {0, 1});
+        for (auto& v : head->subviews())
+            if (auto iv = std::dynamic_pointer_cast<ImageView>(v);
+                iv && iv->image && iv->image->name() == "mk_noticeshuxian.png")
+                lines.push_back(iv->frame());
+        EXPECT_EQ(lines, (std::vector<Rect>{Rect(64, 0, 1, 50), Rect(64 + column, 0, 1, 50), Rect(0, 49, W, 1)}));
+    }
     EXPECT_EQ(recipe[2], "周一|牛奶|米饭");
     EXPECT_EQ(recipe[3], "周二|豆浆");  // the short lunch list leaves Tuesday empty
     EXPECT_EQ(recipe[8], "周日");

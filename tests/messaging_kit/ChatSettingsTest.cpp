@@ -317,7 +317,12 @@ TEST_F(ChatSettingsTest, ThePickerListsFriendsByPinyinAndKeepsTheMemberLimit) {
     picker->isMultiSelect = true;
     picker->preSelectedUserIds = {"carol"};
     nav = show(picker);
-    auto titles = picker->sectionIndexTitles();
+    // The index strip at the right edge shows every section's letter.
+    auto strip = picker->personTableView->sectionIndex();
+    ASSERT_NE(strip, nullptr);
+    std::vector<std::string> titles;
+    for (auto& entry : strip->entries) titles.push_back(entry->currentTitle());
+    EXPECT_EQ(titles, picker->sectionIndexTitles(*picker->personTableView));
     ASSERT_EQ(titles.size(), 27u);
     EXPECT_EQ(titles.front(), "A");
     EXPECT_EQ(titles.back(), "#");
@@ -369,6 +374,46 @@ TEST_F(ChatSettingsTest, ThePickerListsFriendsByPinyinAndKeepsTheMemberLimit) {
     auto picked = picker->pickedPersons();
     ASSERT_EQ(picked.size(), 1u);
     EXPECT_EQ(picked[0]->userId, "dave");
+}
+
+TEST_F(ChatSettingsTest, ThePickersIndexStripStaysAtTheRightEdgeAndLeadsToItsSection) {
+    provider->users.clear();
+    const char* surnames[] = {"安", "白", "陈", "丁", "方", "高", "黄", "李", "马", "王", "杨", "张"};
+    int n = 0;
+    for (const char* surname : surnames)
+        for (int i = 0; i < 3; ++i)
+            provider->users["u" + std::to_string(n++)] = std::string(surname) + std::to_string(i);
+    auto picker = std::make_shared<TKSelectPersonViewController>();
+    nav = show(picker);
+    auto& table = *picker->personTableView;
+    auto strip = table.sectionIndex();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_GT(table.contentSize.height, table.bounds().height());  // the list scrolls
+    auto stripInWindow = [&] { return strip->convertRect(strip->bounds(), nav->view()->window()); };
+    const Rect tableInWindow = table.convertRect(table.bounds(), nav->view()->window());
+    const Rect atRest = stripInWindow();
+    EXPECT_EQ(atRest.maxX(), tableInWindow.maxX());
+    EXPECT_EQ(atRest.width(), TableSectionIndex::kWidth);
+    EXPECT_GE(atRest.minY(), tableInWindow.minY());
+    EXPECT_LE(atRest.maxY(), tableInWindow.maxY());
+
+    // "Z" brings the Z section to the top of what shows; the strip stays where it was.
+    ASSERT_TRUE(ui.tap("Z"));
+    EXPECT_EQ(table.contentOffset().y,
+              std::min(table.rectForHeader('Z' - 'A').minY() - table.adjustedContentInset().top,
+                       table.contentSize.height + table.adjustedContentInset().bottom - table.bounds().height()));
+    EXPECT_TRUE(ui.sees("张0"));
+    EXPECT_FALSE(ui.sees("安0"));
+    EXPECT_EQ(stripInWindow(), atRest);
+    ASSERT_TRUE(ui.tap("B"));
+    EXPECT_EQ(table.contentOffset().y, table.rectForHeader('B' - 'A').minY() - table.adjustedContentInset().top);
+    EXPECT_TRUE(ui.sees("白0"));
+    EXPECT_EQ(stripInWindow(), atRest);
+    // An empty letter leads to where its section would be: E lies between D and F.
+    ASSERT_TRUE(ui.tap("E"));
+    EXPECT_EQ(table.contentOffset().y, table.rectForHeader('F' - 'A').minY() - table.adjustedContentInset().top);
+    ASSERT_TRUE(ui.tap("A"));
+    EXPECT_EQ(table.contentOffset().y, -table.adjustedContentInset().top);
 }
 
 TEST_F(ChatSettingsTest, ThePickerTakesAnyNumberOfPeopleUnderOneLetter) {

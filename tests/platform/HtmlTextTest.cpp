@@ -68,3 +68,59 @@ TEST(HtmlText, RelativeAddressesResolveAgainstThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SanitizedHtml, KeepsTheAllowedMarkupAndDropsEverythingThatRunsOrLoads) {
+    struct Case {
+        const char* what;
+        const char* html;
+        const char* safe;
+    } cases[] = {
+        {"formatting stays", "<p>每天读 <b>15 分钟</b>&amp;<br>好</p>", "<p>每天读 <b>15 分钟</b>&amp;<br>好</p>"},
+        {"a table stays", "<table border=1><tr><td colspan=2 onclick='x()'>一</td></tr></table>",
+         "<table border=\"1\"><tbody><tr><td colspan=\"2\">一</td></tr></tbody></table>"},
+        {"a script goes whole", "前<script>alert(1)</script>后", "前后"},
+        // The parser reads "<scr<script>" as one unknown element: only its text stays, escaped.
+        {"a script nested in a tag name", "<scr<script>x</script>ipt>alert(1)</script>", "xipt&gt;alert(1)"},
+        {"a script split by a comment", "<scr<!-- -->ipt>alert(1)</script>", "ipt&gt;alert(1)"},
+        {"a script inside a dropped script", "<script><script>alert(1)</script>alert(2)</script>文", "alert(2)文"},
+        {"an unclosed script takes the rest", "好<script>alert(1)<p>后</p>", "好"},
+        {"a script in upper case", "<SCRIPT SRC=//x/a.js></SCRIPT>文", "文"},
+        {"an event handler", "<img src=a.png onerror=alert(1)>", "<img src=\"a.png\">"},
+        {"a handler that breaks its quotes", "<img src=\"a.png\"\" onerror=\"alert(1)\">", "<img src=\"a.png\">"},
+        {"a javascript link", "<a href='javascript:alert(1)'>点</a>", "<a>点</a>"},
+        {"a javascript link with blanks and case", "<a href=' JaVa\tScRiPt:alert(1)'>点</a>", "<a>点</a>"},
+        {"a javascript link in entities", "<a href='&#106;avascript:alert(1)'>点</a>", "<a>点</a>"},
+        {"a data picture", "<img src='data:text/html,<script>alert(1)</script>'>", "<img>"},
+        {"a good link", "<a href='http://x/a?b=1&amp;c=2' target=_blank>点</a>",
+         "<a href=\"http://x/a?b=1&amp;c=2\">点</a>"},
+        {"a relative picture", "<img src='pic/1.png' alt='图'>", "<img src=\"pic/1.png\" alt=\"图\">"},
+        {"a frame goes whole", "<iframe src='http://x/'>内</iframe>后", "后"},
+        {"svg with a handler", "<svg onload=alert(1)><circle/></svg>文", "文"},
+        {"a form goes whole", "<form action='http://x/'><input name=a></form>文", "文"},
+        {"an unknown element gives way to its content", "<blink>闪</blink><o:p>段</o:p>", "闪段"},
+        {"a style with an address", "<p style='background:url(javascript:x)'>文</p><p style='color:red'>红</p>",
+         "<p>文</p><p style=\"color:red\">红</p>"},
+        {"a comment goes", "a<!-- <script>alert(1)</script> -->b", "ab"},
+        {"the head goes",
+         "<html><head><title>t</title><meta http-equiv=refresh content='0;url=http://x/'>"
+         "</head><body>正文</body></html>",
+         "正文"},
+        {"unclosed tags are closed", "<p>一<b>二<p>三", "<p>一<b>二</b></p><p><b>三</b></p>"},
+        {"a stray less-than", "1 < 2 && 3 > 2", "1 &lt; 2 &amp;&amp; 3 &gt; 2"},
+        {"nothing", "", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sanitizedHtml(c.html), c.safe) << c.what;
+}
+
+TEST(SanitizedHtml, DeepNestingIsWalkedWithoutRecursion) {
+    std::string deep;
+    for (int i = 0; i < 3000; ++i) deep += "<span>";
+    deep += "底";
+    const std::string safe = sanitizedHtml(deep);
+    EXPECT_NE(safe.find("底"), std::string::npos);
+    EXPECT_EQ(safe.find("<script"), std::string::npos);
+}
+
+}  // namespace

@@ -13,7 +13,11 @@ TEST(TextMetrics, AdvancesFollowTheDocumentedModel) {
     EXPECT_EQ(textWidth("通知", f), 28);  // 2 x 1 em
     EXPECT_EQ(textWidth("é", f), 9);      // 0.6 em, rounded up
     EXPECT_EQ(textWidth("ab", Font::boldSystem(10)), 11);
+    EXPECT_EQ(textWidth("a b", Font::system(10)), 13);  // a space is 0.3 em
     EXPECT_EQ(f.lineHeight(), 17);
+    // A short title spaced out to a long one's width fits where the long one does.
+    EXPECT_LE(textWidth("状      态：", Font::system(15)), textWidth("学生姓名：", Font::system(15)));
+    EXPECT_LE(textWidth("姓       名", Font::system(15)), 80);
 }
 
 TEST(TextMetrics, WrapsWithinWidthAndStopsAtTheHeightLimit) {

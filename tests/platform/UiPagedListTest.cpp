@@ -267,7 +267,7 @@ TEST_F(UiPagedListTest, AnEmptyFirstPageKeepsOrClearsTheRowsAsTheListSays) {
 TEST_F(UiPagedListTest, AnswersAreBoundToThePageThatAskedForThem) {
     open(kLists[0]);
     int loaded = 0;
-    list().onFirstPageLoaded = [&] { ++loaded; };
+    list().onFirstPageLoaded = [&](std::size_t) { ++loaded; };
     list().loadFirstPage();
     wire_.answer(List::Result::good(rows(12, "old")));
     ui.run();

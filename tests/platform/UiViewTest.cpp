@@ -118,8 +118,8 @@ TEST_F(UiViewTest, ButtonsShowPerStateValuesAndSendActionsToLiveTargetsOnly) {
 TEST_F(UiViewTest, LabelsMeasureWithTheTextModel) {
     auto l = std::make_shared<Label>(Rect(0, 0, 100, 0));
     l->font = Font::system(10);
-    l->text = "abcdefghijklmnopqrstuvwxyz abcdefghij";      // 37 chars x 5 pt
-    EXPECT_EQ(l->sizeThatFits({100, 0}), (Size{185, 12}));  // one line: as wide as the text
+    l->text = "abcdefghijklmnopqrstuvwxyz abcdefghij";      // 36 letters x 5 pt and a space of 3
+    EXPECT_EQ(l->sizeThatFits({100, 0}), (Size{183, 12}));  // one line: as wide as the text
     l->numberOfLines = 0;
     l->lineBreakMode = LineBreakMode::CharWrap;
     EXPECT_EQ(l->sizeThatFits({100, 0}).height, 24);
@@ -137,13 +137,13 @@ TEST_F(UiViewTest, LabelsMeasureWithTheTextModel) {
         std::vector<std::string> shown;
     };
     l->attributedText.reset();
-    l->text = "aaaa bbbb cccc dddd";  // 19 chars x 5 pt
+    l->text = "aaaa bbbb cccc dddd";  // 16 letters x 5 pt, 3 spaces x 3 pt
     for (const Case& c : {Case{0, LineBreakMode::TruncateTail, 0, {"aaaa bbbb", "cccc dddd"}},
                           Case{0, LineBreakMode::WordWrap, 0, {"aaaa bbbb", "cccc dddd"}},
                           Case{0, LineBreakMode::TruncateTail, 12, {"aaaa bbbb…"}},
                           Case{1, LineBreakMode::TruncateTail, 0, {"aaaa bbbb…"}},
-                          Case{1, LineBreakMode::TruncateHead, 0, {"…cccc dddd"}},
-                          Case{1, LineBreakMode::TruncateMiddle, 0, {"aaaa…dddd"}},
+                          Case{1, LineBreakMode::TruncateHead, 0, {"… cccc dddd"}},
+                          Case{1, LineBreakMode::TruncateMiddle, 0, {"aaaa… dddd"}},
                           Case{1, LineBreakMode::Clip, 0, {"aaaa bbbb cccc dddd"}}}) {
         l->numberOfLines = c.lines;
         l->lineBreakMode = c.mode;

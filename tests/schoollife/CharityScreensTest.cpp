@@ -44,7 +44,10 @@ Json detailReply(Json fields) {
               {"birthday", "2008-04"},
               {"pairingState", "N"},
               {"isShow", "N"},
-              {"familyConditions", "<p>家境困难</p><script>alert(1)</script><a href='http://x/'>链接</a>"},
+              {"familyConditions",
+               "<p>家境困难</p><script>alert(1)</script><a href='http://x/'>链接</a>"
+               "<scr<script>x</script>ipt>alert(2)</script><img src=a.png onerror=alert(3)>"
+               "<a href=' javascript:alert(4)'>点</a>"},
               {"schoolAdvice", "希望资助"}};
     for (auto& [k, v] : fields.items()) r[k] = v;
     return ok(r);
@@ -151,7 +154,8 @@ TEST_F(CharityScreensTest, TheDetailShowsItsPartsOnceWithoutScriptsOrLinks) {
     EXPECT_TRUE(ui.sees("女"));
     ASSERT_TRUE(nav->navigationBar()->rightItem());
     const std::string html = detail->contentWebView->pageHTML();
-    EXPECT_EQ(html.find("<script"), std::string::npos);
+    for (const char* unsafe : {"<script", "onerror", "javascript"})
+        EXPECT_EQ(html.find(unsafe), std::string::npos) << unsafe << " in " << html;
     EXPECT_NE(html.find("家境困难"), std::string::npos);
     // A link of the server's HTML leads nowhere.
     detail->contentWebView->simulateLinkTap("http://x/");
@@ -257,6 +261,33 @@ TEST_F(ApplyFormTest, ARefusedOrFailedApplicationKeepsTheFormAndAMissingValueSen
     EXPECT_EQ(form->incomeField->text, "5000");
 }
 
+TEST_F(ApplyFormTest, AnIncomeThatIsNoAmountIsRefusedWithTheFormsExample) {
+    const std::vector<std::pair<const char*, bool>> incomes = {
+        {"abc-1", false},      {"-1", false},       {"5000块左右", false},  {"1.2.3", false},
+        {"5.", false},         {"元", false},       {"5000", true},         {"每月5000元", true},
+        {"每年3.5万元", true}, {" 4800.50 ", true}, {"每月 5000 元", true},
+    };
+    peer.setHandler("", [](const testsupport::PeerRequest&) { return PeerReply::json(refused("该学生已结对")); });
+    ui.typeInto(*form->familyConditionTextView, "三口之家");
+    std::size_t sent = 0;
+    for (const auto& [income, amount] : incomes) {
+        form->incomeField->text.clear();
+        ui.typeInto(*form->incomeField, income);
+        ui.tap(form->applyButton);
+        if (amount) {
+            ASSERT_TRUE(replied("", "APPLYLOVEASSIST", ++sent)) << income;
+            EXPECT_EQ(ui.hudText(), "该学生已结对") << income;
+        } else {
+            EXPECT_EQ(ui.hudText(), "家庭收入请填写金额，如：每月5000元") << income;
+        }
+        ui.advance(2);
+        ui.settle();
+    }
+    std::size_t applications = 0;
+    for (const auto& r : peer.requests()) applications += r.path.find("inface") != std::string::npos && !r.json;
+    EXPECT_EQ(applications, sent);  // only the amounts went out
+}
+
 TEST_F(CharityScreensTest, TheDiaryListsPostsAndTheComposerUploadsTextAndPictures) {
     Json posts = Json::array();
     posts.push_back({{"trackCode", "T1"},
@@ -297,7 +328,13 @@ TEST_F(CharityScreensTest, TheDiaryListsPostsAndTheComposerUploadsTextAndPicture
     ui.settle();
     ui.tap(composer->publishButton);
     EXPECT_EQ(ui.hudText(), "内容不能为空");
+    // The first tap takes the prompt away; a second tap keeps what was typed.
+    ui.tap(composer->myTextView);
+    EXPECT_EQ(composer->myTextView->text, "");
     ui.typeInto(*composer->myTextView, "一起读书");
+    composer->myTextView->resignFirstResponder();
+    ui.tap(composer->myTextView);
+    EXPECT_EQ(composer->myTextView->text, "一起读书");
     peer.queueReply("ADDLOVETRACK", PeerReply::json({{"RETURN_CODE", "00"}, {"RETURN_MSG", "图片太大"}}));
     ui.tap(composer->publishButton);
     ASSERT_TRUE(replied("ADDLOVETRACK", ZorvoAPIClient::kImageFormat));

@@ -9,6 +9,7 @@
 
 #include "common/Classes.h"
 #include "common/ZorvoDBClient.h"
+#include "platform/TextMetrics.h"
 #include "platform/UserDefaults.h"
 #include "schoollife/Home_sch_InactiveController.h"
 #include "schoollife/SchoolSquareViewController.h"
@@ -70,6 +71,34 @@ TEST_F(GardenAndSquareTest, TheGardenPagesUnderPageShowsTextWithoutTagsAndSavesE
     EXPECT_EQ(ui.hudText(), "系统繁忙");
     EXPECT_EQ(garden->list->count(), 1u);
     EXPECT_TRUE(garden->myTableView->scrollEnabled);
+}
+
+TEST_F(GardenAndSquareTest, ThePlainTextDetailShowsTheArticleAsSentInLabelsNineTenthsWide) {
+    const std::string html =
+        "<p>每天读 <b>15 分钟</b>，睡前十分钟的故事时间最适合全家一起读书。</p><script>x()</script>";
+    for (const std::string& title :
+         {std::string("阅读习惯"), std::string("如何培养孩子的阅读习惯：从绘本开始，一步一步走进文字的世界"),
+          std::string()}) {
+        auto detail = std::make_shared<Home_sch_InactiveDetail>();
+        detail->home_sch = Home_sch_inactive::Home_sch_inactiveWithDict(gardenArticle(title, html));
+        showInStack(detail);
+        ui.settle();
+        EXPECT_EQ(nav->navigationBar()->title(), "详情");
+        const double v = detail->view()->frame().width(), f = 0.9 * v, x = (v - f) / 2;
+        const double t = measureText(title, Font::boldSystem(17), {f, 100000}, LineBreakMode::CharWrap).height;
+        const double c = measureText(html, Font::system(15), {f, 100000}, LineBreakMode::CharWrap).height;
+        EXPECT_EQ(detail->titleLabel->frame(), Rect(x, 10, f, t)) << title;
+        EXPECT_EQ(detail->titleLabel->text, title);
+        EXPECT_EQ(detail->createLabel->frame(), Rect(x, t + 16, f, 15));
+        EXPECT_EQ(detail->createLabel->text, "12-10   08:05   张老师");
+        EXPECT_EQ(detail->fenGeXian->frame(), Rect(10, t + 40, v - 20, 1));
+        // The text as it came, markup and all: a label shows it and runs nothing.
+        EXPECT_EQ(detail->contentLabel->text, html);
+        EXPECT_EQ(detail->contentLabel->frame(), Rect(x, t + 47, f, c));
+        EXPECT_EQ(detail->contentLabel->textColor, Color::rgb(76, 76, 73));
+        EXPECT_EQ(detail->scrollView->contentSize, Size(v, t + c + 75));
+        EXPECT_TRUE(ui.sees("12-10   08:05   张老师"));
+    }
 }
 
 TEST_F(GardenAndSquareTest, TheSquareMergesNewPostsWithoutDuplicatesAndItsCacheKeepsWhatItShows) {

@@ -29,6 +29,7 @@
 #include "support/Eventually.h"
 #include "support/PeerProcess.h"
 #include "support/PlatformFixture.h"
+#include "tools/SamplePictures.h"
 
 namespace {
 
@@ -290,6 +291,56 @@ TEST_F(SampleBackendTest, ProfileSaveStoresThePhotoAndChangesTheNextLogin) {
     platform::HttpResponse got = get(serverBaseURL() + photo);
     EXPECT_EQ(got.status, 200);
     EXPECT_TRUE(platform::Image::decodeJpeg(got.body));
+}
+
+TEST_F(SampleBackendTest, ThePicturesOfTheSampleAreDrawingsOfTheirKind) {
+    // Every picture a sample reply names is served, drawn (not one flat
+    // colour), at its kind's size.
+    struct Case {
+        const char* path;
+        SamplePictureKind kind;
+        int width, height;
+    } cases[] = {
+        {"upload/banner/1.jpg", SamplePictureKind::Banner, 640, 256},
+        {"upload/class/C0301.jpg", SamplePictureKind::Banner, 640, 256},  // the class circle's cover
+        {"upload/head/S0001.jpg", SamplePictureKind::Portrait, 96, 96},
+        {"upload/head/S0003.jpg", SamplePictureKind::Portrait, 96, 96},  // the kindergarten child
+        {"upload/head/TR0001.jpg", SamplePictureKind::Portrait, 96, 96},
+        {"upload/love/LA01.jpg", SamplePictureKind::Portrait, 96, 96},
+        {"upload/shop/g001.jpg", SamplePictureKind::Goods, 200, 200},
+        {"upload/shop/g002.jpg", SamplePictureKind::Goods, 200, 200},
+        {"upload/shop/cat01.jpg", SamplePictureKind::Badge, 96, 96},
+        {"upload/logo/SCH01.jpg", SamplePictureKind::Badge, 96, 96},
+        {"upload/post/1.jpg", SamplePictureKind::Scene, 240, 180},
+        {"upload/love/t1.jpg", SamplePictureKind::Scene, 240, 180},
+        {"upload/splendor/E01.jpg", SamplePictureKind::Scene, 240, 180},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(samplePictureKind(c.path), c.kind) << c.path;
+        platform::HttpResponse got = get(serverBaseURL() + c.path);
+        ASSERT_EQ(got.status, 200) << c.path;
+        auto picture = platform::Image::decodeJpeg(got.body);
+        ASSERT_TRUE(picture) << c.path;
+        EXPECT_EQ(picture->pixelWidth(), c.width) << c.path;
+        EXPECT_EQ(picture->pixelHeight(), c.height) << c.path;
+        EXPECT_LT(got.body.size(), 40000u) << c.path;  // small
+        // Drawn: light and dark parts far apart, not a flat colour.
+        int lightest = 0, darkest = 255 * 3;
+        const auto& rgb = picture->rgb();
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+            const int sum = rgb[i] + rgb[i + 1] + rgb[i + 2];
+            lightest = std::max(lightest, sum);
+            darkest = std::min(darkest, sum);
+        }
+        EXPECT_GT(lightest - darkest, 120) << c.path;
+    }
+    // The same path and colour draw the same picture; two posts differ.
+    EXPECT_EQ(drawSamplePicture("upload/post/1.jpg", "#FF6F61")->rgb(),
+              drawSamplePicture("upload/post/1.jpg", "#FF6F61")->rgb());
+    EXPECT_NE(drawSamplePicture("upload/post/1.jpg", "#FF6F61")->rgb(),
+              drawSamplePicture("upload/post/2.jpg", "#FF6F61")->rgb());
+    // An unreadable colour draws in grey rather than failing.
+    EXPECT_TRUE(drawSamplePicture("upload/post/x.jpg", "red"));
 }
 
 TEST_F(SampleBackendTest, ChildSaveChangesTheChildOnly) {
