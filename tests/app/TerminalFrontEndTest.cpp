@@ -672,7 +672,7 @@ TEST_F(TerminalFrontEndTest, BackOnTheFirstScreenSaysThereIsNothingToGoBackTo) {
 // delete key, and recalled from the history.
 TEST(TerminalFrontEndAtATerminal, ChineseIsTypedEditedAndRecalled) {
 #ifndef ZORVO_APP_BINARY
-    GTEST_SKIP() << "the application is not built";
+    FAIL() << "the test program was built without ZORVO_APP_BINARY, the application to drive";
 #else
     char home[] = "/tmp/zorvo-pty-XXXXXX";
     ASSERT_NE(mkdtemp(home), nullptr);
@@ -720,7 +720,8 @@ TEST(TerminalFrontEndAtATerminal, ChineseIsTypedEditedAndRecalled) {
         }
     };
     EXPECT_TRUE(waitFor("请输入您的手机号")) << seen;
-    EXPECT_TRUE(waitFor("> ")) << seen;
+    // The prompt may come before or after the screen's listing.
+    EXPECT_TRUE(seen.find("> ") != std::string::npos || waitFor("> ")) << seen;
     // "tap 帮助", the cursor one character left, 帮 deleted, 求 typed: "tap 求助".
     typeKeys("tap 帮助\x1b[D\x7f求\r");
     EXPECT_TRUE(waitFor("! nothing shows \"求助\"")) << seen;
