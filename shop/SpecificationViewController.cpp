@@ -15,14 +15,18 @@ std::shared_ptr<SpecificationViewController> SpecificationViewController::initWi
     return sheet;
 }
 
+int SpecificationViewController::maxQuantityFor(const Specification* specification, const CommodityDetail* commodity) {
+    const std::string* stockText = specification ? &specification->specifSurplus
+                                   : commodity   ? &commodity->surplus
+                                                 : nullptr;
+    if (!stockText || stockText->empty()) return kMaxQuantity;
+    const std::int64_t stock = quantityOf(*stockText);
+    if (stock <= 0 && *stockText != "0") return kMaxQuantity;  // not a whole number
+    return static_cast<int>(std::min<std::int64_t>(kMaxQuantity, std::max<std::int64_t>(stock, 1)));
+}
+
 int SpecificationViewController::maxQuantity() const {
-    int most = kMaxQuantity;
-    if (selectSpecification) {
-        std::int64_t stock = quantityOf(selectSpecification->specifSurplus);
-        if (!selectSpecification->specifSurplus.empty() && (stock > 0 || selectSpecification->specifSurplus == "0"))
-            most = static_cast<int>(std::min<std::int64_t>(most, std::max<std::int64_t>(stock, 1)));
-    }
-    return most;
+    return maxQuantityFor(selectSpecification.get(), commodityDetail.get());
 }
 
 void SpecificationViewController::viewDidLoad() {
