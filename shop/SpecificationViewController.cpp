@@ -134,10 +134,12 @@ void SpecificationViewController::showInView(const std::shared_ptr<View>& v) {
     Rect shown = mainView->frame();
     mainView->setFrame(Rect(shown.x(), root->frame().height(), shown.width(), shown.height()));
     animating_ = true;
+    shrunkView = v;
     auto weak = std::weak_ptr<SpecificationViewController>(self<SpecificationViewController>());
     View::animate(
         0.3,
         [&] {
+            v->transform = Transform::scale(0.9, 0.9);
             modalView->alpha = 1;
             mainView->setFrame(shown);
         },
@@ -157,6 +159,7 @@ void SpecificationViewController::hide() {
     View::animate(
         0.3,
         [&] {
+            if (auto shrunk = shrunkView.lock()) shrunk->transform = Transform::identity();
             modalView->alpha = 0;
             mainView->setFrame(Rect(shown.x(), view()->frame().height(), shown.width(), shown.height()));
         },

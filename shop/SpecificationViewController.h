@@ -7,7 +7,8 @@
 //
 // The quantity stays between 1 and kMaxQuantity, and within the stock when
 // that is a whole number: the picked specification's, or before a pick the
-// commodity's (the stock text still says 库存999件 then). A show or hide asked
+// commodity's (the stock text still says 库存999件 then). The view it shows
+// over shrinks to 90 % (its transform) while it shows. A show or hide asked
 // while the sheet is sliding is ignored.
 //
 // Made once by its screen (initWithSpecifs); main thread only.
@@ -41,6 +42,9 @@ public:
     std::shared_ptr<Specification> selectSpecification;
     int goodsNum = 1;
     std::weak_ptr<SpecificationViewControllerDelegate> delegate;
+
+    // The view behind the sheet, shrunk to 90 % while the sheet shows.
+    std::weak_ptr<platform::View> shrunkView;
 
     bool isVisible() const { return visible_; }
     bool isAnimating() const { return animating_; }

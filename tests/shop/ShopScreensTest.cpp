@@ -9,6 +9,7 @@
 
 #include "common/SignedInSession.h"
 #include "common/ZorvoDBClient.h"
+#include "platform/AppHome.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/CardPayment.h"
@@ -447,6 +448,13 @@ TEST_F(ShopScreensTest, TheQuantityIsBoundedAndTheSheetIgnoresShowAndHideWhileIt
     sheet->hide();  // ignored while it slides up
     ui.settle();
     EXPECT_TRUE(sheet->isVisible());
+    // The screen behind shrinks to 90 % while the sheet shows, and its
+    // pictures and texts show where the shrunk screen puts them.
+    EXPECT_EQ(detail->view()->transform, Transform::scale(0.9, 0.9));
+    const Rect whole = detail->view()->frame();
+    const Point corner = detail->view()->convertPoint({0, 0}, detail->view()->superview());
+    EXPECT_NEAR(corner.x, whole.x() + whole.width() * 0.05, 1e-9);
+    EXPECT_NEAR(corner.y, whole.y() + whole.height() * 0.05, 1e-9);
     for (int i = 0; i < 10; ++i) ui.tap(sheet->plusBtn);
     EXPECT_EQ(sheet->goodsNum, 5);
     EXPECT_EQ(ui.hudText(), "已达到最大购买数量");
@@ -456,6 +464,7 @@ TEST_F(ShopScreensTest, TheQuantityIsBoundedAndTheSheetIgnoresShowAndHideWhileIt
     sheet->showInView(detail->view());  // ignored while it slides down
     ui.settle();
     EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(detail->view()->transform.isIdentity());
     EXPECT_EQ(sheet->view()->superview(), nullptr);
 }
 
@@ -585,6 +594,34 @@ TEST_F(ShopScreensTest, AnAddressTheStoreRefusesIsSaidAndTheScreenStays) {
     ui.settle();
     EXPECT_EQ(top(), add);
     EXPECT_EQ(add->nameTextField->text, "王芳");
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged address store is set aside, kept, and a fresh one takes its
+// place: the picker saves and shows a new address.
+TEST_F(ShopScreensTest, ADamagedAddressStoreIsSetAsideAndAddressesAreSavedAgain) {
+    storeAddress();
+    const std::string path = ZorvoDBClient::databasePath();
+    ASSERT_TRUE(platform::fs_util::writeFileAtomically(path, std::string(4096, 'x')));
+    auto picker = std::make_shared<AddressListController>();
+    showInStack(picker);
+    EXPECT_TRUE(picker->dataList.empty());
+    ui.tap("添加新地址");
+    auto add = topAs<AddNewAddressController>();
+    ASSERT_TRUE(add);
+    ui.typeInto(*add->nameTextField, "王芳");
+    ui.typeInto(*add->telTextField, "13900000000");
+    ui.typeInto(*add->addressTextView, "星星路 2 号");
+    ui.tapRightBarButton(*nav);
+    ui.settle();
+    EXPECT_NE(ui.hudText(), "保存失败");
+    EXPECT_EQ(top(), picker);
+    ASSERT_EQ(picker->dataList.size(), 1u);
+    EXPECT_TRUE(ui.sees("星星路 2 号"));
+    EXPECT_EQ(platform::fs_util::readFile(path + ".damaged"), std::string(4096, 'x'));
 }
 
 }  // namespace
