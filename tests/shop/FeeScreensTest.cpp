@@ -230,6 +230,43 @@ TEST_F(FeeScreensTest, ASuccessAfterGoingBackIsNoticedAndTheFeeAwaitsTheServer) 
     EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
 }
 
+// A notice kept when the app stopped (killed after the card payment) goes
+// out again with the server's next answer; until the server takes it the
+// notices list says the fee awaits it, then the list loads again.
+TEST_F(FeeScreensTest, ANoticeKeptWhenTheAppStoppedGoesOutWithTheServersNextAnswer) {
+    const std::string notice =
+        R"({"requestType":"PAYNOTICE","orderNum":"FN9","merchantCode":"MC1","proCode":"PRJ1","orderAmount":"150.00",)"
+        R"("stuCode":"S1","parentCode":"P1"})";
+    UserDefaults::standard().setObject("PendingPaymentNotices", Json::array({notice}));
+    Json row = {{"prjName", "春季校服"}, {"endTime", "2026-12-31 23:59:59"}, {"isagree", "Y"},
+                {"orderState", "N"},     {"stateDepict", "待支付"},          {"prjCode", "PRJ1"}};
+    peer.setReply("FINDPAYPROJECTS", PeerReply::json(ok({{"payRecords", Json::array({row})}})));
+    peer.queueReply("PAYNOTICE", PeerReply::close());  // the server is still down when the list opens
+    peer.setReply("PAYNOTICE", PeerReply::json(ok()).held());
+    auto list = std::make_shared<PaymentController>();
+    list->stuCode = "S1";
+    list->parent = parent;
+    showInStack(list);
+    ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE"));
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDPAYPROJECTS", "FINDPAYPROJECTS"));
+    ASSERT_TRUE(peer.waitForHeld(1));  // the list's answer sent it again
+    EXPECT_EQ(packets("PAYNOTICE"), (std::vector<std::string>{notice, notice}));
+    ui.settle();
+    EXPECT_TRUE(ui.sees("已支付，等待确认"));
+    EXPECT_FALSE(ui.sees("待支付"));
+    row["orderState"] = "P";
+    row["stateDepict"] = "已缴费";
+    peer.setReply("FINDPAYPROJECTS", PeerReply::json(ok({{"payRecords", Json::array({row})}})));
+    peer.release();
+    ASSERT_TRUE(until([] { return PaymentNotices::pending().empty(); }));
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDPAYPROJECTS", "FINDPAYPROJECTS", 2));
+    ui.settle();
+    EXPECT_TRUE(ui.sees("已缴费"));
+    EXPECT_EQ(packets("PAYNOTICE").size(), 2u);
+}
+
 TEST_F(FeeScreensTest, FailedAndCancelledPaymentsLeaveTheProjectUnpaidAndCode64Leaves) {
     auto screen = openPayment(project("N", "Y", "N"));
     EXPECT_TRUE(ui.sees("去支付"));
