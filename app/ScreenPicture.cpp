@@ -645,12 +645,22 @@ public:
             line(text, f, box.x() + h.margin, box.maxY() - h.margin - f.lineHeight(), Color::whiteColor());
     }
 
+    // Moves the origin to the view's frame, scaled about its centre by its transform.
+    void place(const View& v) {
+        cairo_translate(cr_, v.frame().x(), v.frame().y());
+        if (v.transform.isIdentity()) return;
+        const double w = v.frame().width(), h = v.frame().height();
+        cairo_translate(cr_, w / 2, h / 2);
+        cairo_scale(cr_, v.transform.sx, v.transform.sy);
+        cairo_translate(cr_, -w / 2, -h / 2);
+    }
+
     void view(View& v) {
-        if (!shows(v)) return;
+        if (!shows(v) || v.transform.sx == 0 || v.transform.sy == 0) return;
         auto* hudView = dynamic_cast<ProgressHUD*>(&v);
         if (hudView && !hudView->isShowing()) return;
         cairo_save(cr_);
-        cairo_translate(cr_, v.frame().x(), v.frame().y());
+        place(v);
         bool group = v.alpha < 1;
         if (group) cairo_push_group(cr_);
         Rect b(0, 0, v.frame().width(), v.frame().height());
@@ -680,7 +690,7 @@ public:
         }
         cairo_restore(cr_);
         cairo_save(cr_);
-        cairo_translate(cr_, v.frame().x(), v.frame().y());
+        place(v);
         stroke(b, v.borderColor, v.borderWidth, v.cornerRadius);
         cairo_restore(cr_);
     }

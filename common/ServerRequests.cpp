@@ -7,10 +7,18 @@ using platform::Json;
 
 namespace {
 
+std::vector<std::function<void(const ServerOperation&)>>& answerListeners() {
+    static std::vector<std::function<void(const ServerOperation&)>> listeners;
+    return listeners;
+}
+
 ZorvoAPIClient::SucceedBlock answerReply(const ServerOperation& operation, ServerRequests::Done done) {
     const ServerOperation* declared = &operation;
     return [declared, done = std::move(done)](const Json& json) {
         if (done) done(ServerRequests::judged(*declared, json));
+        // A copy: a listener may add another.
+        auto listeners = answerListeners();
+        for (const auto& listener : listeners) listener(*declared);
     };
 }
 
@@ -52,6 +60,10 @@ void ServerRequests::postHeadPhoto(const ServerOperation& operation, const Json&
                                    const std::shared_ptr<platform::Image>& photo, Done done) {
     ZorvoAPIClient::sharedClient()->modifyParentInfoWithSucceedBlock(answerReply(operation, done), answerFailure(done),
                                                                      platform::toJsonText(request), photo);
+}
+
+void ServerRequests::addAnswerListener(std::function<void(const ServerOperation&)> listener) {
+    answerListeners().push_back(std::move(listener));
 }
 
 FieldValue ServerRequests::page(const Json& pageValue) {

@@ -86,6 +86,12 @@ public:
     // How a reply of `operation` is answered (also for tests).
     static ServerReply judged(const ServerOperation& operation, const platform::Json& reply);
 
+    // Runs `listener` with the operation after every reply the server gave
+    // (accepted or refused, not a network failure), once the request's own
+    // handler has run: work that waits for the server to be reachable again
+    // starts from there. Listeners stay for the life of the process.
+    static void addAnswerListener(std::function<void(const ServerOperation&)> listener);
+
 private:
     static void post(const ServerOperation& operation, const platform::Json& request, Done done, const char* key);
     static void postEscaped(const ServerOperation& operation, const platform::Json& request, Done done);

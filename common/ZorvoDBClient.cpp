@@ -214,6 +214,24 @@ bool deleteRows(SqliteConnection* db, const CacheTable<M>& table, std::string_vi
 
 // One operation: the lock, the prepared file and an open connection, held
 // until the operation ends. db() is null when the file could not be opened.
+namespace {
+// A file SQLite reads as damaged (not a database, or a malformed one) is
+// moved aside, kept under "<file>.damaged" (or "<file>.damaged-<n>" when that
+// is taken) for whoever wants to look at it, so a fresh store can start in
+// its place. True when it was moved.
+bool setAsideDamaged(const std::string& path, const std::string& error) {
+    if (error.find("not a database") == std::string::npos && error.find("malformed") == std::string::npos) return false;
+    std::string aside = path + ".damaged";
+    for (int n = 2; platform::fs_util::exists(aside); ++n) aside = path + ".damaged-" + std::to_string(n);
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) return false;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
+    platform::log("ZorvoDBClient: damaged database set aside as " + aside + " (" + error + ")");
+    return true;
+}
+}  // namespace
+
 class ZorvoDBClient::Session {
 public:
     explicit Session(ZorvoDBClient& client) : guard_(client.lock_) {
@@ -221,6 +239,11 @@ public:
         if (path != client.preparedPath_ || !platform::fs_util::exists(path)) client.prepare(path);
         std::string error;
         db_ = SqliteConnection::open(path, &error);
+        // Damaged since it was prepared: a fresh store takes its place.
+        if (!db_ && setAsideDamaged(path, error)) {
+            client.prepare(path);
+            db_ = SqliteConnection::open(path, &error);
+        }
         if (!db_) logFailure("database open failed", path + ": " + error);
     }
     SqliteConnection* db() const { return db_.get(); }
@@ -267,7 +290,12 @@ void ZorvoDBClient::prepare(const std::string& path) {
         }
     }
     restrictToOwner(path);
-    auto db = SqliteConnection::open(path, nullptr);
+    std::string error;
+    auto db = SqliteConnection::open(path, &error);
+    if (!db && setAsideDamaged(path, error)) {
+        restrictToOwner(path);  // a fresh, empty store in its place
+        db = SqliteConnection::open(path, &error);
+    }
     if (!db) return;  // the operation that follows reports it
     bool created = true;
     for (const std::string& sql : {createSql(kClassNotices), createSql(kSchoolPosts), createSql(kSchoolMiens),

@@ -19,9 +19,12 @@
 //
 // First use in an application home: when the file is missing, the bundled
 // resource "TS_data.sqlite" is copied in when there is one; then any of the
-// five tables that the file lacks is created. When the file cannot be opened
-// (or is not a database), "database open failed" is logged, reads give
-// nothing (not an empty list) and writes store nothing and return false.
+// five tables that the file lacks is created. A file SQLite finds damaged
+// (not a database, or malformed), then or later, is set aside as
+// "TS_data.sqlite.damaged" (kept, not deleted) and a fresh, empty file takes
+// its place. When the file cannot be opened otherwise, "database open
+// failed" is logged, reads give nothing (not an empty list) and writes store
+// nothing and return false.
 //
 // Thread contract: sharedClient() may be called from any thread. Every
 // operation, read or write, holds the client's one recursive lock from

@@ -93,7 +93,7 @@ std::shared_ptr<TableViewCell> OrderDetailViewController::cellForRow(TableView& 
         caption->text = delivered() ? "订单状态" : "订单详情";
         cell->addSubview(caption);
         auto state = label(Rect(w - 230, 10, 200, 30), 14, text, TextAlignment::Right);
-        state->text = payOrder->stateDepict;
+        state->text = awaiting() ? PaymentNotices::kAwaiting : payOrder->stateDepict;
         cell->addSubview(state);
     } else if (ip.section == 0) {
         auto who = label(Rect(15, 5, w - 30, 30), 14, text);
@@ -168,12 +168,19 @@ void OrderDetailViewController::didSelectRow(TableView& table, IndexPath ip) {
     }
 }
 
+bool OrderDetailViewController::awaiting() const {
+    return payOrder && payOrder->orderState == "N" &&
+           PaymentNotices::awaitsOrder(payOrder->orderNum, payOrder->orderCode);
+}
+
 void OrderDetailViewController::cancelBtnAction() {
-    if (!payOrder) return;
+    if (!payOrder || busy_) return;
+    busy_ = true;
     showProgress("正在提交数据...");
     ServerRequests::send(
         op::CANCLEORDER{.orderCode = payOrder->orderCode, .orderType = payOrder->orderType, .parentCode = parentCode()},
         guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ServerReply& r) {
+            me.busy_ = false;
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
             if (!r.succeeded()) return me.showMessage(r.message);
             me.showMessage("订单取消成功");
@@ -183,34 +190,48 @@ void OrderDetailViewController::cancelBtnAction() {
 }
 
 void OrderDetailViewController::payBtnAction() {
-    if (!payOrder) return;
+    if (!payOrder || busy_ || awaiting()) return;
+    busy_ = true;
     showProgress("正在提交数据...");
-    ServerRequests::send(op::PAYNOPAYORDER{.orderCode = payOrder->orderCode,
-                                           .orderType = payOrder->orderType,
-                                           .isUseBalance = "N",
-                                           .parentCode = parentCode()},
-                         guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ServerReply& r) {
-                             startOrderPayment(me, r, me.orderNum, me.self<OrderDetailViewController>());
-                         }));
+    ServerRequests::send(
+        op::PAYNOPAYORDER{.orderCode = payOrder->orderCode,
+                          .orderType = payOrder->orderType,
+                          .isUseBalance = "N",
+                          .parentCode = parentCode()},
+        guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ServerReply& r) {
+            me.busy_ = false;
+            auto order = transactionToPay(me, r);
+            if (!order) return;
+            me.orderNum = order->orderNum;
+            PaymentNotices::startPayment(
+                {.tn = order->tn,
+                 .mode = order->mode,
+                 .screen = me.className(),
+                 .notice = ServerRequests::request(op::PAYORDERNOTICE{.orderNum = me.orderNum,
+                                                                      .merchantCode = me.payOrder->mchntCode,
+                                                                      .amount = me.payOrder->amount.text(),
+                                                                      .memberCode = me.memberCode,
+                                                                      .memberType = "P",
+                                                                      .parentCode = parentCode()}),
+                 .receiver = me.self<OrderDetailViewController>(),
+                 .noticeDone = me.guarded<OrderDetailViewController>(
+                     [](OrderDetailViewController& screen, const PaymentNotices::Answer& answer) {
+                         tellNoticeAnswer(screen, answer);
+                     }),
+                 .postsPayPost = false,  // the order list reloads when this screen leaves
+                 .sender = {}});
+        }));
 }
 
+// The notice is the payment ledger's (PaymentNotices), which hears the
+// result first.
 void OrderDetailViewController::paymentResult(const std::string& result) {
-    if (showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<OrderDetailViewController>())) !=
-        PaymentOutcome::Paid)
-        return;
-    auto notice = ServerRequests::request(op::PAYORDERNOTICE{.orderNum = orderNum,
-                                                             .merchantCode = payOrder->mchntCode,
-                                                             .amount = payOrder->amount.text(),
-                                                             .memberCode = memberCode,
-                                                             .memberType = "P",
-                                                             .parentCode = parentCode()});
-    PaymentNotices::send(notice, guarded<OrderDetailViewController>([](OrderDetailViewController& me, bool accepted) {
-                             if (!accepted) me.showMessage(kNoticeKept, 2.0);
-                         }));
+    showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<OrderDetailViewController>()));
 }
 
 void OrderDetailViewController::back() {
-    NotificationCenter::defaultCenter().post(OrderListViewController::kOrderStatus, std::any(this));
+    NotificationCenter::defaultCenter().post(OrderListViewController::kOrderStatus,
+                                             std::any(std::weak_ptr<ViewController>(weak_from_this())));
     if (auto nav = navigationController()) nav->popViewController(true);
 }
 

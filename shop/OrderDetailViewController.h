@@ -4,8 +4,11 @@
 // and its times. An unpaid order offers "取消订单" ("CANCLEORDER") and, for
 // type "O", "支付" ("PAYNOPAYORDER", then the card-payment plug-in; a
 // successful payment is reported with "PAYORDERNOTICE" through
-// PaymentNotices). After a good cancel, and when the payment-success alert
-// is answered, it posts "NotificationOrderStatus" and closes.
+// PaymentNotices). A second tap while a request is on its way does nothing.
+// An unpaid order whose paid notice waits for the server says
+// PaymentNotices::kAwaiting and offers neither button. After a good cancel,
+// and when the payment-success alert is answered, it posts
+// "NotificationOrderStatus" and closes.
 //
 // Created with its default constructor; the opener sets `orderCode`.
 // Main thread only.
@@ -35,7 +38,10 @@ public:
     std::shared_ptr<platform::TableView> myTableView;
 
     bool delivered() const { return payOrder && payOrder->expressWay != "S"; }
-    bool unpaid() const { return payOrder && payOrder->orderState == "N"; }
+    // Unpaid, and no paid notice of it waits for the server.
+    bool unpaid() const { return payOrder && payOrder->orderState == "N" && !awaiting(); }
+    // Unpaid on the server, but paid here: its notice waits for the server.
+    bool awaiting() const;
 
     void viewDidLoad() override;
     void initUI();
@@ -56,4 +62,5 @@ public:
 
 private:
     platform::DelayedCall back_;
+    bool busy_ = false;  // a cancel or pay-again request is on its way
 };

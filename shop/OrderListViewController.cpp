@@ -59,7 +59,8 @@ void MyOrderCell::setPayOrder(const std::shared_ptr<PayOrder>& order) {
     payOrder = order;
     if (!order) return;
     shopnamelab->text = order->mchntName;
-    stationlab->text = order->stateDepict;
+    const bool awaiting = order->orderState == "N" && PaymentNotices::awaitsOrder(order->orderNum, order->orderCode);
+    stationlab->text = awaiting ? PaymentNotices::kAwaiting : order->stateDepict;
     stationlab->textColor = stateColor(order->orderState);
     auto first = order->orderComms.empty() ? std::make_shared<OrderComm>() : order->orderComms.front();
     loadPicture(goodsImageView, first->commImg, "moren3.png");

@@ -44,7 +44,7 @@ void OrderViewController::viewDidLoad() {
     } else {
         price = commodityDetail->commPrice;
     }
-    goodsCount = std::clamp(goodsCount, 1, SpecificationViewController::kMaxQuantity);
+    goodsCount = std::clamp(goodsCount, 1, maxCount());
     auto session = SignedInSession::shared();
     memberCode = session->parent ? session->parent->parentCode : std::string();
     auto address = AddressBook::defaultAddress(session->parent.get());
@@ -190,6 +190,10 @@ bool OrderViewController::textFieldShouldReturn(TextField& field) {
     return true;
 }
 
+int OrderViewController::maxCount() const {
+    return SpecificationViewController::maxQuantityFor(selectSpecification.get(), commodityDetail.get());
+}
+
 void OrderViewController::pressDeleteBtn() {
     if (goodsCount <= 1) return;
     --goodsCount;
@@ -198,7 +202,7 @@ void OrderViewController::pressDeleteBtn() {
 }
 
 void OrderViewController::pressAddBtn() {
-    if (goodsCount >= SpecificationViewController::kMaxQuantity) {
+    if (goodsCount >= maxCount()) {
         showMessage("已达到最大购买数量");
         return;
     }
@@ -215,6 +219,8 @@ void OrderViewController::confirmBtnAction() {
         showMessage("请将信息填写完整");
         return;
     }
+    if (submitting_) return;  // one order per tap sequence
+    submitting_ = true;
     showProgress("正在提交订单...");
     ServerRequests::send(op::SAVEPORDER{.amount = totalPrice().text(),
                                         .memberCode = memberCode,
@@ -233,31 +239,34 @@ void OrderViewController::confirmBtnAction() {
                                         .balanceAmount = "0",
                                         .parentCode = parentCode()},
                          guarded<OrderViewController>([](OrderViewController& me, const ServerReply& r) {
-                             startOrderPayment(me, r, me.orderNum, me.self<OrderViewController>());
+                             me.submitting_ = false;
+                             auto order = transactionToPay(me, r);
+                             if (!order) return;
+                             me.orderNum = order->orderNum;
+                             PaymentNotices::startPayment(
+                                 {.tn = order->tn,
+                                  .mode = order->mode,
+                                  .screen = me.className(),
+                                  .notice = ServerRequests::request(op::PAYORDERNOTICE{.orderNum = me.orderNum,
+                                                                                       .merchantCode = me.merchantCode,
+                                                                                       .amount = me.totalPrice().text(),
+                                                                                       .memberCode = me.memberCode,
+                                                                                       .memberType = "P",
+                                                                                       .parentCode = parentCode()}),
+                                  .receiver = me.self<OrderViewController>(),
+                                  .noticeDone = me.guarded<OrderViewController>(
+                                      [](OrderViewController& screen, const PaymentNotices::Answer& answer) {
+                                          tellNoticeAnswer(screen, answer);
+                                      }),
+                                  .postsPayPost = true,
+                                  .sender = me.self<OrderViewController>()});
                          }));
 }
 
+// The notice and "NotificationPayPost" are the payment ledger's
+// (PaymentNotices), which hears the result first.
 void OrderViewController::paymentResult(const std::string& result) {
-    auto outcome = showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<OrderViewController>()));
-    if (outcome == PaymentOutcome::Paid) {
-        auto notice = ServerRequests::request(op::PAYORDERNOTICE{.orderNum = orderNum,
-                                                                 .merchantCode = merchantCode,
-                                                                 .amount = totalPrice().text(),
-                                                                 .memberCode = memberCode,
-                                                                 .memberType = "P",
-                                                                 .parentCode = parentCode()});
-        // The notices list reloads once the server has heard of the payment.
-        auto tell = guarded<OrderViewController>([](OrderViewController& me, bool accepted) {
-            if (!accepted) me.showMessage(kNoticeKept, 2.0);
-        });
-        OrderViewController* sender = this;
-        PaymentNotices::send(notice, [tell, sender](bool accepted) {
-            tell(accepted);
-            NotificationCenter::defaultCenter().post(kPayPost, std::any(sender));
-        });
-        return;
-    }
-    NotificationCenter::defaultCenter().post(kPayPost, std::any(this));
+    showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<OrderViewController>()));
 }
 
 void OrderViewController::alertViewClickedButton(AlertView& alert, int index) {

@@ -2,14 +2,16 @@
 // delivered to an address, commType "C"; its row opens the address picker),
 // the commodity line, the quantity stepper, the payment way, a message to
 // the seller, and the total with "确认". Confirming sends "SAVEPORDER"; the
-// transaction goes to the card-payment plug-in, and a successful payment is
-// reported with "PAYORDERNOTICE" through PaymentNotices, which keeps it
-// until the server accepts it. After every payment result the screen posts
-// "NotificationPayPost" (after a success, once the notice has its answer).
+// transaction goes to the card-payment plug-in through PaymentNotices, which
+// reports a success with "PAYORDERNOTICE" (kept until the server takes it,
+// even when this screen has gone) and posts "NotificationPayPost" after
+// every result (after a success, once the notice has its answer). A second
+// "确认" while the order is on its way does nothing.
 //
 // Prices and the total are Money: the total is the unit price times the
 // quantity in cents, and "amount" carries its decimal value. The quantity
-// stays between 1 and SpecificationViewController::kMaxQuantity. The
+// stays between 1 and the stock the sheet allows
+// (SpecificationViewController::maxQuantityFor). The
 // message still being typed when "确认" is tapped goes into the order.
 //
 // Created with its default constructor; the opener sets commodityDetail,
@@ -22,6 +24,7 @@
 #include "common/RootViewController.h"
 #include "platform/services/CardPayment.h"
 #include "platform/ui/UI.h"
+#include "shop/PaymentNotices.h"
 #include "shop/ShopModels.h"
 
 class OrderViewController : public RootViewController,
@@ -31,7 +34,7 @@ class OrderViewController : public RootViewController,
                             public platform::AlertViewDelegate,
                             public platform::CardPaymentResultReceiver {
 public:
-    static constexpr const char* kPayPost = "NotificationPayPost";
+    static constexpr const char* kPayPost = PaymentNotices::kPayPost;
 
     ~OrderViewController() override;
 
@@ -74,5 +77,8 @@ public:
 
 private:
     void showTotal();
+    // The most the stepper allows: the chosen variant's stock, or the commodity's.
+    int maxCount() const;
+    bool submitting_ = false;  // a "SAVEPORDER" is on its way
     int goodsSection() const { return delivered() ? 1 : 0; }
 };

@@ -110,7 +110,12 @@ void PaymentController::reloadMyTableView() {
 
 std::shared_ptr<TableViewCell> PaymentController::cellForRow(TableView&, IndexPath ip) {
     auto cell = std::make_shared<PaymentCell>();
-    if (auto p = list->at(static_cast<std::size_t>(ip.row))) cell->setPayment(*p);
+    if (auto p = list->at(static_cast<std::size_t>(ip.row))) {
+        cell->setPayment(*p);
+        // Paid here, not yet confirmed by the server.
+        if (p->orderState != "P" && PaymentNotices::awaitsFee(p->prjCode, stuCode))
+            cell->statusLabel->text = PaymentNotices::kAwaiting;
+    }
     return cell;
 }
 

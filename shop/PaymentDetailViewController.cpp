@@ -16,7 +16,8 @@ using namespace platform;
 using namespace shopdetail;
 
 std::vector<FeeActions::Shown> FeeActions::of(const std::string& isMust, const std::string& isAgree,
-                                              const std::string& orderState, bool declinedHere) {
+                                              const std::string& orderState, bool declinedHere, bool awaiting) {
+    if (awaiting && orderState != "P") return {{3, PaymentNotices::kAwaiting, false}};
     auto closed = [&]() -> std::optional<Shown> {
         if (orderState == "P") return Shown{3, "已完成支付", false};
         if (orderState == "C") return Shown{3, "缴费已取消", false};
@@ -177,8 +178,9 @@ std::shared_ptr<TableViewCell> PaymentDetailViewController::cellForRow(TableView
         default: {
             cell->backgroundColor = Color::clear();
             const Rect frames[] = {Rect(20, 30, 130, 45), Rect(w - 150, 30, 130, 45), Rect((w - 130) / 2, 30, 130, 45)};
-            for (const auto& shown : FeeActions::of(detailInfoResult->ismust, detailInfoResult->isagree,
-                                                    detailInfoResult->orderState, declinedHere)) {
+            for (const auto& shown :
+                 FeeActions::of(detailInfoResult->ismust, detailInfoResult->isagree, detailInfoResult->orderState,
+                                declinedHere, PaymentNotices::awaitsFee(proCode, stuCode))) {
                 auto b = std::make_shared<Button>(frames[shown.button - 1]);
                 b->backgroundColor = hex("97D16C");
                 b->cornerRadius = 5;
@@ -227,6 +229,9 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
         showMessage("该项目暂无缴费选项");
         return;
     }
+    if (busy_) return;  // one record per tap sequence
+    if (isagree == "Y" && PaymentNotices::awaitsFee(proCode, stuCode)) return;
+    busy_ = true;
     showProgress("正在提交数据...");
     ServerRequests::send(
         op::CREATEPAYRECORD{.amount = myOption->amount,
@@ -238,8 +243,8 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
                             .payType = "YL",
                             .parentCode = parentCode()},
         guarded<PaymentDetailViewController>([isagree](PaymentDetailViewController& me, const ServerReply& r) {
-            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-            if (!r.succeeded()) {
+            me.busy_ = false;
+            if (r.refused()) {
                 me.showMessage(r.message);
                 if (platform::jString(r.json, "RETURN_CODE") == "64")
                     me.leave_ =
@@ -248,47 +253,53 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
                         }));
                 return;
             }
-            me.payResult = OrderResult::orderResultWithDict(r.json);
-            me.detailInfoResult->isagree = isagree;
-            me.hideProgress();
             if (isagree == "N") {
+                if (r.networkFailure()) return me.showMessage(kNetworkFailure);
                 // The decline shows once the server has it.
+                me.payResult = OrderResult::orderResultWithDict(r.json);
+                me.detailInfoResult->isagree = isagree;
+                me.hideProgress();
                 me.declinedHere = true;
                 me.myTableView->reloadData();
-                NotificationCenter::defaultCenter().post(OrderViewController::kPayPost, std::any(&me));
+                NotificationCenter::defaultCenter().post(
+                    OrderViewController::kPayPost,
+                    std::any(std::weak_ptr<ViewController>(me.self<PaymentDetailViewController>())));
                 return;
             }
-            CardPayment::shared().startPay(
-                me.payResult->tn, me.payResult->mode, me.className(),
-                std::weak_ptr<CardPaymentResultReceiver>(me.self<PaymentDetailViewController>()));
+            auto record = transactionToPay(me, r);
+            if (!record) return;
+            me.payResult = record;
+            me.detailInfoResult->isagree = isagree;
+            PaymentNotices::startPayment(
+                {.tn = record->tn,
+                 .mode = record->mode,
+                 .screen = me.className(),
+                 .notice = ServerRequests::request(
+                     op::PAYNOTICE{.orderNum = record->orderNum,
+                                   .merchantCode = me.merchantCode,
+                                   .proCode = me.proCode,
+                                   .orderAmount = me.myOption ? me.myOption->amount : std::string(),
+                                   .stuCode = me.stuCode,
+                                   .parentCode = me.parent ? me.parent->parentCode : parentCode()}),
+                 .receiver = me.self<PaymentDetailViewController>(),
+                 .noticeDone = me.guarded<PaymentDetailViewController>(
+                     [](PaymentDetailViewController& screen, const PaymentNotices::Answer& answer) {
+                         tellNoticeAnswer(screen, answer);
+                     }),
+                 .postsPayPost = true,
+                 .sender = me.self<PaymentDetailViewController>()});
         }));
 }
 
+// The notice and "NotificationPayPost" are the payment ledger's
+// (PaymentNotices), which hears the result first.
 void PaymentDetailViewController::paymentResult(const std::string& result) {
-    if (showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<PaymentDetailViewController>())) ==
-        PaymentOutcome::Paid) {
-        detailInfoResult->isagree = "Y";
-        detailInfoResult->orderState = "P";
-        myTableView->reloadData();
-        auto notice = ServerRequests::request(op::PAYNOTICE{.orderNum = payResult ? payResult->orderNum : std::string(),
-                                                            .merchantCode = merchantCode,
-                                                            .proCode = proCode,
-                                                            .orderAmount = myOption ? myOption->amount : std::string(),
-                                                            .stuCode = stuCode,
-                                                            .parentCode = parent ? parent->parentCode : parentCode()});
-        // The notices list reloads once the server has heard of the payment,
-        // so it shows the project as the server now has it.
-        auto tell = guarded<PaymentDetailViewController>([](PaymentDetailViewController& me, bool accepted) {
-            if (!accepted) me.showMessage(kNoticeKept, 2.0);
-        });
-        PaymentDetailViewController* sender = this;
-        PaymentNotices::send(notice, [tell, sender](bool accepted) {
-            tell(accepted);
-            NotificationCenter::defaultCenter().post(OrderViewController::kPayPost, std::any(sender));
-        });
+    if (showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<PaymentDetailViewController>())) !=
+        PaymentOutcome::Paid)
         return;
-    }
-    NotificationCenter::defaultCenter().post(OrderViewController::kPayPost, std::any(this));
+    detailInfoResult->isagree = "Y";
+    detailInfoResult->orderState = "P";
+    myTableView->reloadData();
 }
 
 void PaymentDetailViewController::alertViewClickedButton(AlertView& alert, int index) {

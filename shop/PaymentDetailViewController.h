@@ -4,12 +4,13 @@
 // account, the payment way and the action row. Declining and paying send
 // "CREATEPAYRECORD" ("isagree" "N" or "Y"); a decline is shown only once the
 // server has accepted it. A pay record's transaction goes to the
-// card-payment plug-in; a successful payment is reported with "PAYNOTICE"
-// through PaymentNotices (kept until the server accepts it) and shows the
-// project paid. After an accepted decline and after every payment result it
-// posts "NotificationPayPost" (after a success, once the server has answered
-// the notice, so the notices list shows what the server now has). A record refused with code "64" closes the
-// screen 0.8 s later.
+// card-payment plug-in through PaymentNotices, which reports a success with
+// "PAYNOTICE" (kept until the server accepts it, even when this screen has
+// gone); the screen shows the project paid. A second tap while a record is
+// on its way does nothing. After an accepted decline and after every payment
+// result "NotificationPayPost" is posted (after a success, once the server
+// has answered the notice, so the notices list shows what the server now
+// has). A record refused with code "64" closes the screen 0.8 s later.
 //
 // Opened through the route table (withRoute) or created with its default
 // constructor with the members below set by the opener. Main thread only.
@@ -29,7 +30,9 @@
 class Parent;
 
 // The action row's buttons for a project: which show, with what title, and
-// whether they take taps. btn1 declines; btn2 and btn3 pay.
+// whether they take taps. btn1 declines; btn2 and btn3 pay. A fee whose paid
+// notice waits for the server (`awaiting`) shows PaymentNotices::kAwaiting,
+// not tappable, unless the server already has it paid.
 struct FeeActions {
     struct Shown {
         int button;  // 1, 2 or 3
@@ -38,7 +41,7 @@ struct FeeActions {
         bool operator==(const Shown&) const = default;
     };
     static std::vector<Shown> of(const std::string& isMust, const std::string& isAgree, const std::string& orderState,
-                                 bool declinedHere);
+                                 bool declinedHere, bool awaiting = false);
 };
 
 class PaymentDetailViewController : public RootViewController,
@@ -80,4 +83,5 @@ public:
 private:
     void sendRecord(const std::string& isagree);
     platform::DelayedCall leave_;
+    bool busy_ = false;  // a "CREATEPAYRECORD" is on its way
 };

@@ -1,12 +1,19 @@
 #include "shop/PaymentNotices.h"
 
 #include <algorithm>
+#include <any>
 #include <set>
 
+#include "common/SignedInSession.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/services/CardPayment.h"
+#include "platform/ui/ViewController.h"
+#include "shop/OrderListViewController.h"
 #include "shop/ShopOperations.h"
+#include "shop/detail/ShopUi.h"
 
 using platform::Json;
 
@@ -40,60 +47,185 @@ void store(const std::vector<std::string>& texts) {
     defaults.synchronize();
 }
 
+void forget(const std::string& text) {
+    auto texts = kept();
+    texts.erase(std::remove(texts.begin(), texts.end(), text), texts.end());
+    store(texts);
+}
+
 const ServerOperation* operationOf(const std::string& requestType) {
     if (requestType == op::PAYORDERNOTICE::operation.requestType) return &op::PAYORDERNOTICE::operation;
     if (requestType == op::PAYNOTICE::operation.requestType) return &op::PAYNOTICE::operation;
     return nullptr;
 }
 
-void post(const std::string& text, std::function<void(bool)> done) {
+bool isNotice(const ServerOperation& operation) {
+    return &operation == &op::PAYORDERNOTICE::operation || &operation == &op::PAYNOTICE::operation;
+}
+
+// The list that shows what a notice of `operation` changes reloads on this.
+const char* listNotification(const ServerOperation& operation) {
+    return &operation == &op::PAYNOTICE::operation ? PaymentNotices::kPayPost : OrderListViewController::kOrderStatus;
+}
+
+std::string signedInParent() {
+    return SignedInSession::shared()->parentCode();
+}
+
+// The kept notices of the signed-in parent, parsed.
+std::vector<std::pair<std::string, Json>> keptOfParent() {
+    std::vector<std::pair<std::string, Json>> out;
+    const std::string parent = signedInParent();
+    if (parent.empty()) return out;
+    for (auto& text : kept()) {
+        auto json = platform::parseJson(text);
+        if (json && platform::jString(*json, "parentCode") == parent) out.emplace_back(std::move(text), *json);
+    }
+    return out;
+}
+
+void post(const std::string& text, PaymentNotices::Done done) {
     auto json = platform::parseJson(text);
     const ServerOperation* operation = json ? operationOf(platform::jString(*json, "requestType")) : nullptr;
     if (!operation) {
         // Not a notice this version sends: nothing can send it, so it goes.
-        auto texts = kept();
-        texts.erase(std::remove(texts.begin(), texts.end(), text), texts.end());
-        store(texts);
-        if (done) done(false);
+        forget(text);
+        if (done) done({PaymentNotices::Outcome::GivenUp, ""});
         return;
     }
     inFlight().insert(text);
     ServerRequests::send(ServerRequest{operation, *json}, [text, done](const ServerReply& reply) {
         inFlight().erase(text);
+        PaymentNotices::Answer answer{PaymentNotices::Outcome::Kept, ""};
         if (reply.succeeded()) {
-            auto texts = kept();
-            texts.erase(std::remove(texts.begin(), texts.end(), text), texts.end());
-            store(texts);
+            forget(text);
+            answer.outcome = PaymentNotices::Outcome::Accepted;
+        } else if (reply.refused() && !reply.message.empty()) {
+            // The server read it and said why not: sending it again would
+            // be refused again.
+            forget(text);
+            platform::log("PaymentNotices: refused (" + reply.message + "), given up: " + text);
+            answer = {PaymentNotices::Outcome::GivenUp, reply.message};
         } else {
             platform::log("PaymentNotices: kept for later: " + text);
         }
-        if (done) done(reply.succeeded());
+        if (done) done(answer);
     });
+}
+
+// A kept notice accepted on a later send: the list that shows it reloads.
+void postResent(const std::string& text) {
+    auto json = platform::parseJson(text);
+    const ServerOperation* operation = json ? operationOf(platform::jString(*json, "requestType")) : nullptr;
+    post(text, [operation](const PaymentNotices::Answer& answer) {
+        if (answer.outcome == PaymentNotices::Outcome::Accepted && operation)
+            platform::NotificationCenter::defaultCenter().post(listNotification(*operation), std::any());
+    });
+}
+
+// Any reply of the server (other than a notice's own) sends the kept
+// notices again.
+[[maybe_unused]] const bool listening = [] {
+    ServerRequests::addAnswerListener([](const ServerOperation& operation) {
+        if (!isNotice(operation)) PaymentNotices::resendPending();
+    });
+    return true;
+}();
+
+// The payment the plug-in waits on; it gets the result before any screen.
+class HandOff : public platform::CardPaymentResultReceiver {
+public:
+    explicit HandOff(PaymentNotices::Payment p) : payment(std::move(p)) {}
+    PaymentNotices::Payment payment;
+    void paymentResult(const std::string& result) override;
+};
+
+std::shared_ptr<HandOff>& waiting() {
+    static std::shared_ptr<HandOff> handOff;
+    return handOff;
+}
+
+void HandOff::paymentResult(const std::string& result) {
+    auto self = waiting();  // this payment stays while it is handled
+    if (self.get() == this) waiting().reset();
+    const auto& p = payment;
+    auto receiver = p.receiver.lock();
+    if (shopdetail::outcomeOf(result) == shopdetail::PaymentOutcome::Paid) {
+        const ServerOperation& operation = *p.notice.operation;
+        const bool screenGone = !receiver;
+        PaymentNotices::send(p.notice, [done = p.noticeDone, postsPayPost = p.postsPayPost, sender = p.sender,
+                                        &operation, screenGone](const PaymentNotices::Answer& answer) {
+            if (done) done(answer);
+            auto& center = platform::NotificationCenter::defaultCenter();
+            if (postsPayPost) center.post(PaymentNotices::kPayPost, std::any(sender));
+            const char* list = listNotification(operation);
+            if (screenGone && answer.outcome == PaymentNotices::Outcome::Accepted &&
+                !(postsPayPost && list == PaymentNotices::kPayPost))
+                center.post(list, std::any());
+        });
+    } else if (p.postsPayPost) {
+        platform::NotificationCenter::defaultCenter().post(PaymentNotices::kPayPost, std::any(p.sender));
+    }
+    if (receiver)
+        receiver->paymentResult(result);
+    else
+        shopdetail::showPaymentResult(result, {});
 }
 
 }  // namespace
 
-void PaymentNotices::send(const ServerRequest& request, std::function<void(bool)> done) {
-    const std::string text = platform::toJsonText(request.json);
+bool PaymentNotices::startPayment(Payment payment) {
+    auto& card = platform::CardPayment::shared();
+    if (card.isWaiting() && waiting()) return false;
+    auto handOff = std::make_shared<HandOff>(std::move(payment));
+    waiting() = handOff;
+    const auto& p = handOff->payment;
+    card.startPay(p.tn, p.mode, p.screen, std::weak_ptr<platform::CardPaymentResultReceiver>(handOff));
+    return true;
+}
+
+void PaymentNotices::send(const ServerRequest& notice, Done done) {
+    const std::string text = platform::toJsonText(notice.json);
     auto texts = kept();
     if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
         texts.push_back(text);
         store(texts);
     }
-    for (const auto& other : texts)
-        if (other != text && !inFlight().count(other)) post(other, {});
-    post(text, std::move(done));
+    for (const auto& [other, json] : keptOfParent())
+        if (other != text && !inFlight().count(other)) postResent(other);
+    if (!inFlight().count(text))
+        post(text, std::move(done));
+    else if (done)
+        done({Outcome::Kept, ""});  // already on its way
 }
 
 void PaymentNotices::resendPending() {
-    for (const auto& text : kept())
-        if (!inFlight().count(text)) post(text, {});
+    for (const auto& [text, json] : keptOfParent())
+        if (!inFlight().count(text)) postResent(text);
 }
 
 std::vector<std::string> PaymentNotices::pending() {
     return kept();
 }
 
+bool PaymentNotices::awaitsOrder(const std::string& orderNum, const std::string& orderCode) {
+    for (const auto& [text, json] : keptOfParent()) {
+        if (platform::jString(json, "requestType") != op::PAYORDERNOTICE::operation.requestType) continue;
+        const std::string number = platform::jString(json, "orderNum");
+        if (!number.empty() && (number == orderNum || number == orderCode)) return true;
+    }
+    return false;
+}
+
+bool PaymentNotices::awaitsFee(const std::string& proCode, const std::string& stuCode) {
+    for (const auto& [text, json] : keptOfParent())
+        if (platform::jString(json, "requestType") == op::PAYNOTICE::operation.requestType &&
+            platform::jString(json, "proCode") == proCode && platform::jString(json, "stuCode") == stuCode)
+            return true;
+    return false;
+}
+
 void PaymentNotices::resetInFlight() {
     inFlight().clear();
+    waiting().reset();
 }

@@ -1,7 +1,7 @@
 // The application-server operations that only the shop and the fee screens
 // send (how to declare one: common/ServerOperations.h). Every one carries the
-// signed-in parent's code last, as "parentCode"; amounts are Decimal fields
-// given the Money text ("19.90").
+// signed-in parent's code last, as "parentCode"; order amounts are Decimal
+// fields given the Money text ("19.90"), fee amounts the option's text.
 //
 // Thread-safe: the declarations are constant.
 #pragma once
@@ -107,9 +107,10 @@ struct FINDPAYPROJECTS {
     Text<"parentCode"> parentCode;
 };
 
+// The fee's amount goes out as the option's text, as the server gave it.
 struct CREATEPAYRECORD {
     static constexpr ServerOperation operation{"CREATEPAYRECORD", SuccessRule::ReturnCode};
-    Decimal<"amount"> amount;
+    Text<"amount"> amount;
     Text<"stuCode"> stuCode;
     Text<"isagree"> isagree;
     NullableText<"orderDesc"> orderDesc;
@@ -124,7 +125,7 @@ struct PAYNOTICE {
     Text<"orderNum"> orderNum;
     Text<"merchantCode"> merchantCode;
     Text<"proCode"> proCode;
-    Decimal<"orderAmount"> orderAmount;
+    Text<"orderAmount"> orderAmount;
     Text<"stuCode"> stuCode;
     Text<"parentCode"> parentCode;
 };

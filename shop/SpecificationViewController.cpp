@@ -15,14 +15,18 @@ std::shared_ptr<SpecificationViewController> SpecificationViewController::initWi
     return sheet;
 }
 
+int SpecificationViewController::maxQuantityFor(const Specification* specification, const CommodityDetail* commodity) {
+    const std::string* stockText = specification ? &specification->specifSurplus
+                                   : commodity   ? &commodity->surplus
+                                                 : nullptr;
+    if (!stockText || stockText->empty()) return kMaxQuantity;
+    const std::int64_t stock = quantityOf(*stockText);
+    if (stock <= 0 && *stockText != "0") return kMaxQuantity;  // not a whole number
+    return static_cast<int>(std::min<std::int64_t>(kMaxQuantity, std::max<std::int64_t>(stock, 1)));
+}
+
 int SpecificationViewController::maxQuantity() const {
-    int most = kMaxQuantity;
-    if (selectSpecification) {
-        std::int64_t stock = quantityOf(selectSpecification->specifSurplus);
-        if (!selectSpecification->specifSurplus.empty() && (stock > 0 || selectSpecification->specifSurplus == "0"))
-            most = static_cast<int>(std::min<std::int64_t>(most, std::max<std::int64_t>(stock, 1)));
-    }
-    return most;
+    return maxQuantityFor(selectSpecification.get(), commodityDetail.get());
 }
 
 void SpecificationViewController::viewDidLoad() {
@@ -130,10 +134,12 @@ void SpecificationViewController::showInView(const std::shared_ptr<View>& v) {
     Rect shown = mainView->frame();
     mainView->setFrame(Rect(shown.x(), root->frame().height(), shown.width(), shown.height()));
     animating_ = true;
+    shrunkView = v;
     auto weak = std::weak_ptr<SpecificationViewController>(self<SpecificationViewController>());
     View::animate(
         0.3,
         [&] {
+            v->transform = Transform::scale(0.9, 0.9);
             modalView->alpha = 1;
             mainView->setFrame(shown);
         },
@@ -153,6 +159,7 @@ void SpecificationViewController::hide() {
     View::animate(
         0.3,
         [&] {
+            if (auto shrunk = shrunkView.lock()) shrunk->transform = Transform::identity();
             modalView->alpha = 0;
             mainView->setFrame(Rect(shown.x(), view()->frame().height(), shown.width(), shown.height()));
         },

@@ -5,8 +5,10 @@
 // never hides itself: the delegate hides it and reads `selectSpecification`
 // and `goodsNum`, which the sheet keeps between showings.
 //
-// The quantity stays between 1 and kMaxQuantity, and within the picked
-// specification's stock when that is a whole number. A show or hide asked
+// The quantity stays between 1 and kMaxQuantity, and within the stock when
+// that is a whole number: the picked specification's, or before a pick the
+// commodity's (the stock text still says 库存999件 then). The view it shows
+// over shrinks to 90 % (its transform) while it shows. A show or hide asked
 // while the sheet is sliding is ignored.
 //
 // Made once by its screen (initWithSpecifs); main thread only.
@@ -41,10 +43,16 @@ public:
     int goodsNum = 1;
     std::weak_ptr<SpecificationViewControllerDelegate> delegate;
 
+    // The view behind the sheet, shrunk to 90 % while the sheet shows.
+    std::weak_ptr<platform::View> shrunkView;
+
     bool isVisible() const { return visible_; }
     bool isAnimating() const { return animating_; }
     // The largest quantity for the picked specification.
     int maxQuantity() const;
+    // The largest quantity for `specification` (or, without one, `commodity`);
+    // the confirm-order stepper keeps to the same bound.
+    static int maxQuantityFor(const Specification* specification, const CommodityDetail* commodity);
 
     void viewDidLoad() override;
     void showInView(const std::shared_ptr<platform::View>& view);

@@ -235,6 +235,8 @@ PeerReply SampleShop::payRecord(const Request& r) {
     std::lock_guard<std::mutex> g(mutex_);
     Json* project = projectByCode(sample::field(r, "proCode"));
     if (!project) return answer("64", "缴费项目已关闭");
+    // Fee amounts are read as the text the project gave ("150.00").
+    if (!r.json->value("amount", Json()).is_string()) return answer("01", "缴费金额有误");
     const std::string isagree = sample::field(r, "isagree");
     (*project)["isagree"] = isagree;
     (*project)["stateDepict"] = isagree == "N" ? "不同意" : "待支付";
@@ -248,6 +250,7 @@ PeerReply SampleShop::feeNotice(const Request& r) {
     auto it = pendingFees_.find(sample::field(r, "orderNum"));
     Json* project = it == pendingFees_.end() ? nullptr : projectByCode(it->second);
     if (!project) return answer("01", "缴费记录不存在");
+    if (!r.json->value("orderAmount", Json()).is_string()) return answer("01", "缴费金额有误");
     (*project)["orderState"] = "P";
     (*project)["stateDepict"] = "已缴费";
     (*project)["payTime"] = timeText();

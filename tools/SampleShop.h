@@ -4,7 +4,8 @@
 // sample file's "shop" and "fees" objects. An order confirmed with
 // "SAVEPORDER" becomes an unpaid order, and its "PAYORDERNOTICE" makes it
 // paid; a fee's "CREATEPAYRECORD" records the answer and its "PAYNOTICE"
-// makes the project paid; a cancel cancels (in memory only).
+// makes the project paid, each refused unless its amount is the text the
+// project gave; a cancel cancels (in memory only).
 //
 // Thread contract: install() once before the peer starts; the handlers run
 // on the peer's threads and share the state under one lock.

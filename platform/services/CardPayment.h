@@ -10,7 +10,9 @@
 // While a payment waits it lists itself in Answerable::waiting(), so tests
 // and the terminal front end answer it like any other stand-in. A new start
 // while one waits replaces it (the earlier one delivers nothing), as the
-// plug-in shows one payment at a time.
+// plug-in shows one payment at a time. The receiver is held weakly: it
+// should outlive the screen that started the payment (the shop's payment
+// ledger, shop/PaymentNotices.h, is the receiver and hands the result on).
 //
 // Main thread only.
 #pragma once

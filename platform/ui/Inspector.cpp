@@ -356,7 +356,7 @@ std::string Inspector::readableLabel(const View& v) const {
     if (View* parent = v.superview()) {
         std::string covered;
         for (auto& s : parent->subviews()) {
-            if (s.get() == &v || !shows(*s) || !v.frame().contains(s->frame().center())) continue;
+            if (s.get() == &v || !shows(*s) || !v.transformedFrame().contains(s->transformedFrame().center())) continue;
             std::string t = s->visibleText();
             if (!t.empty()) covered += (covered.empty() ? "" : " | ") + t;
         }
@@ -409,7 +409,7 @@ ScreenDescription Inspector::describeScreen() const {
     std::function<void(const std::shared_ptr<View>&, bool, Rect)> visit = [&](const std::shared_ptr<View>& v,
                                                                               bool inCell, Rect clip) {
         if (!shows(*v)) return;
-        Rect r(v->convertPoint({v->bounds().x(), v->bounds().y()}, w), v->frame().size);
+        Rect r = v->convertRect(v->bounds(), w);  // through every transform
         bool onScreen = r.width() <= 0 || r.height() <= 0
                             ? r.x() >= clip.x() && r.x() <= clip.maxX() && r.y() >= clip.y() && r.y() <= clip.maxY()
                             : r.x() < clip.maxX() && r.maxX() > clip.x() && r.y() < clip.maxY() && r.maxY() > clip.y();

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,22 +76,46 @@ void View::setCenter(Point c) {
     frame_.origin = {c.x - frame_.size.width / 2, c.y - frame_.size.height / 2};
 }
 
+Rect View::transformedFrame() const {
+    if (transform.isIdentity()) return frame_;
+    const Point c = frame_.center();
+    const double w = frame_.width() * transform.sx, h = frame_.height() * transform.sy;
+    return Rect(c.x - w / 2, c.y - h / 2, w, h);
+}
+
+namespace {
+
+// A point of `v`'s bounds in its superview's coordinates, and back.
+Point toSuperview(const View& v, Point p) {
+    const Rect f = v.frame();
+    const Point local{p.x - v.bounds().x(), p.y - v.bounds().y()};
+    const Point c = f.center();
+    return Point{c.x + (f.x() + local.x - c.x) * v.transform.sx, c.y + (f.y() + local.y - c.y) * v.transform.sy};
+}
+
+Point fromSuperview(const View& v, Point p) {
+    const Rect f = v.frame();
+    const Point c = f.center();
+    const double sx = v.transform.sx != 0 ? v.transform.sx : 1, sy = v.transform.sy != 0 ? v.transform.sy : 1;
+    const Point local{c.x + (p.x - c.x) / sx - f.x(), c.y + (p.y - c.y) / sy - f.y()};
+    return Point{local.x + v.bounds().x(), local.y + v.bounds().y()};
+}
+
+}  // namespace
+
 Point View::convertPoint(Point p, const View* other) const {
     // Up to the root, then down to `other`.
     Point abs = p;
-    for (const View* v = this; v; v = v->superview_) {
-        abs.x += v->frame_.origin.x - v->boundsOrigin_.x;
-        abs.y += v->frame_.origin.y - v->boundsOrigin_.y;
-    }
-    for (const View* v = other; v; v = v->superview_) {
-        abs.x -= v->frame_.origin.x - v->boundsOrigin_.x;
-        abs.y -= v->frame_.origin.y - v->boundsOrigin_.y;
-    }
+    for (const View* v = this; v; v = v->superview_) abs = toSuperview(*v, abs);
+    std::vector<const View*> down;
+    for (const View* v = other; v; v = v->superview_) down.push_back(v);
+    for (auto it = down.rbegin(); it != down.rend(); ++it) abs = fromSuperview(**it, abs);
     return abs;
 }
 
 Rect View::convertRect(Rect r, const View* other) const {
-    return Rect(convertPoint(r.origin, other), r.size);
+    const Point a = convertPoint(r.origin, other), b = convertPoint(Point{r.maxX(), r.maxY()}, other);
+    return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
 }
 
 std::size_t View::indexOf(const View* view) const {

@@ -2,9 +2,12 @@
 //
 // Nothing is drawn. A view has a frame in its superview's coordinates and
 // bounds whose origin is the scroll position of its content; subviews are
-// kept back to front. Views are held by shared_ptr; a subview's link to its
-// superview and a root view's link to its screen are plain back pointers that
-// the owner clears when it goes, so views may be built inside constructors.
+// kept back to front. A view's transform (a scale about its centre) changes
+// how it and its subviews show in the superview, not its frame or bounds:
+// layout inside it is untouched, while converting points, finding what is
+// on screen and drawing go through it (transformedFrame() is where it shows). Views are held by shared_ptr; a subview's
+// link to its superview and a root view's link to its screen are plain back pointers that the owner clears when it
+// goes, so views may be built inside constructors.
 //
 // A screen's appearance follows its view: when a screen's view enters a
 // visible window (directly or with an ancestor), the screen is told it will
@@ -35,6 +38,15 @@ class GestureRecognizer;
 // How an image or a custom drawing fits its view.
 enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Redraw, Center, Top, Bottom, Left, Right };
 
+// A view's transform: a scale about the view's centre (the identity by default).
+struct Transform {
+    double sx = 1, sy = 1;
+    static Transform identity() { return {}; }
+    static Transform scale(double sx, double sy) { return {sx, sy}; }
+    bool isIdentity() const { return sx == 1 && sy == 1; }
+    bool operator==(const Transform&) const = default;
+};
+
 // The class name of a dynamic type, without namespaces ("HomeController").
 std::string className(const std::type_info& type);
 
@@ -62,7 +74,10 @@ public:
     Rect bounds() const { return Rect(boundsOrigin_, frame_.size); }
     Point center() const { return frame_.center(); }
     void setCenter(Point c);
-    // A point of this view in `other`'s coordinates (both in one tree).
+    // Where the view shows in its superview: the frame under the transform.
+    Rect transformedFrame() const;
+    // A point of this view in `other`'s coordinates (both in one tree; null
+    // for the tree's root), through every transform on the way.
     Point convertPoint(Point p, const View* other) const;
     Rect convertRect(Rect r, const View* other) const;
 
@@ -70,6 +85,7 @@ public:
     int tag = 0;
     bool hidden = false;
     double alpha = 1;
+    Transform transform;  // animatable like alpha
     Color backgroundColor = Color::clear();
     bool clipsToBounds = false;
     double cornerRadius = 0;

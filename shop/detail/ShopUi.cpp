@@ -5,7 +5,7 @@
 #include "common/Router.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
-#include "platform/services/CardPayment.h"
+#include "platform/Log.h"
 #include "shop/ShopModels.h"
 
 using namespace platform;
@@ -107,14 +107,29 @@ PaymentOutcome showPaymentResult(const std::string& result, std::weak_ptr<AlertV
     return outcome;
 }
 
-void startOrderPayment(RootViewController& screen, const ServerReply& reply, std::string& orderNum,
-                       std::weak_ptr<CardPaymentResultReceiver> receiver) {
-    if (reply.networkFailure()) return screen.showMessage(RootViewController::kNetworkFailure);
-    if (!reply.succeeded()) return screen.showMessage(reply.message);
-    screen.hideProgress();
+std::shared_ptr<OrderResult> transactionToPay(RootViewController& screen, const ServerReply& reply) {
+    if (reply.networkFailure()) {
+        screen.showMessage(RootViewController::kNetworkFailure);
+        return nullptr;
+    }
+    if (!reply.succeeded()) {
+        screen.showMessage(reply.message);
+        return nullptr;
+    }
     auto result = OrderResult::orderResultWithDict(reply.json);
-    orderNum = result->orderNum;
-    CardPayment::shared().startPay(result->tn, result->mode, screen.className(), std::move(receiver));
+    if (result->tn.empty() || result->orderNum.empty()) {
+        platform::log("A payment reply without an order: " + platform::toJsonText(reply.json));
+        screen.showMessage(kNoOrder);
+        return nullptr;
+    }
+    screen.hideProgress();
+    return result;
+}
+
+void tellNoticeAnswer(RootViewController& screen, const PaymentNotices::Answer& answer) {
+    if (answer.outcome == PaymentNotices::Outcome::Kept) screen.showMessage(kNoticeKept, 2.0);
+    if (answer.outcome == PaymentNotices::Outcome::GivenUp && !answer.message.empty())
+        screen.showMessage(answer.message, 2.0);
 }
 
 }  // namespace shopdetail

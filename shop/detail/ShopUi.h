@@ -11,11 +11,10 @@
 
 #include "common/RootViewController.h"
 #include "platform/ui/UI.h"
+#include "shop/PaymentNotices.h"
 
 struct ServerReply;
-namespace platform {
-class CardPaymentResultReceiver;
-}
+class OrderResult;
 
 namespace shopdetail {
 
@@ -51,12 +50,16 @@ PaymentOutcome outcomeOf(const std::string& result);
 // "支付取消", or "支付结果：<text>") and returns its outcome.
 PaymentOutcome showPaymentResult(const std::string& result, std::weak_ptr<platform::AlertViewDelegate> delegate);
 inline constexpr int kPaidAlertTag = 10000;
-// The reply of a request that opens an order's card payment ("SAVEPORDER",
-// "PAYNOPAYORDER"): a network failure or a refusal is shown on `screen`;
-// else the overlay goes, the order's number is kept in `orderNum` and the
-// card payment starts from `screen`, its result going to `receiver`.
-void startOrderPayment(RootViewController& screen, const ServerReply& reply, std::string& orderNum,
-                       std::weak_ptr<platform::CardPaymentResultReceiver> receiver);
+// The transaction of a reply that opens a card payment ("SAVEPORDER",
+// "PAYNOPAYORDER", "CREATEPAYRECORD"), or none after saying why on `screen`:
+// a network failure, a refusal, or a success that carries no order (no
+// transaction or order number), which is a failure too. With one, the
+// overlay has gone.
+std::shared_ptr<OrderResult> transactionToPay(RootViewController& screen, const ServerReply& reply);
+inline constexpr const char* kNoOrder = "未取得订单，支付未开始，请稍后再试";
+// Tells the parent on `screen` what became of a payment's notice: kept for
+// a later send, or given up with the server's reason.
+void tellNoticeAnswer(RootViewController& screen, const PaymentNotices::Answer& answer);
 
 // Said when the notice of a taken payment could not reach the server yet.
 inline constexpr const char* kNoticeKept = "支付成功，正在等待服务器确认，稍后会自动重新通知";

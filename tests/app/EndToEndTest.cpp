@@ -667,12 +667,12 @@ TEST_F(EndToEndTest, FeeNoticePaidByCardShowsThePaidProject) {
     auto record = lastRequest("CREATEPAYRECORD");
     ASSERT_TRUE(record);
     EXPECT_EQ(record->packet,
-              R"({"requestType":"CREATEPAYRECORD","amount":299.9,"stuCode":"S0001","isagree":"Y","orderDesc":null,)"
+              R"({"requestType":"CREATEPAYRECORD","amount":"299.90","stuCode":"S0001","isagree":"Y","orderDesc":null,)"
               R"("optCode":"OPT02","proCode":"PRJ01","payType":"YL","parentCode":"PN0001"})");
     auto notice = lastRequest("PAYNOTICE");
     ASSERT_TRUE(notice && notice->json);
     EXPECT_EQ(platform::jString(*notice->json, "merchantCode"), "898330100000001");
-    EXPECT_EQ((*notice->json)["orderAmount"], platform::Json(299.9));
+    EXPECT_EQ((*notice->json)["orderAmount"], platform::Json("299.90"));
 }
 
 // The shop's road, as tests/app/scripts/shop.script walks it: the education

@@ -105,7 +105,9 @@ inline std::vector<std::string> frameFaults(platform::Window& window) {
         }
         if (label && seen.height() > 0.5) {
             auto lines = label->displayedLines();
-            double w = r.width(), h = r.height();
+            // In the label's own coordinates: a transform above scales its
+            // text with it.
+            double w = v.bounds().width(), h = v.bounds().height();
             for (auto& line : lines)
                 if (textWidth(line, label->font) > w + 0.5)
                     faults.push_back(name(v) + " runs out of its view on the right: \"" + line + "\"");

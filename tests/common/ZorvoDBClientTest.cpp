@@ -593,7 +593,6 @@ TEST_F(ZorvoDBClientTest, AFileThatCannotBeOpenedGivesNothingAndStoresNothing) {
         std::function<void()> breakFile;
     } cases[] = {
         {"a folder in its place", [this] { platform::fs_util::createDirectories(path()); }},
-        {"not a database", [this] { platform::fs_util::writeFileAtomically(path(), std::string(4096, 'x')); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -612,11 +611,36 @@ TEST_F(ZorvoDBClientTest, AFileThatCannotBeOpenedGivesNothingAndStoresNothing) {
         EXPECT_TRUE(db().setContactToDB(contact("0000", "张三")));
         EXPECT_EQ(namesOf(db().getContacts()), std::vector<std::string>{"张三"});
     }
-    // A file that is not a database is reported, not replaced.
-    platform::fs_util::removeAll(path());
-    platform::fs_util::writeFileAtomically(path(), "not sqlite");
-    EXPECT_FALSE(db().getContacts().has_value());
-    EXPECT_EQ(platform::fs_util::readFile(path()), "not sqlite");
+}
+
+// A damaged file (found at the first use or later) is kept aside, renamed,
+// and a fresh store takes its place: the addresses can be saved again.
+TEST_F(ZorvoDBClientTest, ADamagedFileIsSetAsideAndAFreshStoreStarts) {
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"not a database", std::string(4096, 'x')},
+        {"a short text", "not sqlite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db().setContactToDB(contact("0000", "张三")));
+        platform::fs_util::writeFileAtomically(path(), c.content);
+        EXPECT_EQ(db().getContacts(), std::vector<std::shared_ptr<ContactManInfo>>{});
+        EXPECT_TRUE(db().setContactToDB(contact("0001", "李四")));
+        EXPECT_EQ(namesOf(db().getContacts()), std::vector<std::string>{"李四"});
+        EXPECT_EQ(platform::fs_util::readFile(path() + ".damaged"), c.content);
+        platform::fs_util::removeAll(path() + ".damaged");
+    }
+    // A later start that finds the file damaged does the same; a second
+    // damaged file does not replace the first one kept.
+    platform::fs_util::writeFileAtomically(path(), "first");
+    EXPECT_TRUE(ZorvoDBClient().getContacts().has_value());
+    platform::fs_util::writeFileAtomically(path(), "second");
+    EXPECT_TRUE(ZorvoDBClient().setContactToDB(contact("0001", "王五")));
+    EXPECT_EQ(platform::fs_util::readFile(path() + ".damaged"), "first");
+    EXPECT_EQ(platform::fs_util::readFile(path() + ".damaged-2"), "second");
 }
 
 TEST_F(ZorvoDBClientTest, TheSharedClientWorksInTheCurrentHome) {

@@ -3,6 +3,8 @@
 
 #include "platform/Json.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/Inspector.h"
+#include "platform/ui/UI.h"
 #include "support/ScreenDriver.h"
 
 using namespace platform;
@@ -38,6 +40,40 @@ TEST_F(UiViewTest, SubviewOrderTagsAndCoordinates) {
     // A child outliving its parent loses the link.
     root.reset();
     EXPECT_EQ(c->superview(), nullptr);
+}
+
+// A scale transform shows the view and everything in it shrunk about its
+// centre: points convert through it both ways, its frame, bounds and the
+// layout inside stay, and what it pushes off screen is not listed.
+TEST_F(UiViewTest, AScaleTransformShrinksAViewAboutItsCentre) {
+    auto window = makeWindow();
+    auto root = std::make_shared<View>(Rect(0, 0, 320, 568));
+    window->addSubview(root);
+    auto screen = std::make_shared<View>(Rect(0, 0, 320, 560));
+    auto button = std::make_shared<Button>(Rect(0, 0, 40, 20));
+    button->setTitle("角落");
+    auto inner = std::make_shared<View>(Rect(100, 200, 40, 40));
+    root->addSubview(screen);
+    screen->addSubview(button);
+    screen->addSubview(inner);
+    ui.settle();
+    screen->transform = Transform::scale(0.5, 0.5);
+    EXPECT_EQ(screen->frame(), Rect(0, 0, 320, 560));
+    EXPECT_EQ(screen->bounds(), Rect(0, 0, 320, 560));
+    EXPECT_EQ(screen->transformedFrame(), Rect(80, 140, 160, 280));
+    EXPECT_EQ(inner->convertPoint({0, 0}, root.get()), (Point{130, 240}));
+    EXPECT_EQ(root->convertPoint({130, 240}, inner.get()), (Point{0, 0}));
+    EXPECT_EQ(inner->convertRect(inner->bounds(), root.get()), Rect(130, 240, 20, 20));
+    EXPECT_EQ(inner->frame(), Rect(100, 200, 40, 40));
+    // The corner button now shows at (80, 140), 20 by 10, still on screen.
+    EXPECT_EQ(button->convertRect(button->bounds(), nullptr), Rect(80, 140, 20, 10));
+    EXPECT_TRUE(ui.sees("角落"));
+    // Grown four times, the corner leaves the window: not listed.
+    screen->transform = Transform::scale(4, 4);
+    EXPECT_EQ(button->convertRect(button->bounds(), nullptr), Rect(-480, -840, 160, 80));
+    EXPECT_EQ(Inspector(window.get()).describeScreen().render().find("角落"), std::string::npos);
+    screen->transform = Transform::identity();
+    EXPECT_EQ(inner->convertPoint({0, 0}, root.get()), (Point{100, 200}));
 }
 
 TEST_F(UiViewTest, AnimationsApplyAtOnceAndCompleteWhenTheClockReachesTheirEnd) {

@@ -4,6 +4,7 @@
 // each payment result, the notice kept when it fails) and the paid project.
 #include <gtest/gtest.h>
 
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/CardPayment.h"
 #include "shop/PaymentController.h"
@@ -129,7 +130,7 @@ TEST_F(FeeScreensTest, ADeclineShowsOnlyOnceTheServerHasIt) {
         EXPECT_TRUE(ui.sees("不同意缴费"));  // still undeclined
     }
     EXPECT_EQ(packets("CREATEPAYRECORD").at(0),
-              R"({"requestType":"CREATEPAYRECORD","amount":150,"stuCode":"S1","isagree":"N","orderDesc":null,)"
+              R"({"requestType":"CREATEPAYRECORD","amount":"150.00","stuCode":"S1","isagree":"N","orderDesc":null,)"
               R"("optCode":"O1","proCode":"PRJ1","payType":"YL","parentCode":"P1"})");
     ui.tap("不同意缴费");
     ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD", 3));
@@ -156,14 +157,14 @@ TEST_F(FeeScreensTest, TheChosenOptionIsPaidAndItsNoticeIsKeptUntilTheServerTake
     ui.tap("同意缴费");
     ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD"));
     EXPECT_EQ(packets("CREATEPAYRECORD").at(0),
-              R"({"requestType":"CREATEPAYRECORD","amount":299.9,"stuCode":"S1","isagree":"Y","orderDesc":null,)"
+              R"({"requestType":"CREATEPAYRECORD","amount":"299.90","stuCode":"S1","isagree":"Y","orderDesc":null,)"
               R"("optCode":"O2","proCode":"PRJ1","payType":"YL","parentCode":"P1"})");
     ASSERT_EQ(CardPayment::shared().starts().size(), 1u);
     EXPECT_EQ(CardPayment::shared().starts()[0].screen, "PaymentDetailViewController");
     CardPayment::shared().answer("success");
     ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE"));
     const std::string notice =
-        R"({"requestType":"PAYNOTICE","orderNum":"FN9","merchantCode":"MC1","proCode":"PRJ1","orderAmount":299.9,)"
+        R"({"requestType":"PAYNOTICE","orderNum":"FN9","merchantCode":"MC1","proCode":"PRJ1","orderAmount":"299.90",)"
         R"("stuCode":"S1","parentCode":"P1"})";
     EXPECT_EQ(packets("PAYNOTICE").at(0), notice);
     EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{notice});
@@ -178,6 +179,92 @@ TEST_F(FeeScreensTest, TheChosenOptionIsPaidAndItsNoticeIsKeptUntilTheServerTake
     ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE", 2));
     EXPECT_EQ(packets("PAYNOTICE").at(1), notice);
     EXPECT_TRUE(PaymentNotices::pending().empty());
+}
+
+// The fee's card payment outlives its screen: a success after going back is
+// noticed, and while its notice waits for the server the fee says so and
+// takes no second payment. A second tap while the record is on its way
+// starts nothing more.
+TEST_F(FeeScreensTest, ASuccessAfterGoingBackIsNoticedAndTheFeeAwaitsTheServer) {
+    auto screen = openPayment(project("Y", "", "N"));
+    auto below = std::make_shared<RootViewController>();
+    nav->setViewControllers({below, screen}, false);
+    peer.setReply("CREATEPAYRECORD", PeerReply::json(ok({{"tn", "TN9"}, {"mode", "00"}, {"orderNum", "FN9"}})).held());
+    ui.tap("同意缴费");
+    ASSERT_TRUE(peer.waitForHeld(1));
+    ui.tap("同意缴费");
+    peer.release();
+    ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD"));
+    EXPECT_EQ(packets("CREATEPAYRECORD").size(), 1u);
+    ASSERT_EQ(CardPayment::shared().starts().size(), 1u);
+
+    std::weak_ptr<PaymentDetailViewController> gone = screen;
+    screen.reset();
+    ui.tapBack(*nav);
+    ui.settle();
+    ASSERT_TRUE(gone.expired());
+    NotificationCenter::defaultCenter().setRecording(true);
+    peer.queueReply("PAYNOTICE", PeerReply::close());
+    CardPayment::shared().answer("success");
+    ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE"));
+    const std::string notice =
+        R"({"requestType":"PAYNOTICE","orderNum":"FN9","merchantCode":"MC1","proCode":"PRJ1","orderAmount":"150.00",)"
+        R"("stuCode":"S1","parentCode":"P1"})";
+    EXPECT_EQ(packets("PAYNOTICE").at(0), notice);
+    EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{notice});
+    ASSERT_TRUE(ui.alert());
+    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功" [确定])");
+    ui.pressAlertButton("确定");
+    bool posted = false;
+    for (const auto& n : NotificationCenter::defaultCenter().posted())
+        posted = posted || n.name == "NotificationPayPost";
+    EXPECT_TRUE(posted);  // the notices list reloads
+
+    // Opened again while the server is still down: it awaits the server.
+    peer.setReply("PAYNOTICE", PeerReply::close());
+    openPayment(project("Y", "", "N"));
+    ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE", 2));
+    EXPECT_TRUE(ui.sees("已支付，等待确认"));
+    EXPECT_FALSE(ui.sees("同意缴费"));
+    EXPECT_EQ(packets("CREATEPAYRECORD").size(), 1u);
+    EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
+}
+
+// A notice kept when the app stopped (killed after the card payment) goes
+// out again with the server's next answer; until the server takes it the
+// notices list says the fee awaits it, then the list loads again.
+TEST_F(FeeScreensTest, ANoticeKeptWhenTheAppStoppedGoesOutWithTheServersNextAnswer) {
+    const std::string notice =
+        R"({"requestType":"PAYNOTICE","orderNum":"FN9","merchantCode":"MC1","proCode":"PRJ1","orderAmount":"150.00",)"
+        R"("stuCode":"S1","parentCode":"P1"})";
+    UserDefaults::standard().setObject("PendingPaymentNotices", Json::array({notice}));
+    Json row = {{"prjName", "春季校服"}, {"endTime", "2026-12-31 23:59:59"}, {"isagree", "Y"},
+                {"orderState", "N"},     {"stateDepict", "待支付"},          {"prjCode", "PRJ1"}};
+    peer.setReply("FINDPAYPROJECTS", PeerReply::json(ok({{"payRecords", Json::array({row})}})));
+    peer.queueReply("PAYNOTICE", PeerReply::close());  // the server is still down when the list opens
+    peer.setReply("PAYNOTICE", PeerReply::json(ok()).held());
+    auto list = std::make_shared<PaymentController>();
+    list->stuCode = "S1";
+    list->parent = parent;
+    showInStack(list);
+    ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE"));
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDPAYPROJECTS", "FINDPAYPROJECTS"));
+    ASSERT_TRUE(peer.waitForHeld(1));  // the list's answer sent it again
+    EXPECT_EQ(packets("PAYNOTICE"), (std::vector<std::string>{notice, notice}));
+    ui.settle();
+    EXPECT_TRUE(ui.sees("已支付，等待确认"));
+    EXPECT_FALSE(ui.sees("待支付"));
+    row["orderState"] = "P";
+    row["stateDepict"] = "已缴费";
+    peer.setReply("FINDPAYPROJECTS", PeerReply::json(ok({{"payRecords", Json::array({row})}})));
+    peer.release();
+    ASSERT_TRUE(until([] { return PaymentNotices::pending().empty(); }));
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDPAYPROJECTS", "FINDPAYPROJECTS", 2));
+    ui.settle();
+    EXPECT_TRUE(ui.sees("已缴费"));
+    EXPECT_EQ(packets("PAYNOTICE").size(), 2u);
 }
 
 TEST_F(FeeScreensTest, FailedAndCancelledPaymentsLeaveTheProjectUnpaidAndCode64Leaves) {

@@ -9,6 +9,7 @@
 
 #include "common/SignedInSession.h"
 #include "common/ZorvoDBClient.h"
+#include "platform/AppHome.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/CardPayment.h"
@@ -229,17 +230,208 @@ TEST_F(ShopScreensTest, AFailedPaymentNoticeIsKeptAndSentAgain) {
     ui.settle();
 
     // The order list sends it again when it opens; the server takes it now.
-    peer.queueReply("PAYORDERNOTICE", PeerReply::json(refused("系统繁忙")));
+    peer.queueReply("PAYORDERNOTICE", PeerReply::json(refused("")));
     peer.setReply("PAYORDERNOTICE", PeerReply::json(ok()));
     peer.setReply("FINDPAYORDERLIST", PeerReply::json(ok({{"payOrders", Json::array()}})));
     nav->pushViewController(std::make_shared<OrderListViewController>(), false);
     ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE", 2));
-    EXPECT_EQ(PaymentNotices::pending().size(), 1u);  // refused: still kept
+    EXPECT_EQ(PaymentNotices::pending().size(), 1u);  // refused without a reason: still kept
     nav->pushViewController(std::make_shared<OrderListViewController>(), false);
     ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE", 3));
     EXPECT_TRUE(PaymentNotices::pending().empty());
     auto sent = packets("PAYORDERNOTICE");
     EXPECT_EQ(sent.at(0), sent.at(2));
+}
+
+// The plug-in outlives the confirm-order screen: a success that comes after
+// the parent went back is still noticed, kept while the server is down, and
+// the order then says it awaits the server and offers no second payment,
+// until the notice, sent again once the server answers, is taken.
+TEST_F(ShopScreensTest, ASuccessAfterGoingBackIsNoticedAndTheOrderAwaitsTheServer) {
+    storeAddress();
+    auto order = openConfirmOrder();
+    ASSERT_TRUE(order);
+    peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
+    peer.queueReply("PAYORDERNOTICE", PeerReply::close());
+    ui.tap(order->confirmButton);
+    ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER"));
+    ASSERT_TRUE(CardPayment::shared().isWaiting());
+    std::weak_ptr<OrderViewController> gone = order;
+    order.reset();
+    ui.tapBack(*nav);
+    ui.settle();
+    ASSERT_TRUE(gone.expired());
+
+    NotificationCenter::defaultCenter().setRecording(true);
+    EXPECT_EQ(CardPayment::shared().answer("success"), "");
+    ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE"));
+    const char* notice = R"({"requestType":"PAYORDERNOTICE","orderNum":"ON1","merchantCode":"M1","amount":59.7,)"
+                         R"("memberCode":"P1","memberType":"P","parentCode":"P1"})";
+    EXPECT_EQ(packets("PAYORDERNOTICE").at(0), notice);
+    ASSERT_EQ(PaymentNotices::pending(), std::vector<std::string>{notice});
+    ASSERT_TRUE(ui.alert());
+    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功" [确定])");
+    ui.pressAlertButton("确定");
+    // "NotificationPayPost" names the screen weakly, never by a raw pointer.
+    std::size_t payPosts = 0;
+    for (const auto& n : NotificationCenter::defaultCenter().posted())
+        if (n.name == "NotificationPayPost") {
+            ++payPosts;
+            EXPECT_TRUE(std::any_cast<std::weak_ptr<ViewController>>(&n.object));
+        }
+    EXPECT_EQ(payPosts, 1u);
+
+    // The server still has the order unpaid; the list says it awaits the
+    // server while the notice, sent again, is on its way.
+    auto unpaidOrder = [](const char* state, const char* depict) {
+        Json o = {{"orderCode", "O1"},
+                  {"orderNum", "ON1"},
+                  {"orderState", state},
+                  {"orderType", "O"},
+                  {"stateDepict", depict},
+                  {"mchntCode", "M1"},
+                  {"amount", "59.70"},
+                  {"expressWay", "E"},
+                  {"orderComms", Json::array({{{"commName", "英语绘本"}, {"buyCount", "3"}, {"unitPrice", "19.90"}}})}};
+        return o;
+    };
+    peer.queueReply("PAYORDERNOTICE", PeerReply::close());            // when the list opens
+    peer.queueReply("PAYORDERNOTICE", PeerReply::json(ok()).held());  // when the server answers again
+    peer.setReply("FINDPAYORDERLIST", PeerReply::json(ok({{"payOrders", Json::array({unpaidOrder("N", "待付款")})}})));
+    auto list = std::make_shared<OrderListViewController>();
+    nav->pushViewController(list, false);
+    ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE", 2));
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST"));
+    ASSERT_TRUE(peer.waitForHeld(1));  // the list's answer sent the notice again
+    EXPECT_TRUE(ui.sees("已支付，等待确认"));
+    EXPECT_FALSE(ui.sees("待付款"));
+    peer.setReply(
+        "FINDORDERDETAILS",
+        PeerReply::json(ok({{"order", unpaidOrder("N", "待付款")}, {"merchant", {{"mchntName", "阳光书店"}}}})));
+    ui.tapRow(*list->myTableView, {0, 0});
+    ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS"));
+    auto detail = topAs<OrderDetailViewController>();
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(ui.sees("已支付，等待确认"));
+    EXPECT_FALSE(ui.sees("支付"));
+    EXPECT_FALSE(ui.sees("取消订单"));
+    EXPECT_TRUE(packets("PAYNOPAYORDER").empty());
+
+    // The server takes the notice: nothing is kept and the list loads again.
+    peer.setReply("FINDPAYORDERLIST", PeerReply::json(ok({{"payOrders", Json::array({unpaidOrder("P", "已付款")})}})));
+    peer.release();
+    ASSERT_TRUE(until([] { return PaymentNotices::pending().empty(); }));
+    ui.tapBack(*nav);
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST", 2));
+    EXPECT_TRUE(ui.sees("已付款"));
+    EXPECT_FALSE(ui.sees("已支付，等待确认"));
+    auto sent = packets("PAYORDERNOTICE");
+    ASSERT_EQ(sent.size(), 3u);
+    for (const auto& text : sent) EXPECT_EQ(text, notice);
+    EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
+}
+
+// "确认" and "支付" tapped twice while their request is on its way start one
+// card payment.
+TEST_F(ShopScreensTest, ATapWhileTheOrderIsOnItsWayStartsNoSecondPayment) {
+    storeAddress();
+    auto order = openConfirmOrder();
+    ASSERT_TRUE(order);
+    peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})).held());
+    ui.tap(order->confirmButton);
+    ASSERT_TRUE(peer.waitForHeld(1));
+    ui.tap(order->confirmButton);
+    peer.release();
+    ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER"));
+    EXPECT_EQ(packets("SAVEPORDER").size(), 1u);
+    EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
+    CardPayment::shared().answer("cancel");
+    ui.pressAlertButton("确定");
+    ui.tapBack(*nav);
+    ui.settle();
+
+    Json unpaid = {{"orderCode", "O1"},       {"orderNum", "ON1"}, {"orderState", "N"}, {"orderType", "O"},
+                   {"stateDepict", "待付款"}, {"mchntCode", "M1"}, {"amount", "59.70"}, {"expressWay", "E"}};
+    peer.setReply("FINDORDERDETAILS",
+                  PeerReply::json(ok({{"order", unpaid}, {"merchant", {{"mchntName", "阳光书店"}}}})));
+    auto detail = std::make_shared<OrderDetailViewController>();
+    detail->orderCode = "O1";
+    nav->pushViewController(detail, false);
+    ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS"));
+    peer.setReply("PAYNOPAYORDER", PeerReply::json(ok({{"tn", "TN2"}, {"mode", "00"}, {"orderNum", "ON1"}})).held());
+    ui.tap("支付");
+    ASSERT_TRUE(peer.waitForHeld(1));
+    ui.tap("支付");
+    peer.release();
+    ASSERT_TRUE(replied("PAYNOPAYORDER", "PAYNOPAYORDER"));
+    EXPECT_EQ(packets("PAYNOPAYORDER").size(), 1u);
+    EXPECT_EQ(CardPayment::shared().starts().size(), 2u);
+}
+
+// An order reply that says success but carries no order starts no payment
+// and is said as a failure; so does one without a transaction.
+TEST_F(ShopScreensTest, ASuccessWithoutAnOrderStartsNoPayment) {
+    storeAddress();
+    auto order = openConfirmOrder();
+    ASSERT_TRUE(order);
+    const char* fixtures[] = {
+        R"({"RETURN_CODE":"00","RETURN_MSG":"操作成功","RESULT":null})",
+        R"({"RETURN_CODE":"00","RETURN_MSG":"操作成功"})",
+        R"({"RETURN_CODE":"00","RETURN_MSG":"操作成功","RESULT":{"tn":"","mode":"00","orderNum":"ON1"}})",
+    };
+    std::size_t n = 0;
+    for (const char* fixture : fixtures) {
+        SCOPED_TRACE(fixture);
+        peer.setReply("SAVEPORDER", PeerReply::text(fixture, "application/json"));
+        ui.settle();
+        ui.tap(order->confirmButton);
+        ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER", ++n));
+        EXPECT_EQ(ui.hudText(), "未取得订单，支付未开始，请稍后再试");
+        EXPECT_FALSE(ui.alert());
+    }
+    EXPECT_TRUE(CardPayment::shared().starts().empty());
+    EXPECT_TRUE(PaymentNotices::pending().empty());
+}
+
+// Kept notices belong to their parent: another parent's is not sent; one the
+// server refuses with a reason is given up and its reason said.
+TEST_F(ShopScreensTest, KeptNoticesAreSentForTheirParentAndGivenUpOnARefusal) {
+    const std::string other = R"({"requestType":"PAYORDERNOTICE","orderNum":"ON9","merchantCode":"M1","amount":1,)"
+                              R"("memberCode":"P2","memberType":"P","parentCode":"P2"})";
+    Json kept = Json::array({other});
+    UserDefaults::standard().setObject("PendingPaymentNotices", kept);
+    storeAddress();
+    auto order = openConfirmOrder();
+    ASSERT_TRUE(order);
+    peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
+    peer.setReply("PAYORDERNOTICE", PeerReply::json(refused("订单已关闭")));
+    ui.tap(order->confirmButton);
+    ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER"));
+    CardPayment::shared().answer("success");
+    ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE"));
+    EXPECT_EQ(ui.hudText(), "订单已关闭");
+    EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{other});
+    // Any other answer of the server sends nothing of the other parent's.
+    peer.setReply("FINDPAYORDERLIST", PeerReply::json(ok({{"payOrders", Json::array()}})));
+    ui.pressAlertButton("确定");
+    nav->pushViewController(std::make_shared<OrderListViewController>(), false);
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST"));
+    ui.run();
+    ASSERT_EQ(packets("PAYORDERNOTICE").size(), 1u);
+    EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{other});
+}
+
+// The confirm order's "+" stops at the stock the sheet stops at.
+TEST_F(ShopScreensTest, TheConfirmOrderStepperStopsAtTheStock) {
+    auto order = openConfirmOrder();  // 精装, stock 5, quantity 3
+    ASSERT_TRUE(order);
+    for (int i = 0; i < 4; ++i) order->pressAddBtn();
+    EXPECT_EQ(order->goodsCount, 5);
+    EXPECT_EQ(order->totalLabel->text, "合计：￥99.50");
+    EXPECT_EQ(ui.hudText(), "已达到最大购买数量");
 }
 
 TEST_F(ShopScreensTest, TheQuantityIsBoundedAndTheSheetIgnoresShowAndHideWhileItSlides) {
@@ -256,6 +448,13 @@ TEST_F(ShopScreensTest, TheQuantityIsBoundedAndTheSheetIgnoresShowAndHideWhileIt
     sheet->hide();  // ignored while it slides up
     ui.settle();
     EXPECT_TRUE(sheet->isVisible());
+    // The screen behind shrinks to 90 % while the sheet shows, and its
+    // pictures and texts show where the shrunk screen puts them.
+    EXPECT_EQ(detail->view()->transform, Transform::scale(0.9, 0.9));
+    const Rect whole = detail->view()->frame();
+    const Point corner = detail->view()->convertPoint({0, 0}, detail->view()->superview());
+    EXPECT_NEAR(corner.x, whole.x() + whole.width() * 0.05, 1e-9);
+    EXPECT_NEAR(corner.y, whole.y() + whole.height() * 0.05, 1e-9);
     for (int i = 0; i < 10; ++i) ui.tap(sheet->plusBtn);
     EXPECT_EQ(sheet->goodsNum, 5);
     EXPECT_EQ(ui.hudText(), "已达到最大购买数量");
@@ -265,6 +464,7 @@ TEST_F(ShopScreensTest, TheQuantityIsBoundedAndTheSheetIgnoresShowAndHideWhileIt
     sheet->showInView(detail->view());  // ignored while it slides down
     ui.settle();
     EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(detail->view()->transform.isIdentity());
     EXPECT_EQ(sheet->view()->superview(), nullptr);
 }
 
@@ -394,6 +594,34 @@ TEST_F(ShopScreensTest, AnAddressTheStoreRefusesIsSaidAndTheScreenStays) {
     ui.settle();
     EXPECT_EQ(top(), add);
     EXPECT_EQ(add->nameTextField->text, "王芳");
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged address store is set aside, kept, and a fresh one takes its
+// place: the picker saves and shows a new address.
+TEST_F(ShopScreensTest, ADamagedAddressStoreIsSetAsideAndAddressesAreSavedAgain) {
+    storeAddress();
+    const std::string path = ZorvoDBClient::databasePath();
+    ASSERT_TRUE(platform::fs_util::writeFileAtomically(path, std::string(4096, 'x')));
+    auto picker = std::make_shared<AddressListController>();
+    showInStack(picker);
+    EXPECT_TRUE(picker->dataList.empty());
+    ui.tap("添加新地址");
+    auto add = topAs<AddNewAddressController>();
+    ASSERT_TRUE(add);
+    ui.typeInto(*add->nameTextField, "王芳");
+    ui.typeInto(*add->telTextField, "13900000000");
+    ui.typeInto(*add->addressTextView, "星星路 2 号");
+    ui.tapRightBarButton(*nav);
+    ui.settle();
+    EXPECT_NE(ui.hudText(), "保存失败");
+    EXPECT_EQ(top(), picker);
+    ASSERT_EQ(picker->dataList.size(), 1u);
+    EXPECT_TRUE(ui.sees("星星路 2 号"));
+    EXPECT_EQ(platform::fs_util::readFile(path + ".damaged"), std::string(4096, 'x'));
 }
 
 }  // namespace
