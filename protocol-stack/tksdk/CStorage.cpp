@@ -37,6 +37,7 @@ void CStorage::CloseLocked() {
     ApplySendResultsLocked();
     sendLog_.Close();
     unapplied_.clear();
+    recovered_.clear();
     sqlite3_finalize(snapshot_);
     snapshot_ = nullptr;
     cache_->Clear();

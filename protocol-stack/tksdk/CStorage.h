@@ -208,6 +208,23 @@ private:
     bool WriteUnappliedLocked();
     void UnappliedCommittedLocked();
     void ApplySendResultsLocked();
+    // The newest result of `messageId` not yet in the database (in the log,
+    // or read at the opening and not yet committed).
+    bool WaitingResultLocked(int64_t messageId, int64_t* serverTime) const;
+    // The send status a reader is given for a stored one: a message still
+    // sending in the file is sent or failed when its result waits, sending
+    // while this session awaits its acknowledgement, else failed (the next
+    // opening fails it). A waiting result's time replaces `sendTime`.
+    int32_t ReportedStatusLocked(int64_t messageId, int32_t stored, int64_t* sendTime) const {
+        if (stored != 10) return stored;
+        int64_t serverTime = 0;
+        if (WaitingResultLocked(messageId, &serverTime)) {
+            if (serverTime == 0) return 20;
+            *sendTime = serverTime;
+            return 30;
+        }
+        return pending_.count(messageId) ? 10 : 20;
+    }
     // Opening: opens the log beside the store file, applies what it holds (a
     // process killed before its send results reached the database) and fails
     // every other message still sending.
@@ -266,4 +283,8 @@ private:
     // at once.
     tksdk::detail::SendResultLog sendLog_;
     std::vector<tksdk::detail::SendResult> unapplied_;
+    // Results read from the log at the opening whose transaction could not
+    // commit: written (to messages still sending only) ahead of unapplied_
+    // by the next write that commits, and until then kept in the log.
+    std::vector<tksdk::detail::SendResult> recovered_;
 };

@@ -143,7 +143,7 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
         unapplied_.push_back({messageId, serverTime});
         return true;
     }
-    if (db_ && !sendLog_.IsOpen() && !unapplied_.empty()) {
+    if (db_ && !sendLog_.IsOpen() && (!unapplied_.empty() || !recovered_.empty())) {
         // The log was lost (its file shrunk under the store): the results
         // that waited in it are in memory only and go into the database now,
         // in order, with this one.
@@ -155,6 +155,7 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
     // Without the log the result goes into the database at once; an older
     // result of the same message still waiting must not land after it.
     std::erase_if(unapplied_, [&](const auto& r) { return r.messageId == messageId; });
+    std::erase_if(recovered_, [&](const auto& r) { return r.messageId == messageId; });
     KeepSnapshotLocked();
     if (WriteSendResultLocked(messageId, serverTime)) return true;
     if (!snapshotKept_) return false;
@@ -185,6 +186,9 @@ bool CStorage::WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool
 }
 
 bool CStorage::WriteUnappliedLocked() {
+    for (const auto& r : recovered_) {
+        if (!WriteSendResultLocked(r.messageId, r.serverTime, true)) return false;
+    }
     for (const auto& r : unapplied_) {
         if (!WriteSendResultLocked(r.messageId, r.serverTime)) return false;
     }
@@ -192,16 +196,29 @@ bool CStorage::WriteUnappliedLocked() {
 }
 
 void CStorage::UnappliedCommittedLocked() {
-    if (unapplied_.empty()) return;
+    if (unapplied_.empty() && recovered_.empty()) return;
     unapplied_.clear();
+    recovered_.clear();
     // A log that cannot be emptied is given up: its records are in the
     // database now, and the next opening applies them only to messages
     // still sending.
     if (!sendLog_.Clear()) sendLog_.Close();
 }
 
+bool CStorage::WaitingResultLocked(int64_t messageId, int64_t* serverTime) const {
+    auto find = [&](const std::vector<tksdk::detail::SendResult>& results) {
+        for (auto r = results.rbegin(); r != results.rend(); ++r) {
+            if (r->messageId != messageId) continue;
+            *serverTime = r->serverTime;
+            return true;
+        }
+        return false;
+    };
+    return find(unapplied_) || find(recovered_);
+}
+
 void CStorage::ApplySendResultsLocked() {
-    if (unapplied_.empty() || !db_) return;
+    if ((unapplied_.empty() && recovered_.empty()) || !db_) return;
     if (!ExecuteCached("BEGIN IMMEDIATE")) return;
     if (WriteUnappliedLocked() && ExecuteCached("COMMIT")) {
         UnappliedCommittedLocked();
@@ -231,21 +248,27 @@ void CStorage::RecoverSendResultsLocked() {
         }
     }
     pending_.clear();
+    recovered_.clear();
     // One transaction: the results a killed process left, to messages still
     // sending only (one already marked keeps what it has; message ids are
     // never reused), then every message still sending fails. If it cannot
-    // commit, the file keeps both for the next opening; a message with a
-    // result in the log is never failed.
-    if (!ExecuteCached("BEGIN IMMEDIATE")) return;
+    // commit, the file keeps both for the next opening and the results wait
+    // in memory for the next write that commits (the log is not emptied
+    // before they are in the database); a message with a result in the log
+    // is never failed.
+    auto notCommitted = [&] {
+        recovered_ = std::move(left);
+        ExecuteCached("ROLLBACK");
+    };
+    if (!ExecuteCached("BEGIN IMMEDIATE")) {
+        recovered_ = std::move(left);
+        return;
+    }
     for (const auto& r : left) {
-        if (!WriteSendResultLocked(r.messageId, r.serverTime, true)) {
-            ExecuteCached("ROLLBACK");
-            return;
-        }
+        if (!WriteSendResultLocked(r.messageId, r.serverTime, true)) return notCommitted();
     }
     if (!ExecuteSql(db_, "UPDATE TKT_MESSAGE SET send_status=20 WHERE send_status=10") || !ExecuteCached("COMMIT")) {
-        ExecuteCached("ROLLBACK");
-        return;
+        return notCommitted();
     }
     if (sendLog_.IsOpen() && !left.empty() && !sendLog_.Clear()) sendLog_.Close();
 }
@@ -338,7 +361,8 @@ bool CStorage::MessageListJson(const std::string& sql, const std::string& target
         while (s.step() == SQLITE_ROW) {
             int64_t id = s.ColumnInt64(0);
             int32_t stored = s.ColumnInt(8);
-            int32_t reported = (stored == 10 && !pending_.count(id)) ? 20 : stored;
+            int64_t sendTime = s.ColumnInt64(6);
+            int32_t reported = ReportedStatusLocked(id, stored, &sendTime);
             if (logged) TkLog(43, "messageId:%lld oldStatus:%d returnStatus:%d\n", (long long)id, stored, reported);
             json.BeginItem();
             json.Int64("id", id);
@@ -348,7 +372,7 @@ bool CStorage::MessageListJson(const std::string& sql, const std::string& target
             json.Bool("message_direction", s.ColumnInt(3) != 0);
             json.Int("read_status", s.ColumnInt(4));
             json.Int64("receive_time", s.ColumnInt64(5));
-            json.Int64("send_time", s.ColumnInt64(6));
+            json.Int64("send_time", sendTime);
             json.Str("object_name", s.ColumnView(7));
             json.Int("send_status", reported);
             json.Str("sender_user_id", s.ColumnView(9));
