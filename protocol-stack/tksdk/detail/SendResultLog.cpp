@@ -1,6 +1,7 @@
 #include "protocol-stack/tksdk/detail/SendResultLog.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -23,6 +24,22 @@ constexpr std::size_t kHeadSize = 16;
 constexpr std::size_t kRecordSize = 24;
 constexpr std::size_t kFileSize = kHeadSize + SendResultLog::kCapacity * kRecordSize;
 static_assert(kFileSize == 64 * 1024);
+static_assert(kHeadSize % 8 == 0 && kRecordSize % 8 == 0);
+
+// Loads and stores through the mapping go word by word in our own code, not
+// through a library copy (a sanitizer's copy routine faulting inside its own
+// runtime is not a fault the guard below may take over). `to` and `from`
+// are 8-byte aligned; `bytes` is a multiple of 8.
+void CopyWords(void* to, const void* from, std::size_t bytes) {
+    auto* out = static_cast<volatile uint64_t*>(to);
+    const auto* in = static_cast<const volatile uint64_t*>(from);
+    for (std::size_t i = 0; i < bytes / 8; ++i) out[i] = in[i];
+}
+
+void ZeroWords(void* to, std::size_t bytes) {
+    auto* out = static_cast<volatile uint64_t*>(to);
+    for (std::size_t i = 0; i < bytes / 8; ++i) out[i] = 0;
+}
 
 uint64_t Mix(uint64_t a, uint64_t b, uint64_t c) {
     uint64_t h = 0x544B41434B53524Cull;
@@ -140,7 +157,8 @@ void InstallSigbusGuard() {
     std::call_once(once, [] {
         struct sigaction action {};
         action.sa_sigaction = OnSigbus;
-        // Not blocked while it runs: the handler leaves through siglongjmp.
+        // Not blocked while it runs: the handler leaves through siglongjmp
+        // (the guard unblocks it all the same).
         action.sa_flags = SA_SIGINFO | SA_NODEFER;
         sigemptyset(&action.sa_mask);
         sigaction(SIGBUS, &action, &gPreviousSigbus);
@@ -156,6 +174,14 @@ bool Guarded(const unsigned char* map, std::size_t size, Touch&& touch) {
     frame.end = map + size;
     if (sigsetjmp(frame.jump, 0) != 0) {
         tGuard = nullptr;
+        // Left the handler by a jump: SIGBUS may still be blocked on this
+        // thread (a handler in between, such as a sanitizer's, may block it
+        // whatever our flags), and a fault while it is blocked ends the
+        // process.
+        sigset_t bus;
+        sigemptyset(&bus);
+        sigaddset(&bus, SIGBUS);
+        pthread_sigmask(SIG_UNBLOCK, &bus, nullptr);
         return false;
     }
     tGuard = &frame;
@@ -217,22 +243,31 @@ bool SendResultLog::Open(const std::string& path, std::chrono::milliseconds lock
         return false;
     }
     map_ = static_cast<unsigned char*>(map);
-    bool whole = Guarded(map_, kFileSize, [this] {
-        uint32_t generation = 0;
-        if (DecodeHead(map_, generation)) {
-            generation_ = generation;
-            ReadRecords(map_, kFileSize, generation_, &size_);
-        } else {
-            // A new file, or one without an intact head: nothing in it is a
-            // record.
-            generation_ = 1;
-            EncodeHead(generation_, map_);
-            size_ = kHeadSize;
-        }
-        // Whatever follows the last intact record (earlier generations, a
-        // record cut short) goes, so that no record written from now on is
-        // followed by one that would be read again.
-        std::memset(map_ + size_, 0, kFileSize - size_);
+    std::vector<unsigned char> data(kFileSize);
+    if (!Guarded(map_, kFileSize, [&] { CopyWords(data.data(), map_, kFileSize); })) {
+        Close();
+        return false;
+    }
+    uint32_t generation = 0;
+    bool newHead = false;
+    if (DecodeHead(data.data(), generation)) {
+        generation_ = generation;
+        ReadRecords(data.data(), kFileSize, generation_, &size_);
+    } else {
+        // A new file, or one without an intact head: nothing in it is a
+        // record.
+        generation_ = 1;
+        size_ = kHeadSize;
+        newHead = true;
+    }
+    alignas(8) unsigned char head[kHeadSize];
+    EncodeHead(generation_, head);
+    // Whatever follows the last intact record (earlier generations, a record
+    // cut short) goes, so that no record written from now on is followed by
+    // one that would be read again.
+    bool whole = Guarded(map_, kFileSize, [&] {
+        if (newHead) CopyWords(map_, head, kHeadSize);
+        ZeroWords(map_ + size_, kFileSize - size_);
     });
     if (!whole) {
         Close();
@@ -266,9 +301,9 @@ bool SendResultLog::Whole() const {
 
 std::vector<SendResult> SendResultLog::ReadAll() const {
     if (!map_ || cleared_) return {};
-    std::vector<SendResult> results;
-    if (!Guarded(map_, kFileSize, [&] { results = ReadRecords(map_, kFileSize, generation_); })) return {};
-    return results;
+    std::vector<unsigned char> data(kFileSize);
+    if (!Guarded(map_, kFileSize, [&] { CopyWords(data.data(), map_, kFileSize); })) return {};
+    return ReadRecords(data.data(), kFileSize, generation_);
 }
 
 bool SendResultLog::Append(const SendResult& result) {
@@ -280,11 +315,13 @@ bool SendResultLog::Append(const SendResult& result) {
         Close();
         return false;
     }
+    // A record cut short (the process killed while writing it) fails its
+    // check and is no record.
+    alignas(8) unsigned char record[kRecordSize];
+    Encode(result, cleared_ ? generation_ + 1 : generation_, record);
     bool stored = Guarded(map_, kFileSize, [&] {
         WriteHeadIfCleared();
-        // A record cut short (the process killed while writing it) fails
-        // its check and is no record.
-        Encode(result, generation_, map_ + size_);
+        CopyWords(map_ + size_, record, kRecordSize);
     });
     if (!stored) {
         Close();
@@ -310,7 +347,9 @@ bool SendResultLog::Clear() {
 void SendResultLog::WriteHeadIfCleared() {
     if (!cleared_) return;
     ++generation_;
-    EncodeHead(generation_, map_);
+    alignas(8) unsigned char head[kHeadSize];
+    EncodeHead(generation_, head);
+    CopyWords(map_, head, kHeadSize);
     cleared_ = false;
 }
 
