@@ -172,15 +172,11 @@ bool CStorage::ClearUnread(const std::string& targetId, int32_t category) {
 bool CStorage::MarkConversationReadLocked(const std::string& targetId, int32_t category) {
     // Every message still counted as unread stops counting, whatever its read
     // status (one set to 1 or 2 through SetReadStatus included); those not
-    // yet read become read.
-    ExecuteForTarget(targetId, category,
-                     "UPDATE TKT_MESSAGE SET extra_column1 = 1 WHERE target_id = ? AND category_id=? AND "
-                     "extra_column1 < 1",
-                     false);
-    return ExecuteForTarget(targetId, category,
-                            "UPDATE TKT_MESSAGE SET extra_column1 = 1,read_status=1 WHERE target_id = ? AND "
-                            "category_id=? AND read_status = 0",
-                            false);
+    // yet read become read. Both statements go through partial indexes of
+    // the rows they change: an open chat marks itself read on every message
+    // it shows, and a class group keeps years of messages.
+    ExecuteForTarget(targetId, category, tksdk::detail::kMarkCountedReadSql, false);
+    return ExecuteForTarget(targetId, category, tksdk::detail::kMarkNotReadReadSql, false);
 }
 
 bool CStorage::SetIsTop(const std::string& targetId, int32_t category, int32_t isTop) {

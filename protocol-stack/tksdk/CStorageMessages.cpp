@@ -386,12 +386,8 @@ bool CStorage::MessageListJson(const std::string& sql, const std::string& target
     }
     if (beginId != -1) return selectDone;
     // Reading the newest page: every message of the conversation stops
-    // counting as unread and becomes read, in one statement.
-    return ExecuteForTarget(targetId, category,
-                            "UPDATE TKT_MESSAGE SET extra_column1 = CASE WHEN extra_column1 < 1 THEN 1 ELSE "
-                            "extra_column1 END, read_status = CASE WHEN read_status < 1 THEN 1 ELSE read_status END "
-                            "WHERE target_id = ? AND category_id = ? AND (extra_column1 < 1 OR read_status < 1)",
-                            false);
+    // counting as unread and becomes read.
+    return MarkConversationReadLocked(targetId, category);
 }
 
 bool CStorage::DeleteMessage(const std::vector<int64_t>& messageIds) {
