@@ -412,9 +412,10 @@ TEST_F(SendResultLogTest, TheStoreOpensOnAFullFileSystemWithoutItsLog) {
                                              std::nullopt, 0, 1, 10, 0, 0);
             if (acknowledged < 1 || !store.SetSendResult(acknowledged, 5000)) return 3;
         }
-        // No log yet, and room for the store's shared memory (32 KiB) but not
-        // for the log (64 KiB).
-        if (::unlink(SendResultLog::PathFor(storePath).c_str()) != 0 || !FillUpTo(mounted + "/filler", 40 * 1024))
+        // No log yet, and room for the store's shared memory (32 KiB) and the
+        // database log's frames of a few writes, but not for the send-result
+        // log (64 KiB).
+        if (::unlink(SendResultLog::PathFor(storePath).c_str()) != 0 || !FillUpTo(mounted + "/filler", 56 * 1024))
             return 4;
         CStorage store;
         if (!store.Open(folder, "me")) return 5;
