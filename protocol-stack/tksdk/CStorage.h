@@ -266,6 +266,19 @@ private:
     sqlite3_stmt* snapshot_ = nullptr;
     bool snapshotKept_ = false;
     int writesOnSnapshot_ = 0;
+    // The statements of a message save, held directly (the save is the
+    // store's most frequent write): prepared on the first save, finalised on
+    // close.
+    struct SaveStatements {
+        sqlite3_stmt* begin = nullptr;
+        sqlite3_stmt* commit = nullptr;
+        sqlite3_stmt* exists = nullptr;
+        sqlite3_stmt* conversation = nullptr;
+        sqlite3_stmt* insert = nullptr;
+    };
+    bool PrepareSaveLocked();
+    void FinalizeSaveLocked();
+    SaveStatements save_;
     // Prepared statements of db_ (fixed texts only), finalised on close.
     std::unique_ptr<tksdk::detail::StatementCache> cache_;
     std::string path_;

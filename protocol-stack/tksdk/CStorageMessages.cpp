@@ -25,13 +25,38 @@ const char* const kHistorySelect =
 
 }  // namespace
 
+namespace {
+
+// Binds a text without copying it: every text bound by a save outlives the
+// statement's step and is bound anew by the next save (NULL when absent).
+void BindStatic(sqlite3_stmt* stmt, int index, const std::string* text) {
+    if (text) {
+        sqlite3_bind_text(stmt, index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+    } else {
+        sqlite3_bind_null(stmt, index);
+    }
+}
+
+void BindStatic(sqlite3_stmt* stmt, int index, const std::optional<std::string>& text) {
+    BindStatic(stmt, index, text ? &*text : nullptr);
+}
+
+// Steps once and resets; the step's code.
+int StepOnce(sqlite3_stmt* stmt) {
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    return rc;
+}
+
+}  // namespace
+
 int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
                               const std::optional<std::string>& objectName, const std::optional<std::string>& senderId,
                               const std::optional<std::string>& content, const std::optional<std::string>& pushText,
                               int32_t direction, int32_t unreadFlag, int32_t sendStatus, int64_t receiveTime,
                               int64_t sendTime, bool* failed) {
     if (failed) *failed = true;
-    int64_t now = NowMs();
+    const int64_t now = NowMs();
     if (sendTime == 0) sendTime = now;
     if (receiveTime == 0) receiveTime = now;
     if (category == 4) {
@@ -42,16 +67,17 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
     // store the same message, and a failure anywhere stores nothing.
     mutex_.LockKeepingSnapshot();
     std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
-    if (!db_) return -1;
-    std::optional<std::string> sender = direction == 0 ? std::optional<std::string>(ownUserId_) : senderId;
+    if (!db_ || !PrepareSaveLocked()) return -1;
+    // One's own messages carry the own user id as sender.
+    const std::string* sender = direction == 0 ? &ownUserId_ : (senderId ? &*senderId : nullptr);
     int32_t flag = (category == 4 || direction == 0) ? 1 : unreadFlag;
     KeepSnapshotLocked();
-    if (!ExecuteCached("BEGIN IMMEDIATE")) {
+    if (StepOnce(save_.begin) != SQLITE_DONE) {
         // Another connection wrote since the snapshot: begin again from the
         // file as it is now.
         if (!snapshotKept_) return -1;
         ReleaseSnapshotLocked();
-        if (!ExecuteCached("BEGIN IMMEDIATE")) return -1;
+        if (StepOnce(save_.begin) != SQLITE_DONE) return -1;
     }
     auto rollback = [this] {
         ExecuteCached("ROLLBACK");
@@ -60,55 +86,52 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
     };
     // The send results waiting in the log are committed with the message.
     if (!WriteUnappliedLocked()) return rollback();
-    if (MessageExists(targetId, category, direction, content, sendTime, sender.value_or(std::string()), false)) {
+    // Only the same conversation counts: the same text at the same time from
+    // the same sender in another conversation is another message.
+    static const std::string kNoSender;
+    sqlite3_stmt* exists = save_.exists;
+    BindStatic(exists, 1, &targetId);
+    sqlite3_bind_int(exists, 2, category);
+    sqlite3_bind_int64(exists, 3, sendTime);
+    BindStatic(exists, 4, content);
+    BindStatic(exists, 5, sender ? sender : &kNoSender);
+    sqlite3_bind_int(exists, 6, direction);
+    int found = StepOnce(exists);
+    if (found == SQLITE_ROW) {
         if (failed) *failed = false;
         return rollback();
     }
-    {
-        Statement insert(db_, *cache_,
-                         "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,message_direction,"
-                         "read_status,send_status,receive_time,send_time,extra_column1,extra_column4) "
-                         "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)",
-                         mutex_, false);
-        if (!insert.Ok()) return rollback();
-        insert.BindText(1, targetId);
-        insert.BindInt(2, category);
-        insert.BindText(3, objectName);
-        insert.BindText(4, sender);
-        insert.BindText(5, content);
-        insert.BindInt(6, direction);
-        insert.BindInt(7, 0);
-        insert.BindInt(8, sendStatus);
-        insert.BindInt64(9, receiveTime);
-        insert.BindInt64(10, sendTime);
-        insert.BindInt(11, flag);
-        insert.BindText(12, pushText);
-        if (insert.step() != SQLITE_DONE) return rollback();
-    }
+    if (found != SQLITE_DONE) return rollback();
+    sqlite3_stmt* insert = save_.insert;
+    BindStatic(insert, 1, &targetId);
+    sqlite3_bind_int(insert, 2, category);
+    BindStatic(insert, 3, objectName);
+    BindStatic(insert, 4, sender);
+    BindStatic(insert, 5, content);
+    sqlite3_bind_int(insert, 6, direction);
+    sqlite3_bind_int(insert, 7, 0);
+    sqlite3_bind_int(insert, 8, sendStatus);
+    sqlite3_bind_int64(insert, 9, receiveTime);
+    sqlite3_bind_int64(insert, 10, sendTime);
+    sqlite3_bind_int(insert, 11, flag);
+    BindStatic(insert, 12, pushText);
+    if (StepOnce(insert) != SQLITE_DONE) return rollback();
     int64_t id = sqlite3_last_insert_rowid(db_);
     // The message's conversation, and for a group message the group summary,
     // exist from now on; rows already there are left as they are.
-    {
-        Statement conversation(db_, *cache_,
-                               "INSERT INTO TKT_CONVERSATION(target_id,category_id,conversation_title,last_time) "
-                               "VALUES(?,?,?,?) ON CONFLICT(target_id,category_id) DO NOTHING",
-                               mutex_, false);
-        if (!conversation.Ok()) return rollback();
-        int64_t now = NowMs();
-        conversation.BindText(1, targetId);
-        conversation.BindInt(2, category);
-        conversation.BindInt64(4, now);
-        if (!conversation.StepDone()) return rollback();
-        if (category == 3) {
-            sqlite3_reset(conversation.Raw());
-            conversation.BindText(1, kGroupSummaryTarget);
-            conversation.BindInt(2, 3);
-            conversation.BindText(3, "我的群组");
-            conversation.BindInt64(4, now);
-            if (!conversation.StepDone()) return rollback();
-        }
+    sqlite3_stmt* conversation = save_.conversation;
+    BindStatic(conversation, 1, &targetId);
+    sqlite3_bind_int(conversation, 2, category);
+    sqlite3_bind_null(conversation, 3);
+    sqlite3_bind_int64(conversation, 4, now);
+    if (StepOnce(conversation) != SQLITE_DONE) return rollback();
+    if (category == 3) {
+        sqlite3_bind_text(conversation, 1, kGroupSummaryTarget, -1, SQLITE_STATIC);
+        sqlite3_bind_int(conversation, 2, 3);
+        sqlite3_bind_text(conversation, 3, "我的群组", -1, SQLITE_STATIC);
+        if (StepOnce(conversation) != SQLITE_DONE) return rollback();
     }
-    if (!ExecuteCached("COMMIT")) return rollback();
+    if (StepOnce(save_.commit) != SQLITE_DONE) return rollback();
     UnappliedCommittedLocked();
     // Only a message of our own still to be sent waits for an acknowledgement.
     if (sendStatus == 10) pending_.insert(id);
