@@ -597,6 +597,63 @@ void ListAtSizePlain(benchmark::State& state, Where where) {
     sqlite3_close(db);
 }
 
+// ---- An open chat in a conversation of 1,000 to 100,000 messages ------------
+
+// A store whose conversation "class" holds `count` read messages (a class
+// group after years), filled once per run and place in one plain
+// transaction; removed at exit.
+const Folder& PrefilledChat(Where where, int count) {
+    static std::map<std::pair<Where, int>, std::unique_ptr<Folder>> made;
+    auto& slot = made[{where, count}];
+    if (slot) return *slot;
+    slot = std::make_unique<Folder>(where);
+    sqlite3* db = OpenRaw(slot->path);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = Prepare(db,
+                                   "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,"
+                                   "message_direction,read_status,send_status,receive_time,send_time,extra_column1) "
+                                   "VALUES('class',1,'TK:TxtMsg','teacher',?,1,1,30,?,?,1)");
+    for (int i = 0; i < count; ++i) {
+        std::string body = Body(i);
+        sqlite3_bind_text(insert, 1, body.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 2, 1700000000000 + i);
+        sqlite3_bind_int64(insert, 3, 1700000000000 + i);
+        Run(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "INSERT INTO TKT_CONVERSATION(target_id,category_id,last_time) VALUES('class',1,0)", nullptr,
+                 nullptr, nullptr);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return *slot;
+}
+
+// A message received into the open chat: stored, then the conversation
+// marked read (both read marks), as an open chat shows it.
+void OpenChatReceiveStore(benchmark::State& state, Where where) {
+    const Folder& f = PrefilledChat(where, static_cast<int>(state.range(0)));
+    CStorage store;
+    store.Open(f.folder, "me");
+    const std::string target = "class";
+    const std::optional<std::string> objectName = std::string("TK:TxtMsg"), sender = std::string("teacher");
+    for (auto _ : state) {
+        int n = NextBody();
+        benchmark::DoNotOptimize(
+            store.SaveMessage(target, 1, objectName, sender, Body(n), std::nullopt, 1, 0, 30, 0, 1700000000000 + n));
+        benchmark::DoNotOptimize(store.ClearUnread(target, 1));
+    }
+}
+
+// Opening the chat: its newest page, which marks the conversation read.
+void OpenChatStore(benchmark::State& state, Where where) {
+    const Folder& f = PrefilledChat(where, static_cast<int>(state.range(0)));
+    CStorage store;
+    store.Open(f.folder, "me");
+    CTextBuffer out;
+    for (auto _ : state) benchmark::DoNotOptimize(store.GetPagedMessage("class", 1, -1, 20, out));
+}
+
 // ---- Resident size ----------------------------------------------------------
 
 long StatusKb(const char* field) {
@@ -692,6 +749,10 @@ void Register() {
         add("BM_PageHistory_PlainSqlite", PageHistoryPlain);
         add("BM_ListConversations_Store", ListConversationsStore);
         add("BM_ListConversations_PlainSqlite", ListConversationsPlain);
+        for (int size : {1000, 10000, 100000}) {
+            add("BM_OpenChatReceive_Store", OpenChatReceiveStore)->Arg(size)->Unit(benchmark::kMicrosecond);
+            add("BM_OpenChat_Store", OpenChatStore)->Arg(size)->Unit(benchmark::kMicrosecond);
+        }
         for (int size : {100000, 1000000}) {
             add("BM_SaveAtSize_Store", SaveAtSizeStore)->Arg(size)->Iterations(1);
             add("BM_SaveAtSize_PlainSqlite", SaveAtSizePlain)->Arg(size)->Iterations(1);
@@ -714,24 +775,28 @@ int main(int argc, char** argv) {
                      const char* counter = "") {
             ratios.push_back({at + label, at + a, at + b, target, counter});
         };
-        r("store save / plain SQLite, same settings", "BM_SaveReceived_Store", "BM_SaveReceived_PlainSqlite", "<= 1.1");
-        r("store paging / plain SQLite", "BM_PageHistory_Store", "BM_PageHistory_PlainSqlite", "<= 1.2");
-        r("store listing / plain SQLite", "BM_ListConversations_Store", "BM_ListConversations_PlainSqlite", "<= 1.2");
+        r("store save / plain SQLite, same settings", "BM_SaveReceived_Store", "BM_SaveReceived_PlainSqlite", "<= 1.0");
+        r("store paging / plain SQLite", "BM_PageHistory_Store", "BM_PageHistory_PlainSqlite", "<= 1.1");
+        r("store listing / plain SQLite", "BM_ListConversations_Store", "BM_ListConversations_PlainSqlite", "<= 1.1");
         r("save, WAL + normal sync / rollback + full sync", "BM_SaveReceived_PlainSqlite_WalNormalSync",
           "BM_SaveReceived_PlainSqlite_RollbackFullSync", "measured");
         for (const char* size : {"100000", "1000000"}) {
             std::string n = std::string("/") + size;
             r(std::string("at ") + size + ": store save / plain", "BM_SaveAtSize_Store" + n,
-              "BM_SaveAtSize_PlainSqlite" + n, "<= 1.1");
+              "BM_SaveAtSize_PlainSqlite" + n, "<= 1.0");
             r(std::string("at ") + size + ": store paging / plain", "BM_PageAtSize_Store" + n,
-              "BM_PageAtSize_PlainSqlite" + n, "<= 1.2");
+              "BM_PageAtSize_PlainSqlite" + n, "<= 1.1");
             r(std::string("at ") + size + ": store listing / plain", "BM_ListAtSize_Store" + n,
-              "BM_ListAtSize_PlainSqlite" + n, "<= 1.2");
+              "BM_ListAtSize_PlainSqlite" + n, "<= 1.1");
         }
         for (const char* what : {"Save", "Page", "List"}) {
             std::string name = std::string("BM_") + what + "AtSize_Store";
             r(std::string("store ") + what + ", 1,000,000 / 100,000 messages", name + "/1000000", name + "/100000",
               "flat");
+        }
+        for (const char* what : {"OpenChatReceive", "OpenChat"}) {
+            std::string name = std::string("BM_") + what + "_Store";
+            r(std::string(what) + ", 100,000 / 1,000 messages in the chat", name + "/100000", name + "/1000", "flat");
         }
         r("resident size, 1,000,000 / 100,000 messages", "BM_StoreResidentMemory/1000000",
           "BM_StoreResidentMemory/100000", "flat", "rss_kb");
