@@ -231,7 +231,7 @@ void CStorage::ReleaseSnapshotLocked() {
 }
 
 bool CStorage::PrepareSaveLocked() {
-    if (save_.insert) return true;
+    if (save_.sync) return true;  // the last one prepared
     auto prepare = [this](const char* sql, sqlite3_stmt*& stmt) {
         return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) == SQLITE_OK;
     };
@@ -248,7 +248,11 @@ bool CStorage::PrepareSaveLocked() {
                   "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,message_direction,"
                   "read_status,send_status,receive_time,send_time,extra_column1,extra_column4) "
                   "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)",
-                  save_.insert);
+                  save_.insert) &&
+              prepare(
+                  "INSERT INTO TKT_SYNC(user_id,sync_time) VALUES(?,?) ON CONFLICT(user_id) DO UPDATE SET "
+                  "sync_time = excluded.sync_time WHERE ifnull(sync_time,0) < excluded.sync_time",
+                  save_.sync);
     if (!ok) {
         TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db_));
         FinalizeSaveLocked();
@@ -257,7 +261,8 @@ bool CStorage::PrepareSaveLocked() {
 }
 
 void CStorage::FinalizeSaveLocked() {
-    for (sqlite3_stmt** stmt : {&save_.begin, &save_.commit, &save_.exists, &save_.conversation, &save_.insert}) {
+    for (sqlite3_stmt** stmt :
+         {&save_.begin, &save_.commit, &save_.exists, &save_.conversation, &save_.insert, &save_.sync}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }

@@ -97,11 +97,15 @@ public:
     // -1 when nothing was stored (a duplicate in the same conversation, or a
     // failure; `failed`, when given, tells the two apart). direction 0 = own
     // message (sender becomes the own user id). A message saved as sending
-    // (10) is awaiting its acknowledgement until SetSendResult.
+    // (10) is awaiting its acknowledgement until SetSendResult. A `syncTime`
+    // other than 0 moves the sync time there (as SetSyncTime: only forward)
+    // in the message's own transaction, so a received message and the sync
+    // time past it are one commit; a duplicate moves nothing.
     int64_t SaveMessage(const std::string& targetId, int32_t category, const std::optional<std::string>& objectName,
                         const std::optional<std::string>& senderId, const std::optional<std::string>& content,
                         const std::optional<std::string>& pushText, int32_t direction, int32_t unreadFlag,
-                        int32_t sendStatus, int64_t receiveTime, int64_t sendTime, bool* failed = nullptr);
+                        int32_t sendStatus, int64_t receiveTime, int64_t sendTime, bool* failed = nullptr,
+                        int64_t syncTime = 0);
     // True when the conversation holds a message with the same direction,
     // content (null compares with NULL), send time and sender.
     bool MessageExists(const std::string& targetId, int32_t category, int32_t direction,
@@ -275,6 +279,7 @@ private:
         sqlite3_stmt* exists = nullptr;
         sqlite3_stmt* conversation = nullptr;
         sqlite3_stmt* insert = nullptr;
+        sqlite3_stmt* sync = nullptr;
     };
     bool PrepareSaveLocked();
     void FinalizeSaveLocked();

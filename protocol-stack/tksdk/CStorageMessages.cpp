@@ -54,7 +54,7 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
                               const std::optional<std::string>& objectName, const std::optional<std::string>& senderId,
                               const std::optional<std::string>& content, const std::optional<std::string>& pushText,
                               int32_t direction, int32_t unreadFlag, int32_t sendStatus, int64_t receiveTime,
-                              int64_t sendTime, bool* failed) {
+                              int64_t sendTime, bool* failed, int64_t syncTime) {
     if (failed) *failed = true;
     const int64_t now = NowMs();
     if (sendTime == 0) sendTime = now;
@@ -130,6 +130,13 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
         sqlite3_bind_int(conversation, 2, 3);
         sqlite3_bind_text(conversation, 3, "我的群组", -1, SQLITE_STATIC);
         if (StepOnce(conversation) != SQLITE_DONE) return rollback();
+    }
+    if (syncTime != 0) {
+        // After the message: the sync time never passes a message the store
+        // does not have.
+        BindStatic(save_.sync, 1, &ownUserId_);
+        sqlite3_bind_int64(save_.sync, 2, syncTime);
+        if (StepOnce(save_.sync) != SQLITE_DONE) return rollback();
     }
     if (StepOnce(save_.commit) != SQLITE_DONE) return rollback();
     UnappliedCommittedLocked();

@@ -44,6 +44,29 @@ TEST_F(MessageStoreTest, TextsAreEscapedAsACompactJsonWriterEscapesThem) {
     EXPECT_NE(list.find(std::string("\"content\":") + buffer.GetString() + ","), std::string::npos) << list;
 }
 
+// A received message can carry the sync time past it into its own
+// transaction: forward only, and not with a duplicate.
+TEST_F(MessageStoreTest, ASavedMessageMovesTheSyncTimeForwardWithIt) {
+    auto save = [&](const char* text, int64_t sendTime, int64_t syncTime) {
+        return store_->SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"), std::string(text),
+                                   std::nullopt, 1, 0, 30, 0, sendTime, nullptr, syncTime);
+    };
+    int64_t time = -1;
+    ASSERT_GT(save("first", 5000, 5000), 0);
+    ASSERT_TRUE(store_->GetSyncTime(&time));
+    EXPECT_EQ(time, 5000);
+    ASSERT_GT(save("late", 4000, 4000), 0);  // an older message arriving late
+    ASSERT_TRUE(store_->GetSyncTime(&time));
+    EXPECT_EQ(time, 5000);
+    EXPECT_EQ(save("first", 5000, 9000), -1);  // a duplicate stores nothing
+    ASSERT_TRUE(store_->GetSyncTime(&time));
+    EXPECT_EQ(time, 5000);
+    ASSERT_GT(save("no sync", 9500, 0), 0);
+    ASSERT_GT(save("next", 9000, 9000), 0);
+    ASSERT_TRUE(store_->GetSyncTime(&time));
+    EXPECT_EQ(time, 9000);
+}
+
 TEST_F(MessageStoreTest, PagingByIdReturnsOlderMessagesAndChangesNothing) {
     for (int i = 0; i < 30; ++i) Receive("peer", 1, "peer", "m" + std::to_string(i), 1000 + i);
     Receive("other", 1, "other", "elsewhere", 5);
