@@ -13,9 +13,13 @@
 // same save, page and list run on stores of 100,000 and 1,000,000 messages
 // (…AtSize/N, filled once per run in one plain transaction), and the
 // resident size is measured after working on each (in a child process).
+// An open chat in a conversation of 1,000, 10,000 and 100,000 messages:
+// receiving into it (the save and both read marks) and opening it (the
+// newest page and the read marks) cost the same at every size.
 //
-// Run pinned, with repetitions, from a folder on the disk:
-//   taskset -c 6,7 build/bench/bench/bench_store --benchmark_repetitions=5
+// Run with repetitions interleaved, from a folder on the disk:
+//   build/bench/bench/bench_store --benchmark_repetitions=5 \
+//       --benchmark_enable_random_interleaving=true
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <sqlite3.h>
@@ -204,13 +208,13 @@ public:
                        "SELECT id,content,target_id,message_direction,read_status,receive_time,send_time,clazz_name,"
                        "send_status,sender_id,category_id,ifnull(extra_content,''),ifnull(extra_column4,'') FROM "
                        "TKT_MESSAGE WHERE target_id=? AND category_id=? AND id < ? ORDER BY id DESC  Limit ?;");
-        markRead = Prepare(db,
-                           "UPDATE TKT_MESSAGE SET extra_column1 = CASE WHEN extra_column1 < 1 THEN 1 ELSE "
-                           "extra_column1 END, read_status = CASE WHEN read_status < 1 THEN 1 ELSE read_status END "
-                           "WHERE target_id = ? AND category_id = ? AND (extra_column1 < 1 OR read_status < 1)");
+        // The same read marks as the store's (both through partial indexes).
+        markCounted = Prepare(db, tksdk::detail::kMarkCountedReadSql);
+        markRead = Prepare(db, tksdk::detail::kMarkNotReadReadSql);
     }
     ~PlainPager() {
         sqlite3_finalize(page);
+        sqlite3_finalize(markCounted);
         sqlite3_finalize(markRead);
     }
     PlainPager(const PlainPager&) = delete;
@@ -267,9 +271,11 @@ public:
             if (last != std::string_view::npos) begin = std::strtoll(out.Data() + last + 6, nullptr, 10);
             ++pages;
             if (first) {
-                sqlite3_bind_text(markRead, 1, target, -1, SQLITE_STATIC);
-                sqlite3_bind_int(markRead, 2, 1);
-                Run(markRead);
+                for (sqlite3_stmt* mark : {markCounted, markRead}) {
+                    sqlite3_bind_text(mark, 1, target, -1, SQLITE_STATIC);
+                    sqlite3_bind_int(mark, 2, 1);
+                    Run(mark);
+                }
                 first = false;
             }
             if (rows == 0) break;
@@ -279,6 +285,7 @@ public:
 
 private:
     sqlite3_stmt* page;
+    sqlite3_stmt* markCounted;
     sqlite3_stmt* markRead;
 };
 
