@@ -18,8 +18,8 @@
 // newest page and the read marks) cost the same at every size.
 //
 // Run with repetitions interleaved, from a folder on the disk:
-//   build/bench/bench/bench_store --benchmark_repetitions=5 \
-//       --benchmark_enable_random_interleaving=true
+//   build/bench/bench/bench_store --benchmark_repetitions=5
+//     --benchmark_enable_random_interleaving=true
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <sqlite3.h>
