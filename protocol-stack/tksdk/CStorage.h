@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -97,13 +98,15 @@ public:
     // -1 when nothing was stored (a duplicate in the same conversation, or a
     // failure; `failed`, when given, tells the two apart). direction 0 = own
     // message (sender becomes the own user id). A message saved as sending
-    // (10) is awaiting its acknowledgement until SetSendResult. A `syncTime`
+    // (10) is awaiting its acknowledgement until SetSendResult. The texts
+    // are read during the call only (a caller's string, or a literal, needs
+    // no copy). A `syncTime`
     // other than 0 moves the sync time there (as SetSyncTime: only forward)
     // in the message's own transaction, so a received message and the sync
     // time past it are one commit; a duplicate moves nothing.
-    int64_t SaveMessage(const std::string& targetId, int32_t category, const std::optional<std::string>& objectName,
-                        const std::optional<std::string>& senderId, const std::optional<std::string>& content,
-                        const std::optional<std::string>& pushText, int32_t direction, int32_t unreadFlag,
+    int64_t SaveMessage(const std::string& targetId, int32_t category, std::optional<std::string_view> objectName,
+                        std::optional<std::string_view> senderId, std::optional<std::string_view> content,
+                        std::optional<std::string_view> pushText, int32_t direction, int32_t unreadFlag,
                         int32_t sendStatus, int64_t receiveTime, int64_t sendTime, bool* failed = nullptr,
                         int64_t syncTime = 0);
     // True when the conversation holds a message with the same direction,

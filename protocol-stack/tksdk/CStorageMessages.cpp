@@ -29,16 +29,12 @@ namespace {
 
 // Binds a text without copying it: every text bound by a save outlives the
 // statement's step and is bound anew by the next save (NULL when absent).
-void BindStatic(sqlite3_stmt* stmt, int index, const std::string* text) {
+void BindStatic(sqlite3_stmt* stmt, int index, std::optional<std::string_view> text) {
     if (text) {
         sqlite3_bind_text(stmt, index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
     } else {
         sqlite3_bind_null(stmt, index);
     }
-}
-
-void BindStatic(sqlite3_stmt* stmt, int index, const std::optional<std::string>& text) {
-    BindStatic(stmt, index, text ? &*text : nullptr);
 }
 
 // Steps once and resets; the step's code.
@@ -50,17 +46,19 @@ int StepOnce(sqlite3_stmt* stmt) {
 
 }  // namespace
 
-int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
-                              const std::optional<std::string>& objectName, const std::optional<std::string>& senderId,
-                              const std::optional<std::string>& content, const std::optional<std::string>& pushText,
-                              int32_t direction, int32_t unreadFlag, int32_t sendStatus, int64_t receiveTime,
-                              int64_t sendTime, bool* failed, int64_t syncTime) {
+int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std::optional<std::string_view> objectName,
+                              std::optional<std::string_view> senderId, std::optional<std::string_view> content,
+                              std::optional<std::string_view> pushText, int32_t direction, int32_t unreadFlag,
+                              int32_t sendStatus, int64_t receiveTime, int64_t sendTime, bool* failed,
+                              int64_t syncTime) {
     if (failed) *failed = true;
     const int64_t now = NowMs();
     if (sendTime == 0) sendTime = now;
     if (receiveTime == 0) receiveTime = now;
     if (category == 4) {
-        TkLog(40, "[SM] time:%lld content:%s\n", static_cast<long long>(sendTime), content ? content->c_str() : "");
+        std::string_view text = content.value_or(std::string_view());
+        TkLog(40, "[SM] time:%lld content:%.*s\n", static_cast<long long>(sendTime), static_cast<int>(text.size()),
+              text.data());
     }
     // The duplicate test, the insert and the conversation rows form one step
     // under the store mutex and one transaction: two threads cannot both
@@ -69,7 +67,7 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
     std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
     if (!db_ || !PrepareSaveLocked()) return -1;
     // One's own messages carry the own user id as sender.
-    const std::string* sender = direction == 0 ? &ownUserId_ : (senderId ? &*senderId : nullptr);
+    std::optional<std::string_view> sender = direction == 0 ? std::optional<std::string_view>(ownUserId_) : senderId;
     int32_t flag = (category == 4 || direction == 0) ? 1 : unreadFlag;
     KeepSnapshotLocked();
     if (StepOnce(save_.begin) != SQLITE_DONE) {
@@ -88,13 +86,12 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
     if (!WriteUnappliedLocked()) return rollback();
     // Only the same conversation counts: the same text at the same time from
     // the same sender in another conversation is another message.
-    static const std::string kNoSender;
     sqlite3_stmt* exists = save_.exists;
-    BindStatic(exists, 1, &targetId);
+    BindStatic(exists, 1, targetId);
     sqlite3_bind_int(exists, 2, category);
     sqlite3_bind_int64(exists, 3, sendTime);
     BindStatic(exists, 4, content);
-    BindStatic(exists, 5, sender ? sender : &kNoSender);
+    BindStatic(exists, 5, sender.value_or(std::string_view("", 0)));
     sqlite3_bind_int(exists, 6, direction);
     int found = StepOnce(exists);
     if (found == SQLITE_ROW) {
@@ -103,7 +100,7 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
     }
     if (found != SQLITE_DONE) return rollback();
     sqlite3_stmt* insert = save_.insert;
-    BindStatic(insert, 1, &targetId);
+    BindStatic(insert, 1, targetId);
     sqlite3_bind_int(insert, 2, category);
     BindStatic(insert, 3, objectName);
     BindStatic(insert, 4, sender);
@@ -120,7 +117,7 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
     // The message's conversation, and for a group message the group summary,
     // exist from now on; rows already there are left as they are.
     sqlite3_stmt* conversation = save_.conversation;
-    BindStatic(conversation, 1, &targetId);
+    BindStatic(conversation, 1, targetId);
     sqlite3_bind_int(conversation, 2, category);
     sqlite3_bind_null(conversation, 3);
     sqlite3_bind_int64(conversation, 4, now);
@@ -134,7 +131,7 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
     if (syncTime != 0) {
         // After the message: the sync time never passes a message the store
         // does not have.
-        BindStatic(save_.sync, 1, &ownUserId_);
+        BindStatic(save_.sync, 1, ownUserId_);
         sqlite3_bind_int64(save_.sync, 2, syncTime);
         if (StepOnce(save_.sync) != SQLITE_DONE) return rollback();
     }
