@@ -101,6 +101,23 @@ public:
         std::sort(v.begin(), v.end());
         return lowest ? v.front() : v[v.size() / 2];
     }
+    // The least and greatest of numerator / denominator repetition by
+    // repetition (the i-th of one over the i-th of the other; with
+    // --benchmark_enable_random_interleaving they ran side by side).
+    std::pair<double, double> range(const Ratio& r) const {
+        const auto& from = r.counter.empty() ? times : counters;
+        auto a = from.find(r.counter.empty() ? r.numerator : r.numerator + "#" + r.counter);
+        auto b = from.find(r.counter.empty() ? r.denominator : r.denominator + "#" + r.counter);
+        double lo = -1, hi = -1;
+        if (a == from.end() || b == from.end()) return {lo, hi};
+        for (std::size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i) {
+            if (b->second[i] <= 0) continue;
+            double q = a->second[i] / b->second[i];
+            lo = lo < 0 ? q : std::min(lo, q);
+            hi = std::max(hi, q);
+        }
+        return {lo, hi};
+    }
     std::map<std::string, std::vector<double>> times, counters;
 };
 
@@ -121,10 +138,15 @@ inline int runBenchmarks(int argc, char** argv, const std::vector<Ratio>& ratios
         double a = reporter.pick(r.numerator, r.counter, false), b = reporter.pick(r.denominator, r.counter, false);
         double la = reporter.pick(r.numerator, r.counter, true), lb = reporter.pick(r.denominator, r.counter, true);
         if (a <= 0 || b <= 0) continue;
-        if (!any) std::printf("Ratios (median / least over the repetitions; time per iteration, or the counter):\n");
+        auto [lo, hi] = reporter.range(r);
+        if (!any) {
+            std::printf(
+                "Ratios (median / least over the repetitions [range repetition by repetition]; time per "
+                "iteration, or the counter):\n");
+        }
         any = true;
-        std::printf("  %-56s %6.2f / %5.2f  (target %s; %s / %s%s%s)\n", r.label.c_str(), a / b, la / lb,
-                    r.target.c_str(), r.numerator.c_str(), r.denominator.c_str(), r.counter.empty() ? "" : ", ",
+        std::printf("  %-56s %6.2f / %5.2f [%.2f-%.2f]  (target %s; %s / %s%s%s)\n", r.label.c_str(), a / b, la / lb,
+                    lo, hi, r.target.c_str(), r.numerator.c_str(), r.denominator.c_str(), r.counter.empty() ? "" : ", ",
                     r.counter.c_str());
     }
     benchmark::Shutdown();

@@ -13,9 +13,13 @@
 // same save, page and list run on stores of 100,000 and 1,000,000 messages
 // (…AtSize/N, filled once per run in one plain transaction), and the
 // resident size is measured after working on each (in a child process).
+// An open chat in a conversation of 1,000, 10,000 and 100,000 messages:
+// receiving into it (the save and both read marks) and opening it (the
+// newest page and the read marks) cost the same at every size.
 //
-// Run pinned, with repetitions, from a folder on the disk:
-//   taskset -c 6,7 build/bench/bench/bench_store --benchmark_repetitions=5
+// Run with repetitions interleaved, from a folder on the disk:
+//   build/bench/bench/bench_store --benchmark_repetitions=5
+//     --benchmark_enable_random_interleaving=true
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <sqlite3.h>
@@ -204,13 +208,13 @@ public:
                        "SELECT id,content,target_id,message_direction,read_status,receive_time,send_time,clazz_name,"
                        "send_status,sender_id,category_id,ifnull(extra_content,''),ifnull(extra_column4,'') FROM "
                        "TKT_MESSAGE WHERE target_id=? AND category_id=? AND id < ? ORDER BY id DESC  Limit ?;");
-        markRead = Prepare(db,
-                           "UPDATE TKT_MESSAGE SET extra_column1 = CASE WHEN extra_column1 < 1 THEN 1 ELSE "
-                           "extra_column1 END, read_status = CASE WHEN read_status < 1 THEN 1 ELSE read_status END "
-                           "WHERE target_id = ? AND category_id = ? AND (extra_column1 < 1 OR read_status < 1)");
+        // The same read marks as the store's (both through partial indexes).
+        markCounted = Prepare(db, tksdk::detail::kMarkCountedReadSql);
+        markRead = Prepare(db, tksdk::detail::kMarkNotReadReadSql);
     }
     ~PlainPager() {
         sqlite3_finalize(page);
+        sqlite3_finalize(markCounted);
         sqlite3_finalize(markRead);
     }
     PlainPager(const PlainPager&) = delete;
@@ -267,9 +271,11 @@ public:
             if (last != std::string_view::npos) begin = std::strtoll(out.Data() + last + 6, nullptr, 10);
             ++pages;
             if (first) {
-                sqlite3_bind_text(markRead, 1, target, -1, SQLITE_STATIC);
-                sqlite3_bind_int(markRead, 2, 1);
-                Run(markRead);
+                for (sqlite3_stmt* mark : {markCounted, markRead}) {
+                    sqlite3_bind_text(mark, 1, target, -1, SQLITE_STATIC);
+                    sqlite3_bind_int(mark, 2, 1);
+                    Run(mark);
+                }
                 first = false;
             }
             if (rows == 0) break;
@@ -279,6 +285,7 @@ public:
 
 private:
     sqlite3_stmt* page;
+    sqlite3_stmt* markCounted;
     sqlite3_stmt* markRead;
 };
 
@@ -597,6 +604,63 @@ void ListAtSizePlain(benchmark::State& state, Where where) {
     sqlite3_close(db);
 }
 
+// ---- An open chat in a conversation of 1,000 to 100,000 messages ------------
+
+// A store whose conversation "class" holds `count` read messages (a class
+// group after years), filled once per run and place in one plain
+// transaction; removed at exit.
+const Folder& PrefilledChat(Where where, int count) {
+    static std::map<std::pair<Where, int>, std::unique_ptr<Folder>> made;
+    auto& slot = made[{where, count}];
+    if (slot) return *slot;
+    slot = std::make_unique<Folder>(where);
+    sqlite3* db = OpenRaw(slot->path);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = Prepare(db,
+                                   "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,"
+                                   "message_direction,read_status,send_status,receive_time,send_time,extra_column1) "
+                                   "VALUES('class',1,'TK:TxtMsg','teacher',?,1,1,30,?,?,1)");
+    for (int i = 0; i < count; ++i) {
+        std::string body = Body(i);
+        sqlite3_bind_text(insert, 1, body.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 2, 1700000000000 + i);
+        sqlite3_bind_int64(insert, 3, 1700000000000 + i);
+        Run(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "INSERT INTO TKT_CONVERSATION(target_id,category_id,last_time) VALUES('class',1,0)", nullptr,
+                 nullptr, nullptr);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return *slot;
+}
+
+// A message received into the open chat: stored, then the conversation
+// marked read (both read marks), as an open chat shows it.
+void OpenChatReceiveStore(benchmark::State& state, Where where) {
+    const Folder& f = PrefilledChat(where, static_cast<int>(state.range(0)));
+    CStorage store;
+    store.Open(f.folder, "me");
+    const std::string target = "class";
+    const std::optional<std::string> objectName = std::string("TK:TxtMsg"), sender = std::string("teacher");
+    for (auto _ : state) {
+        int n = NextBody();
+        benchmark::DoNotOptimize(
+            store.SaveMessage(target, 1, objectName, sender, Body(n), std::nullopt, 1, 0, 30, 0, 1700000000000 + n));
+        benchmark::DoNotOptimize(store.ClearUnread(target, 1));
+    }
+}
+
+// Opening the chat: its newest page, which marks the conversation read.
+void OpenChatStore(benchmark::State& state, Where where) {
+    const Folder& f = PrefilledChat(where, static_cast<int>(state.range(0)));
+    CStorage store;
+    store.Open(f.folder, "me");
+    CTextBuffer out;
+    for (auto _ : state) benchmark::DoNotOptimize(store.GetPagedMessage("class", 1, -1, 20, out));
+}
+
 // ---- Resident size ----------------------------------------------------------
 
 long StatusKb(const char* field) {
@@ -692,6 +756,10 @@ void Register() {
         add("BM_PageHistory_PlainSqlite", PageHistoryPlain);
         add("BM_ListConversations_Store", ListConversationsStore);
         add("BM_ListConversations_PlainSqlite", ListConversationsPlain);
+        for (int size : {1000, 10000, 100000}) {
+            add("BM_OpenChatReceive_Store", OpenChatReceiveStore)->Arg(size)->Unit(benchmark::kMicrosecond);
+            add("BM_OpenChat_Store", OpenChatStore)->Arg(size)->Unit(benchmark::kMicrosecond);
+        }
         for (int size : {100000, 1000000}) {
             add("BM_SaveAtSize_Store", SaveAtSizeStore)->Arg(size)->Iterations(1);
             add("BM_SaveAtSize_PlainSqlite", SaveAtSizePlain)->Arg(size)->Iterations(1);
@@ -714,24 +782,28 @@ int main(int argc, char** argv) {
                      const char* counter = "") {
             ratios.push_back({at + label, at + a, at + b, target, counter});
         };
-        r("store save / plain SQLite, same settings", "BM_SaveReceived_Store", "BM_SaveReceived_PlainSqlite", "<= 1.1");
-        r("store paging / plain SQLite", "BM_PageHistory_Store", "BM_PageHistory_PlainSqlite", "<= 1.2");
-        r("store listing / plain SQLite", "BM_ListConversations_Store", "BM_ListConversations_PlainSqlite", "<= 1.2");
+        r("store save / plain SQLite, same settings", "BM_SaveReceived_Store", "BM_SaveReceived_PlainSqlite", "<= 1.0");
+        r("store paging / plain SQLite", "BM_PageHistory_Store", "BM_PageHistory_PlainSqlite", "<= 1.1");
+        r("store listing / plain SQLite", "BM_ListConversations_Store", "BM_ListConversations_PlainSqlite", "<= 1.1");
         r("save, WAL + normal sync / rollback + full sync", "BM_SaveReceived_PlainSqlite_WalNormalSync",
           "BM_SaveReceived_PlainSqlite_RollbackFullSync", "measured");
         for (const char* size : {"100000", "1000000"}) {
             std::string n = std::string("/") + size;
             r(std::string("at ") + size + ": store save / plain", "BM_SaveAtSize_Store" + n,
-              "BM_SaveAtSize_PlainSqlite" + n, "<= 1.1");
+              "BM_SaveAtSize_PlainSqlite" + n, "<= 1.0");
             r(std::string("at ") + size + ": store paging / plain", "BM_PageAtSize_Store" + n,
-              "BM_PageAtSize_PlainSqlite" + n, "<= 1.2");
+              "BM_PageAtSize_PlainSqlite" + n, "<= 1.1");
             r(std::string("at ") + size + ": store listing / plain", "BM_ListAtSize_Store" + n,
-              "BM_ListAtSize_PlainSqlite" + n, "<= 1.2");
+              "BM_ListAtSize_PlainSqlite" + n, "<= 1.1");
         }
         for (const char* what : {"Save", "Page", "List"}) {
             std::string name = std::string("BM_") + what + "AtSize_Store";
             r(std::string("store ") + what + ", 1,000,000 / 100,000 messages", name + "/1000000", name + "/100000",
               "flat");
+        }
+        for (const char* what : {"OpenChatReceive", "OpenChat"}) {
+            std::string name = std::string("BM_") + what + "_Store";
+            r(std::string(what) + ", 100,000 / 1,000 messages in the chat", name + "/100000", name + "/1000", "flat");
         }
         r("resident size, 1,000,000 / 100,000 messages", "BM_StoreResidentMemory/1000000",
           "BM_StoreResidentMemory/100000", "flat", "rss_kb");

@@ -5,15 +5,24 @@
 // durable work with plain SQLite on the same file system: the message
 // committed (insert and conversation row, the store's schema, settings and
 // file layer) before it is published through the channel, and its sent mark
-// committed on the transport's thread before the caller hears of the
-// acknowledgement. Both run with the store in memory (memory/) and on disk
+// either committed on the transport's thread before the caller hears of the
+// acknowledgement (BM_PlainSendAckSqlite), or, as the store does it, a
+// 24-byte record stored into a mapped log on the transport's thread and
+// the mark committed in the next message's transaction
+// (BM_PlainSendAckSqliteLogged: the same durable work in the same thread
+// structure, the fair baseline). Both run with the store in memory (memory/) and on disk
 // (disk/). Part of bench_transport, whose main prints these figures against
 // the channel's publish-acknowledge rate (BM_PublishAckRoundTrip) and against
 // each other.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -24,6 +33,7 @@
 #include "protocol-stack/tksdk/TokaloClient.h"
 #include "protocol-stack/tksdk/detail/StoreSchema.h"
 #include "protocol-stack/tksdk/detail/StoreVfs.h"
+#include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 #include "support/PlatformFixture.h"
 #include "support/messaging/NaviPeer.h"
 #include "support/messaging/TmtpPeer.h"
@@ -86,6 +96,10 @@ void CoreSendAckStore(benchmark::State& state, const std::string& base) {
         state.SetItemsProcessed(state.iterations());
         client.Disconnect(4);
         while (tmtp_state::runningThreads() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The process's store stays open with the client gone: closed here,
+        // so that the next run (the other place) opens its own file instead
+        // of going on with this one.
+        client.Store().Close();
     }
     tmtp.stop();
     navi.stop();
@@ -129,7 +143,46 @@ private:
     int last_ = -1;
 };
 
-void PlainSendAckSqlite(benchmark::State& state, const std::string& base) {
+// The acknowledgement as the store takes it: a 24-byte record stored into a
+// mapped log file on the transport's thread, then the caller woken; the
+// record goes into the database with the next message's transaction.
+class LoggingCallback : public ICallback {
+public:
+    explicit LoggingCallback(unsigned char* log) : log_(log) {}
+    int Callme(const char*, uint32_t) override { return 0; }
+    void Error(int code, const char*) override {
+        if (code == 0) {
+            int64_t record[3] = {messageId, 1700000000000 + messageId, 0};
+            std::memcpy(log_ + 16 + (at_ % 2700) * 24, record, 24);
+            ++at_;
+        }
+        std::lock_guard<std::mutex> g(m_);
+        last_ = code;
+        done_ = true;
+        cv_.notify_one();
+    }
+    int wait() {
+        std::unique_lock<std::mutex> lk(m_);
+        cv_.wait(lk, [&] { return done_; });
+        done_ = false;
+        return last_;
+    }
+    int64_t messageId = 0;
+
+private:
+    unsigned char* log_;
+    std::size_t at_ = 0;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    int last_ = -1;
+};
+
+// `logged`: the acknowledgement is a store into a mapped log, and the sent
+// mark goes into the database with the next message's transaction (the
+// store's own thread structure); otherwise the mark is its own commit on the
+// transport's thread.
+void PlainSendAckSqlite(benchmark::State& state, const std::string& base, bool logged) {
     std::string dir = benchsupport::benchFolderIn(base, "bench-plain");
     platform::fs_util::createDirectories(dir + "/db/me");
     {
@@ -159,6 +212,10 @@ void PlainSendAckSqlite(benchmark::State& state, const std::string& base) {
     sqlite3_stmt* conversation = prepare(
         "INSERT INTO TKT_CONVERSATION(target_id,category_id,conversation_title,last_time) VALUES('bob',1,NULL,?) ON "
         "CONFLICT(target_id,category_id) DO NOTHING");
+    sqlite3_stmt* mark = prepare("UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ?");
+    int logFd = ::open((dir + "/db/me/storage-plain-acks").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    posix_fallocate(logFd, 0, 64 * 1024);
+    void* logMap = mmap(nullptr, 64 * 1024, PROT_READ | PROT_WRITE, MAP_SHARED, logFd, 0);
     std::string settings = benchsupport::benchFolderIn(base, "bench-plain-channel");
     testsupport::TmtpPeer tmtp;
     testsupport::NaviPeer navi;
@@ -180,23 +237,40 @@ void PlainSendAckSqlite(benchmark::State& state, const std::string& base) {
         } connectCb(connected);
         auto ch = CreateAChannel("bench", settings, "dev", "key", "tok", &connectCb);
         if (connected.wait() != 0) state.SkipWithError("connect failed");
-        MarkingCallback acked(db);
+        MarkingCallback marked(db);
+        LoggingCallback logged_(static_cast<unsigned char*>(logMap));
         std::string content = "{\"content\":\"" + std::string(64, 'm') + "\"}";
         int64_t n = 0;
+        int64_t previous = 0;  // the message whose sent mark waits in the log
         for (auto _ : state) {
             std::string text = content + std::to_string(++n);
             int64_t now = 1700000000000 + n;
             bool saved = run(begin);
+            if (logged && previous != 0) {
+                sqlite3_bind_int64(mark, 1, 1700000000000 + previous);
+                sqlite3_bind_int64(mark, 2, previous);
+                saved = saved && run(mark);
+            }
             sqlite3_bind_text(insert, 1, text.c_str(), -1, SQLITE_STATIC);
             sqlite3_bind_int64(insert, 2, now);
             sqlite3_bind_int64(insert, 3, now);
             saved = saved && run(insert);
-            acked.messageId = sqlite3_last_insert_rowid(db);
+            int64_t id = sqlite3_last_insert_rowid(db);
             sqlite3_bind_int64(conversation, 1, now);
             saved = saved && run(conversation) && run(commit);
             if (!saved) state.SkipWithError("save failed");
-            SendPublish(ch, "p_msg", "bob", 1, 0, text.data(), static_cast<uint32_t>(text.size()), &acked);
-            if (acked.wait() != 0) state.SkipWithError("publish failed");
+            int status = 0;
+            if (logged) {
+                logged_.messageId = id;
+                SendPublish(ch, "p_msg", "bob", 1, 0, text.data(), static_cast<uint32_t>(text.size()), &logged_);
+                status = logged_.wait();
+                previous = id;
+            } else {
+                marked.messageId = id;
+                SendPublish(ch, "p_msg", "bob", 1, 0, text.data(), static_cast<uint32_t>(text.size()), &marked);
+                status = marked.wait();
+            }
+            if (status != 0) state.SkipWithError("publish failed");
         }
         state.SetItemsProcessed(state.iterations());
         DestroyChannel(4);
@@ -204,10 +278,167 @@ void PlainSendAckSqlite(benchmark::State& state, const std::string& base) {
     }
     tmtp.stop();
     navi.stop();
-    for (sqlite3_stmt* s : {begin, commit, insert, conversation}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {begin, commit, insert, conversation, mark}) sqlite3_finalize(s);
+    munmap(logMap, 64 * 1024);
+    ::close(logFd);
     sqlite3_close(db);
     platform::fs_util::removeAll(dir);
     platform::fs_util::removeAll(settings);
+}
+
+// ---- A day's backlog: 10,000 messages received in a burst ------------------
+
+constexpr int kBacklog = 10000;
+constexpr int kBacklogBatch = 100;
+
+// Counts the messages the core stored and handed on.
+class Counter : public MessageListener {
+public:
+    void OnReceived(CMessageInfo*, int) override {
+        std::lock_guard<std::mutex> g(m_);
+        if (++count_ >= target_) cv_.notify_one();
+    }
+    void waitFor(int count) {
+        std::unique_lock<std::mutex> lk(m_);
+        target_ = count;
+        cv_.wait_for(lk, std::chrono::seconds(120), [&] { return count_ >= target_; });
+    }
+    int count() {
+        std::lock_guard<std::mutex> g(m_);
+        return count_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    int count_ = 0;
+    int target_ = 0;
+};
+
+// The backlog's message `i`: a text of one of 20 class groups.
+std::string BacklogGroup(int64_t i) {
+    return "class" + std::to_string(i % 20);
+}
+std::string BacklogText(int64_t i) {
+    return "{\"content\":\"homework for tomorrow, number " + std::to_string(i) + "\"}";
+}
+
+// The burst through the channel into the store: every message pushed by the
+// service as it would after a phone comes back online, stored by the core
+// on the transport's thread (each its own transaction, and the sync time
+// moved past it) and handed to the listener.
+void ReceiveBacklogStore(benchmark::State& state, const std::string& base) {
+    std::string dir = benchsupport::benchFolderIn(base, "bench-backlog");
+    platform::AppHome::setHome(dir);
+    platform::fs_util::createDirectories(dir + "/local");
+    platform::fs_util::createDirectories(dir + "/db");
+    testsupport::TmtpPeer tmtp;
+    testsupport::NaviPeer navi;
+    tmtp.setBenchmarkMode(true);
+    tmtp.setUserId("alice");
+    tmtp.start();
+    navi.start();
+    navi.setServers("127.0.0.1:" + std::to_string(tmtp.port()), "127.0.0.1:1");
+    platform::fs_util::writeFileAtomically(dir + "/local/setting", navi.settingFile());
+    {
+        TokaloClient client;
+        client.InitClient("key", "bench", "dev", dir + "/local", dir + "/db");
+        Counter counter;
+        client.SetMessageListener(&counter);
+        Waiter waiter;
+        client.Connect("tok-a", &waiter);
+        if (waiter.wait() != 0) state.SkipWithError("connect failed");
+        int64_t n = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            std::vector<std::string> payloads;
+            payloads.reserve(kBacklog);
+            for (int i = 0; i < kBacklog; ++i, ++n) {
+                com::tokalo::sdk::DownStreamMessage m;
+                m.set_fromuserid("teacher" + std::to_string(n % 7));
+                m.set_type(static_cast<com::tokalo::sdk::ChannelType>(3));
+                m.set_groupid(BacklogGroup(n));
+                m.set_objectname("TK:TxtMsg");
+                m.set_content(BacklogText(n));
+                m.set_sendtime(1700000000000 + n);
+                m.set_flags(0x31);
+                payloads.push_back(m.SerializeAsString());
+            }
+            int before = counter.count();
+            state.ResumeTiming();
+            for (const std::string& payload : payloads) tmtp.sendPublish("s_msg", "server", 0, 0, payload);
+            counter.waitFor(before + kBacklog);
+            if (counter.count() < before + kBacklog) state.SkipWithError("not every message arrived");
+        }
+        state.SetItemsProcessed(state.iterations() * kBacklog);
+        client.SetMessageListener(nullptr);
+        client.Disconnect(4);
+        while (tmtp_state::runningThreads() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The process's store stays open with the client gone: closed here,
+        // so that the next run (the other place) opens its own file instead
+        // of going on with this one.
+        client.Store().Close();
+    }
+    tmtp.stop();
+    navi.stop();
+    platform::fs_util::removeAll(dir);
+}
+
+// The same rows with plain SQLite on the store's schema, settings and file
+// layer: each message its own transaction (insert and conversation row), or
+// `batch` messages to a transaction.
+void ReceiveBacklogPlain(benchmark::State& state, const std::string& base, int batch) {
+    std::string dir = benchsupport::benchFolderIn(base, "bench-backlog-plain");
+    platform::fs_util::createDirectories(dir + "/db/me");
+    {
+        CStorage schema;
+        schema.Open(dir + "/db", "me");
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((dir + "/db/me/storage").c_str(), &db, SQLITE_OPEN_READWRITE, tksdk::detail::StoreVfsName());
+    sqlite3_exec(db, tksdk::detail::kConnectionSettings, nullptr, nullptr, nullptr);
+    auto prepare = [&](const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        return stmt;
+    };
+    auto run = [](sqlite3_stmt* stmt) {
+        int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        return rc == SQLITE_DONE;
+    };
+    sqlite3_stmt* begin = prepare("BEGIN IMMEDIATE");
+    sqlite3_stmt* commit = prepare("COMMIT");
+    sqlite3_stmt* insert = prepare(
+        "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,message_direction,read_status,"
+        "send_status,receive_time,send_time,extra_column1,extra_column4) VALUES(?,3,'TK:TxtMsg',?,?,1,0,30,?,?,0,"
+        "NULL)");
+    sqlite3_stmt* conversation = prepare(
+        "INSERT INTO TKT_CONVERSATION(target_id,category_id,conversation_title,last_time) VALUES(?,3,NULL,?) ON "
+        "CONFLICT(target_id,category_id) DO NOTHING");
+    int64_t n = 0;
+    for (auto _ : state) {
+        bool ok = true;
+        for (int i = 0; i < kBacklog; ++i, ++n) {
+            std::string group = BacklogGroup(n), sender = "teacher" + std::to_string(n % 7), text = BacklogText(n);
+            if (i % batch == 0) ok = run(begin) && ok;
+            sqlite3_bind_text(insert, 1, group.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 2, sender.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 3, text.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int64(insert, 4, 1700000000000 + n);
+            sqlite3_bind_int64(insert, 5, 1700000000000 + n);
+            ok = run(insert) && ok;
+            sqlite3_bind_text(conversation, 1, group.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int64(conversation, 2, 1700000000000 + n);
+            ok = run(conversation) && ok;
+            if (i % batch == batch - 1 || i == kBacklog - 1) ok = run(commit) && ok;
+        }
+        if (!ok) state.SkipWithError("insert failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kBacklog);
+    for (sqlite3_stmt* s : {begin, commit, insert, conversation}) sqlite3_finalize(s);
+    sqlite3_close(db);
+    platform::fs_util::removeAll(dir);
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
@@ -217,8 +448,26 @@ void PlainSendAckSqlite(benchmark::State& state, const std::string& base) {
             CoreSendAckStore(s, base);
         })->UseRealTime();
         benchmark::RegisterBenchmark((at + "BM_PlainSendAckSqlite").c_str(), [base](benchmark::State& s) {
-            PlainSendAckSqlite(s, base);
+            PlainSendAckSqlite(s, base, false);
         })->UseRealTime();
+        benchmark::RegisterBenchmark((at + "BM_PlainSendAckSqliteLogged").c_str(), [base](benchmark::State& s) {
+            PlainSendAckSqlite(s, base, true);
+        })->UseRealTime();
+        benchmark::RegisterBenchmark((at + "BM_ReceiveBacklog_Store").c_str(),
+                                     [base](benchmark::State& s) { ReceiveBacklogStore(s, base); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark((at + "BM_ReceiveBacklog_PlainSqlite").c_str(),
+                                     [base](benchmark::State& s) { ReceiveBacklogPlain(s, base, 1); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark((at + "BM_ReceiveBacklog_PlainSqliteBatched").c_str(),
+                                     [base](benchmark::State& s) { ReceiveBacklogPlain(s, base, kBacklogBatch); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     }
     return true;
 }();

@@ -37,8 +37,10 @@ void CStorage::CloseLocked() {
     ApplySendResultsLocked();
     sendLog_.Close();
     unapplied_.clear();
+    recovered_.clear();
     sqlite3_finalize(snapshot_);
     snapshot_ = nullptr;
+    FinalizeSaveLocked();
     cache_->Clear();
     if (db_) {
         // close_v2 releases the connection even while something still refers
@@ -88,6 +90,7 @@ bool CStorage::Open(const std::string& folder, const std::string& userId) {
         // upgrade rolls back and the open fails with the file untouched, so
         // the next opening tries the upgrade again; the current version row
         // is never written over old tables.
+        FinalizeSaveLocked();
         cache_->Clear();
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -225,6 +228,44 @@ void CStorage::ReleaseSnapshotLocked() {
     if (!snapshotKept_) return;
     sqlite3_reset(snapshot_);
     snapshotKept_ = false;
+}
+
+bool CStorage::PrepareSaveLocked() {
+    if (save_.sync) return true;  // the last one prepared
+    auto prepare = [this](const char* sql, sqlite3_stmt*& stmt) {
+        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) == SQLITE_OK;
+    };
+    bool ok = prepare("BEGIN IMMEDIATE", save_.begin) && prepare("COMMIT", save_.commit) &&
+              prepare(
+                  "SELECT id FROM TKT_MESSAGE WHERE target_id = ? AND category_id = ? AND send_time = ? AND "
+                  "content IS ? AND sender_id IS ? AND message_direction = ? LIMIT 1",
+                  save_.exists) &&
+              prepare(
+                  "INSERT INTO TKT_CONVERSATION(target_id,category_id,conversation_title,last_time) "
+                  "VALUES(?,?,?,?) ON CONFLICT(target_id,category_id) DO NOTHING",
+                  save_.conversation) &&
+              prepare(
+                  "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,message_direction,"
+                  "read_status,send_status,receive_time,send_time,extra_column1,extra_column4) "
+                  "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)",
+                  save_.insert) &&
+              prepare(
+                  "INSERT INTO TKT_SYNC(user_id,sync_time) VALUES(?,?) ON CONFLICT(user_id) DO UPDATE SET "
+                  "sync_time = excluded.sync_time WHERE ifnull(sync_time,0) < excluded.sync_time",
+                  save_.sync);
+    if (!ok) {
+        TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db_));
+        FinalizeSaveLocked();
+    }
+    return ok;
+}
+
+void CStorage::FinalizeSaveLocked() {
+    for (sqlite3_stmt** stmt :
+         {&save_.begin, &save_.commit, &save_.exists, &save_.conversation, &save_.insert, &save_.sync}) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
 }
 
 bool CStorage::ExecuteCached(const char* sql) {

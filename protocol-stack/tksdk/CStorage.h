@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -97,11 +98,17 @@ public:
     // -1 when nothing was stored (a duplicate in the same conversation, or a
     // failure; `failed`, when given, tells the two apart). direction 0 = own
     // message (sender becomes the own user id). A message saved as sending
-    // (10) is awaiting its acknowledgement until SetSendResult.
-    int64_t SaveMessage(const std::string& targetId, int32_t category, const std::optional<std::string>& objectName,
-                        const std::optional<std::string>& senderId, const std::optional<std::string>& content,
-                        const std::optional<std::string>& pushText, int32_t direction, int32_t unreadFlag,
-                        int32_t sendStatus, int64_t receiveTime, int64_t sendTime, bool* failed = nullptr);
+    // (10) is awaiting its acknowledgement until SetSendResult. The texts
+    // are read during the call only (a caller's string, or a literal, needs
+    // no copy). A `syncTime`
+    // other than 0 moves the sync time there (as SetSyncTime: only forward)
+    // in the message's own transaction, so a received message and the sync
+    // time past it are one commit; a duplicate moves nothing.
+    int64_t SaveMessage(const std::string& targetId, int32_t category, std::optional<std::string_view> objectName,
+                        std::optional<std::string_view> senderId, std::optional<std::string_view> content,
+                        std::optional<std::string_view> pushText, int32_t direction, int32_t unreadFlag,
+                        int32_t sendStatus, int64_t receiveTime, int64_t sendTime, bool* failed = nullptr,
+                        int64_t syncTime = 0);
     // True when the conversation holds a message with the same direction,
     // content (null compares with NULL), send time and sender.
     bool MessageExists(const std::string& targetId, int32_t category, int32_t direction,
@@ -208,6 +215,23 @@ private:
     bool WriteUnappliedLocked();
     void UnappliedCommittedLocked();
     void ApplySendResultsLocked();
+    // The newest result of `messageId` not yet in the database (in the log,
+    // or read at the opening and not yet committed).
+    bool WaitingResultLocked(int64_t messageId, int64_t* serverTime) const;
+    // The send status a reader is given for a stored one: a message still
+    // sending in the file is sent or failed when its result waits, sending
+    // while this session awaits its acknowledgement, else failed (the next
+    // opening fails it). A waiting result's time replaces `sendTime`.
+    int32_t ReportedStatusLocked(int64_t messageId, int32_t stored, int64_t* sendTime) const {
+        if (stored != 10) return stored;
+        int64_t serverTime = 0;
+        if (WaitingResultLocked(messageId, &serverTime)) {
+            if (serverTime == 0) return 20;
+            *sendTime = serverTime;
+            return 30;
+        }
+        return pending_.count(messageId) ? 10 : 20;
+    }
     // Opening: opens the log beside the store file, applies what it holds (a
     // process killed before its send results reached the database) and fails
     // every other message still sending.
@@ -249,6 +273,20 @@ private:
     sqlite3_stmt* snapshot_ = nullptr;
     bool snapshotKept_ = false;
     int writesOnSnapshot_ = 0;
+    // The statements of a message save, held directly (the save is the
+    // store's most frequent write): prepared on the first save, finalised on
+    // close.
+    struct SaveStatements {
+        sqlite3_stmt* begin = nullptr;
+        sqlite3_stmt* commit = nullptr;
+        sqlite3_stmt* exists = nullptr;
+        sqlite3_stmt* conversation = nullptr;
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_stmt* sync = nullptr;
+    };
+    bool PrepareSaveLocked();
+    void FinalizeSaveLocked();
+    SaveStatements save_;
     // Prepared statements of db_ (fixed texts only), finalised on close.
     std::unique_ptr<tksdk::detail::StatementCache> cache_;
     std::string path_;
@@ -266,4 +304,8 @@ private:
     // at once.
     tksdk::detail::SendResultLog sendLog_;
     std::vector<tksdk::detail::SendResult> unapplied_;
+    // Results read from the log at the opening whose transaction could not
+    // commit: written (to messages still sending only) ahead of unapplied_
+    // by the next write that commits, and until then kept in the log.
+    std::vector<tksdk::detail::SendResult> recovered_;
 };

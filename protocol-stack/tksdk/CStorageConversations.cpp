@@ -121,8 +121,8 @@ bool CStorage::ConversationsJson(const std::vector<int32_t>* categories, const s
         const bool hasMessage = !s.ColumnIsNull(7);
         const int64_t lastMessageId = hasMessage ? s.ColumnInt64(7) : -1;
         const int32_t rowCategory = s.ColumnInt(3);
-        int32_t sendStatus = hasMessage ? s.ColumnInt(13) : 0;
-        if (sendStatus == 10 && !pending_.count(lastMessageId)) sendStatus = 20;
+        int64_t sendTime = hasMessage ? s.ColumnInt64(15) : s.ColumnInt64(5);
+        int32_t sendStatus = hasMessage ? ReportedStatusLocked(lastMessageId, s.ColumnInt(13), &sendTime) : 0;
         int32_t blockPush = 0;
         if (rowCategory == 1 || rowCategory == 2 || rowCategory == 3) blockPush = ReportedBlockPush(s.ColumnInt(20));
         json.BeginItem();
@@ -137,7 +137,7 @@ bool CStorage::ConversationsJson(const std::vector<int32_t>* categories, const s
         if (one) json.Int("message_direction", hasMessage ? s.ColumnInt(11) : 0);
         json.Int("read_status", hasMessage ? s.ColumnInt(12) : 0);
         json.Int64("receive_time", hasMessage ? s.ColumnInt64(14) : 0);
-        json.Int64("send_time", hasMessage ? s.ColumnInt64(15) : s.ColumnInt64(5));
+        json.Int64("send_time", sendTime);
         json.Str("object_name", hasMessage ? s.ColumnView(9) : std::string_view());
         json.Int("send_status", sendStatus);
         json.Str("sender_user_id", hasMessage ? s.ColumnView(10) : std::string_view());
@@ -172,15 +172,11 @@ bool CStorage::ClearUnread(const std::string& targetId, int32_t category) {
 bool CStorage::MarkConversationReadLocked(const std::string& targetId, int32_t category) {
     // Every message still counted as unread stops counting, whatever its read
     // status (one set to 1 or 2 through SetReadStatus included); those not
-    // yet read become read.
-    ExecuteForTarget(targetId, category,
-                     "UPDATE TKT_MESSAGE SET extra_column1 = 1 WHERE target_id = ? AND category_id=? AND "
-                     "extra_column1 < 1",
-                     false);
-    return ExecuteForTarget(targetId, category,
-                            "UPDATE TKT_MESSAGE SET extra_column1 = 1,read_status=1 WHERE target_id = ? AND "
-                            "category_id=? AND read_status = 0",
-                            false);
+    // yet read become read. Both statements go through partial indexes of
+    // the rows they change: an open chat marks itself read on every message
+    // it shows, and a class group keeps years of messages.
+    ExecuteForTarget(targetId, category, tksdk::detail::kMarkCountedReadSql, false);
+    return ExecuteForTarget(targetId, category, tksdk::detail::kMarkNotReadReadSql, false);
 }
 
 bool CStorage::SetIsTop(const std::string& targetId, int32_t category, int32_t isTop) {

@@ -25,33 +25,57 @@ const char* const kHistorySelect =
 
 }  // namespace
 
-int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
-                              const std::optional<std::string>& objectName, const std::optional<std::string>& senderId,
-                              const std::optional<std::string>& content, const std::optional<std::string>& pushText,
-                              int32_t direction, int32_t unreadFlag, int32_t sendStatus, int64_t receiveTime,
-                              int64_t sendTime, bool* failed) {
+namespace {
+
+// Binds a text without copying it: every text bound by a save outlives the
+// statement's step and is bound anew by the next save (NULL when absent).
+void BindStatic(sqlite3_stmt* stmt, int index, std::optional<std::string_view> text) {
+    if (text) {
+        sqlite3_bind_text(stmt, index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+    } else {
+        sqlite3_bind_null(stmt, index);
+    }
+}
+
+// Steps once and resets; the step's code.
+int StepOnce(sqlite3_stmt* stmt) {
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    return rc;
+}
+
+}  // namespace
+
+int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std::optional<std::string_view> objectName,
+                              std::optional<std::string_view> senderId, std::optional<std::string_view> content,
+                              std::optional<std::string_view> pushText, int32_t direction, int32_t unreadFlag,
+                              int32_t sendStatus, int64_t receiveTime, int64_t sendTime, bool* failed,
+                              int64_t syncTime) {
     if (failed) *failed = true;
-    int64_t now = NowMs();
+    const int64_t now = NowMs();
     if (sendTime == 0) sendTime = now;
     if (receiveTime == 0) receiveTime = now;
     if (category == 4) {
-        TkLog(40, "[SM] time:%lld content:%s\n", static_cast<long long>(sendTime), content ? content->c_str() : "");
+        std::string_view text = content.value_or(std::string_view());
+        TkLog(40, "[SM] time:%lld content:%.*s\n", static_cast<long long>(sendTime), static_cast<int>(text.size()),
+              text.data());
     }
     // The duplicate test, the insert and the conversation rows form one step
     // under the store mutex and one transaction: two threads cannot both
     // store the same message, and a failure anywhere stores nothing.
     mutex_.LockKeepingSnapshot();
     std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
-    if (!db_) return -1;
-    std::optional<std::string> sender = direction == 0 ? std::optional<std::string>(ownUserId_) : senderId;
+    if (!db_ || !PrepareSaveLocked()) return -1;
+    // One's own messages carry the own user id as sender.
+    std::optional<std::string_view> sender = direction == 0 ? std::optional<std::string_view>(ownUserId_) : senderId;
     int32_t flag = (category == 4 || direction == 0) ? 1 : unreadFlag;
     KeepSnapshotLocked();
-    if (!ExecuteCached("BEGIN IMMEDIATE")) {
+    if (StepOnce(save_.begin) != SQLITE_DONE) {
         // Another connection wrote since the snapshot: begin again from the
         // file as it is now.
         if (!snapshotKept_) return -1;
         ReleaseSnapshotLocked();
-        if (!ExecuteCached("BEGIN IMMEDIATE")) return -1;
+        if (StepOnce(save_.begin) != SQLITE_DONE) return -1;
     }
     auto rollback = [this] {
         ExecuteCached("ROLLBACK");
@@ -60,55 +84,58 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category,
     };
     // The send results waiting in the log are committed with the message.
     if (!WriteUnappliedLocked()) return rollback();
-    if (MessageExists(targetId, category, direction, content, sendTime, sender.value_or(std::string()), false)) {
+    // Only the same conversation counts: the same text at the same time from
+    // the same sender in another conversation is another message.
+    sqlite3_stmt* exists = save_.exists;
+    BindStatic(exists, 1, targetId);
+    sqlite3_bind_int(exists, 2, category);
+    sqlite3_bind_int64(exists, 3, sendTime);
+    BindStatic(exists, 4, content);
+    BindStatic(exists, 5, sender.value_or(std::string_view("", 0)));
+    sqlite3_bind_int(exists, 6, direction);
+    int found = StepOnce(exists);
+    if (found == SQLITE_ROW) {
         if (failed) *failed = false;
         return rollback();
     }
-    {
-        Statement insert(db_, *cache_,
-                         "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,message_direction,"
-                         "read_status,send_status,receive_time,send_time,extra_column1,extra_column4) "
-                         "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)",
-                         mutex_, false);
-        if (!insert.Ok()) return rollback();
-        insert.BindText(1, targetId);
-        insert.BindInt(2, category);
-        insert.BindText(3, objectName);
-        insert.BindText(4, sender);
-        insert.BindText(5, content);
-        insert.BindInt(6, direction);
-        insert.BindInt(7, 0);
-        insert.BindInt(8, sendStatus);
-        insert.BindInt64(9, receiveTime);
-        insert.BindInt64(10, sendTime);
-        insert.BindInt(11, flag);
-        insert.BindText(12, pushText);
-        if (insert.step() != SQLITE_DONE) return rollback();
-    }
+    if (found != SQLITE_DONE) return rollback();
+    sqlite3_stmt* insert = save_.insert;
+    BindStatic(insert, 1, targetId);
+    sqlite3_bind_int(insert, 2, category);
+    BindStatic(insert, 3, objectName);
+    BindStatic(insert, 4, sender);
+    BindStatic(insert, 5, content);
+    sqlite3_bind_int(insert, 6, direction);
+    sqlite3_bind_int(insert, 7, 0);
+    sqlite3_bind_int(insert, 8, sendStatus);
+    sqlite3_bind_int64(insert, 9, receiveTime);
+    sqlite3_bind_int64(insert, 10, sendTime);
+    sqlite3_bind_int(insert, 11, flag);
+    BindStatic(insert, 12, pushText);
+    if (StepOnce(insert) != SQLITE_DONE) return rollback();
     int64_t id = sqlite3_last_insert_rowid(db_);
     // The message's conversation, and for a group message the group summary,
     // exist from now on; rows already there are left as they are.
-    {
-        Statement conversation(db_, *cache_,
-                               "INSERT INTO TKT_CONVERSATION(target_id,category_id,conversation_title,last_time) "
-                               "VALUES(?,?,?,?) ON CONFLICT(target_id,category_id) DO NOTHING",
-                               mutex_, false);
-        if (!conversation.Ok()) return rollback();
-        int64_t now = NowMs();
-        conversation.BindText(1, targetId);
-        conversation.BindInt(2, category);
-        conversation.BindInt64(4, now);
-        if (!conversation.StepDone()) return rollback();
-        if (category == 3) {
-            sqlite3_reset(conversation.Raw());
-            conversation.BindText(1, kGroupSummaryTarget);
-            conversation.BindInt(2, 3);
-            conversation.BindText(3, "我的群组");
-            conversation.BindInt64(4, now);
-            if (!conversation.StepDone()) return rollback();
-        }
+    sqlite3_stmt* conversation = save_.conversation;
+    BindStatic(conversation, 1, targetId);
+    sqlite3_bind_int(conversation, 2, category);
+    sqlite3_bind_null(conversation, 3);
+    sqlite3_bind_int64(conversation, 4, now);
+    if (StepOnce(conversation) != SQLITE_DONE) return rollback();
+    if (category == 3) {
+        sqlite3_bind_text(conversation, 1, kGroupSummaryTarget, -1, SQLITE_STATIC);
+        sqlite3_bind_int(conversation, 2, 3);
+        sqlite3_bind_text(conversation, 3, "我的群组", -1, SQLITE_STATIC);
+        if (StepOnce(conversation) != SQLITE_DONE) return rollback();
     }
-    if (!ExecuteCached("COMMIT")) return rollback();
+    if (syncTime != 0) {
+        // After the message: the sync time never passes a message the store
+        // does not have.
+        BindStatic(save_.sync, 1, ownUserId_);
+        sqlite3_bind_int64(save_.sync, 2, syncTime);
+        if (StepOnce(save_.sync) != SQLITE_DONE) return rollback();
+    }
+    if (StepOnce(save_.commit) != SQLITE_DONE) return rollback();
     UnappliedCommittedLocked();
     // Only a message of our own still to be sent waits for an acknowledgement.
     if (sendStatus == 10) pending_.insert(id);
@@ -143,7 +170,7 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
         unapplied_.push_back({messageId, serverTime});
         return true;
     }
-    if (db_ && !sendLog_.IsOpen() && !unapplied_.empty()) {
+    if (db_ && !sendLog_.IsOpen() && (!unapplied_.empty() || !recovered_.empty())) {
         // The log was lost (its file shrunk under the store): the results
         // that waited in it are in memory only and go into the database now,
         // in order, with this one.
@@ -155,6 +182,7 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
     // Without the log the result goes into the database at once; an older
     // result of the same message still waiting must not land after it.
     std::erase_if(unapplied_, [&](const auto& r) { return r.messageId == messageId; });
+    std::erase_if(recovered_, [&](const auto& r) { return r.messageId == messageId; });
     KeepSnapshotLocked();
     if (WriteSendResultLocked(messageId, serverTime)) return true;
     if (!snapshotKept_) return false;
@@ -185,6 +213,9 @@ bool CStorage::WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool
 }
 
 bool CStorage::WriteUnappliedLocked() {
+    for (const auto& r : recovered_) {
+        if (!WriteSendResultLocked(r.messageId, r.serverTime, true)) return false;
+    }
     for (const auto& r : unapplied_) {
         if (!WriteSendResultLocked(r.messageId, r.serverTime)) return false;
     }
@@ -192,16 +223,29 @@ bool CStorage::WriteUnappliedLocked() {
 }
 
 void CStorage::UnappliedCommittedLocked() {
-    if (unapplied_.empty()) return;
+    if (unapplied_.empty() && recovered_.empty()) return;
     unapplied_.clear();
+    recovered_.clear();
     // A log that cannot be emptied is given up: its records are in the
     // database now, and the next opening applies them only to messages
     // still sending.
     if (!sendLog_.Clear()) sendLog_.Close();
 }
 
+bool CStorage::WaitingResultLocked(int64_t messageId, int64_t* serverTime) const {
+    auto find = [&](const std::vector<tksdk::detail::SendResult>& results) {
+        for (auto r = results.rbegin(); r != results.rend(); ++r) {
+            if (r->messageId != messageId) continue;
+            *serverTime = r->serverTime;
+            return true;
+        }
+        return false;
+    };
+    return find(unapplied_) || find(recovered_);
+}
+
 void CStorage::ApplySendResultsLocked() {
-    if (unapplied_.empty() || !db_) return;
+    if ((unapplied_.empty() && recovered_.empty()) || !db_) return;
     if (!ExecuteCached("BEGIN IMMEDIATE")) return;
     if (WriteUnappliedLocked() && ExecuteCached("COMMIT")) {
         UnappliedCommittedLocked();
@@ -231,21 +275,27 @@ void CStorage::RecoverSendResultsLocked() {
         }
     }
     pending_.clear();
+    recovered_.clear();
     // One transaction: the results a killed process left, to messages still
     // sending only (one already marked keeps what it has; message ids are
     // never reused), then every message still sending fails. If it cannot
-    // commit, the file keeps both for the next opening; a message with a
-    // result in the log is never failed.
-    if (!ExecuteCached("BEGIN IMMEDIATE")) return;
+    // commit, the file keeps both for the next opening and the results wait
+    // in memory for the next write that commits (the log is not emptied
+    // before they are in the database); a message with a result in the log
+    // is never failed.
+    auto notCommitted = [&] {
+        recovered_ = std::move(left);
+        ExecuteCached("ROLLBACK");
+    };
+    if (!ExecuteCached("BEGIN IMMEDIATE")) {
+        recovered_ = std::move(left);
+        return;
+    }
     for (const auto& r : left) {
-        if (!WriteSendResultLocked(r.messageId, r.serverTime, true)) {
-            ExecuteCached("ROLLBACK");
-            return;
-        }
+        if (!WriteSendResultLocked(r.messageId, r.serverTime, true)) return notCommitted();
     }
     if (!ExecuteSql(db_, "UPDATE TKT_MESSAGE SET send_status=20 WHERE send_status=10") || !ExecuteCached("COMMIT")) {
-        ExecuteCached("ROLLBACK");
-        return;
+        return notCommitted();
     }
     if (sendLog_.IsOpen() && !left.empty() && !sendLog_.Clear()) sendLog_.Close();
 }
@@ -338,7 +388,8 @@ bool CStorage::MessageListJson(const std::string& sql, const std::string& target
         while (s.step() == SQLITE_ROW) {
             int64_t id = s.ColumnInt64(0);
             int32_t stored = s.ColumnInt(8);
-            int32_t reported = (stored == 10 && !pending_.count(id)) ? 20 : stored;
+            int64_t sendTime = s.ColumnInt64(6);
+            int32_t reported = ReportedStatusLocked(id, stored, &sendTime);
             if (logged) TkLog(43, "messageId:%lld oldStatus:%d returnStatus:%d\n", (long long)id, stored, reported);
             json.BeginItem();
             json.Int64("id", id);
@@ -348,7 +399,7 @@ bool CStorage::MessageListJson(const std::string& sql, const std::string& target
             json.Bool("message_direction", s.ColumnInt(3) != 0);
             json.Int("read_status", s.ColumnInt(4));
             json.Int64("receive_time", s.ColumnInt64(5));
-            json.Int64("send_time", s.ColumnInt64(6));
+            json.Int64("send_time", sendTime);
             json.Str("object_name", s.ColumnView(7));
             json.Int("send_status", reported);
             json.Str("sender_user_id", s.ColumnView(9));
@@ -362,12 +413,8 @@ bool CStorage::MessageListJson(const std::string& sql, const std::string& target
     }
     if (beginId != -1) return selectDone;
     // Reading the newest page: every message of the conversation stops
-    // counting as unread and becomes read, in one statement.
-    return ExecuteForTarget(targetId, category,
-                            "UPDATE TKT_MESSAGE SET extra_column1 = CASE WHEN extra_column1 < 1 THEN 1 ELSE "
-                            "extra_column1 END, read_status = CASE WHEN read_status < 1 THEN 1 ELSE read_status END "
-                            "WHERE target_id = ? AND category_id = ? AND (extra_column1 < 1 OR read_status < 1)",
-                            false);
+    // counting as unread and becomes read.
+    return MarkConversationReadLocked(targetId, category);
 }
 
 bool CStorage::DeleteMessage(const std::vector<int64_t>& messageIds) {

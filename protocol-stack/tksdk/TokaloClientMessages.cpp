@@ -103,21 +103,26 @@ bool TokaloClient::StoreDownStreamMessage(const sdk::DownStreamMessage& message,
     }
     int64_t row = 0;
     bool failed = false;
+    // A live message moves the sync time past it once it is stored: in the
+    // message's own transaction when it is saved.
+    const bool moveSync = (flags & 1) && !fromPull;
     if (persist) {
         row = store.IsOpen() ? store.SaveMessage(target, message.type(), message.objectname(), message.fromuserid(),
                                                  message.content(), std::nullopt, direction, count ? 0 : 1, 30, 0,
-                                                 message.sendtime(), &failed)
+                                                 message.sendtime(), &failed, moveSync ? message.sendtime() : 0)
                              : -1;
         failed = failed || !store.IsOpen();
     }
     if (failed) {
         TkLog(66, "message from [%s] at %lld not stored: store failure\n", message.fromuserid().c_str(),
               static_cast<long long>(message.sendtime()));
-    } else if ((flags & 1) && !fromPull) {
+    } else if (moveSync) {
         // The sync time moves past a live message only once it is stored:
-        // one the store refused is fetched again by the next pull.
+        // one the store refused is fetched again by the next pull. A saved
+        // message took it with it; a duplicate or a message not kept moves
+        // it here.
         lastSyncTime_ = platform::clock().now();
-        if (store.IsOpen()) store.SetSyncTime(message.sendtime());
+        if (store.IsOpen() && !(persist && row > 0)) store.SetSyncTime(message.sendtime());
     }
     FillMessageInfo(message, record, row);
     return !failed;

@@ -160,6 +160,23 @@ TEST_F(ConversationStoreTest, ListingAndUnreadCountsReadNoReadMessage) {
     }
 }
 
+// An open chat marks its conversation read whenever it shows a message:
+// both statements find the rows they change through a partial index of those
+// rows, never every message of the conversation.
+TEST_F(ConversationStoreTest, MarkingAConversationReadVisitsOnlyItsUnreadRows) {
+    Receive("u1", 1, "u1", "a", 1);
+    RawDb raw(Path());
+    struct Case {
+        const char* sql;
+        const char* index;
+    };
+    for (const Case& c : {Case{tksdk::detail::kMarkCountedReadSql, "TKI_MESSAGE_UNREAD"},
+                          Case{tksdk::detail::kMarkNotReadReadSql, "TKI_MESSAGE_NOT_READ"}}) {
+        const std::string all = Joined(PlanOf(raw, c.sql));
+        EXPECT_NE(all.find(std::string("USING INDEX ") + c.index + " ("), std::string::npos) << c.sql << ": " << all;
+    }
+}
+
 TEST_F(ConversationStoreTest, ClearUnreadMarksEveryUnreadMessageRead) {
     int64_t a = Receive("u1", 1, "u1", "a", 1);
     int64_t b = Receive("u1", 1, "u1", "b", 2);

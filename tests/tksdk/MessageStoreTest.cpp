@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "StoreFixture.h"
 
@@ -25,6 +27,44 @@ TEST_F(MessageStoreTest, PagedJsonIsExactNewestFirstAndReadingTheNewestPageMarks
               R"("send_status":30,"sender_user_id":"peer","conversation_category":1,"extra":""}]})");
     RawDb raw(Path());
     EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE WHERE extra_column1 < 1 OR read_status < 1"), 0);
+}
+
+// Texts go into the JSON escaped as a standard compact writer escapes them
+// (quote, backslash, every control character) and otherwise unchanged.
+TEST_F(MessageStoreTest, TextsAreEscapedAsACompactJsonWriterEscapesThem) {
+    std::string hostile = "plain \"quoted\" back\\slash /slash \x7F caf\xC3\xA9 \xFF";
+    for (char c = 1; c < 0x20; ++c) hostile += std::string("<") + c + ">";
+    ASSERT_GT(Receive("peer", 1, "peer", hostile, 1), 0);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.String(hostile.data(), static_cast<rapidjson::SizeType>(hostile.size()));
+    std::string page = Paged("peer", 1, -1, 1);
+    EXPECT_NE(page.find(std::string("\"content\":") + buffer.GetString() + ","), std::string::npos) << page;
+    std::string list = List({1});
+    EXPECT_NE(list.find(std::string("\"content\":") + buffer.GetString() + ","), std::string::npos) << list;
+}
+
+// A received message can carry the sync time past it into its own
+// transaction: forward only, and not with a duplicate.
+TEST_F(MessageStoreTest, ASavedMessageMovesTheSyncTimeForwardWithIt) {
+    auto save = [&](const char* text, int64_t sendTime, int64_t syncTime) {
+        return store_->SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"), std::string(text),
+                                   std::nullopt, 1, 0, 30, 0, sendTime, nullptr, syncTime);
+    };
+    int64_t time = -1;
+    ASSERT_GT(save("first", 5000, 5000), 0);
+    ASSERT_TRUE(store_->GetSyncTime(&time));
+    EXPECT_EQ(time, 5000);
+    ASSERT_GT(save("late", 4000, 4000), 0);  // an older message arriving late
+    ASSERT_TRUE(store_->GetSyncTime(&time));
+    EXPECT_EQ(time, 5000);
+    EXPECT_EQ(save("first", 5000, 9000), -1);  // a duplicate stores nothing
+    ASSERT_TRUE(store_->GetSyncTime(&time));
+    EXPECT_EQ(time, 5000);
+    ASSERT_GT(save("no sync", 9500, 0), 0);
+    ASSERT_GT(save("next", 9000, 9000), 0);
+    ASSERT_TRUE(store_->GetSyncTime(&time));
+    EXPECT_EQ(time, 9000);
 }
 
 TEST_F(MessageStoreTest, PagingByIdReturnsOlderMessagesAndChangesNothing) {

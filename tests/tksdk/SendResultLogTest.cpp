@@ -4,14 +4,17 @@
 // operation, survive a kill, and are applied only to messages still sending).
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -62,7 +65,7 @@ TEST_F(SendResultLogTest, RecordsComeBackInOrderUntilTheLogIsEmptied) {
     EXPECT_EQ(log.ReadAll(), (Results{{11, 2000}}));
 }
 
-TEST_F(SendResultLogTest, ADamagedOrCutShortRecordEndsTheList) {
+TEST_F(SendResultLogTest, OnlyTheDamagedOrCutShortRecordIsLost) {
     std::string path = home_ + "/log";
     auto fill = [&] {
         platform::fs_util::removeAll(path);
@@ -84,7 +87,15 @@ TEST_F(SendResultLogTest, ADamagedOrCutShortRecordEndsTheList) {
              ASSERT_EQ(pwrite(fd, &byte, 1, 16 + 24 + 9), 1);
              ::close(fd);
          },
-         {{1, 10}}},
+         {{1, 10}, {3, 30}}},
+        {"first record's check word changed",
+         [&] {
+             int fd = ::open(path.c_str(), O_WRONLY);
+             char byte = 0x55;
+             ASSERT_EQ(pwrite(fd, &byte, 1, 16 + 20), 1);
+             ::close(fd);
+         },
+         {{2, 20}, {3, 30}}},
         {"head damaged",
          [&] {
              int fd = ::open(path.c_str(), O_WRONLY);
@@ -401,9 +412,10 @@ TEST_F(SendResultLogTest, TheStoreOpensOnAFullFileSystemWithoutItsLog) {
                                              std::nullopt, 0, 1, 10, 0, 0);
             if (acknowledged < 1 || !store.SetSendResult(acknowledged, 5000)) return 3;
         }
-        // No log yet, and room for the store's shared memory (32 KiB) but not
-        // for the log (64 KiB).
-        if (::unlink(SendResultLog::PathFor(storePath).c_str()) != 0 || !FillUpTo(mounted + "/filler", 40 * 1024))
+        // No log yet, and room for the store's shared memory (32 KiB) and the
+        // database log's frames of a few writes, but not for the send-result
+        // log (64 KiB).
+        if (::unlink(SendResultLog::PathFor(storePath).c_str()) != 0 || !FillUpTo(mounted + "/filler", 56 * 1024))
             return 4;
         CStorage store;
         if (!store.Open(folder, "me")) return 5;
@@ -486,6 +498,136 @@ TEST_F(SendResultLogTest, AnInMemoryStoreKeepsNoLog) {
     ASSERT_TRUE(memory.GetPagedMessage("peer", 1, -1, 1, out));
     EXPECT_NE(out.Text().find(R"("send_status":30)"), std::string::npos) << out.Text();
     EXPECT_FALSE(std::filesystem::exists(":memory:-acks"));
+}
+
+// Runs `body` in a child process, ended by SIGALRM after `seconds`: its
+// exit status, or 128 + the signal that ended it.
+int InChild(unsigned seconds, const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        alarm(seconds);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+TEST_F(SendResultLogTest, AnythingButAFileInTheLogsPlaceIsNoLogAndIsLeftAlone) {
+    namespace fs = std::filesystem;
+    std::string elsewhere = home_ + "/elsewhere";
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        fs::file_type type;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { return mkfifo(LogPath().c_str(), 0600) == 0; }, fs::file_type::fifo},
+        {"a link to a file", [&] { return symlink(elsewhere.c_str(), LogPath().c_str()) == 0; },
+         fs::file_type::symlink},
+        {"a folder", [&] { return fs::create_directory(LogPath()); }, fs::file_type::directory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store_.reset();
+        fs::remove_all(LogPath());
+        {
+            std::ofstream file(elsewhere, std::ios::trunc);
+            file << "x";
+        }
+        ASSERT_TRUE(c.make());
+        // The opening comes back (a FIFO opened for reading would wait for a
+        // writer for ever) and the store writes its results at once.
+        int status = InChild(10, [&] {
+            CStorage store;
+            if (!store.Open(folder_, "me")) return 2;
+            int64_t id = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string(c.what),
+                                           std::nullopt, 0, 1, 10, 0, 0);
+            if (id < 1 || !store.SetSendResult(id, 9000)) return 3;
+            return Status(id) == "30/9000" ? 0 : 4;
+        });
+        EXPECT_EQ(status, 0) << "status above 128: ended by signal " << status - 128;
+        EXPECT_EQ(fs::symlink_status(LogPath()).type(), c.type);
+        EXPECT_EQ(fs::file_size(elsewhere), 1u);
+    }
+}
+
+// The send status and send time of message `id` in a page of JSON text.
+std::string SendStateIn(const std::string& page, int64_t id) {
+    std::size_t item = page.find("{\"id\":" + std::to_string(id) + ",");
+    if (item == std::string::npos) return "missing";
+    auto field = [&](const char* name) {
+        std::string key = std::string("\"") + name + "\":";
+        std::size_t at = page.find(key, item);
+        return at == std::string::npos ? std::string("?") : std::to_string(std::stoll(page.substr(at + key.size())));
+    };
+    return field("send_status") + "/" + field("send_time");
+}
+
+TEST_F(SendResultLogTest, ResultsTheOpeningCouldNotCommitAreShownAndSurviveTheNextEmptying) {
+    LeftBehind left =
+        LeaveResultsInTheLog(store_, LogPath(), [&](const char* text) { return SendOwn("peer", 1, text); });
+    RawDb writer(Path());
+    ASSERT_TRUE(writer.Exec("BEGIN IMMEDIATE"));
+    store_ = std::make_unique<CStorage>();
+    ASSERT_TRUE(store_->Open(folder_, "me"));
+    // The opening could not commit: a page shows the results the log holds,
+    // not a failure for what the server has.
+    std::string page = Paged("peer", 1, 1000, 10);
+    EXPECT_EQ(SendStateIn(page, left.sent), "30/5000") << page;
+    EXPECT_EQ(SendStateIn(page, left.failed).substr(0, 3), "20/") << page;
+    EXPECT_EQ(SendStateIn(page, left.unanswered).substr(0, 3), "20/") << page;
+    ASSERT_TRUE(writer.Exec("COMMIT"));
+
+    // The store can write again: a new message is acknowledged, and the
+    // commit that takes its result empties the log.
+    int64_t next = SendOwn("peer", 1, "next");
+    ASSERT_TRUE(store_->SetSendResult(next, 7000));
+    ASSERT_GT(SendOwn("peer", 1, "after"), 0);
+    EXPECT_EQ(Status(left.sent), "30/5000");
+    EXPECT_EQ(Status(next), "30/7000");
+    store_ = std::make_unique<CStorage>();
+    ASSERT_TRUE(store_->Open(folder_, "me"));
+    EXPECT_EQ(Status(left.sent), "30/5000");
+    EXPECT_EQ(Status(left.failed).substr(0, 3), "20/");
+    EXPECT_EQ(Status(left.unanswered).substr(0, 3), "20/");
+    EXPECT_EQ(Status(next), "30/7000");
+}
+
+TEST_F(SendResultLogTest, ALogShrunkByAnotherProcessWhileAppendingKillsNothing) {
+    std::string path = home_ + "/log";
+    {
+        SendResultLog log;
+        ASSERT_TRUE(log.Open(path));
+    }
+    pid_t shrinker = fork();
+    ASSERT_GE(shrinker, 0);
+    if (shrinker == 0) {
+        // Until killed: the file is whole half of the time, so appends pass
+        // their check of the file and then find it shrunk.
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        while (fd >= 0 && ftruncate(fd, 0) == 0 && ftruncate(fd, 64 * 1024) == 0) {
+        }
+        _exit(1);
+    }
+    int status = InChild(120, [&] {
+        int appended = 0;
+        for (int round = 0; round < 4000; ++round) {
+            SendResultLog log;
+            if (!log.Open(path)) continue;
+            for (int64_t id = 1; id <= 50 && log.Append({id, id}); ++id) ++appended;
+        }
+        return appended > 0 ? 0 : 3;
+    });
+    kill(shrinker, SIGKILL);
+    waitpid(shrinker, nullptr, 0);
+    EXPECT_EQ(status, 0) << "status above 128: ended by signal " << status - 128;
+    // Left alone again, the log works as before.
+    SendResultLog log;
+    ASSERT_TRUE(log.Open(path));
+    ASSERT_TRUE(log.Append({7, 70}));
+    EXPECT_EQ(log.ReadAll().back(), (SendResult{7, 70}));
 }
 
 }  // namespace

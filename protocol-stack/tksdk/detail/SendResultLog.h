@@ -13,9 +13,12 @@
 // belongs to the system's file cache from then on, so it survives the
 // application's crash or kill as a write would (and, like the database's
 // own log, may be lost with a power loss). Opening the store applies what a
-// killed process left in the log. A record cut short, damaged (the check
-// word does not match) or of another generation ends the list: everything
-// before it is read.
+// killed process left in the log. Records are read from the head up to the
+// first empty slot; one damaged (the check word does not match), cut short
+// or of another generation is no record, and the intact records of the
+// head's generation after a damaged one still count (only the last record
+// can be cut short by a kill, so damage in the middle is damage, not an
+// end).
 //
 // One connection owns the log at a time (an advisory lock on the file, held
 // while it is open); a second connection to the same store gets no log and
@@ -30,6 +33,13 @@
 // through the mapping first checks that the file was not shrunk under it (a
 // page past the end of the file would do the same; one fstat per append, the
 // emptying's head written with the next append); a shrunk log is closed.
+// Another process may still shrink the file between that check and the
+// store: every access to the mapping runs under a guard (a SIGBUS handler
+// installed once per process, passing on every other SIGBUS to the handler
+// before it) that turns the fault into a failed append, and the log is
+// closed. Only a regular file is a log: the file is opened without
+// following a link and without waiting (a FIFO in its place would block),
+// and anything else in its place is left alone and counts as no log.
 //
 // Thread contract: used under the store mutex only.
 #pragma once

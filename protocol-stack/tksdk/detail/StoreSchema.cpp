@@ -217,7 +217,9 @@ bool EnsureStoreShape(sqlite3* db) {
                         "CREATE INDEX IF NOT EXISTS TKI_MESSAGE_DUPLICATE ON "
                         "TKT_MESSAGE(target_id,category_id,send_time);"
                         "CREATE INDEX IF NOT EXISTS TKI_MESSAGE_UNREAD ON TKT_MESSAGE(target_id,category_id) WHERE "
-                        "extra_column1=0");
+                        "extra_column1=0;"
+                        "CREATE INDEX IF NOT EXISTS TKI_MESSAGE_NOT_READ ON TKT_MESSAGE(target_id,category_id) WHERE "
+                        "read_status=0");
     }
     if (!ok) {
         ExecuteSql(db, "ROLLBACK TO store_shape");
@@ -270,5 +272,11 @@ std::string OneConversationSql() {
 
 const char* const kTotalUnreadSql =
     "SELECT COUNT(*) FROM TKT_MESSAGE WHERE extra_column1 = 0 AND category_id NOT IN (4,5) ";
+
+const char* const kMarkCountedReadSql =
+    "UPDATE TKT_MESSAGE SET extra_column1 = 1 WHERE target_id = ? AND category_id = ? AND extra_column1 = 0";
+const char* const kMarkNotReadReadSql =
+    "UPDATE TKT_MESSAGE SET extra_column1 = 1, read_status = 1 WHERE target_id = ? AND category_id = ? AND "
+    "read_status = 0";
 
 }  // namespace tksdk::detail

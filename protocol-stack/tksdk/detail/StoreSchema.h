@@ -46,5 +46,13 @@ bool EnsureStoreShape(sqlite3* db);
 std::string ConversationListSql(size_t categories);
 std::string OneConversationSql();
 extern const char* const kTotalUnreadSql;
+// Marking a conversation read (target and category bound), in this order:
+// every message still counted as unread stops counting (through
+// TKI_MESSAGE_UNREAD), then every message not yet read becomes read and
+// uncounted (through TKI_MESSAGE_NOT_READ, a partial index of the rows with
+// read status 0). Both visit only the rows they change, however many
+// messages the conversation keeps.
+extern const char* const kMarkCountedReadSql;
+extern const char* const kMarkNotReadReadSql;
 
 }  // namespace tksdk::detail
