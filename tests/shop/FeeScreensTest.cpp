@@ -42,12 +42,14 @@ protected:
     }
     std::shared_ptr<PaymentDetailViewController> openPayment(const Json& p) {
         peer.setReply("FINDPAYPROJECTDETAILS", PeerReply::json(ok(p)));
+        // A screen opened again waits for its own load, not the one before.
+        const std::size_t loads = packets("FINDPAYPROJECTDETAILS").size() + 1;
         auto screen = std::make_shared<PaymentDetailViewController>();
         screen->stuCode = "S1";
         screen->proCode = "PRJ1";
         screen->parent = parent;
         showInStack(screen);
-        EXPECT_TRUE(replied("FINDPAYPROJECTDETAILS", "FINDPAYPROJECTDETAILS"));
+        EXPECT_TRUE(replied("FINDPAYPROJECTDETAILS", "FINDPAYPROJECTDETAILS", loads));
         ui.settle();
         return screen;
     }
