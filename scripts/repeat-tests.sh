@@ -44,8 +44,11 @@ run_one() {
     taskset -c "$CPUS" "$@" --gtest_repeat="$COUNT" --gtest_brief=1 "${extra[@]}" >"$log" 2>&1
     local rc=$?
     local runs fails
-    # Each finished iteration ends with its total line.
-    runs=$(grep -cE '^\[==========\] [0-9]+ tests? from .* ran\.' "$log")
+    # Each finished iteration ends with its total line (a second process a
+    # test starts prints one too, for its single test: only the program's
+    # own totals, the largest, count).
+    runs=$(grep -E '^\[==========\] [0-9]+ tests? from .* ran\.' "$log" |
+        awk '{ n[NR] = $2; if ($2 > max) max = $2 } END { c = 0; for (i in n) if (n[i] == max) c++; print c }')
     # A failed test is listed once per failing iteration with its time.
     fails=$(grep -cE '^\[  FAILED  \] [^ ]+\.[^ ]+ \([0-9]+ ms\)' "$log")
     # A crash or a hang ends the run early: count it as a failure.
