@@ -46,6 +46,12 @@ void MessagingSession::resetShared() {
 
 MessagingSession::~MessagingSession() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    answer(false);
+}
+
+void MessagingSession::answer(bool connected) {
+    // Taken out before it runs: what it does may connect again.
+    if (auto answered = std::exchange(answered_, nullptr)) answered(connected);
 }
 
 std::shared_ptr<Parent> MessagingSession::parent() const {
@@ -108,7 +114,7 @@ void MessagingSession::connect() {
                 self->classGroups(), [] {},
                 [](std::int32_t status) { platform::log("同步群数据status" + std::to_string(status)); });
             if (self->connected_) self->connected_();
-            if (auto answered = std::exchange(self->answered_, nullptr)) answered(true);
+            self->answer(true);
             platform::log("Login successfully with userId: " + userId + ".");
             self->tokenRenewed_ = false;
             self->askMissingContactsAgain();
@@ -117,22 +123,24 @@ void MessagingSession::connect() {
             platform::log("Login failed. (" + std::to_string(code) + ")");
             auto self = weak.lock();
             if (!self) return;
-            if (auto answered = std::exchange(self->answered_, nullptr)) answered(false);
+            self->answer(false);
             if (code == 2004 || code == 2005) self->renewMessagingToken();
         });
 }
 
 void MessagingSession::connect(std::function<void(bool connected)> answered) {
+    answer(false);
     answered_ = std::move(answered);
-    if (!parent()) {
-        if (auto done = std::exchange(answered_, nullptr)) done(false);
-        return;
-    }
+    if (!parent()) return answer(false);
     connect();
 }
 
+void MessagingSession::shutdown() {
+    answer(false);
+}
+
 void MessagingSession::disconnect() {
-    answered_ = nullptr;
+    answer(false);
     TKIM::sharedTKIM()->disconnect(false);
     SignedInSession::shared()->isTokaloConnect = false;
 }

@@ -50,13 +50,18 @@ public:
 
     // Connects with the parent's messaging token.
     void connect();
-    // The same, and `answered` learns how the attempt ended (true: connected),
-    // once, on the main loop. A newer connect takes the place of an
-    // unanswered one, whose `answered` then never runs.
+    // The same, and `answered` learns how the attempt ended, exactly once,
+    // on the main thread: true when connected, false when the service
+    // refused or could not be reached, and false at once when a newer
+    // connect with an `answered` of its own, disconnect(), signOut(),
+    // shutdown() or the session's end comes first.
     void connect(std::function<void(bool connected)> answered);
     // Ends the connection for good: the kit stops keeping it and asks for
     // no push of the service's messages; SignedInSession's flag goes off.
     void disconnect();
+    // The application ends: an unanswered connect is answered (false); the
+    // connection itself is ended by the kit's shutdown.
+    void shutdown();
     // Logout: disconnects, stops the contacts chain and forgets the parent's
     // messaging user and connected callback.
     void signOut();
@@ -82,6 +87,8 @@ public:
 private:
     void contactsAnswered(std::size_t child, bool ok);
     void renewMessagingToken();
+    // Answers the unanswered connect, if any, with `connected`.
+    void answer(bool connected);
     std::shared_ptr<Parent> parent() const;
 
     std::function<void()> connected_;

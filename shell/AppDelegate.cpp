@@ -9,6 +9,7 @@
 #include "common/Banner.h"
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
+#include "common/MessagingSession.h"
 #include "common/ParentLogin.h"
 #include "common/RootViewController.h"
 #include "common/Router.h"
@@ -217,7 +218,9 @@ void AppDelegate::didBecomeActive(Application&) {
 
 void AppDelegate::willTerminate(Application&) {
     // Messaging first: its threads write the store and report to the
-    // screens, so they end before the process takes anything down.
+    // screens, so they end before the process takes anything down. A
+    // connect still unanswered hears that it did not connect.
+    MessagingSession::shared()->shutdown();
     TKIM::sharedTKIM()->shutdown();
 }
 

@@ -45,7 +45,8 @@ void ZBarViewController::readerViewDidReadSymbols(CodeReaderView& reader, const 
                                                   const std::shared_ptr<Image>&) {
     if (symbols.empty()) return;
     const std::string& text = symbols.front().data;
-    platform::log("code read: " + text);
+    // A scanned code may be private: its text never reaches the log.
+    platform::log("code read");
     // Only web pages open here; any other text is left alone.
     if (!isWebAddress(text)) return;
     reader.stop();

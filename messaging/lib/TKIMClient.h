@@ -205,11 +205,6 @@ public:
     std::shared_ptr<TKMessage> sendMessage(uint64_t conversationType, const std::string& targetId,
                                            std::shared_ptr<TKMessageContent> content,
                                            std::shared_ptr<TKSendMessageDelegate> delegate, TKObject object);
-    // Does nothing and answers nothing.
-    std::shared_ptr<TKMessage> sendMessage(uint64_t conversationType, const std::string& targetId,
-                                           std::shared_ptr<TKMessageContent> content,
-                                           std::function<void(int64_t)> completion,
-                                           std::function<void(int32_t)> progress, std::function<void(int32_t)> error);
     std::shared_ptr<TKMessage> sendNotification(uint64_t conversationType, const std::string& targetId,
                                                 std::shared_ptr<TKMessageContent> content,
                                                 std::shared_ptr<TKSendMessageDelegate> delegate, TKObject object);

@@ -89,12 +89,6 @@ std::shared_ptr<TKMessage> TKIMClient::sendMessage(uint64_t conversationType, co
                 StoreRule::ByFlag);
 }
 
-std::shared_ptr<TKMessage> TKIMClient::sendMessage(uint64_t, const std::string&, std::shared_ptr<TKMessageContent>,
-                                                   std::function<void(int64_t)>, std::function<void(int32_t)>,
-                                                   std::function<void(int32_t)>) {
-    return nullptr;
-}
-
 std::shared_ptr<TKMessage> TKIMClient::sendNotification(uint64_t conversationType, const std::string& targetId,
                                                         std::shared_ptr<TKMessageContent> content,
                                                         std::shared_ptr<TKSendMessageDelegate> delegate,

@@ -169,7 +169,7 @@ int SimpleNavHttpPost(const std::string& urlText, const std::string& body, CHead
     address = ip2string(addr);
     TMTP_LOG("%s IP Address : %s", url.host.c_str(), address.c_str());
     tmtp_detail::BlockingSocket s;
-    if (!s.Create(30)) return 3005;
+    if (!s.Create(30, options.cancelled)) return 3005;
     if (!s.Connect(addr, url.port)) return 902;
     TMTP_LOG("connect success ");
     std::string req = BuildNavRequest(url, body, headers, options);
@@ -291,7 +291,11 @@ bool GetNavData(TmtpChannel& ch) {
         CHeaderList headers;
         headers.AddHeader("appId", ch.appKey);
         std::string answer, address;
-        int r = SimpleNavHttpPost(url, body, headers, &answer, address);
+        // Ending the channel ends the request at once, even one still
+        // connecting to a host that does not answer.
+        NavPostOptions options;
+        options.cancelled = &ch.destroying;
+        int r = SimpleNavHttpPost(url, body, headers, &answer, address, options);
         if (r != 0) {
             TMTP_LOG("failed to get nav data %d", r);
             return fail(ch, r);

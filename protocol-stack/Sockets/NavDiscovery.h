@@ -11,6 +11,7 @@
 // or written.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ struct NavPostOptions {
     std::string userAgent = "Tokalo";
     std::string connection = "close";
     std::size_t maxAnswer = 64 * 1024;  // bytes read at most (the rest is cut)
+    // Set by another thread to end the request at once (its socket is
+    // interrupted with tmtp_detail::InterruptSockets): 902, 901 or 904.
+    const std::atomic<bool>* cancelled = nullptr;
 };
 // 0 or an error code (3004 lookup, 3005 socket, 902 connect, 901 send,
 // 904 receive, 3001 no answer storage).

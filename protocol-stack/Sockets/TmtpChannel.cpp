@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "protocol-stack/Sockets/CTkSocket.h"
 #include "protocol-stack/Sockets/NavDiscovery.h"
+#include "protocol-stack/Sockets/detail/BlockingSocket.h"
 
 // ---------------------------------------------------------------- process-wide state
 
@@ -312,6 +313,8 @@ void DestroyChannel(int reason) {
         ch->destroying = true;
     }
     ch->waitCv.notify_all();
+    // A discovery in progress (even a connect the host never answers) ends now.
+    tmtp_detail::InterruptSockets(&ch->destroying);
     std::lock_guard<std::recursive_mutex> g(ch->lock);
     if (ch->handler) ch->handler->Wake();
 }

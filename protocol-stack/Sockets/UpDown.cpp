@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/AppHome.h"
 #include "platform/Crypto.h"
@@ -27,9 +31,45 @@ std::mutex g_cacheMutex;
 uint32_t g_uploadAddr = 0;
 std::map<std::string, uint32_t> g_downloadAddrs;
 
+// The transfers' threads, joined when they are stopped (StopTransfers), or,
+// once finished, when the next one starts. `g_stopping` cancels their
+// sockets while StopTransfers runs.
+struct Transfer {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+};
+// At the process's exit the finished ones are joined (a thread still
+// running then is left to the exit, as StopTransfers leaves one).
+struct TransferList : std::vector<Transfer> {
+    ~TransferList() {
+        for (auto& t : *this) t.done->load() ? t.thread.join() : t.thread.detach();
+    }
+};
+std::mutex g_transfersMutex;
+TransferList g_transfers;
+std::atomic<bool> g_stopping{false};
+
+void reapFinished(std::vector<Transfer>& transfers) {
+    for (auto it = transfers.begin(); it != transfers.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = transfers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 template <class F>
 void StartThread(F f) {
-    std::thread(std::move(f)).detach();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard<std::mutex> g(g_transfersMutex);
+    reapFinished(g_transfers);
+    g_transfers.push_back({std::thread([f = std::move(f), done]() mutable {
+                               f();
+                               done->store(true);
+                           }),
+                           done});
 }
 
 int percent(double done, double total) {
@@ -79,7 +119,7 @@ void UploadThread2(std::string token, std::string key, std::string data, std::st
         return;
     }
     tmtp_detail::BlockingSocket s;
-    if (!s.Create(60)) {
+    if (!s.Create(60, &g_stopping)) {
         TMTP_LOG("create sokcet fail.(%s)", tmtp_detail::errnoText().c_str());
         cb->OnResult(3001, "could not create socket");
         return;
@@ -135,6 +175,44 @@ void UploadThread2(std::string token, std::string key, std::string data, std::st
     cb->OnResult(status != 0 ? status : 3001, text.c_str());
 }
 }  // namespace
+
+int StopTransfers(double seconds) {
+    g_stopping = true;
+    tmtp_detail::InterruptSockets(&g_stopping);
+    std::vector<Transfer> transfers;
+    {
+        std::lock_guard<std::mutex> g(g_transfersMutex);
+        transfers.swap(static_cast<std::vector<Transfer>&>(g_transfers));
+    }
+    // Each ends at once once its socket is shut down (its callback's
+    // OnResult runs last on it); the wait is bounded all the same.
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto finished = [&] {
+        return std::all_of(transfers.begin(), transfers.end(), [](const Transfer& t) { return t.done->load(); });
+    };
+    while (!finished() && std::chrono::steady_clock::now() < until) {
+        tmtp_detail::InterruptSockets(&g_stopping);  // one that opened its socket meanwhile
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    int left = 0;
+    for (auto& t : transfers) {
+        if (t.done->load()) {
+            t.thread.join();
+        } else {
+            TMTP_LOG("a transfer did not end in time");
+            t.thread.detach();
+            ++left;
+        }
+    }
+    g_stopping = false;
+    return left;
+}
+
+int RunningTransfers() {
+    std::lock_guard<std::mutex> g(g_transfersMutex);
+    return static_cast<int>(
+        std::count_if(g_transfers.begin(), g_transfers.end(), [](const Transfer& t) { return !t.done->load(); }));
+}
 
 int UploadFile(const std::string& token, const std::string& key, const void* data, uint64_t length,
                const std::string& contentType, IUpdownCallback* callback) {
@@ -394,7 +472,7 @@ void DownloadThread2(std::string url, IUpdownCallback* cb) {
         return;
     }
     tmtp_detail::BlockingSocket s;
-    if (!s.Create(60)) {
+    if (!s.Create(60, &g_stopping)) {
         TMTP_LOG("create socket fail, %s", tmtp_detail::errnoText().c_str());
         cb->OnResult(3001, tmtp_detail::errnoText().c_str());
         return;

@@ -9,8 +9,10 @@
 // refused with 3001 "invalid url" before anything is sent.
 //
 // Thread contract: each call returns at once and runs the transfer on its own
-// detached thread; every IUpdownCallback call happens on that thread, and
-// OnResult comes exactly once, last. The callback must outlive the transfer.
+// thread; every IUpdownCallback call happens on that thread, and OnResult
+// comes exactly once, last. The callback must outlive the transfer.
+// StopTransfers() ends every transfer in progress (its socket is shut down:
+// OnResult reports the failure) and joins their threads.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,13 @@ public:
 int UploadFile(const std::string& token, const std::string& key, const void* data, uint64_t length,
                const std::string& contentType, IUpdownCallback* callback);
 void DownloadFile(const std::string& url, IUpdownCallback* callback);
+// Ends the transfers in progress and joins their threads, waiting at most
+// `seconds` (real time) for them; the number that did not end in time
+// (their threads are then left to finish alone). Transfers started while
+// it runs fail at once.
+int StopTransfers(double seconds);
+// The transfers whose threads are still running.
+int RunningTransfers();
 
 // The object key of a storage URL: the path after the host up to "?", with
 // every "%2F" made "_"; at most 63 characters. Nothing without "://" or a

@@ -9,6 +9,7 @@
 #include "platform/AppHome.h"
 #include "platform/Clock.h"
 #include "protocol-stack/Sockets/TransportUtil.h"
+#include "protocol-stack/Sockets/UpDown.h"
 #include "protocol-stack/tksdk/CDatabase.h"
 #include "protocol-stack/tksdk/MessageCommands.h"
 
@@ -301,6 +302,10 @@ void TokaloClient::Shutdown(double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (tmtp_state::runningThreads() > 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Then the file transfers (their results write the store), within what
+    // is left of the time.
+    double left = std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
+    StopTransfers(std::max(left, 0.5));
     stop_ = true;
     watchdogCv_.notify_all();
     if (watchdog_.joinable() && watchdog_.get_id() != std::this_thread::get_id()) watchdog_.join();

@@ -121,9 +121,11 @@ TEST_F(LoginViewControllerTest, AnEmptyPhoneOrPasswordSendsNothing) {
     peer_.setReply("PARENTLOGIN", PeerReply::json(refused("01", "用户不存在")));
     screen->telField->text = "   ";
     screen->passWordField->text = "x";
+    holdReplies();
     ui.tap(screen->loginBtn);
     EXPECT_EQ(ui.hudText(), "正在登录...");
     EXPECT_EQ(ui.hud()->mode, HUDMode::Indeterminate);
+    releaseReplies();
     answer();
     ASSERT_EQ(packets("PARENTLOGIN").size(), 1u);
     EXPECT_NE(packets("PARENTLOGIN")[0].find(R"("mobilePhone":"   ")"), std::string::npos);

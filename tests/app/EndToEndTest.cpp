@@ -36,6 +36,7 @@
 #include "shell/DockController.h"
 #include "support/Eventually.h"
 #include "support/ScreenDriver.h"
+#include "support/ShellStateReset.h"
 #include "tests/app/FrameCheck.h"
 #include "tools/SampleBackend.h"
 
@@ -48,12 +49,10 @@ protected:
         ASSERT_TRUE(backend.load(SampleBackend::defaultSamplePath()));
         ASSERT_TRUE(backend.start(0));
         setServerBaseURL(backend.baseURL());
-        ZorvoAPIClient::sharedClient()->reset();
-        AppDelegate::resetShared();
     }
     void TearDown() override {
-        ZorvoAPIClient::sharedClient()->reset();
-        AppDelegate::resetShared();
+        // The application's state goes before the back end it talks to.
+        testsupport::resetProcessState();
         backend.stop();
         setServerBaseURL("");
         ScreenTest::TearDown();
@@ -107,11 +106,10 @@ protected:
     std::ostringstream log;
 };
 
-// Needs the start-up sequence (version check, banners, login screen); until
-// the application delegate shows the login screen, this test is skipped.
+// The start-up sequence (version check, banners, login screen), then the login.
 TEST_F(EndToEndTest, StartUpVersionCheckLoginMainScreen) {
     TerminalFrontEnd fe(log);
-    if (!launchToLogin(fe)) GTEST_SKIP() << "start-up does not show the login screen yet";
+    ASSERT_TRUE(launchToLogin(fe)) << "start-up did not show the login screen\n" << log.str();
 
     // The script a person runs with "./run.sh --script …"; it logs in as the sample parent.
     ASSERT_TRUE(runScriptFile(fe, "login.script"));
@@ -484,7 +482,7 @@ namespace {
 // the back end saw each change.
 TEST_F(EndToEndTest, ClassCircleCommentPraiseAuthorsProfileHomeworkLeaveRequestAndItsRecords) {
     TerminalFrontEnd fe(log);
-    if (!launchToLogin(fe)) GTEST_SKIP() << "start-up does not show the login screen yet";
+    ASSERT_TRUE(launchToLogin(fe)) << "start-up did not show the login screen\n" << log.str();
     ASSERT_TRUE(runScriptFile(fe, "classlife.script"));
 
     auto types = requestTypes();

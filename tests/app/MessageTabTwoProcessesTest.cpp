@@ -53,7 +53,7 @@ std::string setting(SampleBackend& backend) {
 
 TEST(MessageTabPeer, DISABLED_Teacher) {
     auto& parent = PeerLink::fromEnvironment();
-    if (!parent) GTEST_SKIP();
+    ASSERT_TRUE(parent) << "runs only as the teacher's process of the Message tab's two-process test";
     AppHome::setHome(PeerLink::env("ZORVO_HOME"));
     imtest::startClient(AppHome::documents(), PeerLink::env(kSettingVar));
     auto rec = std::make_shared<imtest::Recorder>();

@@ -216,7 +216,7 @@ class CallPeer : public CallSideTest {};
 // ("closed"), "quit".
 TEST_F(CallPeer, DISABLED_Bob) {
     auto& alice = PeerLink::fromEnvironment();
-    if (!alice) GTEST_SKIP();
+    ASSERT_TRUE(alice) << "runs only as Bob's process of the two-process call test";
     ASSERT_NO_FATAL_FAILURE(startStack(PeerLink::env(kCallSettingVar), "tok-b"));
     alice->send("connected " + user_);
     std::shared_ptr<TKChatViewController> chat;

@@ -335,8 +335,10 @@ TEST_F(HomeControllerTest, APullLogsInAgainWithTheSavedAccount) {
     open();
     auto before = home->loginResult;
     EXPECT_TRUE(home->gridButtons[4]->markImgView->hidden);
+    holdReplies();
     ui.pullToRefresh(*home->myScrollView);
     EXPECT_TRUE(home->_reloading);
+    releaseReplies();
     ASSERT_TRUE(runUntil([&] { return !home->_reloading; }));
     ASSERT_EQ(peer.requestCount(), 1u);
     EXPECT_EQ(

@@ -135,8 +135,10 @@ TEST_F(NoticeListTest, ARefusedFirstLoadSaysSoAndAPullStillRetries) {
     ui.advance(0.75);
     EXPECT_EQ(ui.hudText(), "");
 
+    holdReplies();
     ui.pullToRefresh(*list->myTableView);
-    ASSERT_TRUE(list->_reloading);
+    EXPECT_TRUE(list->_reloading);
+    releaseReplies();
     ASSERT_TRUE(runUntil([&] { return !list->_reloading; }));
     ui.run();
     EXPECT_EQ(peer.requestCount(), 2u);

@@ -1,11 +1,18 @@
 // TKIMClient image messages and media downloads against the TMTP and storage
 // peers on 127.0.0.1.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 
 #include "messaging/lib/TKImageMessage.h"
 #include "messaging/lib/TKJSONConverter.h"
 #include "platform/AppHome.h"
 #include "platform/Json.h"
+#include "protocol-stack/Sockets/UpDown.h"
 #include "support/IMClientFixture.h"
 
 using namespace imtest;
@@ -110,6 +117,31 @@ TEST_F(IMClientMediaTest, DownloadFailuresAreReportedAndLeaveNoFile) {
     std::sort(downloads.begin(), downloads.end());
     EXPECT_EQ(downloads, (std::vector<std::string>{"error:10002", "error:404"}));
     EXPECT_FALSE(platform::fs_util::exists(documents_ + "/alice/Cache/private/bob/image/missing.jpg"));
+}
+
+// The application quits while a download waits on a host that never
+// answers: the client's shutdown ends the download (reported once, a
+// failure) and joins its thread within its time, not at the socket's 60 s
+// time-out.
+TEST_F(IMClientMediaTest, QuittingDuringADownloadEndsItAndJoinsItsThread) {
+    int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &n), 0);
+    std::string url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/media/slow.jpg";
+    client().downloadMedia(1, "bob", 1, url, rec_, {});
+    ASSERT_TRUE(eventually([] { return RunningTransfers() == 1; }));
+    auto start = std::chrono::steady_clock::now();
+    client().shutdown(5);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    EXPECT_EQ(RunningTransfers(), 0);
+    ASSERT_TRUE(eventually([&] { return rec_->read(&Recorder::downloads).size() == 1; }));
+    EXPECT_EQ(rec_->read(&Recorder::downloads)[0].rfind("error:", 0), 0u) << rec_->read(&Recorder::downloads)[0];
+    ::close(silent);
 }
 
 TEST_F(IMClientMediaTest, PathsMadeFromNetworkValuesStayInsideTheCacheFolder) {

@@ -117,10 +117,10 @@ std::string bobsDiscussion(Calls& calls, const std::string& id, int& serial) {
 
 }  // namespace
 
-// Bob's side; skipped unless started by the test below.
+// Bob's side; run only by the test below (alone it fails, saying so).
 TEST(TwoUsersPeer, DISABLED_Bob) {
     auto& alice = PeerLink::fromEnvironment();
-    if (!alice) GTEST_SKIP();
+    ASSERT_TRUE(alice) << "runs only as Bob's process of TwoUsersTest";
     platform::AppHome::setHome(PeerLink::env("ZORVO_HOME"));
     startClient(platform::AppHome::documents(), PeerLink::env(kSettingVar));
     auto& client = TKIMClient::sharedTKIMClient();

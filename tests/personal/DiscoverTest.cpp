@@ -106,8 +106,10 @@ TEST_F(DiscoverTest, LoadingAsksOnceForTheEntriesAndShowsThemUnderTheScanAndTheT
     EXPECT_EQ(packets("FINDEXPLORES").size(), 1u);
     // A pull asks again with the codes of loading time.
     peer.queueReply("FINDEXPLORES", entries({entry("家庭教育", "web/home.jsp")}));
+    holdReplies();
     ui.pullToRefresh(*screen->tableView);
     EXPECT_TRUE(screen->reloading);
+    releaseReplies();
     ASSERT_TRUE(replied("FINDEXPLORES", "httpLogInFormat", 2));
     EXPECT_EQ(packets("FINDEXPLORES")[1], packets("FINDEXPLORES")[0]);
     EXPECT_FALSE(screen->reloading);

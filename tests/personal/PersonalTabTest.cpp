@@ -127,8 +127,10 @@ TEST_F(PersonalTabTest, APullLogsInAgainAndOnlyAGoodReplyChangesTheRow) {
     newer["penny"] = "88";
     newer["parentName"] = "李建国爸爸";
     peer.queueReply("PARENTLOGIN", PeerReply::json(testsupport::ok({{"userType", "P"}, {"parent", newer}})));
+    holdReplies();
     ui.pullToRefresh(*screen->tableView);
     EXPECT_TRUE(screen->reloading);
+    releaseReplies();
     ASSERT_TRUE(replied("PARENTLOGIN", "httpLogInFormat"));
     EXPECT_EQ(packets("PARENTLOGIN")[0],
               std::string(R"({"requestType":"PARENTLOGIN","mobilePhone":"13800000000","loginPwd":")") + kDigest +

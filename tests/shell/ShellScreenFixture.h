@@ -1,6 +1,7 @@
 // The fixture of the shell's screen tests: the signed-in family's fixture
-// (support/SignedInTest.h) with a fresh application delegate and the
-// shell's route table.
+// (support/SignedInTest.h) with a fresh application delegate (and so an
+// empty session) and the shell's route table; the reset point
+// (support/ShellStateReset.h) undoes both after each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "platform/URLLoading.h"
 #include "shell/AppDelegate.h"
 #include "shell/Routes.h"
+#include "support/ShellStateReset.h"
 #include "support/SignedInTest.h"
 #include "tests/home/HomeTestSupport.h"
 
@@ -32,12 +34,10 @@ class ShellScreenTest : public testsupport::SignedInTest {
 protected:
     void SetUp() override {
         SignedInTest::SetUp();
+        // The shell's tests start from a fresh delegate, whose session is
+        // empty: they sign in themselves.
         AppDelegate::resetShared();
         addRoutes(Router::shared());
-    }
-    void TearDown() override {
-        Router::shared().clear();
-        SignedInTest::TearDown();
     }
 };
 
@@ -48,10 +48,6 @@ protected:
     void SetUp() override {
         HomeTest::SetUp();
         addRoutes(Router::shared());
-    }
-    void TearDown() override {
-        Router::shared().clear();
-        HomeTest::TearDown();
     }
 };
 

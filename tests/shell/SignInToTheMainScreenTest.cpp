@@ -108,8 +108,10 @@ protected:
 TEST_F(FinishRegisterToTheMainScreenTest, RegisteringLogsInSavesTheLoginAndShowsTheMainScreen) {
     SignedInSession::shared()->regid = "REG-5";
     peer_.setReply("UPDATECLIENT", PeerReply::json(ok(platform::Json::object())));
+    holdReplies();
     ui.tap("完成");
     EXPECT_EQ(ui.hudText(), "正在提交数据");
+    releaseReplies();
     waitForReplies(4, "UPDATECLIENT");  // with the main screen's contacts request
 
     const std::string md5 = "E52D98C459819A11775936D8DFBB7929";  // "secret1"

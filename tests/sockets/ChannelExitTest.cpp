@@ -30,7 +30,8 @@ int systemThreadCount() {
 // The child: a connected channel, ended; the process exits as soon as the
 // system says the channel's thread is gone.
 TEST_F(TransportTest, DISABLED_ExitsAfterItsChannelsThreadEnded) {
-    if (!testsupport::PeerLink::fromEnvironment()) GTEST_SKIP();
+    ASSERT_TRUE(testsupport::PeerLink::fromEnvironment())
+        << "runs only as the second process of ChannelExitTest.AProcessEndingAfterItsChannelEndedExitsCleanly";
     int before = systemThreadCount();
     RecordingCallback cb;
     auto ch = connected(cb);

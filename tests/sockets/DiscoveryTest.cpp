@@ -54,6 +54,28 @@ TEST_F(DiscoveryTest, AnswerIsParsedAndCachedThenHonouredFor7200Seconds) {
     tmtp_state::setUploadServer(kDefaultUploadHost, 80);
 }
 
+// Ending the channel while discovery waits on a navigation host that does
+// not answer (connecting, or connected and waiting for its answer) ends the
+// channel's thread at once, not at the socket's 30 s time-out.
+TEST_F(DiscoveryTest, EndingTheChannelDuringDiscoveryOfAHostThatDoesNotAnswerEndsItsThreadAtOnce) {
+    for (bool connecting : {true, false}) {
+        SCOPED_TRACE(connecting ? "connecting" : "waiting for the answer");
+        SilentHost host;
+        ASSERT_NE(host.port(), 0);
+        if (connecting) {
+            ASSERT_TRUE(host.fill());
+        }
+        writeFile("setting", "[url]\nnav=http://127.0.0.1:" + std::to_string(host.port()) + "/navi.xml\n");
+        RecordingCallback cb;
+        auto ch = connect(cb);
+        ASSERT_TRUE(ch);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(tmtp_state::runningThreads(), 1);
+        DestroyChannel(4);
+        EXPECT_TRUE(eventually([] { return tmtp_state::runningThreads() == 0; }, 5));
+    }
+}
+
 TEST_F(DiscoveryTest, RequestTextAndTokenEncoding) {
     ch_.token = "a+b/c=d!~*'()";
     ASSERT_TRUE(GetNavData(ch_));

@@ -208,6 +208,51 @@ TEST_F(UpDownTest, UrlsWithControlCharactersOrBadPortsAreRefused) {
     EXPECT_EQ(ok.data, "content");
 }
 
+// Quitting during a transfer to a host that does not answer (connected and
+// waiting for its answer, or still connecting) ends the transfer at once:
+// its result comes once, a failure, and its thread is joined, long before
+// the socket's 60 s time-out.
+TEST_F(UpDownTest, StoppingEndsTransfersInProgressAndJoinsTheirThreads) {
+    struct Case {
+        const char* what;
+        bool upload;
+        bool connecting;
+    };
+    for (const Case& c :
+         {Case{"upload waiting for the answer", true, false}, Case{"download waiting for the answer", false, false},
+          Case{"upload still connecting", true, true}, Case{"download still connecting", false, true}}) {
+        SCOPED_TRACE(c.what);
+        SilentHost host;
+        ASSERT_NE(host.port(), 0);
+        if (c.connecting) {
+            ASSERT_TRUE(host.fill());
+        }
+        RecordingTransfer t;
+        std::string data(1000, 'd');
+        if (c.upload) {
+            tmtp_state::setUploadServer("127.0.0.1", host.port());
+            UploadFile("tok", "a/b.jpg", data.data(), data.size(), "image/jpeg", &t);
+        } else {
+            DownloadFile("http://127.0.0.1:" + std::to_string(host.port()) + "/f.jpg", &t);
+        }
+        EXPECT_TRUE(eventually([] { return RunningTransfers() == 1; }));
+        // Let it reach its blocking call (the check holds wherever it is).
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        int left = -1;
+        EXPECT_LT(realSecondsOf([&] { left = StopTransfers(20); }), 5.0);
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(RunningTransfers(), 0);
+        ASSERT_EQ(t.results.size(), 1u);
+        EXPECT_NE(t.results[0].code, 0);
+    }
+    // Transfers work again afterwards.
+    tmtp_state::setUploadServer("127.0.0.1", storage_.port());
+    storage_.putObject("/f.jpg", "content");
+    RecordingTransfer ok;
+    run(ok, url("/f.jpg"));
+    EXPECT_EQ(ok.data, "content");
+}
+
 TEST(HttpResponseReader, HeadLimitAndSizes) {
     Tokalo::CHttpResponse r;
     std::string big = "HTTP/1.1 200 OK\r\nX: " + std::string(5000, 'x');

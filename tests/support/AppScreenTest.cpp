@@ -3,9 +3,8 @@
 #include "common/ServerConfig.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoAPIClient.h"
-#include "platform/URLLoading.h"
-#include "platform/services/ImagePicker.h"
 #include "platform/ui/AlertView.h"
+#include "support/AppStateReset.h"
 
 namespace testsupport {
 
@@ -23,25 +22,15 @@ platform::Json refused(const std::string& message) {
     return refused("01", message);
 }
 
-namespace {
-void resetAppState() {
-    ZorvoAPIClient::sharedClient()->reset();
-    SignedInSession::resetShared();
-    platform::URLCache::setSharedURLCache(nullptr);
-    platform::ImagePickerController::resetDevice();
-}
-}  // namespace
-
 void AppScreenTest::SetUp() {
     ScreenTest::SetUp();
     ASSERT_TRUE(peer_.start());
     setServerBaseURL(peer_.baseURL());
-    resetAppState();
 }
 
 void AppScreenTest::TearDown() {
     window_.reset();
-    resetAppState();
+    resetProcessState();
     peer_.stop();
     setServerBaseURL("");
     ScreenTest::TearDown();

@@ -46,6 +46,13 @@ protected:
     // error's text, the single button "OK", and no overlay left up.
     void expectLoadFailureAlert(const std::string& message);
 
+    // A test that looks at an in-flight state (the overlay right after a
+    // tap, a pull's spinner) says so: from holdReplies() every reply of the
+    // server waits until releaseReplies(), so what it sees never depends on
+    // whether the server's thread answered first.
+    void holdReplies() { peer_.holdReplies(true); }
+    void releaseReplies() { peer_.holdReplies(false); }
+
     // Makes `screen` the root of a new key window that is also the signed-in
     // session's window (screens replace the root there).
     template <class T>

@@ -210,6 +210,15 @@ void AppServerPeer::release() {
     changed_.notify_all();
 }
 
+void AppServerPeer::holdReplies(bool on) {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        holdAll_ = on;
+        if (!on) ++releases_;
+    }
+    changed_.notify_all();
+}
+
 std::size_t AppServerPeer::heldCount() const {
     std::lock_guard<std::mutex> g(mutex_);
     return held_;
@@ -315,8 +324,10 @@ void AppServerPeer::handlePost(const httplib::Request& req, httplib::Response& r
 
     PeerReply reply = replyFor(r);
     bool stopped = false;
-    if (reply.hold) {
-        std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Checked under the same lock as the wait: a release between the two
+    // would otherwise leave the reply held until the next one.
+    if (reply.hold || holdAll_) {
         ++held_;
         changed_.notify_all();
         std::uint64_t generation = releases_;
@@ -324,10 +335,8 @@ void AppServerPeer::handlePost(const httplib::Request& req, httplib::Response& r
         --held_;
         stopped = releases_ == generation;
     }
-    {
-        std::lock_guard<std::mutex> g(mutex_);
-        --inFlight_;
-    }
+    --inFlight_;
+    lock.unlock();
     if (stopped || reply.kind == PeerReply::Kind::Close) {
         // Headers go out, then the connection closes with the body missing.
         res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink&) { return false; });

@@ -120,6 +120,11 @@ public:
     // --- held replies ---
     // Releases every reply held now.
     void release();
+    // While on, every reply (whatever is scripted) is held until release():
+    // a test that looks at an in-flight state (an overlay after a tap, a
+    // pull's spinner) turns it on before the action, looks, then turns it
+    // off, which releases every reply held and lets later ones through.
+    void holdReplies(bool on);
     std::size_t heldCount() const;
     // Waits (real time) until `n` replies are held.
     bool waitForHeld(std::size_t n, double realTimeoutSeconds = 10.0);
@@ -151,6 +156,7 @@ private:
     std::map<std::string, std::pair<std::string, std::string>> pages_;  // path -> (body, MIME type)
     std::size_t held_ = 0;
     std::uint64_t releases_ = 0;
+    bool holdAll_ = false;
     bool stopping_ = false;
     int inFlight_ = 0;
     int maxInFlight_ = 0;

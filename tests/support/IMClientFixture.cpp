@@ -8,6 +8,7 @@
 #include "platform/AppHome.h"
 #include "platform/Reachability.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
+#include "protocol-stack/Sockets/UpDown.h"
 #include "protocol-stack/tksdk/CStorage.h"
 #include "protocol-stack/tksdk/TokaloClient.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
@@ -90,6 +91,7 @@ void startClient(const std::string& documents, const std::string& settingFile) {
 void stopClient() {
     TKIMClient::sharedTKIMClient().disconnect(false);
     EXPECT_TRUE(eventually([] { return tmtp_state::runningThreads() == 0; }));
+    EXPECT_EQ(StopTransfers(10), 0);
     if (TokaloClient* client = TokaloClient::Instance()) {
         client->ReapOrphanCommands();
         delete client;

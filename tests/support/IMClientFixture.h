@@ -110,4 +110,12 @@ void startClient(const std::string& documents, const std::string& settingFile);
 // frees the core client.
 void stopClient();
 
+// The object API's part of the one reset point (support/PlatformFixture.h):
+// the client stopped (channel, threads, store) and its process-wide state
+// forgotten, in every program that includes this header.
+inline const testsupport::ProcessReset messagingClientReset(testsupport::ProcessReset::Order::Messaging, [] {
+    stopClient();
+    TKIMClientTesting::reset();
+});
+
 }  // namespace imtest

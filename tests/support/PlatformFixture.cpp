@@ -1,14 +1,65 @@
 #include "support/PlatformFixture.h"
 
 #include <stdlib.h>
+#include <time.h>
+
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "platform/AppHome.h"
+#include "platform/Dates.h"
+#include "platform/DeviceInfo.h"
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Reachability.h"
 #include "platform/RunLoop.h"
+#include "platform/Screen.h"
 #include "platform/UserDefaults.h"
 
 namespace testsupport {
+
+namespace {
+
+std::multimap<ProcessReset::Order, std::function<void()>>& resets() {
+    static std::multimap<ProcessReset::Order, std::function<void()>> all;
+    return all;
+}
+
+// The time zone the program started with (TZ, or the system's when unset).
+const std::optional<std::string>& startTimeZone() {
+    static const std::optional<std::string> zone = [] {
+        const char* tz = std::getenv("TZ");
+        return tz ? std::optional<std::string>(tz) : std::nullopt;
+    }();
+    return zone;
+}
+
+const ProcessReset platformReset(ProcessReset::Order::Platform, [] {
+    platform::Screen::setBounds({0, 0, 320, 568});
+    if (auto zone = startTimeZone()) {
+        platform::setTimeZone(*zone);
+    } else {
+        ::unsetenv("TZ");
+        ::tzset();
+    }
+    platform::NetworkReachability::reset();
+    platform::DeviceInfo::reset();
+    platform::RunLoop::main().reset();
+    platform::NotificationCenter::defaultCenter().reset();
+    platform::UserDefaults::standard().reload();
+});
+
+}  // namespace
+
+ProcessReset::ProcessReset(Order order, std::function<void()> reset) {
+    startTimeZone();
+    resets().emplace(order, std::move(reset));
+}
+
+void resetProcessState() {
+    for (auto& [order, reset] : resets()) reset();
+}
 
 std::string makeTempDir(const std::string& prefix) {
     std::string pattern = "/tmp/" + prefix + "-XXXXXX";
@@ -21,17 +72,13 @@ void PlatformTest::SetUp() {
     home_ = makeTempDir();
     platform::AppHome::setHome(home_);
     platform::RunLoop::main().adoptCurrentThread();
-    platform::RunLoop::main().reset();
-    platform::UserDefaults::standard().reload();
-    platform::NotificationCenter::defaultCenter().reset();
+    resetProcessState();
     platform::NotificationCenter::defaultCenter().setRecording(true);
 }
 
 void PlatformTest::TearDown() {
-    platform::RunLoop::main().reset();
-    platform::NotificationCenter::defaultCenter().reset();
+    resetProcessState();
     platform::NotificationCenter::defaultCenter().setRecording(false);
-    platform::UserDefaults::standard().reload();
     platform::fs_util::removeAll(home_);
 }
 

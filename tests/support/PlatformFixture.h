@@ -1,6 +1,7 @@
 // The base fixture of every test that touches the platform: a manual clock,
 // a fresh application home in a temporary folder, an empty main loop,
-// empty user defaults and no notification observers.
+// empty user defaults and no notification observers, and every piece of
+// process-wide state back to its start (resetProcessState()).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +35,22 @@ protected:
     std::shared_ptr<platform::ManualClock> clock_;
     std::string home_;
 };
+
+// The one reset point of process-wide state (singletons, shared settings,
+// recorded calls): PlatformTest's SetUp and TearDown, and so every fixture
+// built on it, run resetProcessState(). Each test support layer adds the
+// resets of the state its layer reaches with a ProcessReset object at
+// namespace scope (an inline variable in a header, or in a fixture's
+// source), so a program resets everything it links, the top layers first:
+// the shell (support/ShellStateReset.h), the shared application layer and
+// the chat kit (support/AppStateReset.h), the object API's client, its
+// channel and store (support/IMClientFixture.h), the UI (ScreenDriver.cpp),
+// then the platform (PlatformFixture.cpp).
+struct ProcessReset {
+    enum class Order { Shell = 0, App = 1, Messaging = 2, Ui = 3, Platform = 4 };
+    ProcessReset(Order order, std::function<void()> reset);
+};
+void resetProcessState();
 
 // A fresh temporary folder, removed by the caller.
 std::string makeTempDir(const std::string& prefix = "zorvo-test");

@@ -9,6 +9,7 @@
 #include "platform/services/ImagePicker.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/Location.h"
+#include "platform/services/NetworkInterfaces.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/services/ProximitySensor.h"
@@ -206,17 +207,13 @@ void resetUiState() {
     ImagePickerController::resetDevice();
     PhotoAlbum::shared().reset();
     ImageCache::shared().clear();
+    NetworkInterfaces::reset();
 }
 
-void ScreenTest::SetUp() {
-    PlatformTest::SetUp();
-    resetUiState();
-}
-
-void ScreenTest::TearDown() {
-    resetUiState();
-    PlatformTest::TearDown();
-}
+namespace {
+// Every program that drives screens resets the UI state between tests.
+const ProcessReset uiReset(ProcessReset::Order::Ui, resetUiState);
+}  // namespace
 
 std::shared_ptr<Window> ScreenTest::makeWindow() {
     auto w = std::make_shared<Window>();

@@ -11,9 +11,10 @@
 // window out and runs what is pending on the main loop afterwards. On a
 // failed look-up the driver reports a test failure with the view tree.
 //
-// ScreenTest is the fixture for screen tests: the platform fixture plus a
-// fresh application object, no alerts, no keyboard, no recorded animations,
-// default bar looks, and empty analytics and push records.
+// ScreenTest is the fixture for screen tests: the platform fixture, whose
+// reset point here also gives a fresh application object, no alerts, no
+// keyboard, no recorded animations, default bar looks, and empty analytics
+// and push records (resetUiState()).
 #pragma once
 
 #include <memory>
@@ -124,15 +125,14 @@ private:
 
 class ScreenTest : public PlatformTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
     // A key window of screen size, shown.
     std::shared_ptr<platform::Window> makeWindow();
     ScreenDriver ui;
 };
 
 // Resets the process-wide UI state (application object, alerts, keyboard,
-// animations, bar looks, analytics and push records).
+// animations, bar looks, analytics and push records, the network interface
+// list); part of resetProcessState() in every program that links it.
 void resetUiState();
 
 }  // namespace testsupport

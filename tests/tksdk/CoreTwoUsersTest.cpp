@@ -24,7 +24,7 @@ const char* kDbVar = "ZORVO_CORE_TEST_DB";
 // received and stored as two lines.
 TEST(CoreTwoUsersPeer, DISABLED_ReceivingClient) {
     auto& parent = PeerLink::fromEnvironment();
-    if (!parent) GTEST_SKIP();
+    ASSERT_TRUE(parent) << "runs only as the receiving process of CoreTwoUsersTest";
     std::string local = PeerLink::env(kLocalVar), db = PeerLink::env(kDbVar);
     // Bob's folders lie in the parent test's home, which is this process's
     // application home too (the store opens only under it).

@@ -425,7 +425,7 @@ TEST_F(SendResultLogTest, TheStoreOpensOnAFullFileSystemWithoutItsLog) {
             return 6;
         return 0;
     });
-    if (status == kCannotMount) GTEST_SKIP() << "no small file system: this user may not mount a tmpfs here";
+    ASSERT_NE(status, kCannotMount) << "needs a small file system: this user may not mount a tmpfs here";
     EXPECT_EQ(status, 0) << "status above 128: killed by signal " << status - 128;
 }
 

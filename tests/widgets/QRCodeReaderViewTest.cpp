@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "platform/AppHome.h"
+#include "platform/Log.h"
 #include "platform/Screen.h"
 #include "platform/services/Camera.h"
 #include "support/QrPicture.h"
@@ -195,6 +197,11 @@ TEST_F(ZBarScreenTest, FramesWithoutAWebAddressOpenNothing) {
     Camera::shared().deliverFrame(frameWithCode("http://127.0.0.1:9/"));
     ui.settle();
     EXPECT_EQ(nav->viewControllers().size(), 2u);
+    // A code may be private: the log says that one was read, never its text.
+    std::string logged = platform::fs_util::readFile(platform::logFilePath()).value_or("");
+    EXPECT_NE(logged.find("code read"), std::string::npos) << logged;
+    for (const char* text : {"tel:10086", "javascript:alert(1)", "你好", "127.0.0.1:9"})
+        EXPECT_EQ(logged.find(text), std::string::npos) << text << " in " << logged;
 }
 
 struct ReaderDelegate : QRReaderControllerDelegate {

@@ -7,17 +7,49 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace tmtp_detail {
 
-bool BlockingSocket::Create(int timeoutSeconds) {
+namespace {
+// The open sockets that can be interrupted, by their cancel flag. A socket
+// is closed under the same lock, so an interrupt never reaches a number the
+// system has given to another file.
+std::mutex g_openMutex;
+std::multimap<const std::atomic<bool>*, int>& openSockets() {
+    static std::multimap<const std::atomic<bool>*, int> open;
+    return open;
+}
+}  // namespace
+
+bool BlockingSocket::Create(int timeoutSeconds, const std::atomic<bool>* cancelled) {
     Close();
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) return false;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
     timeval tv{timeoutSeconds, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (cancelled) {
+        // Checked under the lock the interrupt takes: set before, refused
+        // here; set after, this socket is shut down by it.
+        std::lock_guard<std::mutex> g(g_openMutex);
+        if (cancelled->load()) {
+            ::close(fd);
+            errno = ECANCELED;
+            return false;
+        }
+        openSockets().emplace(cancelled, fd);
+    }
+    fd_ = fd;
+    cancelled_ = cancelled;
     return true;
+}
+
+void InterruptSockets(const std::atomic<bool>* cancelled) {
+    std::lock_guard<std::mutex> g(g_openMutex);
+    auto [from, to] = openSockets().equal_range(cancelled);
+    for (auto it = from; it != to; ++it) ::shutdown(it->second, SHUT_RDWR);
 }
 
 bool BlockingSocket::Connect(uint32_t addr, int port) {
@@ -60,8 +92,21 @@ long BlockingSocket::Recv(void* data, std::size_t n) {
 }
 
 void BlockingSocket::Close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    if (cancelled_) {
+        std::lock_guard<std::mutex> g(g_openMutex);
+        auto [from, to] = openSockets().equal_range(cancelled_);
+        for (auto it = from; it != to; ++it)
+            if (it->second == fd_) {
+                openSockets().erase(it);
+                break;
+            }
+        ::close(fd_);
+    } else {
+        ::close(fd_);
+    }
     fd_ = -1;
+    cancelled_ = nullptr;
 }
 
 std::string errnoText(int err) {

@@ -2,6 +2,7 @@
 // (discovery, upload, download). Internal to the transport.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +18,9 @@ public:
     BlockingSocket& operator=(const BlockingSocket&) = delete;
 
     // Creates the socket with send/receive time-outs. False: errno tells.
-    bool Create(int timeoutSeconds);
+    // A socket made with `cancelled` is refused (ECANCELED) once it is set,
+    // and InterruptSockets(cancelled) wakes it from a blocked call.
+    bool Create(int timeoutSeconds, const std::atomic<bool>* cancelled = nullptr);
     // Blocking connect to an address in network order. False: errno tells.
     bool Connect(uint32_t addr, int port);
     // One send call; the count or -1.
@@ -31,7 +34,13 @@ public:
 
 private:
     int fd_ = -1;
+    const std::atomic<bool>* cancelled_ = nullptr;
 };
+
+// Shuts down every open socket created with `cancelled` (which the caller
+// set first): a connect (even one still waiting for the peer's answer), a
+// send or a receive blocked in one fails at once.
+void InterruptSockets(const std::atomic<bool>* cancelled);
 
 // The text of errno (or of `err`).
 std::string errnoText(int err = -1);

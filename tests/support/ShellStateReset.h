@@ -1,0 +1,17 @@
+// The shell's part of the one reset point (PlatformFixture.h): a fresh
+// application delegate, before the layers below are reset (the shared
+// application layer, the chat kit and the object API's client, which the
+// application starts). Included by the fixtures of the shell and of the
+// whole application.
+#pragma once
+
+#include "shell/AppDelegate.h"
+#include "support/AppStateReset.h"
+#include "support/IMClientFixture.h"
+#include "support/PlatformFixture.h"
+
+namespace testsupport {
+
+inline const ProcessReset shellStateReset(ProcessReset::Order::Shell, [] { AppDelegate::resetShared(); });
+
+}  // namespace testsupport
