@@ -75,6 +75,7 @@ void Trace::Add(int level, int module, int id, const char* format, ...) {
 
 void Trace::SetLevelFilter(int filter) {
     std::lock_guard lock(state().mutex);
+    state().repeats.clear();  // a new listener or filter hears every kind of line afresh
     state().filter = filter;
 }
 
@@ -86,6 +87,7 @@ int Trace::LevelFilter() {
 int Trace::SetTraceFile(const std::string& path) {
     TraceState& s = state();
     std::lock_guard lock(s.mutex);
+    s.repeats.clear();
     if (s.file) std::fclose(s.file);
     s.file = nullptr;
     if (path.empty()) return 0;
@@ -95,6 +97,7 @@ int Trace::SetTraceFile(const std::string& path) {
 
 void Trace::SetTraceCallback(TraceCallback* callback) {
     std::lock_guard lock(state().mutex);
+    state().repeats.clear();  // a new listener or filter hears every kind of line afresh
     state().callback = callback;
 }
 
