@@ -7,6 +7,7 @@
 #include "messaging/lib/TKVoipMessages.h"
 #include "platform/AppHome.h"
 #include "platform/Json.h"
+#include "platform/ui/MainThreadRelease.h"
 
 std::shared_ptr<platform::ViewController> AcceptVoipViewController::forCall(std::shared_ptr<TKMessageContent> call,
                                                                             const std::string& fromId) {
@@ -78,7 +79,8 @@ void AcceptVoipViewController::accpetButtonEvent() {
     sessionId = call->sessionId.value_or("");
     remoteIP = call->ip.value_or("");
     remotePort = call->port;
-    if (call->fromId) targetId = *call->fromId;
+    // The other party stays the sender the messaging service named (the
+    // opener checked that the call's own "fromId" agrees).
     remoteControlPort = call->controlPort;
     if (!call->hasUsableAddress()) {
         // Nowhere to answer to: the answer fails as a refused accept does,
@@ -95,7 +97,7 @@ void AcceptVoipViewController::acceptVoipCall() {
     std::weak_ptr<AcceptVoipViewController> weak = self<AcceptVoipViewController>();
     TKVoipManager::sharedVoipManager().acceptVoipWith(
         targetId, sessionId, remoteIP, remotePort, remoteControlPort, {}, [weak](int code, const std::string&) {
-            if (auto s = weak.lock())
+            if (auto s = platform::lockOnAnyThread(weak))
                 s->runOnMain([code](VoipBaseViewController& screen) {
                     static_cast<AcceptVoipViewController&>(screen).onAcceptStatus(code);
                 });

@@ -12,7 +12,15 @@
 #include "messaging/lib/TKVoipMessages.h"
 #include "platform/AppHome.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/MainThreadRelease.h"
 #include "protocol-stack/Voip/VoipPacket.h"
+#include "protocol-stack/Voip/VoipSignal.h"
+#include "protocol-stack/tksdk/Listeners.h"
+
+namespace {
+// The send object that marks the call message's result.
+const std::string kCallMessageObject = "call message";
+}  // namespace
 
 std::string CallVoipViewController::failureText(int code) {
     switch (code) {
@@ -73,13 +81,13 @@ void CallVoipViewController::startVoipCall() {
     TKVoipManager::sharedVoipManager().startVoipWith(
         targetId,
         [weak](const std::string& text, std::size_t) {
-            if (auto s = weak.lock())
+            if (auto s = platform::lockOnAnyThread(weak))
                 s->runOnMain([text](VoipBaseViewController& screen) {
                     static_cast<CallVoipViewController&>(screen).onSetUp(text);
                 });
         },
         [weak](int code, const std::string&) {
-            if (auto s = weak.lock())
+            if (auto s = platform::lockOnAnyThread(weak))
                 s->runOnMain([code](VoipBaseViewController& screen) {
                     auto& self = static_cast<CallVoipViewController&>(screen);
                     if (self.inBlackList_ || code == 200) return;
@@ -121,13 +129,30 @@ void CallVoipViewController::onSetUp(const std::string& text) {
         return;
     }
     TKIMClient::sharedTKIMClient().sendMessage(TKConversationTypePrivate, targetId, call,
-                                               self<CallVoipViewController>(), TKObject{});
+                                               self<CallVoipViewController>(), TKObject{kCallMessageObject});
     startRinging();
 }
 
-void CallVoipViewController::responseSendMessageStatus(int64_t status, int64_t, const TKObject&) {
-    if (status != 405) return;
-    runOnMain([](VoipBaseViewController& screen) { static_cast<CallVoipViewController&>(screen).refused(405); });
+void CallVoipViewController::responseSendMessageStatus(int64_t status, int64_t, const TKObject& object) {
+    if (status == 405) {
+        runOnMain([](VoipBaseViewController& screen) { static_cast<CallVoipViewController&>(screen).refused(405); });
+        return;
+    }
+    // A call message the service did not take never reaches the callee:
+    // no ring-back for nobody, the failure at once.
+    const auto* sent = std::any_cast<std::string>(&object);
+    if (!sent || *sent != kCallMessageObject || tk_code::isAcceptedAck(static_cast<int>(status))) return;
+    runOnMain([](VoipBaseViewController& screen) {
+        auto& self = static_cast<CallVoipViewController&>(screen);
+        if (self.inBlackList_) return;
+        self.stopRinging();
+        self.showFailure(failureText(voip::kSendFailed));
+    });
+}
+
+void CallVoipViewController::noAnswer() {
+    // The callee's screen closes too: the finish message the end button sends.
+    endVoip();
 }
 
 void CallVoipViewController::responseError(int32_t code, int64_t, const TKObject&) {

@@ -6,7 +6,10 @@
 // the screen. A refusal (405 to any of the screen's sends) puts the notice
 // "您的消息已发出，但是被对方拒收。" into the chat (through the opener's
 // interrupt handler) and closes the screen without an alert; a set-up failure
-// shows one alert whose button ends the call.
+// shows one alert whose button ends the call, and so does a call message
+// the service does not take (a status other than 405). When nobody answers
+// within the count-down the screen sends the finish message, so the callee
+// stops ringing too.
 //
 // Thread contract: main thread (results move there, see the base).
 #pragma once
@@ -35,6 +38,9 @@ public:
     // other party (nothing while a call screen is up); a refusal's notice
     // goes into that chat's list. Start-up.
     static void install();
+
+protected:
+    void noAnswer() override;
 
 private:
     void onReceivedMessage(const std::shared_ptr<TKMessage>& message) override;

@@ -17,6 +17,8 @@ void AVSDKLogPrint(int level, const char* message, int length) {
                   std::string(message ? message : "", message && length > 0 ? static_cast<std::size_t>(length) : 0));
 }
 
+// The media layer's own 30 s no-traffic watch; the call screens watch the
+// datagram count themselves and end a call whose network is lost.
 void AVSDKConnectFailedPrint() {
     platform::log("audio connect failed");
 }
@@ -77,12 +79,13 @@ bool TKAVLibCaller::createAvLibLinkWithUserId(const std::string&, const std::str
     std::string address = getIPAddress();
     // Without an address of the device the transport binds any address.
     const char* localIP = address == "error" ? nullptr : address.c_str();
+    // The user's choices made before the path ran are what it starts with.
     bool ok = VELK_Audio_CreateLocal(kChannel) == 0 && VELK_Audio_SetSendCodec(kSilkCodec) == 0 &&
-              VELK_Audio_SetLoudspeakerStatus(0) == 0 &&
+              VELK_Audio_SetLoudspeakerStatus(loudSpeaker_ ? 1 : 0) == 0 &&
               VELK_Transport_Start(localIP, static_cast<std::uint16_t>(voipLocalPort_), remoteIP.c_str(),
                                    static_cast<std::uint16_t>(port), AVSDKConnectFailedPrint, nullptr) == 0 &&
               VELK_Audio_CreateRemote(kChannel) == 0 && VELK_Audio_StartRecvRemote(kChannel) == 0 &&
-              VELK_Audio_StartSendLocal(kChannel) == 0;
+              (muted_ ? VELK_Audio_SetMute(1) == 0 : VELK_Audio_StartSendLocal(kChannel) == 0);
     if (!ok) {
         DeleteChannelLocked();
         return false;
@@ -92,16 +95,52 @@ bool TKAVLibCaller::createAvLibLinkWithUserId(const std::string&, const std::str
 
 int TKAVLibCaller::SetLoudSpeakerEnable(bool enable) {
     std::lock_guard lock(mutex_);
-    if (!running_) return -1;
-    return VELK_Audio_SetLoudspeakerStatus(enable ? 1 : 0);
+    if (running_ && VELK_Audio_SetLoudspeakerStatus(enable ? 1 : 0) != 0) return -1;
+    loudSpeaker_ = enable;
+    return 0;
 }
 
 int TKAVLibCaller::setAudioMute(bool mute) {
     std::lock_guard lock(mutex_);
-    if (!running_) return -1;
-    int sending = mute ? VELK_Audio_StopSendLocal(kChannel) : VELK_Audio_StartSendLocal(kChannel);
-    int muted = VELK_Audio_SetMute(mute ? 1 : 0);
-    return sending == 0 && muted == 0 ? 0 : -1;
+    if (running_) {
+        int sending = mute ? VELK_Audio_StopSendLocal(kChannel) : VELK_Audio_StartSendLocal(kChannel);
+        int muted = VELK_Audio_SetMute(mute ? 1 : 0);
+        if (sending != 0 || muted != 0) {
+            // Back to what the path did before, as far as it goes.
+            if (muted_) {
+                VELK_Audio_StopSendLocal(kChannel);
+                VELK_Audio_SetMute(1);
+            } else {
+                VELK_Audio_SetMute(0);
+                VELK_Audio_StartSendLocal(kChannel);
+            }
+            return -1;
+        }
+    }
+    muted_ = mute;
+    return 0;
+}
+
+bool TKAVLibCaller::muted() const {
+    std::lock_guard lock(mutex_);
+    return muted_;
+}
+
+bool TKAVLibCaller::loudSpeaker() const {
+    std::lock_guard lock(mutex_);
+    return loudSpeaker_;
+}
+
+void TKAVLibCaller::resetSwitches() {
+    std::lock_guard lock(mutex_);
+    muted_ = loudSpeaker_ = false;
+}
+
+TKAVLibCaller::Datagrams TKAVLibCaller::mediaDatagrams() const {
+    std::lock_guard lock(mutex_);
+    Datagrams d;
+    if (running_) VELK_Transport_Datagrams(&d.accepted, &d.rejected);
+    return d;
 }
 
 int TKAVLibCaller::UnInitAVSDK() {

@@ -11,10 +11,20 @@
 // reports false. The transport binds the device's IPv4 address (Wi-Fi, else
 // cellular), or any address when the device has neither.
 //
+// Mute and loudspeaker are the user's choices: chosen before the voice path
+// runs they are kept and applied as it starts (muted: the microphone is not
+// sent), chosen while it runs they are applied at once and kept only when
+// the media layer took them. muted() and loudSpeaker() say what the voice
+// path does (or will do when it starts); resetSwitches() forgets both (a
+// new call). mediaDatagrams() counts what the voice path took from the
+// relay (the call screens watch it for a lost network) and what it dropped
+// from anywhere else.
+//
 // Thread contract: any thread; one lock serialises start, switches and
 // tear-down, so a tear-down asked for during a start runs after it.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -28,8 +38,16 @@ public:
     // The first two arguments are not read (the session lives in the relay's pairing).
     bool createAvLibLinkWithUserId(const std::string& userId, const std::string& sessionId, const std::string& remoteIP,
                                    int port);
+    // 0 when the choice is kept (applied, or to be applied at the start).
     int SetLoudSpeakerEnable(bool enable);
     int setAudioMute(bool mute);
+    bool muted() const;
+    bool loudSpeaker() const;
+    void resetSwitches();
+    struct Datagrams {
+        std::uint64_t accepted = 0, rejected = 0;
+    };
+    Datagrams mediaDatagrams() const;
     // Stops the voice path; 0 also when there was none.
     int UnInitAVSDK();
     // True while a voice path runs.
@@ -46,4 +64,6 @@ private:
     mutable std::mutex mutex_;
     int voipLocalPort_ = 0;
     bool running_ = false;
+    bool muted_ = false;
+    bool loudSpeaker_ = false;
 };

@@ -64,7 +64,11 @@ std::string TKVoipManager::currentUserId() const {
 
 void TKVoipManager::startVoipWith(const std::string& targetId, DataReceiver data, ErrorReceiver error) {
     std::string userId = currentUserId();
-    if (targetId.empty() || userId.empty()) return;
+    if (targetId.empty() || userId.empty()) {
+        // Nothing can go out: the screen learns it at once.
+        if (error) error(voip::kSendFailed, "no messaging user");
+        return;
+    }
     auto listener = std::make_shared<TKVoipListener>(std::move(data), std::move(error));
     voip::VoipSignal::shared().StartCall(currentAppKey(), connectToken(), userId, targetId,
                                          TKAVLibCaller::sharedAVLibCaller().voipLocalPort(), listener);

@@ -5,7 +5,9 @@
 // locking while a call is set up or held (the idle timer is off from a start
 // or accept until the next end).
 //
-// A request with a missing input sends nothing and calls no receiver. The
+// A request with a missing input sends nothing; a start without the callee
+// or the messaging user reports kSendFailed ("nothing sent") to its error
+// receiver on the caller's thread, the others call no receiver. The
 // receivers run on the signalling worker thread, never on the caller's: a
 // receiver that touches a screen moves to the main loop itself. An accept and
 // an end report through the error receiver with the reply's status, 200

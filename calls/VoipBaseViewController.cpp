@@ -12,12 +12,14 @@
 #include "messaging/lib/TKVoipMessages.h"
 #include "platform/AppHome.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/services/ProximitySensor.h"
 #include "platform/services/SystemSound.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MainThreadRelease.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace platform;
@@ -60,6 +62,8 @@ void VoipBaseViewController::viewDidLoad() {
     // The call's port: the system's choice, bound by the first signalling
     // request and then taken by the media transport.
     TKAVLibCaller::sharedAVLibCaller().setVoipLocalPort(0);
+    // A new call starts unmuted, on the earpiece.
+    TKAVLibCaller::sharedAVLibCaller().resetSwitches();
     TKKitUtility::setVoipRunning(true);
     layoutVoipView();
     ProximitySensor::shared().setMonitoringEnabled(true);
@@ -161,7 +165,7 @@ void VoipBaseViewController::observeMessages() {
     NotificationCenter::defaultCenter().addObserver(
         TKDidReceiveMessageNotification,
         [weak](const Notification& n) {
-            auto s = weak.lock();
+            auto s = platform::lockOnAnyThread(weak);
             const auto* message = n.objectAs<std::shared_ptr<TKMessage>>();
             if (!s || !message || !*message || s->ended_) return;
             if ((*message)->targetId != s->targetId) return;
@@ -210,8 +214,12 @@ void VoipBaseViewController::updateReducingTime() {
     auto elapsed = static_cast<std::int64_t>(platform::clock().now() - delayTime_);
     if (elapsed > static_cast<std::int64_t>(kNoAnswerSeconds)) {
         stopReducingTime();
-        endVoipAndExit();
+        noAnswer();
     }
+}
+
+void VoipBaseViewController::noAnswer() {
+    endVoipAndExit();
 }
 
 void VoipBaseViewController::stopReducingTime() {
@@ -222,6 +230,8 @@ void VoipBaseViewController::stopReducingTime() {
 void VoipBaseViewController::startCalculateTime() {
     stopReducingTime();
     startTime_ = platform::clock().now();
+    lastMediaTime_ = startTime_;
+    lastMediaCount_ = TKAVLibCaller::sharedAVLibCaller().mediaDatagrams().accepted;
     std::weak_ptr<VoipBaseViewController> weak = self<VoipBaseViewController>();
     calllingTimer_ = Timer::scheduled(1, true, [weak](Timer&) {
         if (auto s = weak.lock()) s->updateCallingTime();
@@ -230,7 +240,31 @@ void VoipBaseViewController::startCalculateTime() {
 }
 
 void VoipBaseViewController::updateCallingTime() {
-    timeConsumingLabel->text = durationText(static_cast<std::int64_t>(platform::clock().now() - startTime_));
+    double now = platform::clock().now();
+    timeConsumingLabel->text = durationText(static_cast<std::int64_t>(now - startTime_));
+    watchMedia(now);
+}
+
+void VoipBaseViewController::watchMedia(double now) {
+    auto& caller = TKAVLibCaller::sharedAVLibCaller();
+    std::uint64_t count = caller.mediaDatagrams().accepted;
+    // Only a running voice path can hear nothing: before it runs (the
+    // relay's answer still to come) the signalling's own time-out holds.
+    if (!caller.running() || count != lastMediaCount_) {
+        lastMediaCount_ = count;
+        lastMediaTime_ = now;
+        return;
+    }
+    if (now - lastMediaTime_ < kNoMediaSeconds) return;
+    platform::log("call: nothing from the relay for " + std::to_string(static_cast<int>(kNoMediaSeconds)) +
+                  " s, the call ends");
+    // Ended as a failed call: the other side is told (when the messaging
+    // service can still be reached; else its own watch ends it), the voice
+    // path and the relay's session end, and the parent reads why.
+    endVoip();
+    auto alert = std::make_shared<AlertView>("提示", "当前网络不可用", std::weak_ptr<AlertViewDelegate>(), std::nullopt,
+                                             std::vector<std::string>{"确定"});
+    alert->show();
 }
 
 void VoipBaseViewController::stopCalculateTime() {
@@ -267,23 +301,31 @@ void VoipBaseViewController::audioPlayerDidFinishPlaying(AudioPlayer& player, bo
     if (ringingPlayer.get() == &player) ringingPlayer.reset();
 }
 
+// The buttons show what the voice path does: a choice made before it runs
+// is kept for its start, one the media layer refuses leaves the button as
+// it was.
 void VoipBaseViewController::muteStatusWillChange() {
-    muteButton->setSelected(!muteButton->isSelected());
-    TKAVLibCaller::sharedAVLibCaller().setAudioMute(muteButton->isSelected());
+    auto& caller = TKAVLibCaller::sharedAVLibCaller();
+    caller.setAudioMute(!caller.muted());
+    muteButton->setSelected(caller.muted());
 }
 
 void VoipBaseViewController::speakerStatusWillChange() {
-    speakerButton->setSelected(!speakerButton->isSelected());
-    speakerStatusDidChange(speakerButton->isSelected());
+    speakerStatusDidChange(!TKAVLibCaller::sharedAVLibCaller().loudSpeaker());
 }
 
 void VoipBaseViewController::speakerStatusDidChange(bool on) {
-    AudioSession::shared().setCategory(on ? AudioSession::kCategoryPlayback : AudioSession::kCategoryPlayAndRecord);
-    TKAVLibCaller::sharedAVLibCaller().SetLoudSpeakerEnable(on);
+    auto& caller = TKAVLibCaller::sharedAVLibCaller();
+    caller.SetLoudSpeakerEnable(on);
+    bool speaker = caller.loudSpeaker();
+    AudioSession::shared().setCategory(speaker ? AudioSession::kCategoryPlayback
+                                               : AudioSession::kCategoryPlayAndRecord);
+    if (speakerButton) speakerButton->setSelected(speaker);
 }
 
 void VoipBaseViewController::didAcceptVoIPCall() {
-    speakerStatusDidChange(false);
+    // The route the parent chose while it rang (the earpiece unless 免提).
+    speakerStatusDidChange(TKAVLibCaller::sharedAVLibCaller().loudSpeaker());
 }
 
 // ---------------------------------------------------------------- hang-up

@@ -40,6 +40,13 @@ public:
     static constexpr int kMuteLabelTag = 1003;
     static constexpr int kSpeakerLabelTag = 1004;
     static constexpr double kNoAnswerSeconds = 60;
+    // A call whose running voice path has had nothing from the relay for
+    // this long ends as a failed call. The voice path sends a receiver
+    // report every second even while its side is muted or silent, so 20
+    // quiet seconds are a lost network, not a pause; it is long enough to
+    // ride out a switch between Wi-Fi and cellular, and it ends the call
+    // before the signalling's 30 s time-outs would.
+    static constexpr double kNoMediaSeconds = 20;
 
     VoipBaseViewController();
     ~VoipBaseViewController() override;
@@ -69,6 +76,7 @@ public:
     void stopReducingTime();
     void startRinging();
     void stopRinging();
+    // Asks the media bridge for the route and shows the one it takes.
     void speakerStatusDidChange(bool on);
     void didAcceptVoIPCall();
     virtual void didFinishVoIPCall() {}
@@ -90,6 +98,9 @@ public:
     void alertViewClickedButton(platform::AlertView&, int index) override;
 
 protected:
+    // The no-answer count-down has run out: the call closes without a word
+    // to the other side (the outgoing screen tells the callee).
+    virtual void noAnswer();
     // Runs `work` on the main loop while the screen has not ended.
     void runOnMain(std::function<void(VoipBaseViewController&)> work);
     void showFailure(const std::string& message);
@@ -103,9 +114,12 @@ protected:
 private:
     void updateCallingTime();
     void updateReducingTime();
+    void watchMedia(double now);
 
     std::atomic<bool> ended_{false};
     std::shared_ptr<platform::Timer> calllingTimer_;
     double startTime_ = 0;
     double delayTime_ = 0;
+    double lastMediaTime_ = 0;
+    std::uint64_t lastMediaCount_ = 0;
 };

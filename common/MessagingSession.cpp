@@ -90,6 +90,14 @@ void MessagingSession::start(std::shared_ptr<LogInResult> loginResult, std::func
             if (auto self = weak.lock()) self->askMissingContactsAgain();
         },
         this);
+    // A call rings wherever the parent is, whichever tab or screen shows.
+    center.addObserver(
+        TKDidReceiveMessageNotification,
+        [](const Notification& n) {
+            if (const auto* message = n.objectAs<std::shared_ptr<TKMessage>>(); message && *message)
+                TKIM::invokeVoIPCall(nullptr, *message);
+        },
+        this);
     connect();
     contactsQueue_.clear();
     for (std::size_t i = 0; i < students.size(); ++i) contactsQueue_.push_back(i);

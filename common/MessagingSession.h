@@ -44,7 +44,9 @@ public:
     ~MessagingSession() override;
 
     // Signs the parent of `loginResult` in: SignedInSession's parent, the
-    // connection, the contacts chain of every child. `connected` runs on the
+    // connection, the contacts chain of every child, and the incoming-call
+    // listener (a fresh call message opens the incoming-call screen over
+    // whatever shows, until signOut). `connected` runs on the
     // main loop after every successful connect (the main screen's badge).
     void start(std::shared_ptr<LogInResult> loginResult, std::function<void()> connected);
 

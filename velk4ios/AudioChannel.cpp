@@ -53,7 +53,7 @@ int LocalAudioChannel::CreateCommon(const char* name, bool consoleLine) {
         Fail(" %s _voeNetwork->RegisterExternalTransport() fail");
         return -1;
     }
-    if (consoleLine) std::printf("create local audio %d , %s\r\n", sessionId_, name);
+    if (consoleLine) Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "create local audio %d , %s", sessionId_, name);
     transport_->RegisterLocalChannel(kAudio, voiceChannel_, sessionId_);
     CodecInst codec;
     if (codec_->GetCodec(codecIndex_, codec) == -1) {

@@ -72,9 +72,10 @@ FXExternalTransport::~FXExternalTransport() {
     event_.notify_all();
     if (registerThread_.joinable()) {
         registerThread_.join();
-        std::printf("register thread stopped!\n");
+        Trace::Add(kTraceDebug, kTraceTransport, kTraceId, "register thread stopped!");
     }
-    if (udp_ && processThread_.Stop() == 0) std::printf("callback thread stopped!\n");
+    if (udp_ && processThread_.Stop() == 0)
+        Trace::Add(kTraceDebug, kTraceTransport, kTraceId, "callback thread stopped!");
     if (udp_) {
         if (udp_->IsReceiving()) udp_->StopReceiving();
         FXUdpTransportImpl::Destroy(udp_);
@@ -130,6 +131,11 @@ int FXExternalTransport::StartTransport(int mode, const char* localIP, std::uint
     }
     udp_->SetSendIP(remoteIP_);
     udp_->SetSendPort(remotePort_);
+    // Datagrams are taken only from where the media goes (the relay's address
+    // and port): one from anywhere else is counted and dropped, so a stranger
+    // cannot feed the call's channels.
+    udp_->SetIPFilter(remoteIP_);
+    udp_->SetPortFilter(remotePort_);
     if (udp_->StartReceiving(8) == -1) {
         Trace::Add(kTraceError, kTraceTransport, kTraceId, "%s _fx_udp_transport StartReceiving fail", name);
         recvEnabled_ = false;
@@ -171,7 +177,7 @@ bool FXExternalTransport::RegisterThreadProcess() {
     bool signalled =
         platform::clock().waitFor(lock, event_, 0.3, [this] { return eventSignalled_ || registered_.load(); });
     if (signalled || registered_) {
-        std::printf("channel has register,register thread quit\n");
+        Trace::Add(kTraceDebug, kTraceTransport, kTraceId, "channel has register,register thread quit");
         return false;
     }
     return true;
@@ -214,7 +220,7 @@ int FXExternalTransport::StopRecv() {
 
 int FXExternalTransport::RegisterLocalChannel(int type, int channel, int sessionId) {
     std::lock_guard lock(mapLock_);
-    std::printf("register local channel session_id=%d type=%d\n", sessionId, type);
+    Trace::Add(kTraceDebug, kTraceTransport, kTraceId, "register local channel session_id=%d type=%d", sessionId, type);
     auto key = mapKey(type, channel);
     auto it = map_.find(key);
     if (it == map_.end()) {
@@ -441,7 +447,7 @@ void FXExternalTransport::IncomingRTPPacket(const std::uint8_t* data, std::size_
             eventSignalled_ = true;
         }
         event_.notify_all();
-        std::printf("channel has register!!!\n");
+        Trace::Add(kTraceDebug, kTraceTransport, kTraceId, "channel has register!!!");
         return;
     }
     OnIncomingRTPPacketMulti(data, length);

@@ -66,6 +66,8 @@ public:
     FXExternalTransport(const FXExternalTransport&) = delete;
     FXExternalTransport& operator=(const FXExternalTransport&) = delete;
 
+    // Binds the local port and sends to the remote address and port; only
+    // datagrams from that address and port are taken (the sender filters).
     int StartTransport(int mode, const char* localIP, std::uint16_t localPort, const char* remoteIP,
                        std::uint16_t remotePort, NoDataCallback noData, const std::uint8_t* credKey);
     int StartSend();

@@ -716,6 +716,7 @@ void FXUdpTransportImpl::IncomingRTPFunction(const std::uint8_t* data, std::size
     {
         std::lock_guard lock(filterLock_);
         if (!FilterIPAddress(from)) {
+            ++rejected_;
             Trace::Add(kTraceStream, kTraceTransport, id_, "Incoming RTP packet blocked by IP filter");
             return;
         }
@@ -729,6 +730,7 @@ void FXUdpTransportImpl::IncomingRTPFunction(const std::uint8_t* data, std::size
             copyText(lastSenderIP_, ip);
         }
         if (filterPort_ != 0 && filterPort_ != port) {
+            ++rejected_;
             lastSenderIP_[0] = 0;
             Trace::Add(kTraceStream, kTraceTransport, id_,
                        "Incoming RTP packet blocked by filter incoming from port:%d\t\t\t\tallowed port:%d", port,
@@ -737,6 +739,7 @@ void FXUdpTransportImpl::IncomingRTPFunction(const std::uint8_t* data, std::size
         }
         lastSenderPort_ = port;
     }
+    ++accepted_;
     UdpTransportData* receiver;
     {
         std::lock_guard lock(packetLock_);

@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -129,6 +130,9 @@ public:
     std::int32_t GetSenderAddress(const sockaddr_storage& address, char* ip, std::uint32_t& ipLength,
                                   std::uint16_t& port);
     void SetNoDataCallback(NoDataCallback callback);
+    // Datagrams that passed the sender filters, and those the filters dropped.
+    std::uint64_t AcceptedDatagrams() const { return accepted_; }
+    std::uint64_t RejectedDatagrams() const { return rejected_; }
 
     int SendPacket(int channel, const void* data, std::size_t length) override;
     int SendRTCPPacket(int channel, const void* data, std::size_t length) override;
@@ -178,5 +182,6 @@ private:
     NoDataCallback noData_;
     std::int64_t lastProcessTime_ = 0;
     std::uint64_t traffic_ = 0;
+    std::atomic<std::uint64_t> accepted_{0}, rejected_{0};
     UdpTransportData* receiver_ = nullptr;
 };

@@ -436,7 +436,7 @@ int IMediaSession::SetRotation(int index, int degrees) {
 int IMediaSession::SetLocalPreview(void* view) {
     // The preview needs a running camera and a view to put its layer in.
     if (captureId_ < 0 || !view) {
-        std::printf("local channel not create\n");
+        Trace::Add(kTraceError, kTraceVoice, kTraceId, "local channel not create");
         return -1;
     }
     previewLayer_ = true;

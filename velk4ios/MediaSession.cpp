@@ -116,7 +116,7 @@ int MediaSession::ChangeRemoteRender(int, void* view) {
 }
 
 int MediaSession::CreateLocalAudioChannel(int sessionId, int codecIndex, int rtcp) {
-    std::printf("create local audio %d , %s\r\n", sessionId, "CreateLocalAudioChannel");
+    Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "create local audio %d , %s", sessionId, "CreateLocalAudioChannel");
     return CreateLocalAudio(sessionId, [&] {
         return std::make_unique<LocalAudioChannel>(voeBase_, voeNetwork_, voeCodec_, voeRtpRtcp_, voeProcessing_,
                                                    transport_.get(), sessionId, codecIndex, rtcp != 0);

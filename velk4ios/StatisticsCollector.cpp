@@ -182,7 +182,7 @@ int StatisticsCollector::Report(int endReason) {
             uploadStatus_ = status;
         });
         started_ = false;
-        std::printf("%s\n", report_.c_str());
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "%s", report_.c_str());
     }
     if (previous.joinable()) previous.join();
     return 0;
@@ -285,12 +285,12 @@ std::string HttpResponseParser::body() const {
 
 int StatisticsTcpClient::Connect(const char* ip, int port) {
     if (connected_) {
-        std::printf("%s\n", "socket is connected");
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "%s", "socket is connected");
         return -1;
     }
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
-        std::printf("%s\n", "create socket error");
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "%s", "create socket error");
         return -1;
     }
     sockaddr_in address{};
@@ -298,36 +298,36 @@ int StatisticsTcpClient::Connect(const char* ip, int port) {
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     if (inet_pton(AF_INET, ip, &address.sin_addr) != 1) {
         Close();
-        std::printf("connect to server error,ret = %d\n", -1);
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "connect to server error,ret = %d", -1);
         return -1;
     }
     int ret = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
     if (ret != 0) {
-        std::printf("connect to server error,ret = %d\n", ret);
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "connect to server error,ret = %d", ret);
         Close();
         return -1;
     }
     timeval timeout{5, 0};
     if (setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0)
-        std::printf("set receive timeout failed\n");
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "set receive timeout failed");
     if (setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0)
-        std::printf("set send timeout failed\n");
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "set send timeout failed");
     connected_ = true;
     return 0;
 }
 
 int StatisticsTcpClient::Send(const char* data, int length) {
     if (!connected_) {
-        std::printf("socket is not connected when send\n");
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "socket is not connected when send");
         return -1;
     }
     if (fd_ < 0) {
-        std::printf("socket is null\n");
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "socket is null");
         return -1;
     }
     ssize_t sent = send(fd_, data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
     if (sent < 0) {
-        std::printf("socket send error last error %d\n", errno);
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "socket send error last error %d", errno);
         return -1;
     }
     return static_cast<int>(sent);
@@ -335,17 +335,17 @@ int StatisticsTcpClient::Send(const char* data, int length) {
 
 int StatisticsTcpClient::Receive(char** buffer) {
     if (!connected_) {
-        std::printf("socket is not connected when receive\n");
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "socket is not connected when receive");
         return -1;
     }
     if (fd_ < 0) {
-        std::printf("socket is null\n");
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "socket is null");
         return -1;
     }
     char* data = new char[1000];
     ssize_t got = recv(fd_, data, 1000, 0);
     if (got < 0) {
-        std::printf("socket recv error last error %d\n", errno);
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "socket recv error last error %d", errno);
         delete[] data;
         return -1;
     }
@@ -367,11 +367,11 @@ int HttpPost(const std::string& host, int port, const std::string& path, const s
         body;
     StatisticsTcpClient client;
     if (client.Connect(host.c_str(), port) != 0) {
-        std::printf("%s\n", "socket connect error");
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "%s", "socket connect error");
         return -1;
     }
     if (client.Send(request.data(), static_cast<int>(request.size())) < static_cast<int>(request.size())) {
-        std::printf("%s\n", "socket send error");
+        Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "%s", "socket send error");
         return -1;
     }
     HttpResponseParser parser;
@@ -380,13 +380,13 @@ int HttpPost(const std::string& host, int port, const std::string& path, const s
         int got = client.Receive(&piece);
         if (got <= 0) {
             delete[] piece;
-            std::printf("%s\n", "socket recv error");
+            Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "%s", "socket recv error");
             return -1;
         }
         HttpResponseParser::Result result = parser.Feed(piece, static_cast<std::size_t>(got));
         delete[] piece;
         if (result == HttpResponseParser::kError) {
-            std::printf("%s\n", "parse error");
+            Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "%s", "parse error");
             return -1;
         }
         if (result == HttpResponseParser::kComplete) {

@@ -1,7 +1,10 @@
 // The media layer's trace facility: one process-wide filter, an optional
 // trace file and an optional callback. Every line carries a level, a module
 // and an id; it is formatted into at most 255 characters and written only
-// when its level passes the filter.
+// when its level passes the filter. Lines of one format (other than the
+// entry, exit and "already" levels) come at most once a second of the
+// process clock; the next one written counts those left out. A new filter,
+// file or callback starts the count afresh.
 //
 // Levels: kTraceError (4) for failures, kTraceStream (0x400) for per-packet
 // notes, kTraceDebug (0x800) for entry and exit lines, kTraceInfo (0x1000)

@@ -127,7 +127,7 @@ std::int32_t VELK_Audio_CreateLocal(int sessionId) {
     const char* name = "VELK_Audio_CreateLocal";
     into(name);
     if (!gSession) return -1;
-    std::printf("create local audio %d , %s\r\n", sessionId, name);
+    Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "create local audio %d , %s", sessionId, name);
     if (gSession->CreateLocalAudioChannel(sessionId, 0, 1) == -1) return -1;
     out(name);
     return 0;
@@ -225,6 +225,14 @@ std::uint16_t VELK_Transport_LocalPort() {
     std::lock_guard lock(apiMutex());
     if (!gSession || !gSession->transport()) return 0;
     return gSession->transport()->localPort();
+}
+
+std::int32_t VELK_Transport_Datagrams(std::uint64_t* accepted, std::uint64_t* rejected) {
+    std::lock_guard lock(apiMutex());
+    FXUdpTransportImpl* udp = gSession && gSession->transport() ? gSession->transport()->udpTransport() : nullptr;
+    if (accepted) *accepted = udp ? udp->AcceptedDatagrams() : 0;
+    if (rejected) *rejected = udp ? udp->RejectedDatagrams() : 0;
+    return udp ? 0 : -1;
 }
 
 std::int32_t VELK_Audio_SetSendCodec(int codecIndex) {

@@ -56,6 +56,10 @@ std::int32_t VELK_Transport_Start(const char* localIP, std::uint16_t localPort, 
 // The local port of the started transport: the one given, or the one the
 // system chose for port 0. 0 without a started transport.
 std::uint16_t VELK_Transport_LocalPort();
+// The datagrams the started transport took from the remote address and port
+// it sends to, and those it dropped because they came from anywhere else;
+// -1 and both 0 without a started transport. Either pointer may be null.
+std::int32_t VELK_Transport_Datagrams(std::uint64_t* accepted, std::uint64_t* rejected);
 std::int32_t VELK_Audio_SetSendCodec(int codecIndex);
 std::int32_t VELK_Transport_Callback(int audio, int rtcp, const void* data, int length);
 std::int32_t VELK_Transport_OriginalCallback(int audio, int rtcp, const void* data, int length);

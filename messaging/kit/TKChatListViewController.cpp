@@ -14,6 +14,7 @@
 #include "messaging/lib/TKVoipMessages.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/MainThreadRelease.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace platform;
@@ -49,7 +50,8 @@ void TKChatListViewController::viewDidLoad() {
             auto* message = n.objectAs<std::shared_ptr<TKMessage>>();
             auto* left = n.info<std::int64_t>("left");
             if (!message || !*message) return;
-            if (auto s = weak.lock()) s->onReceivedMessageNotification(*message, left ? *left : 0);
+            // The messaging thread: the list's last release still happens on the main thread.
+            if (auto s = platform::lockOnAnyThread(weak)) s->onReceivedMessageNotification(*message, left ? *left : 0);
         },
         this);
     // Status changes the facade relays; arrive on the library's thread.

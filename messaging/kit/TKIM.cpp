@@ -18,9 +18,11 @@
 #include "messaging/lib/TKVoipMessages.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 
 using namespace platform;
 
@@ -60,25 +62,55 @@ TKIM::IncomingCallScreen& TKIM::incomingCallScreen() {
 
 bool TKIM::isFreshCall(const TKMessage& message) {
     if (!TKMessageUtility::isExactly<TKVoipCallMessage>(message.content)) return false;
+    // A call comes from the other party of a private chat, who sent it.
+    if (message.conversationType != TKConversationTypePrivate) return false;
     if (TKKitUtility::getIsVoipRunningOrNot()) return false;
     // The sent time counts in whole seconds, its fraction dropped.
     auto age = static_cast<std::int64_t>(std::floor(platform::clock().now())) - message.sentTime / 1000;
     return age < kCallMessageLifetime;
 }
 
+namespace {
+
+// The screen on top of the key window: its root, or what that presents, and
+// so on up.
+std::shared_ptr<ViewController> topmostScreen() {
+    Window* window = Application::shared().keyWindow();
+    auto screen = window ? window->rootViewController() : nullptr;
+    while (screen && screen->presentedViewController()) screen = screen->presentedViewController();
+    return screen;
+}
+
+// The call content whose screen was opened last: the open chat, the
+// conversation list and the signed-in session may all hand the same
+// received message over, and it rings once.
+std::weak_ptr<TKVoipCallMessage>& lastCallOpened() {
+    static std::weak_ptr<TKVoipCallMessage> last;
+    return last;
+}
+
+}  // namespace
+
 void TKIM::invokeVoIPCall(const std::shared_ptr<ViewController>& presenter, const std::shared_ptr<TKMessage>& message) {
-    if (!presenter || !message || !isFreshCall(*message)) return;
+    if (!message || !isFreshCall(*message)) return;
     auto call = std::dynamic_pointer_cast<TKVoipCallMessage>(message->content);
-    std::string fromId = call->fromId.value_or("");
-    if (fromId.empty()) fromId = message->targetId;
+    // The caller is who the messaging service says sent the call; a call
+    // message that names somebody else is not believed.
+    const std::string& fromId = message->targetId;
+    if (fromId.empty() || (call->fromId && !call->fromId->empty() && *call->fromId != fromId)) {
+        platform::log("call message from " + fromId + " names another caller: dropped");
+        return;
+    }
+    bool anywhere = !presenter;
     std::weak_ptr<ViewController> weak = presenter;
-    postToMain([weak, call, fromId] {
-        auto from = weak.lock();
+    postToMain([weak, anywhere, call, fromId] {
+        auto from = anywhere ? topmostScreen() : weak.lock();
         auto& factory = incomingCallScreen();
-        if (!from || !factory) return;
+        if (!from || !factory || lastCallOpened().lock() == call) return;
         // The factory opens nothing while a call screen is up.
         auto screen = factory(call, fromId);
         if (!screen) return;
+        lastCallOpened() = call;
         auto nav = std::make_shared<NavigationController>(screen);
         if (auto* own = from->navigationController())
             own->presentViewController(nav, true);

@@ -161,13 +161,16 @@ public:
         std::shared_ptr<TKVoipCallMessage> call, const std::string& fromId)>;
     static IncomingCallScreen& incomingCallScreen();
     static constexpr std::int64_t kCallMessageLifetime = 60;
-    // A call message (exactly that content) sent less than a minute ago
-    // (whole seconds of its sent time), while no call runs.
+    // A call message (exactly that content) of a private chat sent less than
+    // a minute ago (whole seconds of its sent time), while no call runs.
     static bool isFreshCall(const TKMessage& message);
     // Presents the incoming-call screen for `message` from `presenter` (its
-    // navigation stack when it has one), in a navigation stack of its own,
-    // on the main loop, when isFreshCall holds; any thread. The screen's
-    // other party is the call's "fromId" (else the message's target).
+    // navigation stack when it has one; null: the key window's topmost
+    // screen), in a navigation stack of its own, on the main loop, when
+    // isFreshCall holds; any thread. The screen's other party is the
+    // message's sender; a call whose "fromId" names someone else opens
+    // nothing. One received call opens one screen, however many of the
+    // open chat, the conversation list and the signed-in session hand it on.
     static void invokeVoIPCall(const std::shared_ptr<platform::ViewController>& presenter,
                                const std::shared_ptr<TKMessage>& message);
 

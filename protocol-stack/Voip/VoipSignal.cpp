@@ -96,9 +96,17 @@ public:
         ssize_t sent = sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
         return sent == static_cast<ssize_t>(bytes.size());
     }
-    // The next datagram (at most 1024 bytes) within 30 s of the process
-    // clock; false on time-out, error or Cancel.
-    bool Receive(std::vector<std::uint8_t>* out) {
+    // The next datagram (at most 1024 bytes) from `ip`:`port`, the peer the
+    // request went to, within 30 s of the process clock; datagrams from
+    // anywhere else are counted and skipped. False on time-out, error or
+    // Cancel.
+    bool Receive(const std::string& ip, int port, std::vector<std::uint8_t>* out) {
+        sockaddr_in expected{};
+        if (inet_pton(AF_INET, ip.c_str(), &expected.sin_addr) != 1) {
+            errno = EDESTADDRREQ;
+            return false;
+        }
+        expected.sin_port = htons(static_cast<std::uint16_t>(port));
         double deadline = platform::clock().now() + kTimeoutSeconds;
         for (;;) {
             if (cancelled_) {
@@ -114,8 +122,20 @@ public:
             }
             if (n > 0 && (p[0].revents & POLLIN)) {
                 out->assign(kMaxReply, 0);
-                ssize_t got = recv(fd_, out->data(), out->size(), 0);
+                sockaddr_in from{};
+                socklen_t fromLength = sizeof from;
+                ssize_t got =
+                    recvfrom(fd_, out->data(), out->size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
                 if (got < 0) return false;
+                if (from.sin_family != AF_INET || from.sin_addr.s_addr != expected.sin_addr.s_addr ||
+                    from.sin_port != expected.sin_port) {
+                    if (skipped_++ % 100 == 0) platform::log("voip: a datagram from elsewhere skipped");
+                    if (platform::clock().now() >= deadline) {
+                        errno = ETIMEDOUT;
+                        return false;
+                    }
+                    continue;
+                }
                 out->resize(static_cast<std::size_t>(got));
                 return true;
             }
@@ -135,6 +155,7 @@ private:
     int fd_ = -1;
     int wake_ = -1;
     int port_ = 0;
+    std::uint64_t skipped_ = 0;
     std::atomic<bool> cancelled_{false};
 };
 
@@ -369,7 +390,7 @@ void VoipSignal::CallThread(CallParams p) {
     call.AddString(p.targetId);
     if (!socket->SendTo(server, serverPort, call.bytes())) return fail(kSendFailed, systemText(errno), true);
     std::vector<std::uint8_t> reply;
-    if (!socket->Receive(&reply)) return fail(kReceiveFailed, systemText(errno), true);
+    if (!socket->Receive(server, serverPort, &reply)) return fail(kReceiveFailed, systemText(errno), true);
     PacketReader callReply(reply.data(), reply.size());
     auto status = callReply.Status();
     if (!status) return fail(kReceiveFailed, "reply too short", true);
@@ -398,7 +419,7 @@ void VoipSignal::CallThread(CallParams p) {
     if (!socket->SendTo(*relay, relayPort, registration.bytes())) {
         return fail(kSendFailed, systemText(errno), false);
     }
-    if (!socket->Receive(&reply)) return fail(kReceiveFailed, systemText(errno), false);
+    if (!socket->Receive(*relay, relayPort, &reply)) return fail(kReceiveFailed, systemText(errno), false);
     PacketReader relayReply(reply.data(), reply.size());
     status = relayReply.Status();
     if (!status) return fail(kReceiveFailed, "reply too short", false);
@@ -449,7 +470,7 @@ void VoipSignal::ControlThread(ControlParams p) {
     }
     if (!socket->SendTo(p.remoteIP, p.remotePort, request.bytes())) return finish(kSendFailed, systemText(errno));
     std::vector<std::uint8_t> reply;
-    if (!socket->Receive(&reply)) return finish(kReceiveFailed, systemText(errno));
+    if (!socket->Receive(p.remoteIP, p.remotePort, &reply)) return finish(kReceiveFailed, systemText(errno));
     auto status = PacketReader(reply.data(), reply.size()).Status();
     if (!status) return finish(kReceiveFailed, "reply too short");
     platform::log("voip: status code is: " + std::to_string(*status));

@@ -18,6 +18,10 @@
 // 30 s on the process clock, -6 the worker thread could not start (reported
 // on the caller's thread); a refusal gives the reply's status.
 //
+// A reply is taken only from the address and port its request went to (the
+// voice server, the relay); a datagram from anywhere else on the request's
+// socket is skipped, so nobody else can answer for them.
+//
 // The signalling socket of a request is closed once its reply is read (before
 // OnData or OnError), so the media transport is the only socket on the call's
 // local port afterwards. An "end" that arrives while an accept still waits

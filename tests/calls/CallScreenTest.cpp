@@ -28,11 +28,16 @@
 #include "platform/ui/NavigationController.h"
 #include "protocol-stack/Voip/VoipSignal.h"
 #include "support/Eventually.h"
+#include "support/KitMessagingPeers.h"
 #include "support/MediaRelayPeer.h"
 #include "support/ScreenDriver.h"
+#include "support/UdpPeer.h"
 #include "support/messaging/NaviPeer.h"
+#include "velk4ios/IMediaSession.h"
+#include "velk4ios/VelkApi.h"
 
 using testsupport::eventually;
+using testsupport::UdpPeer;
 
 namespace {
 
@@ -40,6 +45,17 @@ class CallScreenTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
+        // Alice signed in to the messaging service: the screens' messages go out.
+        ASSERT_TRUE(messaging_.start());
+        messaging_.tmtp.setUserForToken("tok-a", "alice");
+        std::string user;
+        TKIM::connectWithToken(
+            "tok-a", [&user](const std::string& u) { user = u; }, [](std::int64_t) {});
+        for (int i = 0; i < 400 && user.empty(); ++i) {
+            runUntil([&] { return !user.empty(); }, 0.02);
+            ui.advance(0.05);
+        }
+        ASSERT_EQ(user, "alice");
         ASSERT_TRUE(navi_.start());
         navi_.setXml("<navi><voipServer>127.0.0.1:" + std::to_string(server_.port()) + "</voipServer></navi>");
         voip::VoipSignal::shared().ResetForTesting();
@@ -62,6 +78,7 @@ protected:
         TKKitUtility::setVoipRunning(false);
         window_.reset();
         navi_.stop();
+        messaging_.stop();
         ScreenTest::TearDown();
     }
     void present(const std::shared_ptr<platform::ViewController>& screen) {
@@ -92,6 +109,39 @@ protected:
         call->fromId = "bob";
         return call;
     }
+    // `seconds` of a running call on the manual clock, the other side's
+    // socket `from` sending through the relay once a second.
+    void talk(UdpPeer& from, int seconds) {
+        auto& caller = TKAVLibCaller::sharedAVLibCaller();
+        for (int second = 0; second < seconds; ++second) {
+            auto before = caller.mediaDatagrams().accepted;
+            from.sendTo(relay_.port(), UdpPeer::Bytes(40, 0x02));
+            ASSERT_TRUE(eventually([&] { return caller.mediaDatagrams().accepted > before; })) << second;
+            ui.advance(1);
+        }
+    }
+    // Alice's end of session 7 at the relay: a socket registered as the
+    // caller, so that bob's answer pairs with it.
+    void registerAlice(UdpPeer& alice) {
+        alice.sendTo(relay_.port(), testsupport::SignalDatagram(0, {"key", "alice", "session-7"}));
+        UdpPeer::Bytes reply;
+        ASSERT_TRUE(alice.receive(&reply));
+    }
+    // Bob's incoming screen for callFromBob(), answered: the voice path runs.
+    std::shared_ptr<VoipBaseViewController> answeredCall() {
+        AcceptVoipViewController::install();
+        auto screen =
+            std::static_pointer_cast<VoipBaseViewController>(TKIM::incomingCallScreen()(callFromBob(), "bob"));
+        if (!screen) return nullptr;
+        present(screen);
+        if (!ui.tap("应答") || !runUntil([] { return TKAVLibCaller::sharedAVLibCaller().running(); })) return nullptr;
+        return screen;
+    }
+    static bool engineLoudspeaker() {
+        int on = -1;
+        auto* session = VELK_CurrentSessionForTesting();
+        return session && session->GetLoudspeakerStatus(on) == 0 && on == 1;
+    }
     bool endSent() {
         for (const auto& r : server_.requests())
             if (!r.strings.empty() && r.strings[0] == "end") return true;
@@ -99,6 +149,7 @@ protected:
     }
 
     std::shared_ptr<platform::Window> window_;
+    testsupport::KitMessagingPeers messaging_;
     testsupport::NaviPeer navi_;
     testsupport::MediaRelayPeer relay_;
     testsupport::VoiceServerPeer server_{relay_.port()};
@@ -115,6 +166,8 @@ TEST(CallDuration, MinutesAndSecondsThenHours) {
 }
 
 TEST_F(CallScreenTest, TheIncomingScreenAnswersThroughTheRelayAndHangsUp) {
+    UdpPeer alice;
+    ASSERT_NO_FATAL_FAILURE(registerAlice(alice));
     auto call = callFromBob();
     AcceptVoipViewController::install();
     auto screen = TKIM::incomingCallScreen()(call, "bob");
@@ -131,11 +184,11 @@ TEST_F(CallScreenTest, TheIncomingScreenAnswersThroughTheRelayAndHangsUp) {
     EXPECT_TRUE(ui.sees("静音"));
     ASSERT_TRUE(runUntil([&] { return TKAVLibCaller::sharedAVLibCaller().running(); }));
     auto accepts = relay_.signalRequests();
-    ASSERT_EQ(accepts.size(), 1u);
-    EXPECT_EQ(accepts[0].strings, (std::vector<std::string>{"key", "bob", "session-7"}));
+    ASSERT_EQ(accepts.size(), 2u);  // alice's registration, bob's accept
+    EXPECT_EQ(accepts[1].strings, (std::vector<std::string>{"key", "bob", "session-7"}));
     // The voice goes out from the port the accept came from.
-    EXPECT_TRUE(eventually([&] { return relay_.direction(accepts[0].fromPort).received > 1; }));
-    ui.advance(61);  // answered: no count-down any more
+    EXPECT_TRUE(eventually([&] { return relay_.direction(accepts[1].fromPort).received > 1; }));
+    ASSERT_NO_FATAL_FAILURE(talk(alice, 61));  // answered: no count-down any more
     EXPECT_FALSE(std::static_pointer_cast<VoipBaseViewController>(screen)->ended());
     EXPECT_TRUE(ui.sees("01:01"));
 
@@ -242,9 +295,14 @@ TEST_F(CallScreenTest, TheOutgoingScreenRingsBackStartsTheClockOnAcceptAndCloses
     receive("carol", std::make_shared<TKVoipAcceptMessage>());
     runPending();
     EXPECT_TRUE(ui.sees("正在呼叫中…"));
+    // Bob answers at the relay and by message.
+    UdpPeer bob;
+    bob.sendTo(relay_.port(), testsupport::SignalDatagram(0, {"key", "alice", "session-1"}));
+    UdpPeer::Bytes reply;
+    ASSERT_TRUE(bob.receive(&reply));
     receive("bob", std::make_shared<TKVoipAcceptMessage>());
     ASSERT_TRUE(runUntil([&] { return ui.sees("00:00"); }));
-    ui.advance(75);
+    ASSERT_NO_FATAL_FAILURE(talk(bob, 75));
     EXPECT_FALSE(screen->ended());
     receive("bob", std::make_shared<TKVoipFinishMessage>());
     ASSERT_TRUE(runUntil([&] { return screen->ended(); }));
@@ -334,4 +392,145 @@ TEST_F(CallScreenTest, TheChatsCallButtonOpensTheOutgoingScreenForItsOtherParty)
     EXPECT_FALSE(TKChatViewController::hooks().callScreen(chat));
     TKKitUtility::setVoipRunning(false);
     TKChatViewController::hooks().callScreen = nullptr;
+}
+
+// Mute and 免提 chosen while the relay's answer is still to come: the buttons
+// show the choice, and the voice path starts with it (receiver reports go
+// out, the microphone does not) instead of sending the microphone under a
+// button that says 静音.
+TEST_F(CallScreenTest, MuteAndSpeakerChosenBeforeTheVoicePathRunsAreWhatItStartsWith) {
+    AcceptVoipViewController::install();
+    auto screen = std::static_pointer_cast<VoipBaseViewController>(TKIM::incomingCallScreen()(callFromBob(), "bob"));
+    ASSERT_TRUE(screen);
+    present(screen);
+    relay_.HoldReplies(true);
+    ASSERT_TRUE(ui.tap("应答"));
+    ASSERT_TRUE(eventually([&] { return relay_.signalRequests().size() == 1; }));
+    auto& caller = TKAVLibCaller::sharedAVLibCaller();
+    ASSERT_FALSE(caller.running());
+    ASSERT_TRUE(ui.tap(screen->muteButton));
+    ASSERT_TRUE(ui.tap(screen->speakerButton));
+    EXPECT_TRUE(screen->muteButton->isSelected());
+    EXPECT_TRUE(screen->speakerButton->isSelected());
+
+    relay_.HoldReplies(false);
+    ASSERT_TRUE(runUntil([&] { return caller.running(); }));
+    std::uint16_t port = relay_.signalRequests()[0].fromPort;
+    EXPECT_TRUE(engineLoudspeaker());
+    // The accept request, then two receiver reports: not one voice packet.
+    ASSERT_TRUE(eventually([&] { return relay_.direction(port).received >= 3; }));
+    EXPECT_EQ(relay_.direction(port).rtpReceived, 0);
+    EXPECT_TRUE(screen->muteButton->isSelected());
+    EXPECT_TRUE(screen->speakerButton->isSelected());
+
+    // Switched back while it runs: the microphone goes out, the earpiece plays.
+    ASSERT_TRUE(ui.tap(screen->muteButton));
+    ASSERT_TRUE(ui.tap(screen->speakerButton));
+    EXPECT_FALSE(screen->muteButton->isSelected());
+    EXPECT_FALSE(screen->speakerButton->isSelected());
+    EXPECT_FALSE(engineLoudspeaker());
+    EXPECT_TRUE(eventually([&] { return relay_.direction(port).rtpReceived > 0; }));
+    ASSERT_TRUE(ui.tap("结束"));
+    EXPECT_TRUE(closed());
+    EXPECT_FALSE(caller.muted()) << "the next call starts unmuted";
+}
+
+// The caller picks 免提 while it rings back; the callee's answer keeps it.
+TEST_F(CallScreenTest, TheLoudspeakerChosenWhileRingingStaysOnWhenTheCalleeAnswers) {
+    auto screen = std::make_shared<CallVoipViewController>();
+    screen->targetId = "bob";
+    present(screen);
+    ASSERT_TRUE(runUntil([&] { return TKAVLibCaller::sharedAVLibCaller().running(); }));
+    ASSERT_TRUE(ui.tap(screen->speakerButton));
+    EXPECT_TRUE(engineLoudspeaker());
+    receive("bob", std::make_shared<TKVoipAcceptMessage>());
+    ASSERT_TRUE(runUntil([&] { return ui.sees("00:00"); }));
+    EXPECT_TRUE(screen->speakerButton->isSelected());
+    EXPECT_TRUE(engineLoudspeaker());
+    EXPECT_EQ(platform::AudioSession::shared().category(), platform::AudioSession::kCategoryPlayback);
+    ASSERT_TRUE(ui.tap("结束"));
+    EXPECT_TRUE(closed());
+}
+
+// Without the messaging user nothing can go out: the failure shows at once,
+// with no ring-back and nothing sent to the voice server.
+TEST_F(CallScreenTest, WithoutAMessagingUserTheOutgoingScreenFailsAtOnce) {
+    TKVoipIdentity::shared().setCurrentUserId("");
+    auto screen = std::make_shared<CallVoipViewController>();
+    screen->targetId = "bob";
+    present(screen);
+    ASSERT_TRUE(runUntil([&] { return ui.alert() != nullptr; }, 2));
+    EXPECT_EQ(std::dynamic_pointer_cast<platform::AlertView>(ui.alert())->message, "当前网络不可用");
+    EXPECT_FALSE(screen->ringingPlayer && screen->ringingPlayer->isPlaying());
+    ASSERT_TRUE(ui.pressAlertButton("确定"));
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(server_.requests().empty());
+}
+
+// A running call that hears nothing from the relay for 20 s ends as a failed
+// call: the screen closes, the voice path and the relay's session end, and
+// the parent reads why. While datagrams come, however rarely, it goes on.
+TEST_F(CallScreenTest, ACallThatHearsNothingFromTheRelayForTwentySecondsEnds) {
+    UdpPeer alice;
+    ASSERT_NO_FATAL_FAILURE(registerAlice(alice));
+    auto screen = answeredCall();
+    ASSERT_TRUE(screen);
+    auto& caller = TKAVLibCaller::sharedAVLibCaller();
+    ASSERT_NO_FATAL_FAILURE(talk(alice, 30));
+    EXPECT_FALSE(screen->ended());
+    ui.advance(19);
+    EXPECT_FALSE(screen->ended());
+    ui.advance(1.5);
+    EXPECT_TRUE(screen->ended());
+    EXPECT_TRUE(closed());
+    ASSERT_NE(ui.alert(), nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<platform::AlertView>(ui.alert())->message, "当前网络不可用");
+    EXPECT_FALSE(caller.running());
+    EXPECT_FALSE(TKKitUtility::getIsVoipRunningOrNot());
+    EXPECT_TRUE(eventually([&] { return endSent(); }));
+    ASSERT_TRUE(ui.pressAlertButton("确定"));
+}
+
+// A third socket on 127.0.0.1 sends to the call's port: its datagrams are
+// counted and dropped, and the relay's keep coming through. The voice
+// server's port on the same address (where a late "end" reply comes from)
+// is not the relay's either.
+TEST_F(CallScreenTest, MediaIsTakenOnlyFromTheRelaysAddressAndPort) {
+    UdpPeer alice;
+    ASSERT_NO_FATAL_FAILURE(registerAlice(alice));
+    auto screen = answeredCall();
+    ASSERT_TRUE(screen);
+    auto& caller = TKAVLibCaller::sharedAVLibCaller();
+    std::uint16_t port = relay_.signalRequests().back().fromPort;
+    UdpPeer stranger;
+    const UdpPeer::Bytes frame(40, 0x02);
+    for (int i = 0; i < 200; ++i) stranger.sendTo(port, frame);
+    EXPECT_TRUE(eventually([&] { return caller.mediaDatagrams().rejected >= 200; }));
+    auto accepted = caller.mediaDatagrams().accepted;
+    for (int i = 0; i < 5; ++i) alice.sendTo(relay_.port(), frame);
+    EXPECT_TRUE(eventually([&] { return caller.mediaDatagrams().accepted >= accepted + 5; }));
+    EXPECT_EQ(caller.mediaDatagrams().rejected, 200u);
+    ASSERT_TRUE(ui.tap("结束"));
+    EXPECT_TRUE(closed());
+}
+
+// The accept takes only the relay's reply: a stranger's 200 that arrives
+// first on the accept's socket is skipped, and the relay's refusal counts.
+TEST_F(CallScreenTest, TheAcceptTakesOnlyTheRelaysReply) {
+    AcceptVoipViewController::install();
+    auto screen = std::static_pointer_cast<VoipBaseViewController>(TKIM::incomingCallScreen()(callFromBob(), "bob"));
+    ASSERT_TRUE(screen);
+    present(screen);
+    relay_.SetSignalStatus(403);
+    relay_.HoldReplies(true);
+    ASSERT_TRUE(ui.tap("应答"));
+    ASSERT_TRUE(eventually([&] { return relay_.signalRequests().size() == 1; }));
+    UdpPeer stranger;
+    stranger.sendTo(relay_.signalRequests()[0].fromPort, testsupport::SignalDatagram(200, {}));
+    relay_.HoldReplies(false);
+    ASSERT_TRUE(runUntil([&] { return ui.alert() != nullptr; }));
+    EXPECT_EQ(std::dynamic_pointer_cast<platform::AlertView>(ui.alert())->message, "SessionId验证不对!");
+    EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
+    ASSERT_TRUE(ui.pressAlertButton("确定"));
+    EXPECT_TRUE(closed());
 }

@@ -117,10 +117,14 @@ TEST_F(CallSetUpTest, ASetUpCallThenTheVoiceLeavesFromThePortSignallingRegistere
     EXPECT_FALSE(bridge().running());
 }
 
+// Without the messaging user a start tells its screen at once that nothing
+// went out; an accept or an end with a missing input calls nothing.
 TEST_F(CallSetUpTest, MissingInputsSendNothingAndAnEndStillTurnsTheIdleTimerBackOn) {
-    Received r;
+    Received started, r;
     TKVoipIdentity::shared().setCurrentUserId("");  // not connected yet
-    manager().startVoipWith("bob", r.dataReceiver(), r.errorReceiver());
+    manager().startVoipWith("bob", started.dataReceiver(), started.errorReceiver());
+    EXPECT_EQ(started.code, voip::kSendFailed);
+    EXPECT_FALSE(started.data);
     manager().acceptVoipWith("bob", "", "127.0.0.1", relay_.port(), server_.port(), r.dataReceiver(),
                              r.errorReceiver());
     EXPECT_FALSE(platform::Application::shared().idleTimerDisabled);
@@ -183,4 +187,29 @@ TEST_F(CallSetUpTest, AFailedStartTearsItselfDownAndATearDownWaitsForAStart) {
     bridge().UnInitAVSDK();
     EXPECT_FALSE(bridge().running());
     EXPECT_EQ(VELK_Audio_StartSendLocal(1), -1);
+}
+
+// The parent's mute chosen before the voice path runs is what it starts
+// with (receiver reports go out, no voice); unmuted, the voice goes out. And
+// nothing of the media layer reaches standard output while a path starts
+// and ends.
+TEST_F(CallSetUpTest, AMuteChosenBeforeTheStartIsAppliedAsThePathStarts) {
+    bridge().resetSwitches();
+    EXPECT_EQ(bridge().setAudioMute(true), 0);
+    EXPECT_EQ(bridge().SetLoudSpeakerEnable(true), 0);
+    EXPECT_TRUE(bridge().muted());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(bridge().createAvLibLinkWithUserId("bob", "s", "127.0.0.1", relay_.port()));
+    auto port = VELK_Transport_LocalPort();
+    ASSERT_TRUE(eventually([&] { return relay_.direction(port).received >= 2; }));
+    EXPECT_EQ(relay_.direction(port).rtpReceived, 0);
+    EXPECT_EQ(bridge().setAudioMute(false), 0);
+    EXPECT_FALSE(bridge().muted());
+    EXPECT_TRUE(bridge().loudSpeaker());
+    EXPECT_TRUE(eventually([&] { return relay_.direction(port).rtpReceived > 0; }));
+    bridge().UnInitAVSDK();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    bridge().resetSwitches();
+    EXPECT_FALSE(bridge().muted());
+    EXPECT_FALSE(bridge().loudSpeaker());
 }

@@ -349,11 +349,36 @@ protected:
     // tone of alice's microphone reaches bob's speaker, and `hangsUp` ends
     // the call: both screens close and both sides send "end".
     void call(const std::string& bobsScreen, const std::string& hangsUp) {
+        std::shared_ptr<CallVoipViewController> caller;
+        ASSERT_NO_FATAL_FAILURE(answeredCall(bobsScreen, caller));
+
+        // One side hangs up: both screens close, and each side sends "end".
+        if (hangsUp == "alice") {
+            ASSERT_TRUE(ui.tap("结束"));
+            EXPECT_EQ(bob("await closed"), "closed");
+        } else {
+            EXPECT_EQ(bob("hang up"), "closed");
+        }
+        EXPECT_TRUE(tick([&] { return callClosed(caller); })) << hangsUp << " hung up";
+        EXPECT_FALSE(TKKitUtility::getIsVoipRunningOrNot());
+        EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
+        ASSERT_TRUE(tick([&] { return endRequests().size() == 2; })) << endRequests().size();
+        std::set<int> from;  // one from each side (its port + 10 unless another socket holds that one)
+        for (auto& r : endRequests()) {
+            EXPECT_EQ(r.strings, (std::vector<std::string>{"end", caller->sessionId, std::to_string(relay_.port())}));
+            from.insert(r.fromPort);
+        }
+        EXPECT_EQ(from.size(), 2u);
+    }
+
+    // Alice calls bob from their chat, bob (on `bobsScreen`) answers and
+    // hears alice's tone: `caller` is alice's screen of the running call.
+    void answeredCall(const std::string& bobsScreen, std::shared_ptr<CallVoipViewController>& caller) {
         ASSERT_EQ(bob(bobsScreen == "chat" ? "chat alice" : "list"), "shown");
         // The call message carries the service's time of sending: now, on both sides' clocks.
         tmtp_.serverTime = static_cast<std::uint32_t>(now());
 
-        auto caller = callBobFromTheChat();
+        caller = callBobFromTheChat();
         ASSERT_TRUE(caller) << ui.dump();
         EXPECT_TRUE(ui.sees("正在呼叫中…"));
         // The status probe first, then a session from the voice server, the
@@ -404,24 +429,6 @@ protected:
         RecordProperty("correlation_" + bobsScreen, std::to_string(c));
         EXPECT_GT(relay_.direction(static_cast<std::uint16_t>(alicePort)).rtpDelivered, 50);
         EXPECT_GT(relay_.direction(static_cast<std::uint16_t>(bobPort)).received, 0) << "bob's voice path sends too";
-
-        // One side hangs up: both screens close, and each side sends "end".
-        if (hangsUp == "alice") {
-            ASSERT_TRUE(ui.tap("结束"));
-            EXPECT_EQ(bob("await closed"), "closed");
-        } else {
-            EXPECT_EQ(bob("hang up"), "closed");
-        }
-        EXPECT_TRUE(tick([&] { return callClosed(caller); })) << hangsUp << " hung up";
-        EXPECT_FALSE(TKKitUtility::getIsVoipRunningOrNot());
-        EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
-        ASSERT_TRUE(tick([&] { return endRequests().size() == 2; })) << endRequests().size();
-        std::set<int> from;  // one from each side (its port + 10 unless another socket holds that one)
-        for (auto& r : endRequests()) {
-            EXPECT_EQ(r.strings, (std::vector<std::string>{"end", caller->sessionId, std::to_string(relay_.port())}));
-            from.insert(r.fromPort);
-        }
-        EXPECT_EQ(from.size(), 2u);
     }
 
     testsupport::PeerProcess bob_;
@@ -435,6 +442,22 @@ TEST_F(CallTwoProcessesTest, BobAnswersInTheOpenChatAndAliceHangsUp) {
 
 TEST_F(CallTwoProcessesTest, BobAnswersFromTheConversationListAndHangsUp) {
     call("list", "bob");
+}
+
+// The relay dies mid-call: neither side hears anything more, and both
+// screens end as a failed call does (alice's says why).
+TEST_F(CallTwoProcessesTest, WhenTheRelayDiesMidCallBothScreensEnd) {
+    std::shared_ptr<CallVoipViewController> caller;
+    ASSERT_NO_FATAL_FAILURE(answeredCall("chat", caller));
+    relay_.Stop();
+    ASSERT_TRUE(tick([&] { return callClosed(caller); })) << caller->timeConsumingLabel->text;
+    EXPECT_GE(caller->timeConsumingLabel->text, "00:20");
+    auto alert = std::dynamic_pointer_cast<AlertView>(ui.alert());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message, "当前网络不可用");
+    EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
+    EXPECT_EQ(bob("await closed"), "closed");
+    ASSERT_TRUE(ui.pressAlertButton("确定"));
 }
 
 TEST_F(CallProbeTest, TheProbeGoesOutAndABlacklistingCalleesRefusalClosesTheCallWithTheNoticeInTheChat) {
@@ -454,4 +477,35 @@ TEST_F(CallProbeTest, TheProbeGoesOutAndABlacklistingCalleesRefusalClosesTheCall
     // The silent voice server's set-up gives up after 30 s.
     advance(31);
     voip::VoipSignal::shared().WaitIdle();
+}
+
+// Nobody answers: when the caller's count-down runs out it sends the finish
+// message the end button sends, so the callee's screen stops ringing too.
+TEST_F(CallProbeTest, WhenNobodyAnswersTheCountDownSendsTheFinishMessage) {
+    tmtp_.serverTime = static_cast<std::uint32_t>(now());
+    auto caller = callBobFromTheChat();
+    ASSERT_TRUE(caller) << ui.dump();
+    ASSERT_TRUE(tick([&] { return ringing(*caller); }));
+    advance(61);
+    ASSERT_TRUE(tick([&] { return callClosed(caller); }));
+    auto finishes = [&] {
+        auto names = publishedToBob();
+        return std::count(names.begin(), names.end(), "TK:VoipFinishMsg");
+    };
+    EXPECT_TRUE(tick([&] { return finishes() == 1; })) << testing::PrintToString(publishedToBob());
+    EXPECT_EQ(ui.alert(), nullptr);
+}
+
+// A call message the service does not take (any status other than 405)
+// reached nobody: the failure shows at once and the ring-back stops.
+TEST_F(CallProbeTest, ACallMessageTheServiceDoesNotTakeShowsTheFailureAtOnce) {
+    tmtp_.ackStatus = 30001;
+    auto caller = callBobFromTheChat();
+    ASSERT_TRUE(caller) << ui.dump();
+    ASSERT_TRUE(tick([&] { return ui.alert() != nullptr; })) << ui.dump();
+    EXPECT_EQ(std::dynamic_pointer_cast<AlertView>(ui.alert())->message, "当前网络不可用");
+    EXPECT_FALSE(ringing(*caller));
+    EXPECT_FALSE(caller->ended());
+    ASSERT_TRUE(ui.pressAlertButton("确定"));
+    EXPECT_TRUE(tick([&] { return callClosed(caller); }));
 }

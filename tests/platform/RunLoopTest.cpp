@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/Dispatch.h"
 #include "platform/RunLoop.h"
 #include "platform/Timer.h"
+#include "platform/ui/MainThreadRelease.h"
+#include "platform/ui/ViewController.h"
 #include "support/PlatformFixture.h"
 
 using namespace platform;
@@ -14,6 +17,52 @@ using namespace platform;
 namespace {
 
 class RunLoopTest : public testsupport::PlatformTest {};
+
+// A screen whose destructor notes the thread it runs on.
+class NotingScreen : public ViewController {
+public:
+    explicit NotingScreen(std::atomic<std::thread::id>* where) : where_(where) {}
+    ~NotingScreen() override { *where_ = std::this_thread::get_id(); }
+
+private:
+    std::atomic<std::thread::id>* where_;
+};
+
+// A receiver on another thread locks a screen's weak pointer; meanwhile the
+// main thread lets the screen go, so the receiver holds the last reference.
+// Its release still happens on the main thread, on the main loop.
+TEST_F(RunLoopTest, TheLastReleaseOfAScreenLockedOnAnotherThreadHappensOnTheMainThread) {
+    std::atomic<std::thread::id> destroyedOn{};
+    auto screen = std::make_shared<NotingScreen>(&destroyedOn);
+    std::weak_ptr<NotingScreen> weak = screen;
+    std::atomic<int> step{0};
+    std::thread receiver([&] {
+        auto locked = platform::lockOnAnyThread(weak);
+        ASSERT_TRUE(locked);
+        auto copy = locked;  // copies share the hand-off
+        step = 1;
+        while (step != 2) std::this_thread::yield();
+        locked.reset();
+        copy.reset();  // the last reference goes here
+    });
+    while (step != 1) std::this_thread::yield();
+    screen.reset();
+    step = 2;
+    receiver.join();
+    EXPECT_EQ(destroyedOn.load(), std::thread::id{}) << "not released on the receiver's thread";
+    EXPECT_FALSE(weak.expired());
+    runPending();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(destroyedOn.load(), std::this_thread::get_id());
+
+    // On the main thread it is a plain lock.
+    auto again = std::make_shared<NotingScreen>(&destroyedOn);
+    std::weak_ptr<NotingScreen> weakAgain = again;
+    auto locked = platform::lockOnAnyThread(weakAgain);
+    again.reset();
+    locked.reset();
+    EXPECT_TRUE(weakAgain.expired());
+}
 
 TEST_F(RunLoopTest, PostsRunInOrderOnTheMainThread) {
     std::vector<int> seen;

@@ -63,7 +63,21 @@ MediaRelayPeer::MediaRelayPeer() {
 }
 
 MediaRelayPeer::~MediaRelayPeer() {
-    closeLoopbackSocket(stop_, thread_, fd_, wake_);
+    Stop();
+}
+
+void MediaRelayPeer::Stop() {
+    std::call_once(stopped_, [this] { closeLoopbackSocket(stop_, thread_, fd_, wake_); });
+}
+
+void MediaRelayPeer::HoldReplies(bool hold) {
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> replies;
+    {
+        std::lock_guard lock(mutex_);
+        hold_ = hold;
+        if (!hold) replies.swap(heldReplies_);
+    }
+    for (const auto& [port, reply] : replies) Send(port, reply);
 }
 
 void MediaRelayPeer::Pair(std::uint16_t a, std::uint16_t b) {
@@ -162,9 +176,16 @@ void MediaRelayPeer::Forward(std::uint16_t from, const std::vector<std::uint8_t>
                     pairs_[from] = caller->second;
                 }
             }
+            if (hold_) {
+                heldReplies_.emplace_back(from, SignalDatagram(signalStatus_, {}));
+                return;
+            }
             out.push_back(SignalDatagram(signalStatus_, {}));
             to = from;
         } else {
+            bool rtp = !datagram.empty() && (datagram[0] & 0xC0) == 0 && datagram.size() > 3;
+            bool rtcp = !datagram.empty() && (datagram[0] & 0xC0) == 0x40;
+            if (rtp) ++d.rtpReceived;
             auto pair = pairs_.find(from);
             if (pair == pairs_.end()) return;
             if (dropMedia_) {
@@ -172,11 +193,8 @@ void MediaRelayPeer::Forward(std::uint16_t from, const std::vector<std::uint8_t>
                 return;
             }
             to = pair->second;
-            bool rtp = !datagram.empty() && (datagram[0] & 0xC0) == 0 && datagram.size() > 3;
-            bool rtcp = !datagram.empty() && (datagram[0] & 0xC0) == 0x40;
             std::uniform_real_distribution<double> dice(0.0, 1.0);
             if (rtp) {
-                ++d.rtpReceived;
                 if (loss_ > 0 && dice(random_) < loss_) {
                     ++d.dropped;
                 } else if (jitter_ > 0 && !held_[from] && dice(random_) < jitter_) {

@@ -50,8 +50,8 @@ public:
     void SendTo(std::uint16_t port, const std::vector<std::uint8_t>& datagram);
 
     struct Direction {
-        int received = 0;  // datagrams from this side
-        int rtpReceived = 0;
+        int received = 0;      // datagrams from this side
+        int rtpReceived = 0;   // of them RTP (voice), paired or not
         int rtpDelivered = 0;  // RTP datagrams forwarded to the other side
         int rtcpDelivered = 0;
         int dropped = 0;
@@ -67,6 +67,12 @@ public:
     void SetSignalStatus(std::uint32_t status);
     void SetSilent(bool silent);
     void SetDropMedia(bool drop);
+    // While held, signalling replies wait; letting go sends them in order
+    // (a test looks at the state before the relay's answer).
+    void HoldReplies(bool hold);
+    // The relay dies: its socket closes and nothing more is answered or
+    // forwarded.
+    void Stop();
     struct Request {
         std::uint16_t fromPort;
         std::vector<std::string> strings;
@@ -90,7 +96,9 @@ private:
     std::mt19937 random_{1};
     int registrations_ = 0;
     std::uint32_t signalStatus_ = 200;
-    bool silent_ = false, dropMedia_ = false;
+    bool silent_ = false, dropMedia_ = false, hold_ = false;
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> heldReplies_;
+    std::once_flag stopped_;
     std::map<std::string, std::uint16_t> callers_;  // session id -> caller's port
     std::vector<Request> signalRequests_;
     std::atomic<bool> stop_{false};

@@ -272,6 +272,21 @@ std::size_t allocatedBytes() {
 
 }  // namespace
 
+// A payload larger than playout takes from the jitter buffer (a sender's
+// junk) is dropped on arrival, and nothing reaches standard error.
+TEST_F(EngineTest, AnOversizePayloadIsDroppedAndNothingReachesStandardError) {
+    ReceivingChannel channel;
+    testing::internal::CaptureStderr();
+    for (std::uint16_t i = 0; i < 20; ++i) {
+        std::size_t bytes = i % 2 == 0 ? 1501 : 640;
+        channel.Receive(107, i, 100000 + i * 320u, std::vector<std::uint8_t>(bytes, 1));
+        channel.Tick(2);
+    }
+    channel.Tick(10);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find("too large"), std::string::npos) << errors.substr(0, 200);
+}
+
 TEST_F(EngineTest, AnHourOfCallOnEveryDeviceKeepsMemoryBounded) {
     // Each device is driven as the engine's tick drives it, 10 ms at a time,
     // for an hour of call: what it holds must stop growing once its history

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/UdpPeer.h"
 #include "velk4ios/Trace.h"
 #include "velk4ios/engine/VideoEngine.h"
 #include "velk4ios/engine/VoiceEngine.h"
@@ -71,44 +72,7 @@ private:
 };
 
 // A UDP socket on 127.0.0.1 (a port of its own, or the one given).
-class Peer {
-public:
-    explicit Peer(std::uint16_t port = 0) {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a = address(port);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t length = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
-    }
-    ~Peer() { close(fd_); }
-    std::uint16_t port() const { return port_; }
-    void sendTo(std::uint16_t port, const Bytes& data) {
-        sockaddr_in a = address(port);
-        sendto(fd_, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    }
-    // The next datagram within `ms` real milliseconds, or nothing.
-    bool receive(Bytes* out, int ms = 2000) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, ms) <= 0) return false;
-        out->resize(65536);
-        ssize_t n = recv(fd_, out->data(), out->size(), 0);
-        if (n < 0) return false;
-        out->resize(static_cast<std::size_t>(n));
-        return true;
-    }
-    static sockaddr_in address(std::uint16_t port) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return a;
-    }
-
-private:
-    int fd_;
-    std::uint16_t port_ = 0;
-};
+using Peer = testsupport::UdpPeer;
 
 // What the transport delivered to the engines, as "voice rtp 3 <bytes>".
 class RecordingNetwork final : public VoENetwork {

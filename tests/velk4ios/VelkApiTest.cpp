@@ -244,3 +244,22 @@ TEST_F(VelkApiTest, PortZeroBindsAPortOfTheSystemsChoiceAndReportsIt) {
     // The relay sees the voice coming from the port reported.
     EXPECT_TRUE(eventually([&] { return relay.direction(port).received >= 3; }));
 }
+
+// A flood of one line (a stream of unusable datagrams, say) writes it once a
+// second of the process clock, and the next one says how many were left
+// out; entry and exit lines are not limited.
+TEST_F(VelkApiTest, RepeatedTraceLinesComeOnceASecondWithACount) {
+    TraceLines trace;
+    for (int i = 0; i < 5000; ++i)
+        Trace::Add(kTraceError, kTraceTransport, kTraceId, "junk datagram from port:%d", 4000 + i % 2);
+    EXPECT_EQ(trace.count("junk datagram"), 1);
+    advance(0.9);
+    Trace::Add(kTraceStream, kTraceTransport, kTraceId, "junk datagram from port:%d", 1);
+    EXPECT_EQ(trace.count("junk datagram"), 1);
+    advance(0.2);
+    Trace::Add(kTraceError, kTraceTransport, kTraceId, "junk datagram from port:%d", 1);
+    EXPECT_EQ(trace.count("junk datagram"), 2);
+    EXPECT_TRUE(trace.contains("junk datagram from port:1 (and 5000 more like it)"));
+    for (int i = 0; i < 3; ++i) Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "%s into", "VELK_Test");
+    EXPECT_EQ(trace.count("VELK_Test into"), 3);
+}

@@ -32,6 +32,9 @@ constexpr int kPrebufferPackets = 2;
 // Packets the jitter buffer is given at most (the library holds 200): three
 // seconds of 20 ms frames, far more than playout ever waits for.
 constexpr spx_int32_t kJitterPacketLimit = 150;
+// The largest payload playout takes out of the jitter buffer; a larger one
+// would make the buffer library complain on standard error at every get.
+constexpr std::size_t kMaxPayloadBytes = 1500;
 constexpr std::int64_t kFirstRtcpMs = 500;
 constexpr std::uint64_t kNtpEpochOffset = 2208988800ull;
 
@@ -815,7 +818,7 @@ private:
             ++c.discarded;
             return -1;
         }
-        if (!c.receiving) {
+        if (!c.receiving || h.payloadLength > kMaxPayloadBytes) {
             ++c.discarded;
             return 0;
         }
@@ -958,7 +961,7 @@ private:
             int span = c.lastPayloadType >= 0
                            ? audiocodecs::FrameSamples(*audiocodecs::FindByPayloadType(c.lastPayloadType))
                            : 320;
-            char buffer[1500];
+            char buffer[kMaxPayloadBytes];
             JitterBufferPacket packet{};
             packet.data = buffer;
             packet.len = sizeof buffer;
