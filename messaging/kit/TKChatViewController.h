@@ -225,6 +225,7 @@ private:
     void checkDiscussionMembership();
     void resizeInputForText();
     void observeNotifications();
+    void ringIfFreshCall(const std::shared_ptr<TKMessage>& message);
 
     int sendingCount_ = 0;
     std::shared_ptr<SendRelay> relay_;
