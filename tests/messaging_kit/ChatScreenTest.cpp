@@ -427,12 +427,32 @@ TEST_F(ChatScreenTest, HistoryPagesByTenWhenTheListIsPulledDown) {
 
 // A page whose messages are partly not shown (group notices have no row):
 // the list scrolls by the rows it gained, so the message that was on top
-// stays on top, and a pull on a list of only hidden messages scrolls nowhere.
+// stays on top; and behind a whole page of hidden messages the older history
+// is still reached (pages go on from the oldest message read, shown or not).
 TEST_F(ChatScreenTest, APageWithHiddenMessagesKeepsTheTopMessageInView) {
+    auto notice = [] {
+        return std::shared_ptr<TKMessageContent>(
+            TKGroupNotificationMessage::notificationWithOperation("Add", "bob", "{}", "notice", std::nullopt));
+    };
+    for (int i = 0; i < 5; ++i) {
+        fromBob(text("oldest" + std::to_string(i)), 3, "class1");
+        advance(1);
+    }
     for (int i = 0; i < 10; ++i) {
-        fromBob(i % 3 == 0 ? std::shared_ptr<TKMessageContent>(TKGroupNotificationMessage::notificationWithOperation(
-                                 "Add", "bob", "{}", "notice", std::nullopt))
-                           : text("old" + std::to_string(i)));
+        fromBob(notice(), 3, "class1");
+        advance(1);
+    }
+    auto group = open(3, "class1");
+    EXPECT_TRUE(rowTexts(*group).empty()) << "the newest page holds only notices";
+    ui.pullToRefresh(*group->chatListTableView);
+    advance(0.6);
+    ui.run();
+    EXPECT_EQ(rowTexts(*group), (std::vector<std::string>{"oldest0", "oldest1", "oldest2", "oldest3", "oldest4"}));
+    nav_.reset();
+    ui.settle();
+
+    for (int i = 0; i < 10; ++i) {
+        fromBob(i % 3 == 0 ? notice() : text("old" + std::to_string(i)));
         advance(1);
     }
     for (int i = 0; i < 10; ++i) {
