@@ -19,11 +19,7 @@ TKChatHooks& TKChatViewController::hooks() {
     return value;
 }
 
-TKChatViewController::TKChatViewController() {
-    // Observers hold the screen by its address only while it lives: the
-    // destructor removes them.
-    observeNotifications();
-}
+TKChatViewController::TKChatViewController() = default;
 
 TKChatViewController::~TKChatViewController() {
     NotificationCenter::defaultCenter().removeObserver(this);
@@ -55,6 +51,7 @@ void TKChatViewController::viewDidLoad() {
     auto root = view();
     root->backgroundColor = Color::white(230 / 255.0);
     std::weak_ptr<TKChatViewController> weak = self<TKChatViewController>();
+    observeNotifications();
     auto& center = NotificationCenter::defaultCenter();
     // Received messages come on the library's thread: the screen is reached
     // on the main loop, while it lives.

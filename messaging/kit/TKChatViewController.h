@@ -224,7 +224,14 @@ private:
     void applyRemovedMemberTest(const TKMessage& message);
     void checkDiscussionMembership();
     void resizeInputForText();
+    // Registered when the view loads (the screen is then owned, so the
+    // blocks can hold it weakly); removed by the destructor.
     void observeNotifications();
+    // In a window and between will-appear and will-disappear.
+    bool isShown();
+    // Whether `message` is one of this chat's rows.
+    bool listsMessage(const std::shared_ptr<TKMessage>& message) const;
+    void showPreviewPicture(const std::shared_ptr<TKMessage>& message);
     void ringIfFreshCall(const std::shared_ptr<TKMessage>& message);
 
     int sendingCount_ = 0;

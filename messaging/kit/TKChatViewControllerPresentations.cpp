@@ -163,3 +163,9 @@ void TKChatViewController::actionSheetDidDismiss(ActionSheet& sheet, int index) 
         Application::shared().openURL(*currentPhoneNumber);
     currentPhoneNumber.reset();
 }
+
+void TKChatViewController::showPreviewPicture(const std::shared_ptr<TKMessage>& message) {
+    if (!hooks().previewScreen) return;
+    if (auto screen = hooks().previewScreen(message))
+        presentViewController(std::make_shared<NavigationController>(screen), true);
+}

@@ -2,6 +2,8 @@
 // unread badge on its back button and the copy/delete menu.
 #include "messaging/kit/TKChatViewController.h"
 
+#include <algorithm>
+
 #include "messaging/kit/TKChatSettingViewController.h"
 #include "messaging/kit/TKIM.h"
 #include "messaging/kit/TKKitDataCenter.h"
@@ -16,66 +18,89 @@
 
 using namespace platform;
 
+bool TKChatViewController::isShown() {
+    return isViewLoaded() && isAppearing() && view()->window() != nullptr;
+}
+
+bool TKChatViewController::listsMessage(const std::shared_ptr<TKMessage>& message) const {
+    return message && conversionDataSource && message->conversationType == conversationType &&
+           message->targetId == currentTarget && conversionDataSource->indexOfMessage(message->messageId) >= 0;
+}
+
 void TKChatViewController::observeNotifications() {
+    // Every live chat screen hears these (one kept alive by a send in
+    // flight too): each answers only for its own rows, and only while it
+    // shows. The blocks hold the screen weakly: the centre may run a block
+    // after the screen began to go.
     auto& center = NotificationCenter::defaultCenter();
-    auto* self = this;
+    std::weak_ptr<TKChatViewController> weak = self<TKChatViewController>();
     center.addObserver(
         tkchat::kPreviewPicture,
-        [self](const Notification& n) {
+        [weak](const Notification& n) {
+            auto s = weak.lock();
             auto* m = std::any_cast<std::shared_ptr<TKMessage>>(&n.object);
-            if (!m || !*m || !hooks().previewScreen) return;
-            if (auto screen = hooks().previewScreen(*m)) {
-                auto nav = std::make_shared<NavigationController>(screen);
-                self->presentViewController(nav, true);
-            }
+            if (!s || !m || !s->isShown() || !s->listsMessage(*m)) return;
+            s->showPreviewPicture(*m);
         },
         this);
     center.addObserver(
         tkchat::kLongPressed,
-        [self](const Notification& n) {
+        [weak](const Notification& n) {
+            auto s = weak.lock();
             auto* cell = std::any_cast<std::shared_ptr<TKMessageCell>>(&n.object);
-            if (cell && *cell) self->showPopupMenu(*cell);
+            if (!s || !cell || !*cell || !s->isShown() || !s->conversionDataSource) return;
+            const auto& cells = s->conversionDataSource->chatCellRepository;
+            if (std::find(cells.begin(), cells.end(), *cell) == cells.end()) return;
+            s->showPopupMenu(*cell);
         },
         this);
     center.addObserver(
         tkchat::kResendMessage,
-        [self](const Notification& n) {
+        [weak](const Notification& n) {
+            auto s = weak.lock();
             auto* m = n.info<std::shared_ptr<TKMessage>>("message");
-            if (m && *m) self->resendMessage(*m);
+            if (!s || !m || !s->isShown() || !s->listsMessage(*m)) return;
+            s->resendMessage(*m);
         },
         this);
     center.addObserver(
         tkchat::kClearConversation,
-        [self](const Notification& n) {
-            // The settings screen posts itself: its target and type say
-            // which conversation was cleared.
+        [weak](const Notification& n) {
+            // The settings screen covering the chat posts itself: its
+            // target and type say which conversation was cleared.
+            auto s = weak.lock();
+            if (!s) return;
             if (auto* settings = std::any_cast<std::shared_ptr<TKChatSettingViewController>>(&n.object)) {
-                if (*settings)
-                    self->clearCurrentConversationMessage((*settings)->targetId, (*settings)->conversationType);
+                if (*settings) s->clearCurrentConversationMessage((*settings)->targetId, (*settings)->conversationType);
                 return;
             }
             auto* target = n.info<std::string>("targetId");
             auto* type = n.info<std::uint64_t>("conversationType");
-            if (target && type) self->clearCurrentConversationMessage(*target, *type);
+            if (target && type) s->clearCurrentConversationMessage(*target, *type);
         },
         this);
     center.addObserver(
         tkchat::kPortraitTapped,
-        [self](const Notification& n) {
+        [weak](const Notification& n) {
+            auto s = weak.lock();
             auto block = TKKitDataCenter::shareData()->userPortraitclickBlock;
             auto* user = std::any_cast<std::shared_ptr<TKUserInfo>>(&n.object);
-            if (block) block(self->shared_from_this(), user ? *user : nullptr);
+            if (s && block && s->isShown()) block(s, user ? *user : nullptr);
         },
         this);
     center.addObserver(
         kApplicationDidEnterBackgroundNotification,
-        [self](const Notification&) { self->voiceRecordButtonTouchUpOutside(); }, this);
+        [weak](const Notification&) {
+            if (auto s = weak.lock()) s->voiceRecordButtonTouchUpOutside();
+        },
+        this);
     center.addObserver(
         tkchat::kKitSendMessage,
-        [self](const Notification& n) {
+        [weak](const Notification& n) {
+            auto s = weak.lock();
             auto* content = std::any_cast<std::shared_ptr<TKMessageContent>>(&n.object);
-            if (content && TKMessageUtility::isExactly<TKRichContentMessage>(*content))
-                self->sendRichContentMessage(*content);
+            if (s && s->isShown() && content && TKMessageUtility::isExactly<TKRichContentMessage>(*content))
+                s->sendRichContentMessage(*content);
         },
         this);
 }

@@ -713,6 +713,56 @@ TEST_F(ChatScreenTest, ALongPressOffersCopyForTextsAndDeleteForEveryRow) {
     for (auto& m : *stored) EXPECT_NE(m->messageId, id);
 }
 
+// Two live chat screens: carol's left the stack but lives on (as one with a
+// send in flight does in the data centre) while bob's shows. A long press, a
+// delete and a picture tap in bob's chat are answered by bob's chat alone,
+// and carol's, shown again, still opens its album.
+TEST_F(ChatScreenTest, LiveChatScreensAnswerOnlyForTheirOwnConversationWhileTheyShow) {
+    fromBob(text("删除我"));
+    fromBob(TKImageMessage::messageWithImage(imtest::picture(300, 200)));
+    client().insertMessage(1, "carol", "carol", text("carol的"));
+    nav_ = show(std::make_shared<TKBasicViewController>());
+    auto carol = std::make_shared<TKChatViewController>();
+    carol->currentTarget = "carol";
+    nav_->pushViewController(carol, false);
+    ui.settle();
+    ASSERT_TRUE(ui.tapBack(*nav_));
+    ui.settle();
+    auto bob = std::make_shared<TKChatViewController>();
+    bob->currentTarget = "bob";
+    nav_->pushViewController(bob, false);
+    ui.settle();
+    ASSERT_EQ(bob->messages().size(), 2u);
+
+    auto& menu = MenuController::shared();
+    std::int64_t id = bob->messages()[0]->messageId;
+    ASSERT_TRUE(ui.longPress(bob->conversionDataSource->chatCellRepository[0]->bubbleBg));
+    EXPECT_EQ(menu.visibleTitles(), (std::vector<std::string>{"复制", "删除"}));
+    EXPECT_FALSE(carol->menuCell) << "the other chat keeps out of the menu";
+    ASSERT_TRUE(menu.simulateTap("删除"));
+    ui.settle();
+    ASSERT_EQ(bob->messages().size(), 1u) << "the row leaves the chat it was deleted in";
+    EXPECT_NE(bob->messages()[0]->messageId, id);
+    EXPECT_EQ(bob->chatListTableView->numberOfRows(0), 1);
+    EXPECT_EQ(carol->messages().size(), 1u);
+
+    ASSERT_TRUE(ui.tap(bob->conversionDataSource->chatCellRepository[0]->bubbleBg));
+    ui.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<NavigationController>(bob->presentedViewController()));
+    EXPECT_FALSE(carol->presentedViewController()) << "a picture tapped elsewhere opens nothing here";
+    bob->presentedViewController()->dismissViewController(false);
+    ui.settle();
+
+    ASSERT_TRUE(ui.tapBack(*nav_));
+    ui.settle();
+    nav_->pushViewController(carol, false);
+    ui.settle();
+    ASSERT_TRUE(ui.tap(carol->multiActionView->albumBtn));
+    ui.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<ImagePickerController>(carol->presentedViewController()))
+        << "the chat shown again still opens its album";
+}
+
 TEST_F(ChatScreenTest, TheDraftIsKeptWhenLeavingAndPutBackWhenOpeningAgain) {
     fromBob(text("你好"));
     auto list = std::make_shared<TKBasicViewController>();
