@@ -95,9 +95,13 @@ TEST_F(InputBarTest, TheFieldGrowsUpwardsBetweenItsLimitsAndReturnSendsOrEmpties
 
     // Return on blanks empties the field and sends nothing; on a letter and
     // blanks it sends the text as typed, and the bar is one line again.
-    field().text = " \t ";
-    EXPECT_FALSE(field().pressReturn());
-    EXPECT_EQ(field().text, "");
+    // Blanks are the Unicode space separators (U+3000 is what Chinese input
+    // types) and the tab.
+    for (const char* blank : {" \t ", "\u3000\u3000", "\u00a0\u2003\u202f\u205f\u3000\t", "\u1680\u200a"}) {
+        field().text = blank;
+        EXPECT_FALSE(field().pressReturn());
+        EXPECT_EQ(field().text, "") << blank;
+    }
     EXPECT_TRUE(parent->sent.empty());
     field().text = "a  ";
     field().pressReturn();
@@ -782,6 +786,17 @@ TEST_F(ChatScreenTest, TheDraftIsKeptWhenLeavingAndPutBackWhenOpeningAgain) {
     ui.settle();
     EXPECT_EQ(again->inputField()->text, "写了一半");
     EXPECT_EQ(client().getTextMessageDraft(1, "bob").value_or(""), "") << "emptied once put back";
+}
+
+TEST_F(ChatScreenTest, ReturnOnFullWidthSpacesSendsNothing) {
+    auto chat = open();
+    chat->inputField()->text = "\u3000\u3000 ";
+    EXPECT_FALSE(chat->inputField()->pressReturn());
+    ui.settle();
+    EXPECT_EQ(chat->inputField()->text, "");
+    EXPECT_TRUE(chat->messages().empty());
+    auto stored = client().getLatestMessages(1, "bob", 5);
+    EXPECT_TRUE(!stored || stored->empty()) << "nothing was sent";
 }
 
 TEST_F(ChatScreenTest, AMessageArrivingForTheOpenChatIsListedOthersOnlyCount) {
