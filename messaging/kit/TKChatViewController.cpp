@@ -172,6 +172,8 @@ void TKChatViewController::viewWillAppear(bool animated) {
     TKSoundPlayer::defaultPlayer().setConversation(static_cast<std::int64_t>(conversationType), currentTarget);
     checkDiscussionMembership();
     layoutBottomBarWithStatus(0);
+    TKIMClient::sharedTKIMClient().setReconnectionStatusDelegate(
+        std::static_pointer_cast<TKReconnectStatusDelegate>(self<TKChatViewController>()));
 }
 
 void TKChatViewController::viewDidAppear(bool animated) {
@@ -201,7 +203,18 @@ void TKChatViewController::viewWillDisappear(bool animated) {
 void TKChatViewController::viewDidDisappear(bool animated) {
     TKBasicViewController::viewDidDisappear(animated);
     TKSoundPlayer::defaultPlayer().setConversation(-1, "");
+    TKIMClient::sharedTKIMClient().setReconnectionStatusDelegate({});
     NotificationCenter::defaultCenter().post(tkchat::kStopPlaying);
+}
+
+void TKChatViewController::reconnectStatus(std::int32_t code) {
+    if (code != 0 || conversationType != 4) return;
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    postToMain([weak] {
+        if (auto s = std::dynamic_pointer_cast<TKChatViewController>(weak.lock()))
+            TKIMClient::sharedTKIMClient().joinChatRoom(
+                s->currentTarget, 10, [] {}, [](std::int32_t) {});
+    });
 }
 
 void TKChatViewController::leftBarButtonItemPressed() {

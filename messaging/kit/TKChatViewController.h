@@ -78,7 +78,8 @@ class TKChatViewController : public TKBasicViewController,
                              public MessageCellDelegate,
                              public platform::ImagePickerControllerDelegate,
                              public platform::ActionSheetDelegate,
-                             public TKLocationPickerViewControllerDelegate {
+                             public TKLocationPickerViewControllerDelegate,
+                             public TKReconnectStatusDelegate {
 public:
     static TKChatHooks& hooks();
     // The kit's own settings, preview, location screens and voice capture; no
@@ -146,6 +147,9 @@ public:
     void rightBarButtonItemPressed();
     void setChatSessionInputBarViewHidden(bool hidden);
     void handleCurrentUserDidRemoveFromDiscussion();
+    // The library reconnected (code 0): a chat room is joined again. Any
+    // thread; the screen is its reconnection delegate while it shows.
+    void reconnectStatus(std::int32_t code) override;
 
     // ---- bottom bar
     // The height the bar and panels are placed in (the view's).

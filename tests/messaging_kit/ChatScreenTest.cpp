@@ -31,8 +31,10 @@
 #include "messaging/lib/TKVoipMessages.h"
 #include "platform/AppHome.h"
 #include "platform/Clock.h"
+#include "platform/DeviceInfo.h"
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Reachability.h"
 #include "platform/Text.h"
 #include "platform/services/AudioPlayer.h"
 #include "platform/services/AudioRecorder.h"
@@ -797,6 +799,41 @@ TEST_F(ChatScreenTest, ReturnOnFullWidthSpacesSendsNothing) {
     EXPECT_TRUE(chat->messages().empty());
     auto stored = client().getLatestMessages(1, "bob", 5);
     EXPECT_TRUE(!stored || stored->empty()) << "nothing was sent";
+}
+
+// A chat room is joined when its screen opens and joined again each time
+// the library reconnects while the screen shows (the screen is the
+// reconnection delegate from will-appear to did-disappear).
+TEST_F(ChatScreenTest, AnOpenChatRoomIsJoinedAgainAfterAReconnection) {
+    auto joins = [&] {
+        int n = 0;
+        for (auto& f : tmtp_.frames())
+            if (f.topic == "joinChrm" && f.target == "room-1") ++n;
+        return n;
+    };
+    auto reconnectOverANewNetwork = [&](std::uint32_t flags) {
+        NetworkReachability::setFlags(flags);
+        runPending();
+        advance(1.1);
+        runPending();
+    };
+    auto room = open(4, "room-1");
+    ASSERT_TRUE(tickMain([&] { return joins() == 1; }));
+    advance(3);  // the transport keeps a channel younger than 2 s
+    DeviceInfo::setRadioAccessTechnology(std::string(kRadioAccessTechnologyLTE));
+    reconnectOverANewNetwork(ReachabilityFlag::Reachable | ReachabilityFlag::IsWWAN);
+    EXPECT_TRUE(tickMain([&] { return joins() == 2; }, 5)) << joins();
+    EXPECT_EQ(tmtp_.social.chatRoom("alice"), "room-1");
+
+    // Left, the screen joins nothing more.
+    nav_->pushViewController(std::make_shared<ViewController>(), false);
+    ui.settle();
+    advance(3);
+    reconnectOverANewNetwork(ReachabilityFlag::Reachable);
+    tickMain([] { return false; }, 2);
+    EXPECT_EQ(joins(), 2);
+    DeviceInfo::setRadioAccessTechnology(std::nullopt);
+    NetworkReachability::setFlags(std::nullopt);
 }
 
 TEST_F(ChatScreenTest, AMessageArrivingForTheOpenChatIsListedOthersOnlyCount) {
