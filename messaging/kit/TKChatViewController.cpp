@@ -118,8 +118,9 @@ void TKChatViewController::viewDidLoad() {
 
     auto& client = TKIMClient::sharedTKIMClient();
     if (auto draft = client.getTextMessageDraft(conversationType, currentTarget); draft && !draft->empty()) {
+        // The draft stays stored until it is sent or cleared: the app may
+        // end while the chat is open.
         msgInputBar->msgColumnTextView->text = *draft;
-        client.saveTextMessageDraft(conversationType, currentTarget, std::nullopt);
     }
 
     multiActionView = TKMultiActionView::initWithFrame(Rect(0, 0, w, TKMultiActionView::kHeight));

@@ -45,7 +45,11 @@ std::shared_ptr<TKMessage> TKChatViewController::sendContent(std::shared_ptr<TKM
     auto message = TKIMClient::sharedTKIMClient().sendMessage(conversationType, currentTarget, content, relay_, {});
     if (!message) return nullptr;
     ++sendingCount_;
-    if (TKMessageUtility::isExactly<TKTextMessage>(content) && inputField()) inputField()->text.clear();
+    if (TKMessageUtility::isExactly<TKTextMessage>(content) && inputField()) {
+        // The field's text went out: it is no draft any more.
+        inputField()->text.clear();
+        TKIMClient::sharedTKIMClient().saveTextMessageDraft(conversationType, currentTarget, std::nullopt);
+    }
     conversionDataSource->addMessage(message);
     reloadAndScrollToBottom();
     postCellStatus(message->messageId, tkchat::kSendBegin);

@@ -787,7 +787,13 @@ TEST_F(ChatScreenTest, TheDraftIsKeptWhenLeavingAndPutBackWhenOpeningAgain) {
     nav_->pushViewController(again, false);
     ui.settle();
     EXPECT_EQ(again->inputField()->text, "写了一半");
-    EXPECT_EQ(client().getTextMessageDraft(1, "bob").value_or(""), "") << "emptied once put back";
+    EXPECT_EQ(client().getTextMessageDraft(1, "bob").value_or(""), "写了一半")
+        << "kept in the store while the chat is open (the app may end)";
+    again->inputField()->text += "，写完了";
+    again->inputField()->pressReturn();
+    ui.settle();
+    EXPECT_EQ(rowTexts(*again).back(), "写了一半，写完了");
+    EXPECT_EQ(client().getTextMessageDraft(1, "bob").value_or(""), "") << "sent, it is no draft";
 }
 
 TEST_F(ChatScreenTest, ReturnOnFullWidthSpacesSendsNothing) {
