@@ -117,7 +117,8 @@ void TKChatViewController::onReceivedMessage(const std::shared_ptr<TKMessage>& m
     conversionDataSource->addMessage(message);
     applyRemovedMemberTest(*message);
     ringIfFreshCall(message);
-    if (isAppearing()) TKIMClient::sharedTKIMClient().clearMessagesUnreadStatus(conversationType, currentTarget);
+    // No read mark per received message (it visits the whole conversation in
+    // the store): the chat is marked read when it appears and when it leaves.
     if (currentBottomBarStatus != 0 || isAtTheBottomOfTableView()) {
         if (conversionDataSource->chatCellRepository.empty()) return;
         reloadAndScrollToBottom();
@@ -131,7 +132,11 @@ void TKChatViewController::showUnreadMessageCountOnNavigation() {
     if (leftBtnBubbleTip) leftBtnBubbleTip->removeFromSuperview();
     leftBtnBubbleTip.reset();
     if (!backButton_) return;
-    std::int64_t n = TKIMClient::sharedTKIMClient().getTotalUnreadCount();
+    // What arrived in this open chat is read when it leaves: the other
+    // conversations are counted.
+    auto& client = TKIMClient::sharedTKIMClient();
+    std::int64_t n = client.getTotalUnreadCount();
+    if (isAppearing()) n -= std::max<std::int64_t>(0, client.getUnreadCount(conversationType, currentTarget));
     if (n <= 0) return;
     leftBtnBubbleTip = BadgeView::attachedTo(backButton_);
     leftBtnBubbleTip->setCount(n);

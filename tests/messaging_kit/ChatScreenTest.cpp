@@ -852,6 +852,34 @@ TEST_F(ChatScreenTest, AMessageArrivingForTheOpenChatIsListedOthersOnlyCount) {
     EXPECT_EQ(chat->leftBtnBubbleTip->text, "1");
 }
 
+// Texts received into the open chat are listed without a read mark each
+// (the marks visit the whole conversation in the store); the chat is marked
+// read when it appears and when it leaves. What the parent sees stays the
+// same: the back button counts only the other conversations, and after
+// leaving nothing of this chat is unread.
+TEST_F(ChatScreenTest, ReceivingIntoTheOpenChatMarksItReadOnlyWhenItAppearsAndLeaves) {
+    tmtp_.deliverTo("alice", chatDownstreamText("bob", "早"));
+    ASSERT_TRUE(tickMain([&] { return client().getUnreadCount(1, "bob") == 1; }));
+    nav_ = show(std::make_shared<TKBasicViewController>());
+    auto chat = std::make_shared<TKChatViewController>();
+    chat->currentTarget = "bob";
+    nav_->pushViewController(chat, false);
+    ui.settle();
+    EXPECT_EQ(client().getUnreadCount(1, "bob"), 0) << "read when it appears";
+
+    for (const char* t : {"一", "二", "三"}) tmtp_.deliverTo("alice", chatDownstreamText("bob", t));
+    ASSERT_TRUE(tickMain([&] { return chat->messages().size() == 4; }));
+    EXPECT_EQ(client().getUnreadCount(1, "bob"), 3) << "no read mark per received message";
+    tmtp_.deliverTo("alice", chatDownstreamText("carol", "别处"));
+    ASSERT_TRUE(tickMain([&] { return chat->leftBtnBubbleTip != nullptr; }));
+    EXPECT_EQ(chat->leftBtnBubbleTip->text, "1") << "the back button counts the other conversations";
+
+    ASSERT_TRUE(ui.tapBack(*nav_));
+    ui.settle();
+    EXPECT_EQ(client().getUnreadCount(1, "bob"), 0) << "read when it leaves";
+    EXPECT_EQ(client().getTotalUnreadCount(), 1);
+}
+
 // Hold-to-talk: the finger goes down, the microphone hears a tone, the finger
 // lifts after two seconds: a voice row of 2''. A press shorter than a second
 // says "说话时间太短" and sends nothing.
