@@ -117,8 +117,10 @@ Size measureText(std::string_view text, const Font& font, Size bounds, LineBreak
     double lh = font.lineHeight();
     std::size_t count = lines.size();
     if (bounds.height > 0) {
-        std::size_t fit = static_cast<std::size_t>(std::floor(bounds.height / lh + 1e-9));
-        if (fit < count) count = std::max<std::size_t>(fit, 1);
+        // Compared as a double: an unlimited height (a float's maximum)
+        // holds more lines than a size_t counts.
+        double fit = std::floor(bounds.height / lh + 1e-9);
+        if (fit < static_cast<double>(count)) count = std::max<std::size_t>(static_cast<std::size_t>(fit), 1);
     }
     double w = 0;
     for (std::size_t k = 0; k < count; ++k) w = std::max(w, textWidth(lines[k], font));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/Text.h"
 #include "platform/TextMetrics.h"
 
@@ -25,6 +27,9 @@ TEST(TextMetrics, WrapsWithinWidthAndStopsAtTheHeightLimit) {
     EXPECT_EQ(s.height, 36);
     EXPECT_EQ(s.width, 240);
     EXPECT_EQ(measureText(title, f, {250, 20}, LineBreakMode::CharWrap).height, 18);
+    // An unlimited height (a float's maximum, as the chat's bubbles ask) cuts nothing.
+    EXPECT_EQ(measureText(title, f, {250, std::numeric_limits<float>::max()}, LineBreakMode::CharWrap).height, 36);
+    EXPECT_EQ(measureText(title, f, {250, std::numeric_limits<double>::max()}, LineBreakMode::WordWrap).height, 36);
     EXPECT_EQ(measureText("", f, {250, 10000}), (Size{0, 0}));
 }
 
