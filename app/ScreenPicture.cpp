@@ -378,13 +378,15 @@ public:
         double top = y + (font.lineHeight() - font.size * 1.2) / 2;
         auto chars = charAdvances(text, font);
         double em = font.size * (font.bold ? 1.1 : 1.0);
-        // A joiner, a variation selector, a keycap or a tag stays in the run
+        // A joiner, a variation selector, a keycap, a tag or anything else
+        // the model gives no advance (a flag's second half) stays in the run
         // of the character before it, and a character after a joiner joins
         // too: an emoji sequence (a family, a flag, a tone) is shaped as one
         // glyph.
         std::vector<bool> wideClass(chars.size());
         for (std::size_t k = 0; k < chars.size(); ++k) {
-            bool joins = k > 0 && (joinsPrevious(chars[k].text) || chars[k - 1].text == "\u200d");
+            bool extends = chars[k].advance <= 0 && chars[k].text != "\n" && chars[k].text != "\r";
+            bool joins = k > 0 && (extends || joinsPrevious(chars[k].text) || chars[k - 1].text == "\u200d");
             wideClass[k] = joins ? wideClass[k - 1] : chars[k].advance >= em - 1e-9;
         }
         for (std::size_t i = 0; i < chars.size();) {
