@@ -11,6 +11,7 @@
 #include "platform/HtmlText.h"
 #include "platform/TextMetrics.h"
 #include "platform/ui/Drawing.h"
+#include "platform/ui/MenuController.h"
 
 using namespace platform;
 
@@ -254,9 +255,53 @@ const Artwork* artworkFor(const std::string& imageName) {
         {"新闻", icon(0xf1ea, kOrange)},
         {"班级圈_添加", {Artwork::Kind::Tile, kGrey, 0xf067, rgb(238, 238, 238), 0}},
         {"cat", photo(0xf007)},
+        // The chat: bubbles (others' white, the parent's own green under
+        // white text), the input bar's microphone, keyboard, smiley and plus,
+        // the hold-to-talk button, the settings cog, the resend arrow, the
+        // voice rows' speakers and unheard dot, the plus panel's slots.
+        {"chat_from_bg_normal", box(rgb(214, 214, 214), kWhite, 8)},
+        {"chat_to_bg_normal", fill(kGreen, 8)},
+        {"chat_setmode_voice_btn_normal", icon(0xf130, kGrey)},
+        {"chat_setmode_key_btn_normal", icon(0xf11c, kGrey)},
+        {"chatting_biaoqing_btn_normal", icon(0xf118, kGrey)},
+        {"chatting_biaoqing_btn_selected", icon(0xf118, kGreen)},
+        {"chat_setmode_add_btn_normal", icon(0xf055, kGrey)},
+        {"press_for_audio", box(rgb(190, 190, 190), rgb(250, 250, 250), 4)},
+        {"press_for_audio_down", box(rgb(170, 170, 170), rgb(220, 220, 220), 4)},
+        {"navigator_btn_more", icon(0xf013, kWhite)},
+        {"message_send_fail_status", icon(0xf01e, kRed)},
+        {"from_voice_play", icon(0xf028, kGrey)},
+        {"from_voice_play0", icon(0xf026, kGrey)},
+        {"from_voice_play1", icon(0xf027, kGrey)},
+        {"from_voice_play2", icon(0xf028, kGrey)},
+        {"from_voice_play3", icon(0xf028, kGrey)},
+        {"to_voice_play", icon(0xf028, kWhite)},
+        {"to_voice_play0", icon(0xf026, kWhite)},
+        {"to_voice_play1", icon(0xf027, kWhite)},
+        {"to_voice_play2", icon(0xf028, kWhite)},
+        {"to_voice_play3", icon(0xf028, kWhite)},
+        {"voice_unread", dot(kRed)},
+        {"actionbar_picture_icon", {Artwork::Kind::Tile, kGrey, 0xf03e, kWhite, 6}},
+        {"actionbar_camera_icon", {Artwork::Kind::Tile, kGrey, 0xf030, kWhite, 6}},
+        {"actionbar_location_icon", {Artwork::Kind::Tile, kGrey, 0xf041, kWhite, 6}},
+        {"actionbar_call_icon", {Artwork::Kind::Tile, kGrey, 0xf095, kWhite, 6}},
+        {"tk_richcontentmsg_placeholder", photo(0xf03e)},
+        // The emoji keyboard: the send key, the delete key, the page dots.
+        {"emoji_btn_send_bg", fill(kGreen)},
+        {"emoji_btn_delete", icon(0xf177, kGrey)},
+        {"emoji_pagecontrol_selected", dot(kGreen)},
+        {"emoji_pagecontrol_normol", dot(rgb(200, 200, 200))},
     };
     auto it = table.find(baseName(imageName));
     return it == table.end() ? nullptr : &it->second;
+}
+
+// Whether a character belongs to the one before it in an emoji sequence:
+// the zero-width joiner, variation selectors, the keycap, tags, tones.
+bool joinsPrevious(std::string_view c) {
+    return c == "\u200d" || c == "\ufe0e" || c == "\ufe0f" || c == "\u20e3" ||
+           (c.size() == 4 && static_cast<unsigned char>(c[0]) == 0xF3 && static_cast<unsigned char>(c[1]) == 0xA0) ||
+           (c.size() == 4 && c >= "\U0001F3FB" && c <= "\U0001F3FF");
 }
 
 std::string utf8(unsigned cp) {
@@ -300,8 +345,13 @@ public:
     void fill(Rect r, const Color& c, double radius = 0) {
         if (c.a <= 0 && c.patternImage.empty()) return;
         roundedRect(r, radius);
-        if (!c.patternImage.empty())
-            cairo_set_source_rgb(cr_, 0.93, 0.93, 0.93);  // a repeated picture: its placeholder tone
+        // A repeated picture: the colour of its drawing when it has a plain
+        // one (a dot, a fill), else a placeholder tone.
+        const Artwork* art = c.patternImage.empty() ? nullptr : artworkFor(c.patternImage);
+        if (art && (art->kind == Artwork::Kind::Dot || art->kind == Artwork::Kind::Fill))
+            setColor(art->color);
+        else if (!c.patternImage.empty())
+            cairo_set_source_rgb(cr_, 0.93, 0.93, 0.93);
         else
             setColor(c);
         cairo_fill(cr_);
@@ -333,12 +383,22 @@ public:
         double top = y + (font.lineHeight() - font.size * 1.2) / 2;
         auto chars = charAdvances(text, font);
         double em = font.size * (font.bold ? 1.1 : 1.0);
-        auto wide = [&](const CharAdvance& c) { return c.advance >= em - 1e-9; };
+        // A joiner, a variation selector, a keycap, a tag or anything else
+        // the model gives no advance (a flag's second half) stays in the run
+        // of the character before it, and a character after a joiner joins
+        // too: an emoji sequence (a family, a flag, a tone) is shaped as one
+        // glyph.
+        std::vector<bool> wideClass(chars.size());
+        for (std::size_t k = 0; k < chars.size(); ++k) {
+            bool extends = chars[k].advance <= 0 && chars[k].text != "\n" && chars[k].text != "\r";
+            bool joins = k > 0 && (extends || joinsPrevious(chars[k].text) || chars[k - 1].text == "\u200d");
+            wideClass[k] = joins ? wideClass[k - 1] : chars[k].advance >= em - 1e-9;
+        }
         for (std::size_t i = 0; i < chars.size();) {
             std::size_t j = i;
             double width = 0;
             std::string run;
-            while (j < chars.size() && wide(chars[j]) == wide(chars[i])) {
+            while (j < chars.size() && wideClass[j] == wideClass[i]) {
                 width += chars[j].advance;
                 if (chars[j].text != "\n" && chars[j].text != "\r") run += chars[j].text;
                 ++j;
@@ -738,6 +798,45 @@ public:
         }
     }
 
+    // The shown edit menu: a dark bar of its titles above the rectangle it
+    // points at (below it when there is no room above), with its arrow.
+    void menu(const MenuController& m, Window& w) {
+        auto target = m.targetView();
+        auto titles = m.visibleTitles();
+        if (!target || titles.empty()) return;
+        Rect t = target->convertRect(m.targetRect(), &w);
+        Font font = Font::system(14);
+        std::vector<double> widths;
+        double width = 0;
+        for (auto& title : titles) width += widths.emplace_back(textWidth(title, font) + 28);
+        const double height = 36, arrow = 8;
+        Size screen = w.frame().size;
+        bool above = t.y() - height - arrow >= 64;
+        double x = std::clamp(t.midX() - width / 2, 4.0, std::max(4.0, screen.width - width - 4));
+        double y = above ? t.y() - height - arrow : std::min(t.maxY() + arrow, screen.height - height);
+        Color ground = Color::rgb(40, 40, 40, 0.92);
+        fill(Rect(x, y, width, height), ground, 7);
+        double ax = std::clamp(t.midX(), x + 12, x + width - 12);
+        cairo_move_to(cr_, ax - arrow, above ? y + height : y);
+        cairo_line_to(cr_, ax, above ? y + height + arrow : y - arrow);
+        cairo_line_to(cr_, ax + arrow, above ? y + height : y);
+        cairo_close_path(cr_);
+        setColor(ground);
+        cairo_fill(cr_);
+        double cx = x;
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            if (i > 0) {
+                setColor(Color::rgb(110, 110, 110));
+                cairo_set_line_width(cr_, 0.5);
+                cairo_move_to(cr_, cx, y + 8);
+                cairo_line_to(cr_, cx, y + height - 8);
+                cairo_stroke(cr_);
+            }
+            lines({titles[i]}, font, Rect(cx, y, widths[i], height), TextAlignment::Center, Color::whiteColor());
+            cx += widths[i];
+        }
+    }
+
 private:
     cairo_t* cr_;
     PangoLayout* layout_;
@@ -764,6 +863,7 @@ std::string ScreenPicture::writePng(const std::string& path) const {
         cairo_translate(cr, -w->frame().x(), -w->frame().y());
         p.view(*w);
         cairo_restore(cr);
+        if (MenuController::shared().isMenuVisible()) p.menu(MenuController::shared(), *w);
         for (auto& a : AlertBase::showing()) p.alert(*a, size);
     }
     cairo_destroy(cr);

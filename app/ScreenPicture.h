@@ -8,8 +8,10 @@
 // JPEGs drawn; named pictures without pixels drawn by the application's own
 // table of simple drawings and FontAwesome icons, a plain neutral shape for
 // a name it does not know, an empty photo for a missing JPEG), switches,
-// page controls, web pages as text, the overlay, and the alerts and action
-// sheets on top. The picture is the window's size times `scale` pixels.
+// page controls, web pages as text, the overlay, and the edit menu, the
+// alerts and the action sheets on top. Emoji fall back to Noto Color Emoji
+// (Debian's fonts-noto-color-emoji); an emoji sequence (joined, toned, a
+// flag) is shaped as one glyph. The picture is the window's size times `scale` pixels.
 //
 // Main thread only (it reads the views).
 #pragma once

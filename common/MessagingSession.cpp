@@ -122,6 +122,7 @@ void MessagingSession::connect() {
                 self->classGroups(), [] {},
                 [](std::int32_t status) { platform::log("同步群数据status" + std::to_string(status)); });
             if (self->connected_) self->connected_();
+            NotificationCenter::defaultCenter().post(kReadyNotification);
             self->answer(true);
             platform::log("Login successfully with userId: " + userId + ".");
             self->tokenRenewed_ = false;
@@ -230,8 +231,11 @@ void MessagingSession::getAllContacts() {
                 session->allFriends.push_back(
                     TKUserInfo::initWithUserId(p->parentCode, p->parentName, serverPathOf(p->headPhoto)));
         }
-        std::lock_guard lock(providerMutex_);
-        friends_ = session->allFriends;
+        {
+            std::lock_guard lock(providerMutex_);
+            friends_ = session->allFriends;
+        }
+        NotificationCenter::defaultCenter().post(kReadyNotification);
         return;
     }
     contactsRunning_ = true;

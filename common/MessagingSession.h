@@ -36,6 +36,11 @@ class MessagingSession : public TKIMUserInfoFetcherDelegagte,
                          public TKIMFriendsFetcherDelegate,
                          public std::enable_shared_from_this<MessagingSession> {
 public:
+    // Posted on the main loop (no object) when the connection is made and
+    // when the gathered contacts have become the providers' people: what
+    // shows conversations lists them again.
+    static constexpr const char* kReadyNotification = "MessagingSessionReady";
+
     // The one session, created on first use.
     static std::shared_ptr<MessagingSession> shared();
     // Replaces it with a fresh one (tests start from nothing).

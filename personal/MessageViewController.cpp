@@ -1,6 +1,7 @@
 #include "personal/MessageViewController.h"
 
 #include "common/LogInResult.h"
+#include "common/MessagingSession.h"
 #include "messaging/kit/TKIM.h"
 #include "personal/ContactListController.h"
 #include "platform/NotificationCenter.h"
@@ -15,6 +16,10 @@ MessageViewController::MessageViewController() {
     // was first shown.
     NotificationCenter::defaultCenter().addObserver(
         "NotificationNewmsg", [this](const Notification&) { getNewMsg(); }, this);
+    // Opened before messaging was ready (an automatic login), the list is
+    // read again once the store and the people are there.
+    NotificationCenter::defaultCenter().addObserver(
+        MessagingSession::kReadyNotification, [this](const Notification&) { refreshMessageList(); }, this);
 }
 
 MessageViewController::~MessageViewController() {

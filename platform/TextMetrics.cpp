@@ -19,9 +19,21 @@ bool isWide(char32_t c) {
            (c >= 0x2600 && c <= 0x27BF);
 }
 
+// Characters drawn as part of the character before them: the zero-width
+// joiner, variation selectors, the combining keycap, tags and skin tones.
+bool extendsTheSequence(char32_t c) {
+    return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F) ||
+           (c >= 0x1F3FB && c <= 0x1F3FF);
+}
+
+bool isFlagHalf(char32_t c) {
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
 std::vector<Glyph> glyphs(std::string_view s, const Font& font) {
     std::vector<Glyph> out;
     double em = font.size * (font.bold ? 1.1 : 1.0);
+    int indicators = 0;  // regional indicators in a row so far
     for (std::size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
@@ -30,6 +42,12 @@ std::vector<Glyph> glyphs(std::string_view s, const Font& font) {
         for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         double adv = cp == ' ' ? 0.3 : cp < 0x80 ? 0.5 : isWide(cp) ? 1.0 : 0.6;
         if (cp == '\n' || cp == '\r') adv = 0;
+        // An emoji sequence advances as its first character: what extends
+        // it, what a joiner joins and the second indicator of a flag add
+        // nothing.
+        indicators = isFlagHalf(cp) ? indicators + 1 : 0;
+        bool joined = !out.empty() && out.back().cp == 0x200D;
+        if (!out.empty() && (extendsTheSequence(cp) || joined || (indicators > 0 && indicators % 2 == 0))) adv = 0;
         out.push_back({i, i + n, cp, adv * em});
         i += n;
     }
@@ -117,8 +135,10 @@ Size measureText(std::string_view text, const Font& font, Size bounds, LineBreak
     double lh = font.lineHeight();
     std::size_t count = lines.size();
     if (bounds.height > 0) {
-        std::size_t fit = static_cast<std::size_t>(std::floor(bounds.height / lh + 1e-9));
-        if (fit < count) count = std::max<std::size_t>(fit, 1);
+        // Compared as a double: an unlimited height (a float's maximum)
+        // holds more lines than a size_t counts.
+        double fit = std::floor(bounds.height / lh + 1e-9);
+        if (fit < static_cast<double>(count)) count = std::max<std::size_t>(static_cast<std::size_t>(fit), 1);
     }
     double w = 0;
     for (std::size_t k = 0; k < count; ++k) w = std::max(w, textWidth(lines[k], font));

@@ -14,6 +14,10 @@
 //       forms, emoji and other code points >= U+1100
 //       in the wide blocks) ........................... 1.0
 //     any other character .............................. 0.6
+//     an emoji sequence advances as its first character:
+//       joiners, variation selectors, keycaps, tags, skin
+//       tones, what a joiner joins and a flag's second
+//       indicator add .................................... 0
 //   a bold font adds 10 % to every advance;
 //   line height = ceil(font size * 1.2);
 //   a measured width or height is rounded up to a whole point.

@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopus-dev libwebrtc-audio-processing-dev libspeexdsp-dev
   clang libclang-rt-14-dev lld
-  libgumbo-dev libcairo2-dev libpango1.0-dev fonts-noto-cjk fonts-font-awesome libedit-dev
+  libgumbo-dev libcairo2-dev libpango1.0-dev fonts-noto-cjk fonts-noto-color-emoji fonts-font-awesome libedit-dev
   libicu-dev
 )
 

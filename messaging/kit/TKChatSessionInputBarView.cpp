@@ -72,11 +72,35 @@ void TKChatSessionInputBarView::resizeForFieldHeight(double height) {
     setFrame(Rect(frame().x(), currentPosY - (height - kMinFieldHeight), w, height - kMinFieldHeight + kBarHeight));
 }
 
+namespace {
+// The Unicode space separators (general category Zs) and the tab; line
+// breaks are content.
+bool isSpaceOrTab(char32_t c) {
+    return c == U'\t' || c == U' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+}  // namespace
+
+bool TKChatSessionInputBarView::isBlank(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto b = static_cast<unsigned char>(text[i]);
+        int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + static_cast<std::size_t>(n) > text.size()) return false;
+        char32_t c = n == 1 ? b : b & (0x7F >> n);
+        for (int k = 1; k < n; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+        if (!isSpaceOrTab(c)) return false;
+        i += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool TKChatSessionInputBarView::textViewShouldChangeText(TextView& view, TextRange range,
                                                          const std::string& replacement) {
     if (replacement == "\n") {
         std::string current = view.text;
-        bool blank = current.find_first_not_of(" \t") == std::string::npos;
+        bool blank = isBlank(current);
         if (!blank) {
             if (auto p = parent.lock()) {
                 p->setMsgContent(current);

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "messaging/kit/TKEmojiView.h"
 #include "platform/ui/Button.h"
@@ -51,6 +52,9 @@ public:
     // The field's height for its content: 32 to 70.
     double fieldHeightForContent() const;
 
+    // Whether `text` holds only Unicode space separators and tabs (what
+    // Return trims before it sends).
+    static bool isBlank(std::string_view text);
     bool textViewShouldChangeText(platform::TextView& view, platform::TextRange range,
                                   const std::string& replacement) override;
 

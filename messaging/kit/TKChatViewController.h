@@ -78,7 +78,8 @@ class TKChatViewController : public TKBasicViewController,
                              public MessageCellDelegate,
                              public platform::ImagePickerControllerDelegate,
                              public platform::ActionSheetDelegate,
-                             public TKLocationPickerViewControllerDelegate {
+                             public TKLocationPickerViewControllerDelegate,
+                             public TKReconnectStatusDelegate {
 public:
     static TKChatHooks& hooks();
     // The kit's own settings, preview, location screens and voice capture; no
@@ -146,6 +147,9 @@ public:
     void rightBarButtonItemPressed();
     void setChatSessionInputBarViewHidden(bool hidden);
     void handleCurrentUserDidRemoveFromDiscussion();
+    // The library reconnected (code 0): a chat room is joined again. Any
+    // thread; the screen is its reconnection delegate while it shows.
+    void reconnectStatus(std::int32_t code) override;
 
     // ---- bottom bar
     // The height the bar and panels are placed in (the view's).
@@ -224,7 +228,15 @@ private:
     void applyRemovedMemberTest(const TKMessage& message);
     void checkDiscussionMembership();
     void resizeInputForText();
+    // Registered when the view loads (the screen is then owned, so the
+    // blocks can hold it weakly); removed by the destructor.
     void observeNotifications();
+    // In a window and between will-appear and will-disappear.
+    bool isShown();
+    // Whether `message` is one of this chat's rows.
+    bool listsMessage(const std::shared_ptr<TKMessage>& message) const;
+    void showPreviewPicture(const std::shared_ptr<TKMessage>& message);
+    void ringIfFreshCall(const std::shared_ptr<TKMessage>& message);
 
     int sendingCount_ = 0;
     std::shared_ptr<SendRelay> relay_;

@@ -51,6 +51,7 @@ void TKConversionDataSource::loadLatestHistoryMessage() {
     auto page = TKIMClient::sharedTKIMClient().getLatestMessages(conversationType, currentTarget, kPageSize);
     if (page)
         for (auto& m : *page) pushOldMessage(m);
+    noteOldestRead(page ? &*page : nullptr);
     if (auto table = tableView.lock()) {
         table->reloadData();
         scrollToRowIfValid(static_cast<int>(chatCellRepository.size()) - 1, ScrollPosition::Bottom);
@@ -59,11 +60,16 @@ void TKConversionDataSource::loadLatestHistoryMessage() {
 
 void TKConversionDataSource::loadMoreHistoryMessage() {
     if (conversationType == 4) return;
-    std::int64_t anchor = chatDataRepository.empty() ? -1 : chatDataRepository.front()->messageId;
+    // Pages go on from the oldest message read, shown or not: a page of
+    // messages without rows must not hide the history behind it.
+    std::int64_t anchor = oldestReadId_ >= 0           ? oldestReadId_
+                          : chatDataRepository.empty() ? -1
+                                                       : chatDataRepository.front()->messageId;
     auto page = TKIMClient::sharedTKIMClient().getHistoryMessages(conversationType, currentTarget, anchor, kPageSize);
     std::size_t before = chatCellRepository.size();
     if (page)
         for (auto& m : *page) pushOldMessage(m);
+    noteOldestRead(page ? &*page : nullptr);
     auto table = tableView.lock();
     if (!table) return;
     table->reloadData();
@@ -71,6 +77,12 @@ void TKConversionDataSource::loadMoreHistoryMessage() {
     // those the page made (a content without a row adds none).
     int added = static_cast<int>(chatCellRepository.size() - before);
     if (added > 0) scrollToRowIfValid(added, ScrollPosition::Top);
+}
+
+void TKConversionDataSource::noteOldestRead(const std::vector<std::shared_ptr<TKMessage>>* page) {
+    if (!page) return;
+    for (auto& m : *page)
+        if (m && (oldestReadId_ < 0 || m->messageId < oldestReadId_)) oldestReadId_ = m->messageId;
 }
 
 void TKConversionDataSource::scrollToRowIfValid(int row, ScrollPosition position) {
@@ -111,6 +123,7 @@ std::int64_t TKConversionDataSource::indexOfMessage(std::int64_t messageId) cons
 void TKConversionDataSource::removeAll() {
     chatDataRepository.clear();
     chatCellRepository.clear();
+    oldestReadId_ = -1;
 }
 
 bool TKConversionDataSource::isHideCellTimeLabel(std::size_t row) const {

@@ -63,6 +63,10 @@ public:
 private:
     // Scrolls `row` into view at `position`, when the table has such a row.
     void scrollToRowIfValid(int row, platform::ScrollPosition position);
+    // Records the oldest message of a page read from the store.
+    void noteOldestRead(const std::vector<std::shared_ptr<TKMessage>>* page);
     bool isLoading_ = false;
+    // The oldest message read from the store, shown or not (-1: none yet).
+    std::int64_t oldestReadId_ = -1;
     std::shared_ptr<platform::Timer> pageTimer_;
 };

@@ -172,6 +172,10 @@ void TKEmojiView::scrollViewDidEndDecelerating(ScrollView& scrollView) {
 }
 
 TKEmojiPageControl::TKEmojiPageControl(Rect frame) : PageControl(frame) {
+    // The dots are the control's own picture views (below), not the
+    // platform's tinted ones.
+    pageIndicatorTintColor = Color::clear();
+    currentPageIndicatorTintColor = Color::clear();
     activeImage = TKKitUtility::imageNamed("emoji_pagecontrol_selected");
     inactiveImage = TKKitUtility::imageNamed("emoji_pagecontrol_normol");
     setCurrentPage(1);
@@ -180,9 +184,13 @@ TKEmojiPageControl::TKEmojiPageControl(Rect frame) : PageControl(frame) {
 void TKEmojiPageControl::setNumberOfPages(int pages) {
     numberOfPages = std::max(pages, 0);
     while (subviews().size() > static_cast<std::size_t>(numberOfPages)) subviews().back()->removeFromSuperview();
-    while (subviews().size() < static_cast<std::size_t>(numberOfPages)) {
-        double x = static_cast<double>(subviews().size()) * 16;
-        addSubview(std::make_shared<ImageView>(Rect(x, 0, 7, 7)));
+    while (subviews().size() < static_cast<std::size_t>(numberOfPages))
+        addSubview(std::make_shared<ImageView>(Rect(0, 0, 7, 7)));
+    // Centred in the control, 16 points apart, as the platform places its dots.
+    double x = (frame().width() - (numberOfPages * 16.0 - 9)) / 2;
+    for (auto& dot : subviews()) {
+        dot->setFrame(Rect(x, (frame().height() - 7) / 2, 7, 7));
+        x += 16;
     }
     updateDots();
 }

@@ -118,13 +118,11 @@ Window* windowOf(ViewController* screen) {
 void ViewController::presentViewController(const std::shared_ptr<ViewController>& screen, bool animated,
                                            std::function<void()> completion) {
     if (!screen || presented_ || screen->presenting_) return;  // one presentation at a time
+    // A screen in no window presents nothing and stays free to present later.
+    Window* w = windowOf(this);
+    if (!w) return;
     presented_ = screen;
     screen->presenting_ = this;
-    Window* w = windowOf(this);
-    if (!w) {
-        if (completion) completion();
-        return;
-    }
     std::shared_ptr<View> covered = w->subviews().empty() ? nullptr : w->subviews().back();
     auto v = screen->view();
     v->setFrame(w->bounds());

@@ -31,8 +31,10 @@
 #include "messaging/lib/TKVoipMessages.h"
 #include "platform/AppHome.h"
 #include "platform/Clock.h"
+#include "platform/DeviceInfo.h"
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Reachability.h"
 #include "platform/Text.h"
 #include "platform/services/AudioPlayer.h"
 #include "platform/services/AudioRecorder.h"
@@ -95,9 +97,13 @@ TEST_F(InputBarTest, TheFieldGrowsUpwardsBetweenItsLimitsAndReturnSendsOrEmpties
 
     // Return on blanks empties the field and sends nothing; on a letter and
     // blanks it sends the text as typed, and the bar is one line again.
-    field().text = " \t ";
-    EXPECT_FALSE(field().pressReturn());
-    EXPECT_EQ(field().text, "");
+    // Blanks are the Unicode space separators (U+3000 is what Chinese input
+    // types) and the tab.
+    for (const char* blank : {" \t ", "\u3000\u3000", "\u00a0\u2003\u202f\u205f\u3000\t", "\u1680\u200a"}) {
+        field().text = blank;
+        EXPECT_FALSE(field().pressReturn());
+        EXPECT_EQ(field().text, "") << blank;
+    }
     EXPECT_TRUE(parent->sent.empty());
     field().text = "a  ";
     field().pressReturn();
@@ -427,12 +433,32 @@ TEST_F(ChatScreenTest, HistoryPagesByTenWhenTheListIsPulledDown) {
 
 // A page whose messages are partly not shown (group notices have no row):
 // the list scrolls by the rows it gained, so the message that was on top
-// stays on top, and a pull on a list of only hidden messages scrolls nowhere.
+// stays on top; and behind a whole page of hidden messages the older history
+// is still reached (pages go on from the oldest message read, shown or not).
 TEST_F(ChatScreenTest, APageWithHiddenMessagesKeepsTheTopMessageInView) {
+    auto notice = [] {
+        return std::shared_ptr<TKMessageContent>(
+            TKGroupNotificationMessage::notificationWithOperation("Add", "bob", "{}", "notice", std::nullopt));
+    };
+    for (int i = 0; i < 5; ++i) {
+        fromBob(text("oldest" + std::to_string(i)), 3, "class1");
+        advance(1);
+    }
     for (int i = 0; i < 10; ++i) {
-        fromBob(i % 3 == 0 ? std::shared_ptr<TKMessageContent>(TKGroupNotificationMessage::notificationWithOperation(
-                                 "Add", "bob", "{}", "notice", std::nullopt))
-                           : text("old" + std::to_string(i)));
+        fromBob(notice(), 3, "class1");
+        advance(1);
+    }
+    auto group = open(3, "class1");
+    EXPECT_TRUE(rowTexts(*group).empty()) << "the newest page holds only notices";
+    ui.pullToRefresh(*group->chatListTableView);
+    advance(0.6);
+    ui.run();
+    EXPECT_EQ(rowTexts(*group), (std::vector<std::string>{"oldest0", "oldest1", "oldest2", "oldest3", "oldest4"}));
+    nav_.reset();
+    ui.settle();
+
+    for (int i = 0; i < 10; ++i) {
+        fromBob(i % 3 == 0 ? notice() : text("old" + std::to_string(i)));
         advance(1);
     }
     for (int i = 0; i < 10; ++i) {
@@ -693,6 +719,56 @@ TEST_F(ChatScreenTest, ALongPressOffersCopyForTextsAndDeleteForEveryRow) {
     for (auto& m : *stored) EXPECT_NE(m->messageId, id);
 }
 
+// Two live chat screens: carol's left the stack but lives on (as one with a
+// send in flight does in the data centre) while bob's shows. A long press, a
+// delete and a picture tap in bob's chat are answered by bob's chat alone,
+// and carol's, shown again, still opens its album.
+TEST_F(ChatScreenTest, LiveChatScreensAnswerOnlyForTheirOwnConversationWhileTheyShow) {
+    fromBob(text("删除我"));
+    fromBob(TKImageMessage::messageWithImage(imtest::picture(300, 200)));
+    client().insertMessage(1, "carol", "carol", text("carol的"));
+    nav_ = show(std::make_shared<TKBasicViewController>());
+    auto carol = std::make_shared<TKChatViewController>();
+    carol->currentTarget = "carol";
+    nav_->pushViewController(carol, false);
+    ui.settle();
+    ASSERT_TRUE(ui.tapBack(*nav_));
+    ui.settle();
+    auto bob = std::make_shared<TKChatViewController>();
+    bob->currentTarget = "bob";
+    nav_->pushViewController(bob, false);
+    ui.settle();
+    ASSERT_EQ(bob->messages().size(), 2u);
+
+    auto& menu = MenuController::shared();
+    std::int64_t id = bob->messages()[0]->messageId;
+    ASSERT_TRUE(ui.longPress(bob->conversionDataSource->chatCellRepository[0]->bubbleBg));
+    EXPECT_EQ(menu.visibleTitles(), (std::vector<std::string>{"复制", "删除"}));
+    EXPECT_FALSE(carol->menuCell) << "the other chat keeps out of the menu";
+    ASSERT_TRUE(menu.simulateTap("删除"));
+    ui.settle();
+    ASSERT_EQ(bob->messages().size(), 1u) << "the row leaves the chat it was deleted in";
+    EXPECT_NE(bob->messages()[0]->messageId, id);
+    EXPECT_EQ(bob->chatListTableView->numberOfRows(0), 1);
+    EXPECT_EQ(carol->messages().size(), 1u);
+
+    ASSERT_TRUE(ui.tap(bob->conversionDataSource->chatCellRepository[0]->bubbleBg));
+    ui.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<NavigationController>(bob->presentedViewController()));
+    EXPECT_FALSE(carol->presentedViewController()) << "a picture tapped elsewhere opens nothing here";
+    bob->presentedViewController()->dismissViewController(false);
+    ui.settle();
+
+    ASSERT_TRUE(ui.tapBack(*nav_));
+    ui.settle();
+    nav_->pushViewController(carol, false);
+    ui.settle();
+    ASSERT_TRUE(ui.tap(carol->multiActionView->albumBtn));
+    ui.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<ImagePickerController>(carol->presentedViewController()))
+        << "the chat shown again still opens its album";
+}
+
 TEST_F(ChatScreenTest, TheDraftIsKeptWhenLeavingAndPutBackWhenOpeningAgain) {
     fromBob(text("你好"));
     auto list = std::make_shared<TKBasicViewController>();
@@ -711,7 +787,59 @@ TEST_F(ChatScreenTest, TheDraftIsKeptWhenLeavingAndPutBackWhenOpeningAgain) {
     nav_->pushViewController(again, false);
     ui.settle();
     EXPECT_EQ(again->inputField()->text, "写了一半");
-    EXPECT_EQ(client().getTextMessageDraft(1, "bob").value_or(""), "") << "emptied once put back";
+    EXPECT_EQ(client().getTextMessageDraft(1, "bob").value_or(""), "写了一半")
+        << "kept in the store while the chat is open (the app may end)";
+    again->inputField()->text += "，写完了";
+    again->inputField()->pressReturn();
+    ui.settle();
+    EXPECT_EQ(rowTexts(*again).back(), "写了一半，写完了");
+    EXPECT_EQ(client().getTextMessageDraft(1, "bob").value_or(""), "") << "sent, it is no draft";
+}
+
+TEST_F(ChatScreenTest, ReturnOnFullWidthSpacesSendsNothing) {
+    auto chat = open();
+    chat->inputField()->text = "\u3000\u3000 ";
+    EXPECT_FALSE(chat->inputField()->pressReturn());
+    ui.settle();
+    EXPECT_EQ(chat->inputField()->text, "");
+    EXPECT_TRUE(chat->messages().empty());
+    auto stored = client().getLatestMessages(1, "bob", 5);
+    EXPECT_TRUE(!stored || stored->empty()) << "nothing was sent";
+}
+
+// A chat room is joined when its screen opens and joined again each time
+// the library reconnects while the screen shows (the screen is the
+// reconnection delegate from will-appear to did-disappear).
+TEST_F(ChatScreenTest, AnOpenChatRoomIsJoinedAgainAfterAReconnection) {
+    auto joins = [&] {
+        int n = 0;
+        for (auto& f : tmtp_.frames())
+            if (f.topic == "joinChrm" && f.target == "room-1") ++n;
+        return n;
+    };
+    auto reconnectOverANewNetwork = [&](std::uint32_t flags) {
+        NetworkReachability::setFlags(flags);
+        runPending();
+        advance(1.1);
+        runPending();
+    };
+    auto room = open(4, "room-1");
+    ASSERT_TRUE(tickMain([&] { return joins() == 1; }));
+    advance(3);  // the transport keeps a channel younger than 2 s
+    DeviceInfo::setRadioAccessTechnology(std::string(kRadioAccessTechnologyLTE));
+    reconnectOverANewNetwork(ReachabilityFlag::Reachable | ReachabilityFlag::IsWWAN);
+    EXPECT_TRUE(tickMain([&] { return joins() == 2; }, 5)) << joins();
+    EXPECT_EQ(tmtp_.social.chatRoom("alice"), "room-1");
+
+    // Left, the screen joins nothing more.
+    nav_->pushViewController(std::make_shared<ViewController>(), false);
+    ui.settle();
+    advance(3);
+    reconnectOverANewNetwork(ReachabilityFlag::Reachable);
+    tickMain([] { return false; }, 2);
+    EXPECT_EQ(joins(), 2);
+    DeviceInfo::setRadioAccessTechnology(std::nullopt);
+    NetworkReachability::setFlags(std::nullopt);
 }
 
 TEST_F(ChatScreenTest, AMessageArrivingForTheOpenChatIsListedOthersOnlyCount) {
@@ -722,6 +850,34 @@ TEST_F(ChatScreenTest, AMessageArrivingForTheOpenChatIsListedOthersOnlyCount) {
     ASSERT_TRUE(tickMain([&] { return chat->leftBtnBubbleTip != nullptr; }));
     EXPECT_EQ(rowTexts(*chat), std::vector<std::string>{"来了"});
     EXPECT_EQ(chat->leftBtnBubbleTip->text, "1");
+}
+
+// Texts received into the open chat are listed without a read mark each
+// (the marks visit the whole conversation in the store); the chat is marked
+// read when it appears and when it leaves. What the parent sees stays the
+// same: the back button counts only the other conversations, and after
+// leaving nothing of this chat is unread.
+TEST_F(ChatScreenTest, ReceivingIntoTheOpenChatMarksItReadOnlyWhenItAppearsAndLeaves) {
+    tmtp_.deliverTo("alice", chatDownstreamText("bob", "早"));
+    ASSERT_TRUE(tickMain([&] { return client().getUnreadCount(1, "bob") == 1; }));
+    nav_ = show(std::make_shared<TKBasicViewController>());
+    auto chat = std::make_shared<TKChatViewController>();
+    chat->currentTarget = "bob";
+    nav_->pushViewController(chat, false);
+    ui.settle();
+    EXPECT_EQ(client().getUnreadCount(1, "bob"), 0) << "read when it appears";
+
+    for (const char* t : {"一", "二", "三"}) tmtp_.deliverTo("alice", chatDownstreamText("bob", t));
+    ASSERT_TRUE(tickMain([&] { return chat->messages().size() == 4; }));
+    EXPECT_EQ(client().getUnreadCount(1, "bob"), 3) << "no read mark per received message";
+    tmtp_.deliverTo("alice", chatDownstreamText("carol", "别处"));
+    ASSERT_TRUE(tickMain([&] { return chat->leftBtnBubbleTip != nullptr; }));
+    EXPECT_EQ(chat->leftBtnBubbleTip->text, "1") << "the back button counts the other conversations";
+
+    ASSERT_TRUE(ui.tapBack(*nav_));
+    ui.settle();
+    EXPECT_EQ(client().getUnreadCount(1, "bob"), 0) << "read when it leaves";
+    EXPECT_EQ(client().getTotalUnreadCount(), 1);
 }
 
 // Hold-to-talk: the finger goes down, the microphone hears a tone, the finger

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/Text.h"
 #include "platform/TextMetrics.h"
 
@@ -29,7 +31,20 @@ TEST(TextMetrics, WrapsWithinWidthAndStopsAtTheHeightLimit) {
     EXPECT_EQ(s.height, 36);
     EXPECT_EQ(s.width, 240);
     EXPECT_EQ(measureText(title, f, {250, 20}, LineBreakMode::CharWrap).height, 18);
+    // An unlimited height (a float's maximum, as the chat's bubbles ask) cuts nothing.
+    EXPECT_EQ(measureText(title, f, {250, std::numeric_limits<float>::max()}, LineBreakMode::CharWrap).height, 36);
+    EXPECT_EQ(measureText(title, f, {250, std::numeric_limits<double>::max()}, LineBreakMode::WordWrap).height, 36);
     EXPECT_EQ(measureText("", f, {250, 10000}), (Size{0, 0}));
+}
+
+TEST(TextMetrics, AnEmojiSequenceAdvancesAsOneCharacter) {
+    Font f = Font::system(10);
+    // A family (three people joined), a flag, a toned thumb, a keycap: one em each.
+    for (const char* sequence :
+         {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F1E8\U0001F1F3", "\U0001F44D\U0001F3FD", "\u2764\uFE0F"})
+        EXPECT_EQ(measureText(sequence, f).width, 10) << sequence;
+    EXPECT_EQ(measureText("\U0001F1E8\U0001F1F3\U0001F1FA\U0001F1F8", f).width, 20) << "two flags";
+    EXPECT_EQ(measureText("a\u200D", f).width, 5);
 }
 
 TEST(TextMetrics, WordWrapBreaksAtSpacesAndNewlines) {

@@ -190,6 +190,27 @@ TEST_F(UiNavigationTest, ModalScreensCoverAndUncoverTheWindow) {
     EXPECT_EQ(window_->subviews().size(), 1u);
 }
 
+// A screen in no window (popped, still alive) presents nothing and is not
+// left holding the presentation: back in the window, it presents again.
+TEST_F(UiNavigationTest, AScreenInNoWindowPresentsNothingAndStaysFreeToPresent) {
+    auto off = screen("B");
+    nav_->pushViewController(off, false);
+    nav_->popViewController(false);
+    ui.run();
+    bool completed = false;
+    off->presentViewController(screen("M"), false, [&] { completed = true; });
+    EXPECT_EQ(off->presentedViewController(), nullptr);
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(window_->subviews().size(), 1u);
+
+    nav_->pushViewController(off, false);
+    ui.run();
+    auto m = screen("M2");
+    off->presentViewController(m, false);
+    EXPECT_EQ(off->presentedViewController(), m);
+    EXPECT_EQ(nav_->visibleViewController(), m);
+}
+
 TEST_F(UiNavigationTest, AScreenDismissedWhileItIsStillComingInLeavesWhatItCoveredOnTheWindow) {
     // A call refused at once: the presentation's slide has not ended when
     // the screen is dismissed. Whatever the two transitions' order, the

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "common/LogInResult.h"
+#include "messaging/kit/ConversationListItemCell.h"
 #include "messaging/kit/TKIM.h"
 #include "personal/MessageViewController.h"
 #include "personal/UserInfoController.h"
@@ -217,6 +218,55 @@ TEST_F(MessagingHookUpTest, ARefusedMessagingTokenIsReplacedOnceByTheTokenOfAFre
     launch();
     ASSERT_TRUE(tickUntil([&] { return logins == 1; }));
     EXPECT_FALSE(tickUntil([&] { return logins > 1 || SignedInSession::shared()->isTokaloConnect; }));
+}
+
+}  // namespace
+
+namespace {
+
+// Signed in automatically, the parent opens the Message tab at once, before
+// messaging is connected: the conversations an earlier session stored come
+// into the tab when the connection is made, with the teacher's name once the
+// contacts are in, without leaving the tab.
+TEST_F(MessagingHookUpTest, TheMessageTabOpenedBeforeTheConnectionFillsWhenMessagingIsReady) {
+    sdk::DownStreamMessage m;
+    m.set_fromuserid("T1");
+    m.set_type(sdk::ChannelType(1));
+    m.set_objectname("TK:TxtMsg");
+    m.set_content(R"({"content":"上次的话"})");
+    m.set_sendtime(1700000000000);
+    m.set_flags(0x31);
+    messaging_.tmtp.addMessage("P1", m);
+    std::string earlier;
+    TKIM::connectWithToken(
+        "tok-p", [&](const std::string& user) { earlier = user; }, [](std::int64_t) {});
+    ASSERT_TRUE(tickUntil([&] { return !TKIM::sharedTKIM()->getConversationList({1}).empty(); }));
+    messaging_.stop();
+    ASSERT_TRUE(messaging_.start());
+
+    peer_.setReply("GETTEACHERCONTACT", PeerReply::json(contacts("T1", "PN2")).held());
+    launch();
+    ASSERT_TRUE(ui.tap("消息"));
+    ui.settle();
+    auto nav = std::dynamic_pointer_cast<NavigationController>(main_->childViewControllers().at(1));
+    ASSERT_TRUE(nav);
+    auto tab = std::dynamic_pointer_cast<MessageViewController>(nav->viewControllers().front());
+    ASSERT_TRUE(tab && tab->conversationListView);
+    auto& table = *tab->conversationListView;
+    // The row of the earlier text: "name|text", or "(none)".
+    auto earlierRow = [&] {
+        for (int r = 0; r < table.numberOfRows(0); ++r) {
+            auto cell = std::dynamic_pointer_cast<ConversationListItemCell>(table.cellForRow({0, r}));
+            if (cell && cell->lastMsgLabel->text == "上次的话")
+                return cell->userNameLabel->text + "|" + cell->lastMsgLabel->text;
+        }
+        return std::string("(none)");
+    };
+    ASSERT_TRUE(tickUntil([&] { return SignedInSession::shared()->isTokaloConnect; }));
+    EXPECT_TRUE(tickUntil([&] { return earlierRow() != "(none)"; }));
+    peer_.setReply("GETTEACHERCONTACT", PeerReply::json(contacts("T1", "PN2")));
+    peer_.release();
+    EXPECT_TRUE(tickUntil([&] { return earlierRow() == "老师T1|上次的话"; })) << earlierRow();
 }
 
 }  // namespace
