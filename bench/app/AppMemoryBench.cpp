@@ -15,6 +15,13 @@
 // the 1,000th, and the growth per 100 visits in KiB between them (the peer's
 // record of requests, which lives in the same process, is cleared after
 // each visit).
+//
+// LargeLoginReply: an 18 MB login reply (a family with 4,000 children, each
+// with 60 small school notices) answered by the peer, through the login's
+// request, judgement and decoding into the models; the resident size's peak
+// above the level before the request (the peak is reset first), in MB. The
+// peer serves from the same process: its copy of the body while sending
+// (about the reply's size) is part of the peak.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -26,6 +33,8 @@
 #include "bench/BenchSupport.h"
 #include "classlife/ClassFieldCell.h"
 #include "classlife/ClassFieldController.h"
+#include "common/LogInResult.h"
+#include "common/ParentLogin.h"
 #include "platform/ui/ImageCache.h"
 #include "support/LargePicture.h"
 #include "tests/classlife/ClassLifeTestSupport.h"
@@ -33,6 +42,18 @@
 using namespace platform;
 
 namespace {
+
+double peakResidentMB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+void resetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 double residentMB() {
     std::ifstream statm("/proc/self/statm");
@@ -163,6 +184,43 @@ void ScreenChurn(benchmark::State& state) {
     }
 }
 BENCHMARK(ScreenChurn)->Unit(benchmark::kSecond)->Iterations(1);
+
+void LargeLoginReply(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s;
+        Json students = Json::array();
+        std::string notice(16, 'x');
+        for (int i = 0; i < 4000; ++i) {
+            Json child = testsupport::schoolChild();
+            child["stuCode"] = "S" + std::to_string(i);
+            Json notices = Json::array();
+            for (int n = 0; n < 60; ++n)
+                notices.push_back(
+                    {{"noticeCode", "N" + std::to_string(n)}, {"noticeTitle", "通知"}, {"content", notice}});
+            child["schoolNotices"] = std::move(notices);
+            students.push_back(std::move(child));
+        }
+        auto reply = testsupport::PeerReply::json(testsupport::familyLoginReply(std::move(students)));
+        const double replyMB = static_cast<double>(reply.body.size()) / (1024.0 * 1024.0);
+        s.peer.setReply("PARENTLOGIN", std::move(reply));
+        const double before = residentMB();
+        resetPeakResident();
+        bool done = false;
+        std::size_t children = 0;
+        sendParentLogin("13800000000", "D", [&](const ServerReply& reply, const std::shared_ptr<LogInResult>& login) {
+            if (reply.succeeded() && login && login->result) children = login->result->students.size();
+            done = true;
+        });
+        if (!s.until([&] { return done; }, 120) || children != 4000) {
+            state.SkipWithError("the login reply was not decoded");
+            break;
+        }
+        state.counters["reply_MB"] = replyMB;
+        state.counters["rss_before_MB"] = before;
+        state.counters["peak_above_before_MB"] = peakResidentMB() - before;
+    }
+}
+BENCHMARK(LargeLoginReply)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
