@@ -1,8 +1,5 @@
 #include "common/LogInResult.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "common/Banner.h"
 #include "common/Classes.h"
 #include "common/HomeNotice.h"
@@ -39,14 +36,6 @@ FieldTable<Parent> Parent::fields() {
 std::shared_ptr<Parent> Parent::parentWithDict(const platform::Json& dict) {
     auto p = std::make_shared<Parent>();
     readFields(*p, dict);
-    // Points beyond any real account (a hostile -9223372036854775808) read
-    // as none, which shows as 0.
-    if (!p->penny.empty()) {
-        char* end = nullptr;
-        double points = std::strtod(p->penny.c_str(), &end);
-        if (end == p->penny.c_str() || *end != '\0' || !std::isfinite(points) || std::fabs(points) > 1e9)
-            p->penny.clear();
-    }
     return p;
 }
 

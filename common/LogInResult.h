@@ -30,7 +30,7 @@ class Advertising;
 class Parent {
 public:
     // parentId accepts a number or numeric text (0 otherwise); penny is the
-    // decimal text of the number sent (empty beyond a billion either way).
+    // decimal text of the number sent.
     static std::shared_ptr<Parent> parentWithDict(const platform::Json& dict);
     // The fields read from the reply, each by its own key (common/ModelFields.h).
     static FieldTable<Parent> fields();

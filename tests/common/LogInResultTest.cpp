@@ -190,11 +190,6 @@ TEST(LogInResultTest, ParentNumbersAcceptNumbersAndNumericText) {
         {R"({"parentId": null, "penny": [1]})", 0, ""},
         {R"({"parentId": {}, "penny": true})", 0, ""},
         {R"({"parentId": 12.0, "penny": 2.5})", 12, "2.5"},
-        // Absurd points read as none (shown as 0).
-        {R"({"parentId": 1, "penny": -9223372036854775808})", 1, ""},
-        {R"({"parentId": 1, "penny": 1e300})", 1, ""},
-        {R"({"parentId": 1, "penny": "12abc"})", 1, ""},
-        {R"({"parentId": 1, "penny": 1000000000})", 1, "1000000000"},
     };
     for (const auto& c : cases) {
         auto p = Parent::parentWithDict(Json::parse(c.json));
