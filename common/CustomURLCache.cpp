@@ -84,7 +84,7 @@ std::shared_ptr<platform::CachedURLResponse> CustomURLCache::dataFromRequest(con
     std::string time = stamp;
     platform::loadURL(
         request, [marks, url, bodyPath, infoPath, time](const platform::URLResponse* response, const std::string* data,
-                                                        const platform::URLError*) {
+                                                        const platform::URLError* error) {
             bool stored = response && data && response->statusCode >= 200 && response->statusCode < 300;
             if (stored) {
                 // A missing MIME type or encoding is written as the empty text.
@@ -93,10 +93,16 @@ std::shared_ptr<platform::CachedURLResponse> CustomURLCache::dataFromRequest(con
                 fs::writeFileAtomically(infoPath, platform::propertyListFromDictionary(info));
                 fs::writeFileAtomically(bodyPath, *data);
             }
+            std::vector<FetchAnswer> joined;
             if (auto m = marks.lock()) {
                 std::lock_guard lock(m->mutex);
                 m->urls.erase(url);
+                if (auto it = m->joined.find(url); it != m->joined.end()) {
+                    joined = std::move(it->second);
+                    m->joined.erase(it);
+                }
             }
+            for (auto& answer : joined) answer(response, data, error);
         });
     return nullptr;
 }
@@ -128,6 +134,14 @@ std::string CustomURLCache::cacheRequestFileName(const std::string& url) {
 
 std::string CustomURLCache::cacheRequestOtherInfoFileName(const std::string& url) {
     return Util::md5Hash(url + "-otherInfo");
+}
+
+bool CustomURLCache::joinFetch(const platform::URLRequest& request, FetchAnswer answer) {
+    if (request.method != "GET") return false;
+    std::lock_guard lock(responseDictionary_->mutex);
+    if (!responseDictionary_->urls.count(request.url)) return false;
+    responseDictionary_->joined[request.url].push_back(std::move(answer));
+    return true;
 }
 
 bool CustomURLCache::isFetching(const std::string& url) const {

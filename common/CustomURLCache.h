@@ -6,7 +6,8 @@
 // "<address>-otherInfo") until they are `cacheTime` seconds old (0 or less:
 // for ever). On a miss it answers nothing and starts one background fetch
 // of the address, which stores the page for the next look-up; the web view
-// loads the page from the network itself meanwhile.
+// that missed joins that fetch (joinFetch) and shows its answer, so a page
+// is fetched once.
 //
 // Only successful responses (HTTP 2xx with a body) are stored, so an error
 // page is never served from the files. A fetch that fails or brings an
@@ -19,11 +20,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/URLLoading.h"
 
@@ -57,11 +60,15 @@ public:
 
     // True while a background fetch of `url` started by this cache is under way.
     bool isFetching(const std::string& url) const;
+    // A web view that missed joins the background fetch of its GET instead
+    // of fetching the page a second time.
+    bool joinFetch(const platform::URLRequest& request, FetchAnswer answer) override;
 
 private:
     struct Marks {
         mutable std::mutex mutex;
-        std::set<std::string> urls;  // the addresses whose background fetch is under way
+        std::set<std::string> urls;                              // the addresses whose background fetch is under way
+        std::map<std::string, std::vector<FetchAnswer>> joined;  // who waits for each
     };
     std::shared_ptr<Marks> responseDictionary_ = std::make_shared<Marks>();
 };

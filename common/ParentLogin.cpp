@@ -7,11 +7,24 @@
 #include "platform/Json.h"
 #include "platform/UserDefaults.h"
 
+namespace {
+// What a success that carries no parent says instead of its own message.
+constexpr const char* kLoginWithoutParent = "登录失败";
+}  // namespace
+
 ServerReply judgedParentLogin(const platform::Json& json, std::shared_ptr<LogInResult>* login) {
     ServerReply reply = ServerRequests::judged(op::PARENTLOGIN::operation, json);
     auto decoded = LogInResult::loginResultWithDict(json);
     // The declared rule is the message, which is also what decodes the parent.
     if (reply.succeeded() && !decoded->result) reply.outcome = ServerReply::Outcome::Refused;
+    // A success that names no parent would sign in as an empty account.
+    if (reply.succeeded()) {
+        const platform::Json& parent = platform::jObject(platform::jObject(json, "RESULT"), "parent");
+        if (!parent.is_object() || platform::jString(parent, "parentCode").empty()) {
+            reply.outcome = ServerReply::Outcome::Refused;
+            reply.message = kLoginWithoutParent;
+        }
+    }
     if (login) *login = std::move(decoded);
     return reply;
 }

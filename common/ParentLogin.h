@@ -6,7 +6,9 @@
 // "httpLogInFormat". The parent is signed in when "RETURN_MSG" is "操作成功":
 // that is the reply whose "RESULT" is read (LogInResult), so a signed-in
 // reply always carries the parent and the children; any other reply is
-// refused with its message.
+// refused with its message. A success whose "RESULT" names no parent (no
+// "parent" object with a "parentCode") is refused too, with "登录失败": it
+// would sign in as an empty account.
 //
 // rememberSignedInParent() keeps what a successful login on the login or
 // registration screen keeps: the automatic-login keys "qdm_p_autouserPhone",

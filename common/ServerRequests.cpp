@@ -15,7 +15,13 @@ std::vector<std::function<void(const ServerOperation&)>>& answerListeners() {
 ZorvoAPIClient::SucceedBlock answerReply(const ServerOperation& operation, ServerRequests::Done done) {
     const ServerOperation* declared = &operation;
     return [declared, done = std::move(done)](const Json& json) {
-        if (done) done(ServerRequests::judged(*declared, json));
+        if (done) {
+            // The client's shared reply when this is it: judged without a copy.
+            if (auto shared = ZorvoAPIClient::sharedReply(json))
+                done(ServerRequests::judged(*declared, shared));
+            else
+                done(ServerRequests::judged(*declared, json));
+        }
         // A copy: a listener may add another.
         auto listeners = answerListeners();
         for (const auto& listener : listeners) listener(*declared);
@@ -30,11 +36,21 @@ ZorvoAPIClient::FailedBlock answerFailure(ServerRequests::Done done) {
 
 }  // namespace
 
+const Json& SharedJson::get() const {
+    static const Json null;
+    return value_ ? *value_ : null;
+}
+
 ServerReply ServerRequests::judged(const ServerOperation& operation, const Json& json) {
+    return judged(operation, std::make_shared<const Json>(json));
+}
+
+ServerReply ServerRequests::judged(const ServerOperation& operation, std::shared_ptr<const Json> json) {
     ServerReply reply;
-    reply.json = json;
-    reply.message = platform::jString(json, "RETURN_MSG");
-    reply.outcome = operation.succeeded(json) ? ServerReply::Outcome::Success : ServerReply::Outcome::Refused;
+    const Json& value = json ? *json : SharedJson().get();
+    reply.message = platform::jString(value, "RETURN_MSG");
+    reply.outcome = operation.succeeded(value) ? ServerReply::Outcome::Success : ServerReply::Outcome::Refused;
+    reply.json = SharedJson(std::move(json));
     return reply;
 }
 

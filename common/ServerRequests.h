@@ -13,6 +13,7 @@
 // Thread contract: main thread only; handlers run on the main loop.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,10 +23,26 @@
 #include "platform/Image.h"
 #include "platform/Json.h"
 
+// A parsed reply, shared read-only by every caller of its request and every
+// copy of its ServerReply: a large reply is parsed once and never copied.
+// Reads as the JSON value it holds (null when empty).
+class SharedJson {
+public:
+    SharedJson() = default;
+    SharedJson(std::nullptr_t) {}
+    SharedJson(platform::Json value) : value_(std::make_shared<const platform::Json>(std::move(value))) {}
+    explicit SharedJson(std::shared_ptr<const platform::Json> value) : value_(std::move(value)) {}
+    operator const platform::Json&() const { return get(); }
+    const platform::Json& get() const;
+
+private:
+    std::shared_ptr<const platform::Json> value_;
+};
+
 struct ServerReply {
     enum class Outcome { Success, Refused, NetworkFailure };
     Outcome outcome = Outcome::NetworkFailure;
-    platform::Json json;  // the parsed reply (null after a failure or a body that is no JSON)
+    SharedJson json;      // the parsed reply (null after a failure or a body that is no JSON)
     std::string message;  // its "RETURN_MSG"
 
     bool succeeded() const { return outcome == Outcome::Success; }
@@ -85,6 +102,8 @@ public:
 
     // How a reply of `operation` is answered (also for tests).
     static ServerReply judged(const ServerOperation& operation, const platform::Json& reply);
+    // The same for a reply already shared: nothing is copied.
+    static ServerReply judged(const ServerOperation& operation, std::shared_ptr<const platform::Json> reply);
 
     // Runs `listener` with the operation after every reply the server gave
     // (accepted or refused, not a network failure), once the request's own

@@ -1,5 +1,7 @@
 #include "common/ZorvoAPIClient.h"
 
+#include <utility>
+
 #include "common/ServerConfig.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
@@ -195,6 +197,15 @@ bool ZorvoAPIClient::finishRunning(const std::string& key, std::uint64_t id, std
     return true;
 }
 
+namespace {
+// The reply whose succeed blocks run now (main thread only).
+std::shared_ptr<const platform::Json> g_delivered;
+}  // namespace
+
+std::shared_ptr<const platform::Json> ZorvoAPIClient::sharedReply(const platform::Json& reply) {
+    return g_delivered && g_delivered.get() == &reply ? g_delivered : nullptr;
+}
+
 void ZorvoAPIClient::onReply(const std::string& key, std::uint64_t id, const platform::HttpResponse& response) {
     // One parsed reply shared by every caller of the request (read-only):
     // no caller's block gets a copy of its own.
@@ -205,7 +216,12 @@ void ZorvoAPIClient::onReply(const std::string& key, std::uint64_t id, const pla
     std::vector<Caller> callers;
     if (!finishRunning(key, id, &callers)) return;
     for (auto& c : callers) {
-        platform::postToMain([succeed = std::move(c.succeed), shared] { succeed(*shared); });
+        platform::postToMain([succeed = std::move(c.succeed), shared] {
+            // The reply being delivered, for sharedReply(); blocks may nest.
+            std::shared_ptr<const platform::Json> outer = std::exchange(g_delivered, shared);
+            succeed(*shared);
+            g_delivered = std::move(outer);
+        });
     }
 }
 

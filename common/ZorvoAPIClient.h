@@ -77,6 +77,9 @@ public:
 
     // The one client of the process, created on first use, never released.
     static std::shared_ptr<ZorvoAPIClient> sharedClient();
+    // While a succeed block runs: the shared parsed reply it was given when
+    // `reply` is that one, else null (a caller keeps it without a copy).
+    static std::shared_ptr<const platform::Json> sharedReply(const platform::Json& reply);
 
     // A separate client (tests); the application uses sharedClient().
     ZorvoAPIClient();

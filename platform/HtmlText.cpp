@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,6 +56,232 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+// --- the nesting bound
+//
+// The parser's tree building checks the open elements once per tag, so a
+// page nested N elements deep costs N^2 steps (100,000 nested <div>s take
+// half a minute). Before parsing, a light scan follows the tags with an
+// estimate of the open elements that never falls below the parser's (it
+// closes an element only where the parser certainly does) and drops the
+// start tags that would open more than kMaxNesting elements, or more than
+// kMaxNesting unclosed formatting elements (which the parser opens again
+// inside later blocks); their text stays. Browsers flatten deep pages alike.
+
+constexpr std::size_t kMaxNesting = 256;
+
+bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+    for (auto n : names)
+        if (n == name) return true;
+    return false;
+}
+
+bool isVoidElement(std::string_view n) {
+    return isOneOf(n, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img",
+                       "input", "keygen", "link", "meta", "param", "source", "track", "wbr"});
+}
+// Elements whose content is text up to their end tag (outside SVG and MathML).
+bool isRawTextElement(std::string_view n) {
+    return isOneOf(n, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"});
+}
+bool isFormattingElement(std::string_view n) {
+    return isOneOf(n,
+                   {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
+}
+// Elements an end tag of a plain or formatting element may close on its way.
+bool isPhrasing(std::string_view n) {
+    return isFormattingElement(n) ||
+           isOneOf(n, {"abbr", "bdi", "bdo", "cite", "data", "del",  "dfn", "ins", "kbd",  "label", "mark",
+                       "q",    "rp",  "rt",  "ruby", "samp", "span", "sub", "sup", "time", "var"});
+}
+bool isScopeBoundary(std::string_view n) {
+    return isOneOf(n, {"applet", "button", "caption", "html", "marquee", "object", "table", "td", "template", "th",
+                       "svg", "math", "foreignobject", "desc"});
+}
+bool isFormattingMarker(std::string_view n) {
+    return isOneOf(n, {"applet", "caption", "marquee", "object", "td", "template", "th"});
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+class NestingBound {
+public:
+    explicit NestingBound(std::string_view html) : html_(html) {}
+
+    // The page with the start tags beyond the bound left out; nothing when
+    // the page stays within it.
+    std::optional<std::string> apply() {
+        std::size_t i = 0;
+        while ((i = html_.find('<', i)) != std::string_view::npos) {
+            if (html_.compare(i, 4, "<!--") == 0) {
+                auto end = html_.find("-->", i + 4);
+                if (end == std::string_view::npos) break;
+                i = end + 3;
+            } else if (i + 1 < html_.size() && (html_[i + 1] == '!' || html_[i + 1] == '?')) {
+                auto end = html_.find('>', i);
+                if (end == std::string_view::npos) break;
+                i = end + 1;
+            } else if (i + 2 < html_.size() && html_[i + 1] == '/' && isAsciiLetter(html_[i + 2])) {
+                std::string name = nameAt(i + 2);
+                i = tagEnd(i + 2 + name.size());
+                endTag(name);
+            } else if (i + 1 < html_.size() && isAsciiLetter(html_[i + 1])) {
+                std::string name = nameAt(i + 1);
+                std::size_t start = i;
+                i = tagEnd(i + 1 + name.size());
+                if (!startTag(name)) dropped_.push_back({start, i});
+                if (foreign_ == 0 && isRawTextElement(name)) i = rawTextEnd(name, i);
+                if (foreign_ == 0 && name == "plaintext") break;
+            } else {
+                ++i;
+            }
+        }
+        if (dropped_.empty()) return std::nullopt;
+        std::string out;
+        out.reserve(html_.size());
+        std::size_t at = 0;
+        for (auto [from, to] : dropped_) {
+            out.append(html_.substr(at, from - at));
+            at = to;
+        }
+        out.append(html_.substr(std::min(at, html_.size())));
+        return out;
+    }
+
+private:
+    std::string nameAt(std::size_t at) const {
+        std::string name;
+        while (at < html_.size() && !isBlank(html_[at]) && html_[at] != '/' && html_[at] != '>') {
+            char c = html_[at++];
+            name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return name;
+    }
+    // The position after the tag's '>' (quoted attribute values may hold one).
+    std::size_t tagEnd(std::size_t at) const {
+        while (at < html_.size()) {
+            char c = html_[at++];
+            if (c == '>') return at;
+            if (c != '=') continue;
+            while (at < html_.size() && isBlank(html_[at])) ++at;
+            if (at < html_.size() && (html_[at] == '"' || html_[at] == '\'')) {
+                auto close = html_.find(html_[at], at + 1);
+                if (close == std::string_view::npos) return html_.size();
+                at = close + 1;
+            }
+        }
+        return html_.size();
+    }
+    std::size_t rawTextEnd(const std::string& name, std::size_t at) const {
+        for (; (at = html_.find("</", at)) != std::string_view::npos; at += 2) {
+            if (at + 2 + name.size() > html_.size()) break;
+            bool same = true;
+            for (std::size_t k = 0; k < name.size() && same; ++k) {
+                char c = html_[at + 2 + k];
+                same = ((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c) == name[k];
+            }
+            if (same) return at;
+        }
+        return html_.size();
+    }
+
+    // Closes the nearest open `name` the parser certainly closes at a start
+    // tag of `name` (a paragraph, list item or table cell begun again).
+    void closeImplied(const std::string& name) {
+        auto closes = [&](std::initializer_list<std::string_view> targets,
+                          std::initializer_list<std::string_view> barriers) {
+            std::size_t looked = 0;
+            for (std::size_t k = open_.size(); k-- > 0 && looked++ < kMaxNesting;) {
+                if (isOneOf(open_[k], targets)) return popTo(k);
+                if (isOneOf(open_[k], barriers) || isScopeBoundary(open_[k])) return;
+                if (!isPhrasing(open_[k]) && !isOneOf(open_[k], {"p", "div", "address"})) return;
+            }
+        };
+        if (name == "p" || name == "li" || name == "dt" || name == "dd") closes({"p"}, {});
+        if (name == "li") closes({"li"}, {});
+        if (name == "dt" || name == "dd") closes({"dt", "dd"}, {});
+        if (name == "tr" || name == "td" || name == "th") {
+            // A cell or row begun again inside the same table.
+            for (std::size_t k = open_.size(); k-- > 0;) {
+                if (open_[k] == "table" || open_[k] == "template" || open_[k] == "html") break;
+                if (open_[k] == "td" || open_[k] == "th" || (name == "tr" && open_[k] == "tr")) {
+                    popTo(k);
+                    if (name == "tr")
+                        for (std::size_t r = open_.size(); r-- > 0;) {
+                            if (open_[r] == "tr") {
+                                popTo(r);
+                                break;
+                            }
+                            if (open_[r] == "table") break;
+                        }
+                    break;
+                }
+            }
+        }
+        if ((name == "option" || name == "optgroup") && !open_.empty() && open_.back() == "option")
+            popTo(open_.size() - 1);
+    }
+
+    bool startTag(const std::string& name) {
+        if (isVoidElement(name)) return true;
+        if (foreign_ == 0) closeImplied(name);
+        if (open_.size() >= kMaxNesting) return false;
+        if (isFormattingElement(name)) {
+            if (formatting_.size() >= kMaxNesting) return false;
+            formatting_.push_back(name);
+        }
+        if (isFormattingMarker(name)) formatting_.push_back({});
+        if (name == "svg" || name == "math") ++foreign_;
+        open_.push_back(name);
+        return true;
+    }
+
+    void endTag(const std::string& name) {
+        if (isFormattingElement(name)) {
+            for (std::size_t k = formatting_.size(); k-- > 0 && !formatting_[k].empty();)
+                if (formatting_[k] == name) {
+                    formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(k));
+                    break;
+                }
+        }
+        if (isFormattingMarker(name)) {
+            while (!formatting_.empty() && !formatting_.back().empty()) formatting_.pop_back();
+            if (!formatting_.empty()) formatting_.pop_back();
+        }
+        // The parser closes a plain element only through plain ones, and a
+        // block only up to the edge of its table, cell or object.
+        bool phrasing = isPhrasing(name);
+        std::size_t looked = 0;
+        for (std::size_t k = open_.size(); k-- > 0 && looked++ < kMaxNesting;) {
+            if (open_[k] == name) return popTo(k);
+            if (phrasing ? !isPhrasing(open_[k]) : isScopeBoundary(open_[k])) return;
+        }
+    }
+
+    void popTo(std::size_t k) {
+        for (std::size_t r = k; r < open_.size(); ++r)
+            if (open_[r] == "svg" || open_[r] == "math") --foreign_;
+        open_.resize(k);
+    }
+
+    std::string_view html_;
+    std::vector<std::string> open_;
+    std::vector<std::string> formatting_;  // "" marks a cell or object
+    int foreign_ = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> dropped_;
+};
+
+// Parses `html` within the nesting bound, without keeping the parse errors
+// (the parser copies its open elements into each one).
+GumboOutput* parseBounded(std::string_view html, std::optional<std::string>& flattened) {
+    flattened = NestingBound(html).apply();
+    if (flattened) html = *flattened;
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    return gumbo_parse_with_options(&options, html.data(), html.size());
+}
+
 class Writer {
 public:
     explicit Writer(const std::string& base) : base_(base) {}
@@ -73,43 +302,69 @@ public:
         line_.clear();
         blank_ = false;
     }
-    void visit(const GumboNode* node) {
-        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA) {
-            text(node->v.text.text);
-            return;
-        }
-        if (node->type == GUMBO_NODE_WHITESPACE) {
-            blank_ = true;
-            return;
-        }
-        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) return;
-        const GumboVector* children =
-            node->type == GUMBO_NODE_DOCUMENT ? &node->v.document.children : &node->v.element.children;
-        GumboTag tag = node->type == GUMBO_NODE_ELEMENT ? node->v.element.tag : GUMBO_TAG_UNKNOWN;
-        if (isSkipped(tag)) return;
-        if (tag == GUMBO_TAG_IMG) {
-            const GumboAttribute* alt = gumbo_get_attribute(&node->v.element.attributes, "alt");
-            if (alt && *alt->value) {
-                text(" [");
-                blank_ = false;
-                line_ += alt->value;
-                line_ += ']';
+    // Walks the tree depth first with a stack of its own: a page nested a
+    // hundred thousand elements deep costs memory, not the thread's stack.
+    void walk(const GumboNode* root) {
+        struct Open {
+            const GumboNode* node;
+            const GumboVector* children;
+            unsigned next;
+            bool block;
+            std::size_t linkAt, startAt;
+        };
+        std::vector<Open> open;
+        auto enter = [&](const GumboNode* node) {
+            if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA) {
+                text(node->v.text.text);
+                return;
             }
-            return;
-        }
-        bool block = isBlock(tag);
-        if (block) breakLine();
-        std::size_t linkAt = out.lines.size(), startAt = line_.size();
-        for (unsigned i = 0; i < children->length; ++i) visit(static_cast<const GumboNode*>(children->data[i]));
-        if (tag == GUMBO_TAG_A) {
-            if (const GumboAttribute* href = gumbo_get_attribute(&node->v.element.attributes, "href")) {
-                std::string shown =
-                    out.lines.size() == linkAt && line_.size() >= startAt ? line_.substr(startAt) : line_;
-                while (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
-                out.links.push_back({shown, resolveURL(base_, href->value), out.lines.size()});
+            if (node->type == GUMBO_NODE_WHITESPACE) {
+                blank_ = true;
+                return;
+            }
+            if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) return;
+            const GumboVector* children =
+                node->type == GUMBO_NODE_DOCUMENT ? &node->v.document.children : &node->v.element.children;
+            GumboTag tag = node->type == GUMBO_NODE_ELEMENT ? node->v.element.tag : GUMBO_TAG_UNKNOWN;
+            if (isSkipped(tag)) return;
+            if (tag == GUMBO_TAG_IMG) {
+                const GumboAttribute* alt = gumbo_get_attribute(&node->v.element.attributes, "alt");
+                if (alt && *alt->value) {
+                    text(" [");
+                    blank_ = false;
+                    line_ += alt->value;
+                    line_ += ']';
+                }
+                return;
+            }
+            bool block = isBlock(tag);
+            if (block) breakLine();
+            open.push_back({node, children, 0, block, out.lines.size(), line_.size()});
+        };
+        auto leave = [&](const Open& done) {
+            const GumboNode* node = done.node;
+            if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_A) {
+                if (const GumboAttribute* href = gumbo_get_attribute(&node->v.element.attributes, "href")) {
+                    std::string shown = out.lines.size() == done.linkAt && line_.size() >= done.startAt
+                                            ? line_.substr(done.startAt)
+                                            : line_;
+                    while (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
+                    out.links.push_back({shown, resolveURL(base_, href->value), out.lines.size()});
+                }
+            }
+            if (done.block) breakLine();
+        };
+        enter(root);
+        while (!open.empty()) {
+            Open& top = open.back();
+            if (top.next < top.children->length) {
+                enter(static_cast<const GumboNode*>(top.children->data[top.next++]));
+            } else {
+                Open done = top;
+                open.pop_back();
+                leave(done);
             }
         }
-        if (block) breakLine();
     }
 
     HtmlText out;
@@ -178,9 +433,10 @@ std::string resolveURL(const std::string& base, const std::string& href) {
 }
 
 HtmlText htmlToText(std::string_view html, const std::string& pageURL) {
-    GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    std::optional<std::string> flattened;
+    GumboOutput* parsed = parseBounded(html, flattened);
     Writer w(pageURL);
-    w.visit(parsed->document);
+    w.walk(parsed->document);
     w.breakLine();
     gumbo_destroy_output(&kGumboDefaultOptions, parsed);
     return std::move(w.out);
@@ -188,20 +444,26 @@ HtmlText htmlToText(std::string_view html, const std::string& pageURL) {
 
 namespace {
 
-const GumboNode* findTitle(const GumboNode* node) {
-    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) return nullptr;
-    if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_TITLE) return node;
-    const GumboVector& children =
-        node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i)
-        if (auto* found = findTitle(static_cast<const GumboNode*>(children.data[i]))) return found;
+// The first <title> in document order, found without recursion.
+const GumboNode* findTitle(const GumboNode* root) {
+    std::vector<const GumboNode*> pending{root};
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) continue;
+        if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_TITLE) return node;
+        const GumboVector& children =
+            node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+        for (unsigned i = children.length; i-- > 0;) pending.push_back(static_cast<const GumboNode*>(children.data[i]));
+    }
     return nullptr;
 }
 
 }  // namespace
 
 std::string htmlTitle(std::string_view html) {
-    GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    std::optional<std::string> flattened;
+    GumboOutput* parsed = parseBounded(html, flattened);
     std::string raw;
     if (auto* title = findTitle(parsed->document)) {
         const GumboVector& children = title->v.element.children;
@@ -409,7 +671,9 @@ const GumboVector* childrenOf(const GumboNode* node) {
 }  // namespace
 
 std::string sanitizedHtml(std::string_view html) {
-    GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    // Within the nesting bound, as the page-to-text path parses.
+    std::optional<std::string> flattened;
+    GumboOutput* parsed = parseBounded(html, flattened);
     std::string out;
     // Walked with a stack of its own: deeply nested input cannot exhaust the
     // thread's stack. Each entry is an element whose children are being

@@ -8,6 +8,10 @@
 // link keeps its text and its address, made absolute against the page's
 // address when it is relative.
 //
+// A page nested deeper than 256 elements is flattened before parsing (the
+// start tags beyond are left out, their text stays), as browsers flatten
+// deep pages: parsing stays linear and the walk uses no stack per element.
+//
 // Thread-safe: a pure function.
 #pragma once
 

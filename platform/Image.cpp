@@ -59,22 +59,108 @@ std::shared_ptr<Image> Image::fromRgba(int width, int height, const std::vector<
     return img;
 }
 
-std::shared_ptr<Image> Image::decodeJpeg(std::string_view bytes) {
-    if (bytes.size() < 4) return nullptr;
+std::optional<std::pair<int, int>> Image::jpegPixelSize(std::string_view bytes) {
+    if (bytes.size() < 4) return std::nullopt;
+    tjhandle h = tjInitDecompress();
+    if (!h) return std::nullopt;
+    int w = 0, hgt = 0, sub = 0, cs = 0;
+    std::optional<std::pair<int, int>> size;
+    if (tjDecompressHeader3(h, reinterpret_cast<const unsigned char*>(bytes.data()),
+                            static_cast<unsigned long>(bytes.size()), &w, &hgt, &sub, &cs) == 0 &&
+        w > 0 && hgt > 0)
+        size = std::pair{w, hgt};
+    tjDestroy(h);
+    return size;
+}
+
+namespace {
+
+// `rgb` (w x h) averaged down to tw x th, each target pixel the mean of the
+// source pixels it covers.
+std::vector<std::uint8_t> boxReduce(const std::vector<std::uint8_t>& rgb, int w, int h, int tw, int th) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(tw) * th * 3);
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(tw) * 3);
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(tw));
+    int y = 0;
+    for (int ty = 0; ty < th; ++ty) {
+        int yEnd = static_cast<int>(static_cast<long long>(ty + 1) * h / th);
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (; y < yEnd; ++y) {
+            const std::uint8_t* row = &rgb[static_cast<std::size_t>(y) * w * 3];
+            for (int x = 0; x < w; ++x) {
+                auto tx = static_cast<std::size_t>(static_cast<long long>(x) * tw / w);
+                sums[tx * 3] += row[x * 3];
+                sums[tx * 3 + 1] += row[x * 3 + 1];
+                sums[tx * 3 + 2] += row[x * 3 + 2];
+                ++counts[tx];
+            }
+        }
+        for (std::size_t tx = 0; tx < static_cast<std::size_t>(tw); ++tx)
+            for (int c = 0; c < 3; ++c)
+                out[(static_cast<std::size_t>(ty) * tw + tx) * 3 + c] =
+                    static_cast<std::uint8_t>(counts[tx] ? sums[tx * 3 + c] / counts[tx] : 0);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> Image::decodeJpeg(std::string_view bytes, Size fit) {
+    auto size = jpegPixelSize(bytes);
+    if (!size) return nullptr;
+    auto [w, hgt] = *size;
+    if (static_cast<long long>(w) * hgt > kMaxJpegPixels) return nullptr;
+    // The target: the whole picture, or the least that covers `fit`.
+    int tw = w, th = hgt;
+    if (fit.width >= 1 && fit.height >= 1) {
+        double factor = std::max(fit.width / w, fit.height / hgt);
+        if (factor < 1) {
+            tw = std::clamp(static_cast<int>(std::ceil(w * factor)), 1, w);
+            th = std::clamp(static_cast<int>(std::ceil(hgt * factor)), 1, hgt);
+        }
+    }
+    // The smallest of libjpeg-turbo's reductions (1/8 to 1) still at least
+    // as large as the target.
+    int dw = w, dh = hgt;
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    for (int i = 0; factors && i < count; ++i) {
+        const tjscalingfactor f = factors[i];
+        if (f.num > f.denom) continue;
+        int sw = TJSCALED(w, f), sh = TJSCALED(hgt, f);
+        if (sw >= tw && sh >= th && static_cast<long long>(sw) * sh < static_cast<long long>(dw) * dh) {
+            dw = sw;
+            dh = sh;
+        }
+    }
     tjhandle h = tjInitDecompress();
     if (!h) return nullptr;
-    int w = 0, hgt = 0, sub = 0, cs = 0;
-    auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
     std::shared_ptr<Image> img;
-    if (tjDecompressHeader3(h, src, static_cast<unsigned long>(bytes.size()), &w, &hgt, &sub, &cs) == 0 && w > 0 &&
-        hgt > 0 && static_cast<long long>(w) * hgt <= 64LL * 1024 * 1024) {
-        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * hgt * 3);
-        if (tjDecompress2(h, src, static_cast<unsigned long>(bytes.size()), rgb.data(), w, 0, hgt, TJPF_RGB, 0) == 0) {
-            img = fromRgb(w, hgt, std::move(rgb));
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(dw) * dh * 3);
+    if (tjDecompress2(h, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()),
+                      rgb.data(), dw, 0, dh, TJPF_RGB, 0) == 0) {
+        if (dw > tw || dh > th) {
+            rgb = boxReduce(rgb, dw, dh, tw, th);
+            dw = tw;
+            dh = th;
         }
+        img = fromRgb(dw, dh, std::move(rgb), static_cast<double>(dw) / w);
     }
     tjDestroy(h);
     return img;
+}
+
+std::string Image::refusal(std::string_view bytes) {
+    auto size = jpegPixelSize(bytes);
+    if (!size) return "not a JPEG picture";
+    auto [w, h] = *size;
+    if (static_cast<long long>(w) * h > kMaxJpegPixels) {
+        return "too large a picture (" + std::to_string(w) + " x " + std::to_string(h) + " pixels, " +
+               std::to_string((static_cast<long long>(w) * h + 500000) / 1000000) +
+               " megapixels), the limit is 64 megapixels (8192 x 8192)";
+    }
+    return decodeJpeg(bytes, {1, 1}) ? "" : "not a JPEG picture";
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Geometry.h"
@@ -29,8 +30,21 @@ public:
     // blue, alpha; the colour not premultiplied).
     static std::shared_ptr<Image> fromRgba(int width, int height, const std::vector<std::uint8_t>& rgba,
                                            double scale = 1.0);
-    // Nothing when `bytes` is not a JPEG.
-    static std::shared_ptr<Image> decodeJpeg(std::string_view bytes);
+    // The most pixels a JPEG may have to be decoded: 64 megapixels (an
+    // 8000 x 8000 camera original), 192 MB when decoded whole.
+    static constexpr long long kMaxJpegPixels = 64LL * 1024 * 1024;
+    // The pixel size in a JPEG's header (width, height); nothing when `bytes`
+    // is not a JPEG.
+    static std::optional<std::pair<int, int>> jpegPixelSize(std::string_view bytes);
+    // Nothing when `bytes` is not a JPEG or has more than kMaxJpegPixels.
+    // With a `fit` (in pixels), a larger picture is reduced while it is
+    // decoded (by 1/2 to 1/8) and then to the smallest size that still
+    // covers `fit`; it keeps its size in points (its scale grows), so what
+    // lays it out reads the picture's own size.
+    static std::shared_ptr<Image> decodeJpeg(std::string_view bytes, Size fit = {});
+    // Why decodeJpeg refuses `bytes`, in words: "not a JPEG picture", or
+    // "too large a picture (…), the limit is …"; "" when it does not.
+    static std::string refusal(std::string_view bytes);
     // The JPEG picture in the file at `path`; nothing when unreadable or not a JPEG.
     static std::shared_ptr<Image> fromFile(const std::string& path);
     // The named resource image, or nothing when the name is empty.
@@ -49,6 +63,8 @@ public:
     // One coverage byte a pixel (255 opaque); empty for an opaque picture.
     const std::vector<std::uint8_t>& alpha() const { return alpha_; }
     bool hasAlpha() const { return !alpha_.empty(); }
+    // The bytes its pixels take (made or not).
+    std::size_t pixelBytes() const { return static_cast<std::size_t>(width_) * height_ * 3; }
 
     // JPEG data at `quality` 0…1.
     std::string jpegData(double quality) const;

@@ -120,6 +120,10 @@ void URLCache::removeAllCachedResponses() {
     usage_ = 0;
 }
 
+bool URLCache::joinFetch(const URLRequest&, FetchAnswer) {
+    return false;
+}
+
 std::uint64_t URLCache::currentMemoryUsage() const {
     std::lock_guard lock(mutex_);
     return usage_;

@@ -77,6 +77,13 @@ public:
     virtual void removeCachedResponseForRequest(const URLRequest& request);
     virtual void removeAllCachedResponses();
 
+    using FetchAnswer =
+        std::function<void(const URLResponse* response, const std::string* data, const URLError* error)>;
+    // A cache that fills a miss with a fetch of its own gives that fetch's
+    // answer to `answer` (on the main loop) and says true, so the page is
+    // fetched once; false (the base cache) when the caller must load it.
+    virtual bool joinFetch(const URLRequest& request, FetchAnswer answer);
+
     std::uint64_t memoryCapacity() const { return memoryCapacity_; }
     std::uint64_t diskCapacity() const { return diskCapacity_; }
     std::uint64_t currentMemoryUsage() const;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (transport readers, store files, media frames, voice
 # conversion, received message contents, server reply models, the messaging
-# core's command answers) with clang (libFuzzer, AddressSanitizer,
+# core's command answers, web pages read as text) with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build/fuzz and runs each for FUZZ_SECONDS
 # (default 30) from its seed corpus, FUZZ_JOBS (2) at a time. Fails on any
 # crash, leak or report.
@@ -101,6 +101,10 @@ CORE_SRCS=(protocol-stack/tksdk/TokaloClient.cpp protocol-stack/tksdk/TokaloClie
            protocol-stack/tksdk/WireCodec.cpp "$OUT/generated/protocol-stack/tksdk/proto/CSMsg.pb.cc")
 core_objs=()
 compile core_objs --store "${CORE_SRCS[@]}"
+# A web page read as text (gumbo parses).
+HTML_SRCS=(platform/HtmlText.cpp)
+html_objs=()
+compile html_objs "${HTML_SRCS[@]}"
 while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || compile_failed=1; done
 if [ "$compile_failed" != 0 ]; then
   echo "!! a fuzz object did not compile"
@@ -108,7 +112,7 @@ if [ "$compile_failed" != 0 ]; then
 fi
 
 TARGETS=(FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz MediaFrameFuzz RelayHeaderFuzz MultiHeaderFuzz
-         AmrFuzz ContentFuzz ReplyModelFuzz CommandAnswerFuzz MediaChannelFuzz)
+         AmrFuzz ContentFuzz ReplyModelFuzz CommandAnswerFuzz MediaChannelFuzz HtmlTextFuzz)
 # FUZZ_TARGETS (names separated by spaces) builds and runs only those.
 if [ -n "${FUZZ_TARGETS:-}" ]; then read -r -a TARGETS <<< "$FUZZ_TARGETS"; fi
 corpus_of() {
@@ -125,6 +129,7 @@ corpus_of() {
     ReplyModelFuzz) echo fuzz/corpus/replymodel ;;
     CommandAnswerFuzz) echo fuzz/corpus/commandanswer ;;
     MediaChannelFuzz) echo fuzz/corpus/mediachannel ;;
+    HtmlTextFuzz) echo fuzz/corpus/html ;;
   esac
 }
 for target in "${TARGETS[@]}"; do
@@ -136,6 +141,7 @@ for target in "${TARGETS[@]}"; do
     ContentFuzz) extra=("${content_objs[@]}" "${amr_objs[@]}" -lturbojpeg -lopencore-amrnb) ;;
     ReplyModelFuzz) extra=("${model_objs[@]}") ;;
     MediaChannelFuzz) extra=("${channel_objs[@]}" -lturbojpeg $(pkg-config --libs webrtc-audio-processing opus speexdsp)) ;;
+    HtmlTextFuzz) extra=("${html_objs[@]}" -lgumbo) ;;
     CommandAnswerFuzz) extra=("${STORE_FLAGS[@]}" "${core_objs[@]}" "${store_objs[@]}" -lsqlite3 -lprotobuf-lite) ;;
   esac
   while [ "$(jobs -rp | wc -l)" -ge "$COMPILE_JOBS" ]; do wait -n || compile_failed=1; done

@@ -97,6 +97,11 @@ void TKImageMessageCell::configWithMessage(const std::shared_ptr<TKMessage>& mes
     auto* image = dynamic_cast<TKImageMessage*>(message->content.get());
     auto thumbnail = image ? image->thumbnailImage : nullptr;
     Size size = thumbnail ? thumbnail->size() : Size(45, 45);
+    // Within the thumbnail's 240 x 240 points whatever came in.
+    if (size.width > 240 || size.height > 240) {
+        double factor = std::min(240 / size.width, 240 / size.height);
+        size = Size(size.width * factor, size.height * factor);
+    }
     if (size.width > 121) size = Size(size.width / 2, size.height / 2);
     pictureView->image = thumbnail ? std::const_pointer_cast<Image>(thumbnail)
                                    : TKKitUtility::imageNamed("tk_richcontentmsg_placeholder");

@@ -23,8 +23,8 @@ std::shared_ptr<TKImageMessage> TKImageMessage::messageWithImageURI(const std::s
     auto message = std::make_shared<TKImageMessage>();
     message->imageUrl = imageURI;
     if (auto bytes = platform::fs_util::readFile(imageURI)) {
-        message->thumbnailImage =
-            TKUtilities::imageByScalingAndCropSize(platform::Image::decodeJpeg(*bytes), kImageThumbnailSize);
+        message->thumbnailImage = TKUtilities::imageByScalingAndCropSize(
+            platform::Image::decodeJpeg(*bytes, kImageThumbnailSize), kImageThumbnailSize);
     }
     return message;
 }
@@ -42,7 +42,7 @@ void TKImageMessage::decodeWithData(const TKData& data) {
     if (!body) return;
     thumbnailImage = nullptr;
     if (auto jpeg = tkdetail::base64DecodeStrict(platform::jString(*body, "content"))) {
-        thumbnailImage = platform::Image::decodeJpeg(*jpeg);
+        thumbnailImage = tkdetail::receivedThumbnail(*jpeg, kImageThumbnailSize);
     }
     imageUrl = platform::jOptString(*body, "imageUri");
     extra = platform::jOptString(*body, "extra");

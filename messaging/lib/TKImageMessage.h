@@ -19,7 +19,9 @@ public:
     static std::shared_ptr<TKImageMessage> messageWithImageURI(const std::string& imageURI);
 
     TKData encode() const override;
-    // The thumbnail is read only from strictly valid base64.
+    // The thumbnail is read only from strictly valid base64, and fits
+    // 240 x 240 points: a larger one is reduced while decoding, one beyond
+    // 4096 x 4096 pixels is refused (no thumbnail).
     void decodeWithData(const TKData& data) override;
 
     std::optional<std::string> extra;

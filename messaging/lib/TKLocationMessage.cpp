@@ -46,7 +46,7 @@ void TKLocationMessage::decodeWithData(const TKData& data) {
     locationName = platform::jOptString(*body, "poi");
     thumbnailImage = nullptr;
     if (auto jpeg = TKUtilities::dataWithBase64EncodedString(platform::jString(*body, "content"))) {
-        thumbnailImage = platform::Image::decodeJpeg(*jpeg);
+        thumbnailImage = tkdetail::receivedThumbnail(*jpeg, kMapThumbnailSize);
     }
     extra = platform::jOptString(*body, "extra");
 }

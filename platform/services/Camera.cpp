@@ -45,8 +45,9 @@ std::string Camera::question() const {
 
 std::string Camera::answer(const std::string& path) {
     if (!fs_util::exists(path)) return "no such file: " + path;
-    auto frame = Image::fromFile(path);
-    if (!frame) return "not a JPEG picture: " + path;
+    auto data = fs_util::readFile(path);
+    auto frame = data ? Image::decodeJpeg(*data) : nullptr;
+    if (!frame) return (data ? Image::refusal(*data) : std::string("not a JPEG picture")) + ": " + path;
     deliverFrame(frame);
     return "";
 }

@@ -93,8 +93,9 @@ std::string ImagePickerController::question() const {
 std::string ImagePickerController::answer(const std::string& path) {
     if (showsNoAccessNotice()) return "no access: nothing can be picked, only cancelled";
     if (!fs_util::exists(path)) return "no such file: " + path;
-    auto picture = Image::fromFile(path);
-    if (!picture) return "not a JPEG picture: " + path;
+    auto data = fs_util::readFile(path);
+    auto picture = data ? Image::decodeJpeg(*data) : nullptr;
+    if (!picture) return (data ? Image::refusal(*data) : std::string("not a JPEG picture")) + ": " + path;
     simulatePick(picture);
     return "";
 }

@@ -7,44 +7,56 @@ UsageAnalytics& UsageAnalytics::shared() {
     return instance;
 }
 
-void UsageAnalytics::startWithAppkey(const std::string& key, int policy, const std::string& channel) {
+void UsageAnalytics::setting(Call call) {
     std::lock_guard lock(mutex_);
-    calls_.push_back({"start", key, policy, channel});
+    for (auto& kept : settings_)
+        if (kept.operation == call.operation) {
+            kept = std::move(call);
+            return;
+        }
+    settings_.push_back(std::move(call));
+}
+
+void UsageAnalytics::pageView(Call call) {
+    std::lock_guard lock(mutex_);
+    if (pages_.size() >= kKeptPageViews) pages_.pop_front();
+    pages_.push_back(std::move(call));
+}
+
+void UsageAnalytics::startWithAppkey(const std::string& key, int policy, const std::string& channel) {
+    setting({"start", key, policy, channel});
 }
 
 void UsageAnalytics::setAppVersion(const std::string& version) {
-    std::lock_guard lock(mutex_);
-    calls_.push_back({"appVersion", version, 0, {}});
+    setting({"appVersion", version, 0, {}});
 }
 
 void UsageAnalytics::beginLogPageView(const std::string& page) {
-    std::lock_guard lock(mutex_);
-    calls_.push_back({"beginPage", page, 0, {}});
+    pageView({"beginPage", page, 0, {}});
 }
 
 void UsageAnalytics::endLogPageView(const std::string& page) {
-    std::lock_guard lock(mutex_);
-    calls_.push_back({"endPage", page, 0, {}});
+    pageView({"endPage", page, 0, {}});
 }
 
 std::vector<UsageAnalytics::Call> UsageAnalytics::calls() const {
     std::lock_guard lock(mutex_);
-    return calls_;
+    std::vector<Call> out = settings_;
+    out.insert(out.end(), pages_.begin(), pages_.end());
+    return out;
 }
 
 std::vector<std::string> UsageAnalytics::pageViews() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
-    for (auto& c : calls_) {
-        if (c.operation == "beginPage") out.push_back("begin:" + c.value);
-        if (c.operation == "endPage") out.push_back("end:" + c.value);
-    }
+    for (auto& c : pages_) out.push_back((c.operation == "beginPage" ? "begin:" : "end:") + c.value);
     return out;
 }
 
 void UsageAnalytics::reset() {
     std::lock_guard lock(mutex_);
-    calls_.clear();
+    settings_.clear();
+    pages_.clear();
 }
 
 }  // namespace platform

@@ -1,11 +1,14 @@
 // Stand-in for the usage-analytics service client: it records what the
 // application reports (start with the application key, the version, page
 // views begun and ended by screen name) so tests can read it. Nothing leaves
-// the process.
+// the process. It keeps the start and the version (the latest of each) and
+// the latest kKeptPageViews page-view records only, so a long-running
+// application does not grow it.
 //
 // Thread-safe: the application may report from any thread.
 #pragma once
 
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,14 +32,21 @@ public:
     void beginLogPageView(const std::string& pageName);
     void endLogPageView(const std::string& pageName);
 
+    static constexpr std::size_t kKeptPageViews = 256;
+
+    // The start and the version, then the page views kept, oldest first.
     std::vector<Call> calls() const;
     // Page views only, as "begin:Name" / "end:Name".
     std::vector<std::string> pageViews() const;
     void reset();
 
 private:
+    void setting(Call call);
+    void pageView(Call call);
+
     mutable std::mutex mutex_;
-    std::vector<Call> calls_;
+    std::vector<Call> settings_;
+    std::deque<Call> pages_;
 };
 
 }  // namespace platform

@@ -1,8 +1,27 @@
 #include "platform/ui/ImageCache.h"
 
+#include "platform/Screen.h"
 #include "platform/URLLoading.h"
 
 namespace platform {
+
+namespace {
+
+// The pixels `view` shows a picture in: its frame, or the screen while it
+// has no size.
+Size neededPixels(const ImageView* view) {
+    Size points =
+        view && view->frame().width() >= 1 && view->frame().height() >= 1 ? view->frame().size : Screen::bounds().size;
+    return {points.width * Screen::scale(), points.height * Screen::scale()};
+}
+
+// Whether `image` has the pixels to fill `need`: a picture kept whole always
+// has.
+bool covers(const Image& image, Size need) {
+    return image.scale() >= 1.0 || (image.pixelWidth() + 1 >= need.width && image.pixelHeight() + 1 >= need.height);
+}
+
+}  // namespace
 
 ImageCache& ImageCache::shared() {
     static ImageCache* cache = new ImageCache();
@@ -15,10 +34,13 @@ void ImageCache::setImage(const std::shared_ptr<ImageView>& view, const std::str
         view->imageURL = url;
         view->image = Image::named(placeholder);
     }
+    const Size need = neededPixels(view.get());
     if (auto hit = cachedImage(url)) {
         if (view) view->image = hit;
-        if (completion) completion(hit);
-        return;
+        if (covers(*hit, need)) {
+            if (completion) completion(hit);
+            return;
+        }
     }
     if (!isValidURL(url)) {
         if (completion) completion(nullptr);
@@ -26,11 +48,14 @@ void ImageCache::setImage(const std::shared_ptr<ImageView>& view, const std::str
     }
     std::weak_ptr<ImageView> weak = view;
     loadURL(URLRequest{url},
-            [weak, url, completion](const URLResponse* response, const std::string* data, const URLError*) {
+            [weak, url, need, completion](const URLResponse* response, const std::string* data, const URLError*) {
                 std::shared_ptr<Image> image;
-                if (response && data && response->statusCode < 400) image = Image::decodeJpeg(*data);
+                if (response && data && response->statusCode < 400) image = Image::decodeJpeg(*data, need);
                 if (image) {
-                    ImageCache::shared().storeImage(url, image);
+                    auto& cache = ImageCache::shared();
+                    // A larger copy another view asked for meanwhile stays.
+                    auto kept = cache.cachedImage(url);
+                    if (!kept || kept->pixelBytes() < image->pixelBytes()) cache.storeImage(url, image);
                     auto view = weak.lock();
                     if (view && view->imageURL == url) view->image = image;
                 }
@@ -38,17 +63,47 @@ void ImageCache::setImage(const std::shared_ptr<ImageView>& view, const std::str
             });
 }
 
-std::shared_ptr<Image> ImageCache::cachedImage(const std::string& url) const {
+std::shared_ptr<Image> ImageCache::cachedImage(const std::string& url) {
     auto it = images_.find(url);
-    return it == images_.end() ? nullptr : it->second;
+    if (it == images_.end()) return nullptr;
+    recent_.splice(recent_.begin(), recent_, it->second.used);
+    return it->second.image;
 }
 
 void ImageCache::storeImage(const std::string& url, std::shared_ptr<Image> image) {
-    if (image) images_[url] = std::move(image);
+    if (!image) return;
+    auto it = images_.find(url);
+    if (it != images_.end()) {
+        kept_ -= it->second.image->pixelBytes();
+        recent_.erase(it->second.used);
+        images_.erase(it);
+    }
+    // A picture larger than the whole budget is shown but not kept.
+    if (image->pixelBytes() > budget_) return;
+    recent_.push_front(url);
+    kept_ += image->pixelBytes();
+    images_[url] = Entry{std::move(image), recent_.begin()};
+    trim();
+}
+
+void ImageCache::setByteBudget(std::size_t bytes) {
+    budget_ = bytes;
+    trim();
+}
+
+void ImageCache::trim() {
+    while (kept_ > budget_ && !recent_.empty()) {
+        auto it = images_.find(recent_.back());
+        kept_ -= it->second.image->pixelBytes();
+        images_.erase(it);
+        recent_.pop_back();
+    }
 }
 
 void ImageCache::clear() {
     images_.clear();
+    recent_.clear();
+    kept_ = 0;
 }
 
 }  // namespace platform

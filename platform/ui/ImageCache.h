@@ -10,10 +10,19 @@
 // failed fetch, leaves the placeholder. The completion, when given, gets the
 // picture or null.
 //
+// A picture is decoded no larger than the view shows it (its frame in
+// pixels; the screen when the view has no size yet): a camera original of
+// 8000 x 8000 in a 90-point cell keeps 180 x 180 pixels. A view larger than
+// the kept copy fetches the picture again and shows the small copy until
+// then. The cache keeps at most byteBudget() bytes of pixels and forgets the
+// least recently used pictures first.
+//
 // Thread contract: main thread only; fetches answer on the main loop.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,15 +40,31 @@ public:
 
     void setImage(const std::shared_ptr<ImageView>& view, const std::string& url, const std::string& placeholder,
                   Completion completion = {});
-    // The picture of `url` when it is in memory, else null.
-    std::shared_ptr<Image> cachedImage(const std::string& url) const;
+    // The picture of `url` when it is in memory, else null (the most recently
+    // used then).
+    std::shared_ptr<Image> cachedImage(const std::string& url);
     void storeImage(const std::string& url, std::shared_ptr<Image> image);
     // Forgets every picture (a memory warning; between tests).
     void clear();
 
+    static constexpr std::size_t kDefaultByteBudget = 32u << 20;
+    std::size_t byteBudget() const { return budget_; }
+    // A smaller budget forgets pictures at once.
+    void setByteBudget(std::size_t bytes);
+    std::size_t bytesKept() const { return kept_; }
+
 private:
     ImageCache() = default;
-    std::map<std::string, std::shared_ptr<Image>> images_;
+    void trim();
+
+    struct Entry {
+        std::shared_ptr<Image> image;
+        std::list<std::string>::iterator used;  // its place in `recent_`
+    };
+    std::map<std::string, Entry> images_;
+    std::list<std::string> recent_;  // the most recently used first
+    std::size_t budget_ = kDefaultByteBudget;
+    std::size_t kept_ = 0;
 };
 
 }  // namespace platform

@@ -75,19 +75,21 @@ void WebView::start(const Entry& entry, WebNavigationType, bool newEntry) {
             self->commit(entry, newEntry, cached->data, cached->response.mimeType, true);
             return;
         }
-        self->cancel_ =
-            loadURL(request, [weak, generation, entry, newEntry](const URLResponse* response, const std::string* data,
-                                                                 const URLError* error) {
-                auto self = weak.lock();
-                if (!self || self->generation_ != generation) return;
-                self->cancel_ = nullptr;
-                if (error) {
-                    self->loading_ = false;
-                    if (auto d = self->delegate.lock()) d->webViewDidFailLoad(*self, *error);
-                    return;
-                }
-                self->commit(entry, newEntry, data ? *data : std::string(), response ? response->mimeType : "", false);
-            });
+        auto answered = [weak, generation, entry, newEntry](const URLResponse* response, const std::string* data,
+                                                            const URLError* error) {
+            auto self = weak.lock();
+            if (!self || self->generation_ != generation) return;
+            self->cancel_ = nullptr;
+            if (error) {
+                self->loading_ = false;
+                if (auto d = self->delegate.lock()) d->webViewDidFailLoad(*self, *error);
+                return;
+            }
+            self->commit(entry, newEntry, data ? *data : std::string(), response ? response->mimeType : "", false);
+        };
+        // A cache that fetches the page to keep it answers this load too.
+        if (URLCache::sharedURLCache()->joinFetch(request, answered)) return;
+        self->cancel_ = loadURL(request, answered);
     });
 }
 

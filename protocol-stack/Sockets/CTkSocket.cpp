@@ -385,12 +385,17 @@ void CTkSocket::ProcessTmtpPackage(std::unique_ptr<TmtpInPacket> packet) {
             auto topic = reader.GetUtf8String();
             auto sender = reader.GetUtf8String();
             if (!reader.ReadU16(mid)) return;
-            if (packet->qos != 0) SendTmtpPublishAck(mid);
+            // Acknowledged only once handled: a message is in the store before
+            // the server hears it arrived, and one the store refused (a full
+            // disk, a store closed while the application quits) is not
+            // acknowledged at all.
             auto cb = tmtp_state::publishCallback();
+            int handled = 0;
             if (reader.Remaining() > 0 && cb)
-                cb(&channel_, topic ? topic->c_str() : "", sender ? sender->c_str() : "", packet->qos, 0,
-                   reinterpret_cast<const char*>(reader.RemainingData()), static_cast<uint32_t>(reader.Remaining()),
-                   nullptr);
+                handled = cb(&channel_, topic ? topic->c_str() : "", sender ? sender->c_str() : "", packet->qos, 0,
+                             reinterpret_cast<const char*>(reader.RemainingData()),
+                             static_cast<uint32_t>(reader.Remaining()), nullptr);
+            if (packet->qos != 0 && handled == 0) SendTmtpPublishAck(mid);
             return;
         }
         case TMTP_PUBACK:

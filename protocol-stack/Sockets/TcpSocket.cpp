@@ -125,6 +125,10 @@ void TcpSocket::ApplyOptions(int, int, int, int fd) {
     // Writes use MSG_NOSIGNAL: a peer that has gone never raises SIGPIPE.
     SetSoReuseaddr(fd, true);
     SetSoKeepalive(fd, true);
+    // Every write is a whole frame the other side waits for (a publish, an
+    // acknowledgement, a ping): none is held back for Nagle's algorithm.
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
 bool TcpSocket::Ready() {

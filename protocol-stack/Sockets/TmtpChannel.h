@@ -40,7 +40,8 @@ public:
 };
 
 // (channel, topic, sender id, qos, retain flag (always 0), payload, length,
-// reserved (always null)) -> ignored.
+// reserved (always null)) -> 0 when handled; a publish with a qos is
+// acknowledged after its callback, and only when it returned 0.
 using TmtpPublishCallback = std::function<int(TmtpChannel* channel, const char* topic, const char* senderId, int qos,
                                               int retain, const char* payload, uint32_t length, void* reserved)>;
 // (code, text) -> ignored.

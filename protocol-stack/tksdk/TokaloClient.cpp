@@ -224,7 +224,8 @@ bool TokaloClient::InitClient(const std::string& appKey, const std::string& appN
     g_client = this;
     SetPublishCallback([](TmtpChannel*, const char* topic, const char* sender, int qos, int flag, const char* payload,
                           uint32_t length, void*) {
-        if (TokaloClient* c = Instance()) c->OnIncomingPublish(topic, sender, qos, flag, payload, length, nullptr);
+        if (TokaloClient* c = Instance())
+            return c->OnIncomingPublish(topic, sender, qos, flag, payload, length, nullptr) ? 0 : -1;
         return 0;
     });
     SetStatusCallback([](int code, const char* text) {

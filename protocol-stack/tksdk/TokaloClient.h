@@ -160,7 +160,9 @@ public:
     void SendMessage(const std::string& targetId, int32_t categoryId, int32_t transferType,
                      const std::string& objectName, const std::string& content, const std::string& pushData,
                      int64_t messageId, PublishAckListener* listener);
-    void OnIncomingPublish(const char* topic, const char* senderId, int qos, int flag, const char* payload,
+    // False when a received message could not be stored: the transport then
+    // does not acknowledge it (the server keeps it; the next pull fetches it).
+    bool OnIncomingPublish(const char* topic, const char* senderId, int qos, int flag, const char* payload,
                            uint32_t length, ICallback* callback);
     // Stores a received message (when its type asks for it) and fills the
     // record; record->messageId is -1 for a duplicate or a refused row. False

@@ -26,8 +26,9 @@ void TokaloClient::SendMessage(const std::string& targetId, int32_t categoryId, 
 
 // ---- Receiving ---------------------------------------------------------------
 
-void TokaloClient::OnIncomingPublish(const char* topic, const char*, int, int, const char* payload, uint32_t length,
+bool TokaloClient::OnIncomingPublish(const char* topic, const char*, int, int, const char* payload, uint32_t length,
                                      ICallback* callback) {
+    bool stored = true;
     std::string name = topic ? topic : "";
     TkLog(60, "Method:%s\n", name.c_str());
     if (name == topics::kSMsg.name) {
@@ -37,7 +38,7 @@ void TokaloClient::OnIncomingPublish(const char* topic, const char*, int, int, c
         // stored with empty fields.
         if (decodeBody(message, payload, length)) {
             CMessageInfo record;
-            StoreDownStreamMessage(message, &record, false);
+            stored = StoreDownStreamMessage(message, &record, false);
             if (record.messageId != -1) NotifyMessageListener(&record, 0);
         } else {
             TkLog(61, "s_msg does not parse: dropped\n");
@@ -69,6 +70,7 @@ void TokaloClient::OnIncomingPublish(const char* topic, const char*, int, int, c
         }
     }
     if (callback) callback->Error(0, "");
+    return stored;
 }
 
 std::string TokaloClient::TargetIdOf(const sdk::DownStreamMessage& message) {

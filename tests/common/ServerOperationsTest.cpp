@@ -141,19 +141,29 @@ TEST(ServerOperationTest, OneRuleJudgesTheLogin) {
     struct Case {
         const char* reply;
         bool signedIn;
+        bool decoded;  // the RESULT read
+        const char* message;
     };
     const Case cases[] = {
-        {R"({"RETURN_CODE":"00","RETURN_MSG":"操作成功","RESULT":{"parent":{"parentCode":"PN1"}}})", true},
-        {R"({"RETURN_CODE":"00","RETURN_MSG":"密码错误"})", false},
-        {R"({"RETURN_CODE":"01","RETURN_MSG":"密码错误"})", false},
-        {R"("not an object")", false},
+        {R"({"RETURN_CODE":"00","RETURN_MSG":"操作成功","RESULT":{"parent":{"parentCode":"PN1"}}})", true, true,
+         "操作成功"},
+        {R"({"RETURN_CODE":"00","RETURN_MSG":"密码错误"})", false, false, "密码错误"},
+        {R"({"RETURN_CODE":"01","RETURN_MSG":"密码错误"})", false, false, "密码错误"},
+        {R"("not an object")", false, false, ""},
+        // A success that names no parent would sign in as an empty account.
+        {R"({"RETURN_CODE":"00","RETURN_MSG":"操作成功","RESULT":{"parent":null,"students":[]}})", false, true,
+         "登录失败"},
+        {R"({"RETURN_CODE":"00","RETURN_MSG":"操作成功","RESULT":{"parent":{"parentName":"x"}}})", false, true,
+         "登录失败"},
+        {R"({"RETURN_CODE":"00","RETURN_MSG":"操作成功","RESULT":null})", false, true, "登录失败"},
     };
     for (const auto& c : cases) {
         std::shared_ptr<LogInResult> login;
         const ServerReply reply = judgedParentLogin(Json::parse(c.reply), &login);
         EXPECT_EQ(reply.succeeded(), c.signedIn) << c.reply;
+        EXPECT_EQ(reply.message, c.message) << c.reply;
         ASSERT_TRUE(login);
-        EXPECT_EQ(login->result != nullptr, c.signedIn) << c.reply;
+        EXPECT_EQ(login->result != nullptr, c.decoded) << c.reply;
     }
 }
 

@@ -80,6 +80,26 @@ TEST_F(ServerRequestsTest, EachOutcomeReachesTheHandlerOnceWithTheReply) {
     }
 }
 
+// A reply is parsed once: the callers of one request and every copy of
+// their replies read the same JSON, none a copy of its own (a large login
+// reply would cost its size again per copy).
+TEST_F(ServerRequestsTest, AReplyIsSharedByItsCallersNotCopied) {
+    const Json done = {{"RETURN_CODE", "00"}, {"RETURN_MSG", "操作成功"}, {"RESULT", {{"x", 1}}}};
+    peer_.setReply("CHECKVERSION", PeerReply::json(done).held());
+    std::vector<ServerReply> got;
+    for (int i = 0; i < 2; ++i)
+        ServerRequests::send(op::CHECKVERSION{.versionCode = "23", .clientType = "IOS"},
+                             [&](const ServerReply& r) { got.push_back(r); });
+    ASSERT_TRUE(peer_.waitForHeld(1));
+    peer_.release();
+    ASSERT_TRUE(runUntil([&] { return got.size() == 2; }));
+    EXPECT_EQ(peer_.requests().size(), 1u) << "the second joined the first";
+    EXPECT_EQ(got[0].json.get(), done);
+    EXPECT_EQ(&got[0].json.get(), &got[1].json.get());
+    ServerReply copy = got[0];
+    EXPECT_EQ(&copy.json.get(), &got[0].json.get());
+}
+
 TEST_F(ServerRequestsTest, TheKeyFollowsFromTheOperationUnlessTheSenderNamesOne) {
     const Json done = {{"RETURN_CODE", "00"}, {"RETURN_MSG", "操作成功"}};
     struct Case {

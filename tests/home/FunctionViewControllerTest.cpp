@@ -56,6 +56,7 @@ TEST_F(FunctionViewControllerTest, LoadsThePageUnderAnOverlayAndFitsIt) {
     EXPECT_EQ(page->webView->pageHTML(), "<html>/portalis/web/a.html</html>");
     EXPECT_EQ(page->webView->pageMIMEType(), "text/html");
     EXPECT_EQ(page->webView->requestedURLs(), std::vector<std::string>{peer.url("/portalis/web/a.html")});
+    EXPECT_EQ(peer.pageHits("/portalis/web/a.html"), 1u) << "fetched once";
 }
 
 TEST_F(FunctionViewControllerTest, BackWalksThroughThePagesBeforeLeaving) {

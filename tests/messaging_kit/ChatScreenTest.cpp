@@ -475,6 +475,22 @@ TEST_F(ChatScreenTest, APageWithHiddenMessagesKeepsTheTopMessageInView) {
     EXPECT_EQ(rowTexts(*chat)[6], "new0");
 }
 
+// A peer's thumbnail the size of a camera picture shows as a thumbnail.
+TEST_F(ChatScreenTest, AnOversizedThumbnailShowsWithinTheThumbnailSize) {
+    auto m = std::make_shared<TKImageMessage>();
+    m->thumbnailImage = imtest::picture(3000, 2000);
+    m->imageUrl = "http://h/camera.jpg";
+    fromBob(m);
+    auto chat = open();
+    auto& cells = chat->conversionDataSource->chatCellRepository;
+    ASSERT_EQ(cells.size(), 1u) << ui.dump();
+    auto image = std::dynamic_pointer_cast<TKImageMessageCell>(cells[0]);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pictureView->frame(), Rect(65, 10, 120, 80)) << "fitted into 240 x 240, shown at half";
+    ASSERT_TRUE(image->pictureView->image);
+    EXPECT_LE(image->pictureView->image->pixelBytes(), 240u * 160 * 3);
+}
+
 TEST_F(ChatScreenTest, RowsAreSizedByTheirContent) {
     auto thumbnailOf = [](int w, int h) {
         auto m = TKImageMessage::messageWithImage(imtest::picture(w, h));

@@ -13,7 +13,9 @@
 #include "messaging/lib/TKUtilities.h"
 #include "messaging/lib/TKVoiceMessage.h"
 #include "messaging/lib/TKVoipMessages.h"
+#include "messaging/lib/detail/Base64.h"
 #include "platform/Json.h"
+#include "support/LargePicture.h"
 
 namespace {
 
@@ -265,6 +267,41 @@ TEST_F(ContentTest, NumbersBeyondSixtyFourBitsAreRefusedNotWrapped) {
         TKDiscussionNotification notice;
         notice.decodeWithData(std::string(R"({"type":)") + number + "}");
         EXPECT_EQ(notice.type, expected) << number;
+    }
+}
+
+// A peer's thumbnail larger than a thumbnail (a camera original sent as one)
+// is reduced to fit while decoding; one beyond 4096 x 4096 pixels is refused.
+TEST_F(ContentTest, ReceivedThumbnailsAreBoundedToTheirSize) {
+    auto body = [](const std::string& jpeg) {
+        return platform::toJsonText(platform::Json{
+            {"content", tkdetail::base64Encode(jpeg)}, {"imageUri", "u"}, {"longitude", 1.5}, {"latitude", 2.5}});
+    };
+    struct Case {
+        int w, h;
+        platform::Size image, location;  // the thumbnails' sizes; 0 x 0: none
+    } cases[] = {
+        {3000, 2000, {240, 160}, {360, 240}},
+        {200, 100, {200, 100}, {200, 100}},
+        {4096, 4096, {240, 240}, {270, 270}},
+        {4100, 4100, {0, 0}, {0, 0}},
+    };
+    for (auto& c : cases) {
+        auto jpeg = testsupport::largeJpeg(c.w, c.h);
+        TKImageMessage image;
+        image.decodeWithData(body(jpeg));
+        TKLocationMessage location;
+        location.decodeWithData(body(jpeg));
+        for (auto [thumbnail, expected] :
+             {std::pair{image.thumbnailImage, c.image}, {location.thumbnailImage, c.location}}) {
+            if (expected.width == 0) {
+                EXPECT_FALSE(thumbnail) << c.w;
+                continue;
+            }
+            ASSERT_TRUE(thumbnail) << c.w;
+            EXPECT_EQ(thumbnail->size(), expected) << c.w;
+            EXPECT_LE(thumbnail->pixelBytes(), 360u * 270 * 3) << c.w;
+        }
     }
 }
 

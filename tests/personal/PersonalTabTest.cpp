@@ -83,7 +83,14 @@ TEST_F(PersonalTabTest, TheProfileRowShowsTheParentAndZeroPointsWhenThereAreNone
         const char* penny;
         const char* shown;
     };
-    const Case cases[] = {{nullptr, "当前积分：0"}, {"", "当前积分：0"}, {"120", "当前积分：120"}};
+    const Case cases[] = {{nullptr, "当前积分：0"},
+                          {"", "当前积分：0"},
+                          {"120", "当前积分：120"},
+                          // Absurd points show as none.
+                          {"-9223372036854775808", "当前积分：0"},
+                          {"1e300", "当前积分：0"},
+                          {"12abc", "当前积分：0"},
+                          {"1000000000", "当前积分：1000000000"}};
     for (const auto& c : cases) {
         Json parent = testsupport::familyParent();
         parent["headPhoto"] = "upload/head/P1.jpg";

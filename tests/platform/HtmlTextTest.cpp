@@ -67,6 +67,55 @@ TEST(HtmlText, RelativeAddressesResolveAgainstThePage) {
     EXPECT_EQ(resolveURL("", "d.html"), "d.html") << "a page without an address keeps the link";
 }
 
+// A hostile page nested far deeper than any real one (100,000 open <div>s,
+// <span>s or <b>s: a 300 to 500 KB page) reads as text and keeps its title,
+// quickly: the walk must not spend the thread's stack per element, nor the
+// parser a step per open element per tag.
+TEST(HtmlText, ADeeplyNestedPageReadsItsText) {
+    for (const char* tag : {"div", "span", "b", "table><tr><td"}) {
+        std::string page = "<title>深</title>";
+        for (int i = 0; i < 100000; ++i) page += std::string("<") + tag + ">";
+        page += "底";
+        EXPECT_EQ(htmlToText(page).lines, std::vector<std::string>{"底"}) << tag;
+        EXPECT_EQ(htmlTitle(page), "深") << tag;
+    }
+    // Formatting elements closed by a block are opened again inside the next
+    // one: a thousand unclosed ones, again and again.
+    std::string reopened;
+    for (int round = 0; round < 200; ++round) {
+        reopened += "<div>";
+        for (int i = 0; i < 1000; ++i) reopened += "<i id=" + std::to_string(i) + ">";
+        reopened += "</div>";
+    }
+    EXPECT_EQ(htmlToText(reopened + "尾").lines, std::vector<std::string>{"尾"});
+}
+
+// The bound leaves real pages alone: a page nested 200 elements deep keeps its link,
+// and sloppy markup the parser closes by itself (paragraphs, list items,
+// table rows and cells never closed, thousands of them) keeps every line.
+TEST(HtmlText, TheNestingBoundKeepsRealPagesWhole) {
+    std::string deep;
+    for (int i = 0; i < 100; ++i) deep += "<div><span>";
+    deep += "<a href='/end'>底</a>";
+    auto text = htmlToText(deep, "http://h/p.html");
+    EXPECT_EQ(text.lines, std::vector<std::string>{"底"});
+    ASSERT_EQ(text.links.size(), 1u);
+    EXPECT_EQ(text.links[0].url, "http://h/end");
+
+    struct Case {
+        const char* open;
+        const char* close;
+    } cases[] = {{"", "<p>"}, {"<ul>", "<li>"}, {"<dl>", "<dt>"}, {"<table>", "<tr><td>"}, {"<ol>", "<li><b>"}};
+    for (auto& c : cases) {
+        std::string page = c.open;
+        std::vector<std::string> lines;
+        for (int i = 0; i < 3000; ++i) {
+            page += std::string(c.close) + "行" + std::to_string(i);
+            lines.push_back("行" + std::to_string(i));
+        }
+        EXPECT_EQ(htmlToText(page).lines, lines) << c.close;
+    }
+}
 }  // namespace
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Image.h"
+#include "support/LargePicture.h"
 
 using namespace platform;
 
@@ -37,6 +38,34 @@ TEST(Image, RefusesBadInputAndNamesPlaceholders) {
     EXPECT_GT(back->size().width, 0);
     EXPECT_FALSE(back->jpegData(0.5).empty());
     EXPECT_FALSE(Image::named(""));
+}
+
+// Pictures beyond 64 megapixels are refused (their header still reads);
+// within, a fit reduces while decoding to the least that covers it.
+TEST(Image, LargePicturesAreRefusedOrReducedToTheirFit) {
+    auto huge = testsupport::largeJpeg(10000, 10000);
+    EXPECT_EQ(Image::jpegPixelSize(huge), (std::pair{10000, 10000}));
+    EXPECT_FALSE(Image::decodeJpeg(huge, {100, 100}));
+    EXPECT_FALSE(Image::jpegPixelSize("not a jpeg"));
+
+    auto original = testsupport::largeJpeg(8000, 8000);
+    struct Case {
+        Size fit;
+        int width, height;
+    } cases[] = {{{240, 240}, 240, 240}, {{1000, 10}, 1000, 1000}, {{2000, 1500}, 2000, 2000}};
+    for (auto& c : cases) {
+        auto img = Image::decodeJpeg(original, c.fit);
+        ASSERT_TRUE(img) << c.fit.width;
+        EXPECT_EQ(img->pixelWidth(), c.width) << c.fit.width;
+        EXPECT_EQ(img->pixelHeight(), c.height) << c.fit.width;
+        EXPECT_NEAR(img->size().width, 8000, 1) << c.fit.width;
+        EXPECT_EQ(img->pixelBytes(), static_cast<std::size_t>(c.width) * c.height * 3);
+    }
+    // A fit larger than the picture keeps it whole.
+    auto whole = Image::decodeJpeg(testsupport::largeJpeg(300, 200), {9000, 9000});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->pixelWidth(), 300);
+    EXPECT_EQ(whole->scale(), 1.0);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Pictures from addresses, the photo browser and the saved-photos album.
 #include <gtest/gtest.h>
 
+#include "platform/AppHome.h"
+#include "platform/services/Camera.h"
+#include "platform/services/ImagePicker.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/PhotoBrowser.h"
 #include "support/AppServerPeer.h"
+#include "support/LargePicture.h"
 #include "support/ScreenDriver.h"
 
 using namespace platform;
@@ -63,6 +67,90 @@ TEST_F(UiPhotoTest, AnImageViewShowsThePlaceholderUntilItsPictureArrives) {
     ImageCache::shared().setImage(reused, "", "班级圈1.jpg");
     ASSERT_TRUE(runUntil([&] { return called; }));
     EXPECT_EQ(reused->image->name(), "班级圈1.jpg");
+}
+
+// Camera originals (12 megapixels, 36 MB decoded whole) shown in small views
+// are kept at the size the view shows them, and keep their size in points.
+TEST_F(UiPhotoTest, APictureIsDecodedAtTheSizeItsViewShows) {
+    testsupport::AppServerPeer peer;
+    ASSERT_TRUE(peer.start());
+    peer.servePage("/p/camera.jpg", testsupport::largeJpeg(4000, 3000), "image/jpeg");
+    ImageCache::shared().clear();
+
+    auto cell = std::make_shared<ImageView>(Rect(0, 0, 90, 90));
+    std::shared_ptr<Image> small;
+    ImageCache::shared().setImage(cell, peer.url("/p/camera.jpg"), "moren3.png",
+                                  [&](const std::shared_ptr<Image>& i) { small = i; });
+    ASSERT_TRUE(runUntil([&] { return small != nullptr; }));
+    // 90 points at scale 2 covered: 240 x 180 pixels, not 4000 x 3000.
+    EXPECT_EQ(small->pixelHeight(), 180);
+    EXPECT_EQ(small->pixelWidth(), 240);
+    EXPECT_NEAR(small->size().width, 4000, 1);
+    EXPECT_NEAR(small->size().height, 3000, 1);
+    EXPECT_EQ(cell->image, small);
+    EXPECT_LT(ImageCache::shared().bytesKept(), 200u * 1024);
+
+    // A larger view shows the small copy at once, then a copy for its size.
+    auto page = std::make_shared<ImageView>(Rect(0, 0, 320, 480));
+    std::shared_ptr<Image> large;
+    ImageCache::shared().setImage(page, peer.url("/p/camera.jpg"), "moren3.png",
+                                  [&](const std::shared_ptr<Image>& i) { large = i; });
+    EXPECT_EQ(page->image, small);
+    ASSERT_TRUE(runUntil([&] { return large != nullptr; }));
+    EXPECT_EQ(large->pixelHeight(), 960);
+    EXPECT_EQ(large->pixelWidth(), 1280);
+    EXPECT_EQ(page->image, large);
+    // The small view is served from the larger copy now.
+    ImageCache::shared().setImage(cell, peer.url("/p/camera.jpg"), "moren3.png");
+    EXPECT_EQ(cell->image, large);
+}
+
+// The cache keeps a budget of pixel bytes and forgets the least recently
+// used pictures first.
+TEST_F(UiPhotoTest, TheCacheKeepsItsByteBudgetForgettingTheLeastRecentlyUsed) {
+    testsupport::AppServerPeer peer;
+    ASSERT_TRUE(peer.start());
+    ImageCache::shared().clear();
+    const std::size_t budget = ImageCache::shared().byteBudget();
+    // Each kept at 200 x 200 pixels (120 KB): a budget of three.
+    ImageCache::shared().setByteBudget(3 * 200 * 200 * 3);
+    auto fetch = [&](int n) {
+        auto url = peer.url("/p/" + std::to_string(n) + ".jpg");
+        auto view = std::make_shared<ImageView>(Rect(0, 0, 100, 100));
+        bool done = false;
+        ImageCache::shared().setImage(view, url, "moren3.png", [&](const std::shared_ptr<Image>&) { done = true; });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return url;
+    };
+    std::vector<std::string> urls;
+    for (int n = 0; n < 5; ++n)
+        peer.servePage("/p/" + std::to_string(n) + ".jpg", testsupport::largeJpeg(1600, 1600, n), "image/jpeg");
+    for (int n = 0; n < 3; ++n) urls.push_back(fetch(n));
+    EXPECT_TRUE(ImageCache::shared().cachedImage(urls[0]));  // 0 is now the most recently used
+    for (int n = 3; n < 5; ++n) urls.push_back(fetch(n));
+    EXPECT_LE(ImageCache::shared().bytesKept(), ImageCache::shared().byteBudget());
+    EXPECT_TRUE(ImageCache::shared().cachedImage(urls[0]));
+    EXPECT_FALSE(ImageCache::shared().cachedImage(urls[1]));
+    EXPECT_FALSE(ImageCache::shared().cachedImage(urls[2]));
+    EXPECT_TRUE(ImageCache::shared().cachedImage(urls[3]));
+    EXPECT_TRUE(ImageCache::shared().cachedImage(urls[4]));
+    ImageCache::shared().setByteBudget(budget);
+    ImageCache::shared().clear();
+}
+
+// A picked or photographed picture beyond the limit is refused for its size,
+// with the limit; what is no JPEG is refused as such.
+TEST_F(UiPhotoTest, APickedPictureTooLargeIsRefusedForItsSize) {
+    const std::string huge = AppHome::tmp() + "/huge.jpg", text = AppHome::tmp() + "/note.jpg";
+    ASSERT_TRUE(fs_util::writeFileAtomically(huge, testsupport::largeJpeg(10000, 10000)));
+    ASSERT_TRUE(fs_util::writeFileAtomically(text, "not a picture"));
+    const std::string tooLarge =
+        "too large a picture (10000 x 10000 pixels, 100 megapixels), the limit is 64 megapixels (8192 x 8192): ";
+    ImagePickerController picker;
+    EXPECT_EQ(picker.answer(huge), tooLarge + huge);
+    EXPECT_EQ(picker.answer(text), "not a JPEG picture: " + text);
+    EXPECT_EQ(Camera::shared().answer(huge), tooLarge + huge);
+    EXPECT_EQ(Image::refusal(testsupport::largeJpeg(20, 10)), "");
 }
 
 class Pictures : public PhotoBrowserDataSource {

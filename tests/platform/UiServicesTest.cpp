@@ -59,6 +59,18 @@ TEST(UiServicesTest, AnalyticsRecordsStartAndPageViews) {
     a.endLogPageView("HomeController");
     EXPECT_EQ(a.calls().front(), (UsageAnalytics::Call{"start", "0123456789abcdef01234567", 1, ""}));
     EXPECT_EQ(a.pageViews(), (std::vector<std::string>{"begin:HomeController", "end:HomeController"}));
+
+    // A long session keeps the start, the version and the latest page views.
+    for (int i = 0; i < 5000; ++i) {
+        a.beginLogPageView("P" + std::to_string(i));
+        a.endLogPageView("P" + std::to_string(i));
+    }
+    auto calls = a.calls();
+    ASSERT_EQ(calls.size(), 2 + UsageAnalytics::kKeptPageViews);
+    EXPECT_EQ(calls[0].operation, "start");
+    EXPECT_EQ(calls[1].operation, "appVersion");
+    EXPECT_EQ(calls.back(), (UsageAnalytics::Call{"endPage", "P4999", 0, ""}));
+    EXPECT_EQ(a.pageViews().front(), "begin:P4872");
     a.reset();
 }
 

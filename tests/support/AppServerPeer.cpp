@@ -124,8 +124,14 @@ bool AppServerPeer::start(int port, const std::string& host) {
     }
     server_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> g(mutex_);
+        ++pageHits_[req.path];
         auto it = pages_.find(req.path);
         if (it == pages_.end()) {
+            for (auto& [prefix, page] : prefixes_)
+                if (req.path.rfind(prefix, 0) == 0) {
+                    res.set_content(*page.first, page.second.c_str());
+                    return;
+                }
             res.status = 404;
             res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html; charset=utf-8");
             return;
@@ -195,6 +201,18 @@ void AppServerPeer::setHandler(const std::string& requestType, Handler handler) 
 void AppServerPeer::setDefaultReply(PeerReply reply) {
     std::lock_guard<std::mutex> g(mutex_);
     default_ = std::move(reply);
+}
+
+std::size_t AppServerPeer::pageHits(const std::string& path) const {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = pageHits_.find(path);
+    return it == pageHits_.end() ? 0 : it->second;
+}
+
+void AppServerPeer::servePrefix(const std::string& prefix, std::shared_ptr<const std::string> body,
+                                std::string mimeType) {
+    std::lock_guard<std::mutex> g(mutex_);
+    prefixes_[prefix] = {std::move(body), std::move(mimeType)};
 }
 
 void AppServerPeer::servePage(const std::string& path, std::string body, std::string mimeType) {

@@ -116,6 +116,11 @@ public:
     void setDefaultReply(PeerReply reply);
     // GET `path` answers `body` with `mimeType` (Range requests honoured).
     void servePage(const std::string& path, std::string body, std::string mimeType);
+    // How many GETs of `path` have arrived (pages and prefixes alike).
+    std::size_t pageHits(const std::string& path) const;
+    // GET of any path under `prefix` with no page of its own answers `body`
+    // (held once, however many addresses share it).
+    void servePrefix(const std::string& prefix, std::shared_ptr<const std::string> body, std::string mimeType);
 
     // --- held replies ---
     // Releases every reply held now.
@@ -154,6 +159,8 @@ private:
     std::map<std::string, Handler> handlers_;
     PeerReply default_;
     std::map<std::string, std::pair<std::string, std::string>> pages_;  // path -> (body, MIME type)
+    std::map<std::string, std::pair<std::shared_ptr<const std::string>, std::string>> prefixes_;
+    std::map<std::string, std::size_t> pageHits_;
     std::size_t held_ = 0;
     std::uint64_t releases_ = 0;
     bool holdAll_ = false;

@@ -2,6 +2,8 @@
 // the messaging service on 127.0.0.1, on the manual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <mutex>
 #include <vector>
 
@@ -329,6 +331,41 @@ TEST_F(CoreTest, APullMovesTheSyncTimeOnlyPastMessagesThatWereStored) {
     EXPECT_EQ(rows("bob", "content"),
               (std::vector<std::string>{"{\"content\":\"one\"}", "{\"content\":\"three\"}", "{\"content\":\"two\"}"}));
     EXPECT_EQ(storedSync(*client_), last);
+}
+
+// A live message is acknowledged to the server only once it is stored; one
+// the store refused (a full disk, or a store already closed while the
+// application quits) is not acknowledged, so the server does not count it
+// delivered. Acknowledgements go out in order: the second message's shows
+// whether the first was acknowledged.
+TEST_F(CoreTest, ALiveMessageIsAcknowledgedOnlyOnceStored) {
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    {
+        storetest::RawDb raw(db_ + "/" + appKey_ + "/bob/storage");
+        ASSERT_TRUE(
+            raw.Exec("CREATE TRIGGER full_disk BEFORE INSERT ON TKT_MESSAGE WHEN NEW.content LIKE '%refused%' "
+                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    }
+    auto refused = textMessage("alice", "refused");
+    refused.set_sendtime(tmtp_.addMessage("bob", refused));
+    auto kept = textMessage("alice", "kept");
+    kept.set_sendtime(tmtp_.addMessage("bob", kept));
+    tmtp_.sendPublish("s_msg", "server", 41, 1, refused.SerializeAsString());
+    tmtp_.sendPublish("s_msg", "server", 42, 1, kept.SerializeAsString());
+    auto ackedIds = [&] {
+        std::vector<int> ids;
+        for (auto& f : tmtp_.framesOfType(4))
+            if (f.body.size() >= 2)
+                ids.push_back(static_cast<unsigned char>(f.body[0]) << 8 | static_cast<unsigned char>(f.body[1]));
+        return ids;
+    };
+    ASSERT_TRUE(tmtp_.waitFor([&] {
+        auto ids = ackedIds();
+        return std::find(ids.begin(), ids.end(), 42) != ids.end();
+    }));
+    EXPECT_EQ(ackedIds(), std::vector<int>{42});
+    EXPECT_EQ(rows("bob", "content"), std::vector<std::string>{"{\"content\":\"kept\"}"});
 }
 
 TEST_F(CoreTest, AReconnectResumesFromTheLastSyncTimeWithoutDuplicates) {

@@ -27,4 +27,9 @@ inline std::optional<platform::Json> parseBody(const TKData& data) {
 // Base64 of the thumbnail as JPEG quality 0.3; empty without a thumbnail.
 std::string thumbnailText(const std::shared_ptr<const platform::Image>& thumbnail);
 
+// A received thumbnail's JPEG decoded to fit `bound` (points): a larger one
+// is reduced while decoding and then fitted; one beyond 4096 x 4096 pixels,
+// or no JPEG, is none (a peer may send anything).
+std::shared_ptr<const platform::Image> receivedThumbnail(std::string_view jpeg, platform::Size bound);
+
 }  // namespace tkdetail

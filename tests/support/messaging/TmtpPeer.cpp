@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -70,6 +71,10 @@ TmtpPeer::~TmtpPeer() {
 
 bool TmtpPeer::start(uint16_t port) {
     return server_.start(port, [this](int fd, int index) {
+        // The acknowledgement and the answer go out as two small writes:
+        // without this the answer waits for the client's delayed ACK (40 ms).
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         {
             std::lock_guard<std::mutex> w(writeMutex_);
             clientFd_ = fd;

@@ -1,0 +1,229 @@
+// The application's resident size over long sessions, against the
+// application-server peer on 127.0.0.1, on the signed-in family's fixture.
+//
+// ClassCircleOfCameraOriginals: a class circle of 40 posts with nine
+// 8000 x 8000 JPEG pictures each (360 addresses, each picture about 1 MB as
+// a careless school uploads camera originals; decoded whole each would be
+// 192 MB) is opened and scrolled from the first post to the last, every
+// picture on screen arriving before the next scroll. Counters: the resident
+// size before opening (MB), its peak while scrolling (the largest sample,
+// one after each post), the growth (peak - before) and the image cache's
+// bytes at the end.
+//
+// ScreenChurn: 1,000 visits (the class circle pushed, its first page
+// answered, popped); the resident size after the first 100 visits and after
+// the 1,000th, and the growth per 100 visits in KiB between them (the peer's
+// record of requests, which lives in the same process, is cleared after
+// each visit).
+//
+// LargeLoginReply: an 18 MB login reply (a family with 4,000 children, each
+// with 60 small school notices) answered by the peer, through the login's
+// request, judgement and decoding into the models; the resident size's peak
+// above the level before the request (the peak is reset first), in MB. The
+// peer serves from the same process: its copy of the body while sending
+// (about the reply's size) is part of the peak.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "bench/BenchSupport.h"
+#include "classlife/ClassFieldCell.h"
+#include "classlife/ClassFieldController.h"
+#include "common/LogInResult.h"
+#include "common/ParentLogin.h"
+#include "platform/ui/ImageCache.h"
+#include "support/LargePicture.h"
+#include "tests/classlife/ClassLifeTestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+double peakResidentMB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+void resetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double residentMB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+Json post(int n, int pictures) {
+    std::string images;
+    for (int i = 0; i < pictures; ++i)
+        images += (i ? "," : "") + ("upload/camera/" + std::to_string(n) + "-" + std::to_string(i) + ".jpg");
+    return {{"classPostCode", "CP" + std::to_string(n)},
+            {"authorCode", "T1"},
+            {"authorType", "T"},
+            {"authorName", "王老师"},
+            {"content", "今天的活动照片 " + std::to_string(n)},
+            {"createTime", "2026-12-12 09:00:00"},
+            {"zan", 2},
+            {"showImages", images},
+            {"postComment", ""}};
+}
+
+// The signed-in fixture of the class screens, set up outside a test.
+class Session : public classlifetest::ClassLifeTest {
+public:
+    Session() { SetUp(); }
+    ~Session() override { TearDown(); }
+    void TestBody() override {}
+
+    void answerPosts(int count, int pictures) {
+        std::vector<Json> posts;
+        for (int i = 0; i < count; ++i) posts.push_back(post(i, pictures));
+        peer.setReply("FINDCLASSPOST",
+                      testsupport::PeerReply::json(testsupport::ok({{"pageSize", count}, {"classPost", posts}})));
+    }
+    std::shared_ptr<ClassFieldController> circle() {
+        auto screen = std::make_shared<ClassFieldController>();
+        screen->student = child;
+        screen->classCode = "C1";
+        screen->parentCode = "P1";
+        screen->parent = parent;
+        return screen;
+    }
+    // Every picture shown has arrived (none is the placeholder).
+    static bool picturesArrived(TableView& table) {
+        for (auto& c : table.visibleCells()) {
+            auto cell = std::dynamic_pointer_cast<ClassFieldCell>(c);
+            if (!cell) continue;
+            auto block = cell->viewWithTag(ClassFieldCell::kPicturesTag);
+            if (!block) continue;
+            for (auto& v : block->subviews())
+                if (auto view = std::dynamic_pointer_cast<ImageView>(v);
+                    view && (!view->image || view->image->isPlaceholder()))
+                    return false;
+        }
+        return true;
+    }
+    using ClassLifeTest::nav;
+    using ClassLifeTest::peer;
+    using ClassLifeTest::showInStack;
+    using ClassLifeTest::ui;
+    using ClassLifeTest::until;
+};
+
+void ClassCircleOfCameraOriginals(benchmark::State& state) {
+    const auto camera = std::make_shared<const std::string>(testsupport::largeJpeg(8000, 8000));
+    for (auto _ : state) {
+        Session s;
+        ImageCache::shared().clear();
+        s.peer.servePrefix("/portalis/upload/camera/", camera, "image/jpeg");
+        s.answerPosts(40, 9);
+        const double before = residentMB();
+        auto screen = s.circle();
+        s.showInStack(screen);
+        s.ui.advance(0.5);
+        if (!s.until([&] { return screen->list && screen->list->count() == 40; }, 30)) {
+            state.SkipWithError("the 40 posts did not arrive");
+            break;
+        }
+        double peak = before;
+        auto& table = *screen->myTableView;
+        for (int i = 0; i < 40; ++i) {
+            table.scrollToRow({0, i + 1}, ScrollPosition::Top, false);
+            s.ui.run();
+            if (!s.until([&] { return Session::picturesArrived(table); }, 60)) {
+                state.SkipWithError("pictures did not arrive");
+                break;
+            }
+            peak = std::max(peak, residentMB());
+        }
+        state.counters["rss_before_MB"] = before;
+        state.counters["rss_peak_MB"] = peak;
+        state.counters["rss_growth_MB"] = peak - before;
+        state.counters["cache_MB"] = static_cast<double>(ImageCache::shared().bytesKept()) / (1024.0 * 1024.0);
+        state.counters["camera_jpeg_KB"] = static_cast<double>(camera->size()) / 1024.0;
+        ImageCache::shared().clear();
+    }
+}
+BENCHMARK(ClassCircleOfCameraOriginals)->Unit(benchmark::kSecond)->Iterations(1);
+
+void ScreenChurn(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s;
+        s.answerPosts(10, 0);
+        auto root = std::make_shared<ViewController>();
+        s.showInStack(root);
+        double after100 = 0;
+        for (int visit = 1; visit <= 1000; ++visit) {
+            auto screen = s.circle();
+            s.nav->pushViewController(screen, false);
+            s.ui.advance(0.5);
+            if (!s.until([&] { return screen->list && screen->list->count() == 10; }, 30)) {
+                state.SkipWithError("a first page did not arrive");
+                break;
+            }
+            s.nav->popViewController(false);
+            s.ui.advance(1);
+            s.ui.run();
+            // The peer's record of requests is the test's, not the app's.
+            s.peer.clearRecords();
+            if (visit == 100) after100 = residentMB();
+        }
+        const double after1000 = residentMB();
+        state.counters["rss_after_100_MB"] = after100;
+        state.counters["rss_after_1000_MB"] = after1000;
+        state.counters["growth_KiB_per_100_visits"] = (after1000 - after100) * 1024.0 / 9.0;
+    }
+}
+BENCHMARK(ScreenChurn)->Unit(benchmark::kSecond)->Iterations(1);
+
+void LargeLoginReply(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s;
+        Json students = Json::array();
+        std::string notice(16, 'x');
+        for (int i = 0; i < 4000; ++i) {
+            Json child = testsupport::schoolChild();
+            child["stuCode"] = "S" + std::to_string(i);
+            Json notices = Json::array();
+            for (int n = 0; n < 60; ++n)
+                notices.push_back(
+                    {{"noticeCode", "N" + std::to_string(n)}, {"noticeTitle", "通知"}, {"content", notice}});
+            child["schoolNotices"] = std::move(notices);
+            students.push_back(std::move(child));
+        }
+        auto reply = testsupport::PeerReply::json(testsupport::familyLoginReply(std::move(students)));
+        const double replyMB = static_cast<double>(reply.body.size()) / (1024.0 * 1024.0);
+        s.peer.setReply("PARENTLOGIN", std::move(reply));
+        const double before = residentMB();
+        resetPeakResident();
+        bool done = false;
+        std::size_t children = 0;
+        sendParentLogin("13800000000", "D", [&](const ServerReply& reply, const std::shared_ptr<LogInResult>& login) {
+            if (reply.succeeded() && login && login->result) children = login->result->students.size();
+            done = true;
+        });
+        if (!s.until([&] { return done; }, 120) || children != 4000) {
+            state.SkipWithError("the login reply was not decoded");
+            break;
+        }
+        state.counters["reply_MB"] = replyMB;
+        state.counters["rss_before_MB"] = before;
+        state.counters["peak_above_before_MB"] = peakResidentMB() - before;
+    }
+}
+BENCHMARK(LargeLoginReply)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return benchsupport::runBenchmarks(argc, argv, {});
+}
