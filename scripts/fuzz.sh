@@ -21,7 +21,7 @@ SRCS=(protocol-stack/Sockets/*.cpp protocol-stack/Sockets/detail/*.cpp
 STORE_SRCS=(protocol-stack/tksdk/CStorage*.cpp protocol-stack/tksdk/CDatabase.cpp
             protocol-stack/tksdk/CoreUtils.cpp protocol-stack/tksdk/detail/Statement.cpp
             protocol-stack/tksdk/detail/SendResultLog.cpp protocol-stack/tksdk/detail/StoreSchema.cpp
-            protocol-stack/tksdk/detail/StoreVfs.cpp)
+            protocol-stack/tksdk/detail/StoreVfs.cpp protocol-stack/tksdk/detail/JsonText.cpp)
 # The store writes JSON with rapidjson, whose packaged headers compute an
 # offset from a null stack pointer before the first allocation (harmless,
 # mended in later rapidjson): that one check is off for the store's objects.

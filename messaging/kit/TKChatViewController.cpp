@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "messaging/kit/TKIM.h"
 #include "messaging/kit/TKKitDataCenter.h"
 #include "messaging/kit/TKKitUtility.h"
 #include "messaging/kit/TKMessageUtility.h"
