@@ -739,13 +739,14 @@ void FXUdpTransportImpl::IncomingRTPFunction(const std::uint8_t* data, std::size
         }
         lastSenderPort_ = port;
     }
-    ++accepted_;
     UdpTransportData* receiver;
     {
         std::lock_guard lock(packetLock_);
         if (length > 24 || length == 1) ++traffic_;
         receiver = receiver_;
     }
+    // Counted once it counts as traffic, so a reader of the count sees both.
+    ++accepted_;
     if (receiver) {
         Trace::Add(kTraceStream, kTraceTransport, id_, "Incoming RTP packet from ip:%s port:%d", ip, port);
         receiver->IncomingRTPPacket(data, length, ip, port);

@@ -155,14 +155,17 @@ TEST_F(UdpTransportTest, TheNoTrafficWatchFiresOncePerSilentPeriod) {
     EXPECT_TRUE(checked(2));
 
     // Datagrams of 2 to 24 bytes are not traffic ...
+    const std::uint64_t before = udp->AcceptedDatagrams();
     for (int i = 0; i < 3; ++i) relay.sendTo(port, Bytes{0x01, 0xFF, 0xFF, 0, 0, 0});
     ASSERT_TRUE(eventually([&] { return trace.contains("wrong media packet header"); }));
+    // All three taken in (the trace writes a line of one kind once a second,
+    // so it cannot tell when the last one came).
+    ASSERT_TRUE(eventually([&] { return udp->AcceptedDatagrams() == before + 3; }));
     advance(30);
     EXPECT_TRUE(checked(3));
     // ... one of 1 byte is, and keeps the watch quiet for its period.
-    trace.clear();
     relay.sendTo(port, Bytes(1, 0x03));
-    ASSERT_TRUE(eventually([&] { return trace.contains("wrong media packet header"); }));
+    ASSERT_TRUE(eventually([&] { return udp->AcceptedDatagrams() == before + 4; }));
     advance(30);
     EXPECT_TRUE(checked(3));
     advance(30);
