@@ -29,6 +29,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/SoundPlayer.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/UI.h"
 #include "widgets/FloatView.h"
 #include "widgets/HomeBtn.h"
@@ -61,9 +62,13 @@ RouteContext contextFor(const std::shared_ptr<Student>& child, std::map<RoutePar
     return context;
 }
 
-std::shared_ptr<Image> photoFor(const Student* child) {
-    // Pictures are shown by their placeholder until the image downloader loads them.
-    return Image::named(kPhotoPlaceholder);
+// The child's photo from the absolute address of its "headImg" through the
+// image cache; the placeholder meanwhile, and alone when there is none.
+void showPhoto(const std::shared_ptr<ImageView>& view, const Student* child) {
+    if (!view) return;
+    const std::string address =
+        child ? CustomMethod::sharedMethod().getUrlPathFromStr(child->headImg).value_or("") : std::string();
+    ImageCache::shared().setImage(view, address, kPhotoPlaceholder);
 }
 
 }  // namespace
@@ -262,8 +267,12 @@ std::shared_ptr<View> HomeController::pageAtIndex(int index) {
     page->contentMode = ContentMode::ScaleAspectFill;
     page->image = Image::named(kBannerPlaceholder);
     // The banner's title, for those who cannot see the picture.
-    if (index >= 0 && static_cast<std::size_t>(index) < _ads.size() && _ads[static_cast<std::size_t>(index)])
-        page->accessibilityLabel = _ads[static_cast<std::size_t>(index)]->title;
+    if (index >= 0 && static_cast<std::size_t>(index) < _ads.size() && _ads[static_cast<std::size_t>(index)]) {
+        const auto& ad = *_ads[static_cast<std::size_t>(index)];
+        page->accessibilityLabel = ad.title;
+        ImageCache::shared().setImage(page, CustomMethod::sharedMethod().getUrlPathFromStr(ad.imgUrl).value_or(""),
+                                      kBannerPlaceholder);
+    }
     return page;
 }
 
@@ -336,7 +345,7 @@ void HomeController::addview() {
 }
 
 void HomeController::fillHeader(const Student* child) {
-    userView->image = photoFor(child);
+    showPhoto(userView, child);
     nameLabel->text = child ? child->stuName : std::string();
     schoolNameLabel->text = child && child->school ? child->school->schoolName : std::string();
     classNameLabel->text =
@@ -458,7 +467,7 @@ std::shared_ptr<TableViewCell> HomeController::cellForRow(TableView& table, Inde
     const Student* child =
         ip.row >= 0 && static_cast<std::size_t>(ip.row) < students.size() ? students[ip.row].get() : nullptr;
     cell->nameLabel->text = child ? child->stuName : std::string();
-    cell->HeadportraitImageView->image = photoFor(child);
+    showPhoto(cell->HeadportraitImageView, child);
     // One separator line per cell, also when the cell is reused.
     const int kLineTag = 4711;
     if (auto old = cell->viewWithTag(kLineTag)) old->removeFromSuperview();
@@ -593,7 +602,7 @@ void HomeController::receiveNotificationInfo(const Notification&) {
 void HomeController::reloadStuInfo(const Notification& n) {
     auto* child = n.info<std::shared_ptr<Student>>("student");
     if (!child || !*child || !userView) return;
-    userView->image = photoFor(child->get());
+    showPhoto(userView, child->get());
 }
 
 void HomeController::reloadAdsInfo(const Notification& n) {

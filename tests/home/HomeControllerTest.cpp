@@ -12,6 +12,7 @@
 #include "home/NoticeView.h"
 #include "home/NoticeViewController.h"
 #include "platform/DeviceInfo.h"
+#include "platform/Image.h"
 #include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/SoundPlayer.h"
@@ -411,6 +412,29 @@ TEST_F(HomeControllerTest, AFailedReloginKeepsTheChildrenAndSaysWhy) {
         EXPECT_EQ(home->refreshHeaderView->state(), RefreshState::Normal);
         EXPECT_EQ(home->refreshHeaderView->lastUpdatedLabel()->text, updated);
     }
+}
+
+// The child's photo and each banner's picture come from their addresses
+// through the image cache, the placeholders showing until they arrive.
+TEST_F(HomeControllerTest, TheChildsPhotoAndTheBannersLoadFromTheirAddresses) {
+    const std::string picture = Image::fromRgb(8, 6, std::vector<std::uint8_t>(8 * 6 * 3, 90))->jpegData(0.9);
+    peer.servePage("/portalis/upload/head/A1.jpg", picture, "image/jpeg");
+    peer.servePage("/portalis/upload/ad1.jpg", picture, "image/jpeg");
+    auto kids = hometest::twoChildren();
+    kids[0]["headImg"] = "upload/head/A1.jpg";
+    kids[0]["banners"] = Json::array({{{"type", "L"}, {"imgUrl", "upload/ad1.jpg"}, {"title", "开学典礼"}}});
+    open(loginReply(kids));
+    ASSERT_TRUE(until([&] { return home->userView->image && home->userView->image->name().empty(); }));
+    EXPECT_EQ(home->userView->image->pixelWidth(), 8);
+    auto page = std::dynamic_pointer_cast<ImageView>(home->pageAtIndex(0));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(until([&] { return page->image && page->image->name().empty(); }));
+    EXPECT_GE(peer.pageHits("/portalis/upload/ad1.jpg"), 1u);
+
+    // A child without a photo shows the placeholder alone.
+    chooseChild(1);
+    ASSERT_TRUE(home->userView->image);
+    EXPECT_EQ(home->userView->image->name(), "家长");
 }
 
 TEST_F(HomeControllerTest, AnEditedChildsPhotoReloadsTheHeader) {
