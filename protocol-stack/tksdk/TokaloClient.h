@@ -18,7 +18,8 @@
 // internal state mutex (never held while calling out). ClientMutex()
 // serialises chat-room pull processing. The store locks itself. Listener
 // calls come on the transport's thread, or on the caller's thread for answers
-// given at once.
+// given at once; received messages that wait behind others (the rest of a
+// pull, paced 10 ms apart) come on the client's delivery thread.
 #pragma once
 
 #include <atomic>

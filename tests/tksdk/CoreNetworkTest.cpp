@@ -432,3 +432,20 @@ TEST_F(CoreTest, APacedPullLetsASenderThroughWithoutTheClockMoving) {
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{
                         {"{\"content\":\"one\"}", 2}, {"{\"content\":\"two\"}", 1}, {"{\"content\":\"three\"}", 0}}));
 }
+
+// A pull's messages and its sync time are in the store before the first
+// reaches the listener; shutting down while the others wait for their turn
+// drops them (they are stored) and joins the delivery thread at once.
+TEST_F(CoreTest, APullIsStoredWholeBeforeItsPacedDeliveriesAndShutdownDropsThoseStillWaiting) {
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    tmtp_.addMessage("bob", textMessage("alice", "one"));
+    int64_t last = tmtp_.addMessage("bob", textMessage("alice", "two"));
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, last));
+    ASSERT_TRUE(eventually([&] { return rec_.received().size() == 1 && !client_->SyncInProgress(); }));
+    EXPECT_EQ(rows("bob", "content"), (std::vector<std::string>{"{\"content\":\"one\"}", "{\"content\":\"two\"}"}));
+    EXPECT_EQ(storedSync(*client_), last);
+    client_->Shutdown(5);
+    tick(0.1, 0.01);
+    EXPECT_EQ(rec_.received().size(), 1u);
+}
