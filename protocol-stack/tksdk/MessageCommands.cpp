@@ -127,7 +127,8 @@ bool ReadPullAnswer(const char* data, int32_t length, sdk::DownStreamMessages& a
 // Stores the usable messages, calls `stored` with the earliest send time of
 // the messages the store failed to keep (INT64_MAX when every message that
 // should be stored was), then delivers the new ones with their count still to
-// come, 10 ms apart. `canceled` stops a chat-room pull.
+// come, 10 ms apart (`TokaloClient::DeliverMessages`: the pacing never holds
+// the transport's thread). `canceled` stops a chat-room pull.
 void StoreAndDeliver(TokaloClient& client, const std::vector<const sdk::DownStreamMessage*>& messages,
                      const CChatMessageCommand* chat, const std::function<void(int64_t)>& stored) {
     std::vector<std::unique_ptr<CMessageInfo>> kept;
@@ -143,12 +144,7 @@ void StoreAndDeliver(TokaloClient& client, const std::vector<const sdk::DownStre
         if (record->messageId != -1) kept.push_back(std::move(record));
     }
     if (stored) stored(firstFailed);
-    int n = static_cast<int>(kept.size());
-    for (int i = 0; i < n; ++i) {
-        if (chat && chat->Canceled()) break;
-        if (i > 0) SleepMs(10);
-        client.NotifyMessageListener(kept[static_cast<std::size_t>(i)].get(), n - 1 - i);
-    }
+    client.DeliverMessages(std::move(kept), chat ? chat->CanceledFlag() : nullptr);
 }
 }  // namespace
 
@@ -220,7 +216,7 @@ void CChatMessageCommand::Encode() {
 bool CChatMessageCommand::Decode() {
     TkLog(53, "CChatMessageCommand:%p Decode\n", static_cast<void*>(this));
     if (!client_) return false;
-    if (client_->ChatRoomId().empty() || canceled_) return true;
+    if (client_->ChatRoomId().empty() || Canceled()) return true;
     std::lock_guard<TkMutex> hold(client_->ClientMutex());
     sdk::DownStreamMessages answer;
     std::vector<const sdk::DownStreamMessage*> usable;

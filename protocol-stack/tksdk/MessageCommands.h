@@ -115,12 +115,14 @@ public:
     void Encode() override;
     bool Decode() override;
     void Complete() override;
-    void Cancel() { canceled_ = true; }
-    bool Canceled() const { return canceled_; }
+    void Cancel() { *canceled_ = true; }
+    bool Canceled() const { return *canceled_; }
+    // Outlives the command: deliveries of its messages still waiting read it.
+    std::shared_ptr<const std::atomic<bool>> CanceledFlag() const { return canceled_; }
 
 private:
     int64_t time_ = 0;
     std::string chatRoomId_;
     int32_t count_ = 0;
-    std::atomic<bool> canceled_{false};
+    std::shared_ptr<std::atomic<bool>> canceled_ = std::make_shared<std::atomic<bool>>(false);
 };

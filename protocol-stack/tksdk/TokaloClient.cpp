@@ -138,6 +138,7 @@ TokaloClient::~TokaloClient() {
     stop_ = true;
     watchdogCv_.notify_all();
     if (watchdog_.joinable()) watchdog_.join();
+    StopDeliveries();
     TokaloClient* self = this;
     if (g_client.compare_exchange_strong(self, nullptr)) {
         SetPublishCallback(nullptr);
@@ -310,6 +311,7 @@ void TokaloClient::Shutdown(double seconds) {
     stop_ = true;
     watchdogCv_.notify_all();
     if (watchdog_.joinable() && watchdog_.get_id() != std::this_thread::get_id()) watchdog_.join();
+    StopDeliveries();
     ConnectCallback* callback;
     {
         std::lock_guard<std::mutex> g(stateMutex_);

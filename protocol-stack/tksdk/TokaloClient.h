@@ -18,7 +18,8 @@
 // internal state mutex (never held while calling out). ClientMutex()
 // serialises chat-room pull processing. The store locks itself. Listener
 // calls come on the transport's thread, or on the caller's thread for answers
-// given at once.
+// given at once; received messages that wait behind others (the rest of a
+// pull, paced 10 ms apart) come on the client's delivery thread.
 #pragma once
 
 #include <atomic>
@@ -173,6 +174,15 @@ public:
     static std::string TargetIdOf(const com::tokalo::sdk::DownStreamMessage& message);
     void FillMessageInfo(const com::tokalo::sdk::DownStreamMessage& message, CMessageInfo* record, int64_t row);
     void NotifyMessageListener(CMessageInfo* record, int left);
+    // Hands received messages (already stored) to the message listener, in
+    // the order of the calls, each with the count still to come of its call.
+    // The first goes at once on the calling thread when nothing waits before
+    // it; the others go from the client's delivery thread, 10 ms apart on
+    // the process clock, so the transport's thread (and the channel it
+    // holds) never waits for the pacing. Once `canceled` (may be null) is
+    // set, the records of this call not yet handed over are dropped.
+    void DeliverMessages(std::vector<std::unique_ptr<CMessageInfo>> records,
+                         std::shared_ptr<const std::atomic<bool>> canceled);
 
     // ---- pulls
 
@@ -229,6 +239,9 @@ private:
     void UpgradeStores();
     std::string StoreFolder();  // dbPath[/]appKey
     void WatchdogStep();
+    void DeliveryFunc();
+    // Stops the delivery thread and drops what it had not delivered.
+    void StopDeliveries();
 
     std::mutex stateMutex_;
     std::string currentUserId_;
@@ -261,4 +274,17 @@ private:
     std::condition_variable watchdogCv_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> shutDown_{false};
+
+    struct Delivery {
+        std::unique_ptr<CMessageInfo> record;
+        int left = 0;
+        bool paced = false;
+        std::shared_ptr<const std::atomic<bool>> canceled;
+    };
+    std::mutex deliveryMutex_;
+    std::condition_variable deliveryCv_;
+    std::deque<Delivery> deliveries_;
+    bool delivering_ = false;  // a record is on its way to the listener
+    bool deliveryStop_ = false;
+    std::thread deliverer_;
 };

@@ -1,6 +1,8 @@
 // TokaloClient: sending, receiving and the pulls.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "protocol-stack/tksdk/MessageCommands.h"
@@ -37,9 +39,13 @@ bool TokaloClient::OnIncomingPublish(const char* topic, const char*, int, int, c
         // is dropped: it is neither filed under a wrong conversation nor
         // stored with empty fields.
         if (decodeBody(message, payload, length)) {
-            CMessageInfo record;
-            stored = StoreDownStreamMessage(message, &record, false);
-            if (record.messageId != -1) NotifyMessageListener(&record, 0);
+            auto record = std::make_unique<CMessageInfo>();
+            stored = StoreDownStreamMessage(message, record.get(), false);
+            if (record->messageId != -1) {
+                std::vector<std::unique_ptr<CMessageInfo>> one;
+                one.push_back(std::move(record));
+                DeliverMessages(std::move(one), nullptr);
+            }
         } else {
             TkLog(61, "s_msg does not parse: dropped\n");
         }
@@ -154,6 +160,72 @@ void TokaloClient::NotifyMessageListener(CMessageInfo* record, int left) {
           record->senderId.Text().c_str(), static_cast<long long>(record->sentTime),
           static_cast<long>(record->messageId), record->received ? "t" : "f");
     listener->OnReceived(record, left);
+}
+
+void TokaloClient::DeliverMessages(std::vector<std::unique_ptr<CMessageInfo>> records,
+                                   std::shared_ptr<const std::atomic<bool>> canceled) {
+    const std::size_t n = records.size();
+    if (n == 0) return;
+    std::unique_ptr<CMessageInfo> now;
+    {
+        std::lock_guard<std::mutex> g(deliveryMutex_);
+        if (deliveryStop_) return;
+        std::size_t first = 0;
+        if (deliveries_.empty() && !delivering_) {
+            now = std::move(records[0]);
+            delivering_ = true;
+            first = 1;
+        }
+        for (std::size_t i = first; i < n; ++i)
+            deliveries_.push_back(Delivery{std::move(records[i]), static_cast<int>(n - 1 - i), i > 0, canceled});
+        if (first < n && !deliverer_.joinable()) deliverer_ = std::thread([this] { DeliveryFunc(); });
+    }
+    if (!now) {
+        deliveryCv_.notify_all();
+        return;
+    }
+    if (!(canceled && *canceled)) NotifyMessageListener(now.get(), static_cast<int>(n - 1));
+    {
+        std::lock_guard<std::mutex> g(deliveryMutex_);
+        delivering_ = false;
+    }
+    deliveryCv_.notify_all();
+}
+
+void TokaloClient::DeliveryFunc() {
+    std::unique_lock<std::mutex> lk(deliveryMutex_);
+    for (;;) {
+        deliveryCv_.wait(lk, [&] { return deliveryStop_ || (!deliveries_.empty() && !delivering_); });
+        if (deliveryStop_) return;
+        delivering_ = true;
+        Delivery& next = deliveries_.front();
+        bool dropped = next.canceled && *next.canceled;
+        // The pause runs with no lock of the channel's held; the record
+        // stays first in line meanwhile, so later ones queue behind it.
+        if (!dropped && next.paced) platform::clock().waitFor(lk, deliveryCv_, 0.010, [&] { return deliveryStop_; });
+        if (deliveryStop_) {
+            delivering_ = false;
+            return;
+        }
+        Delivery d = std::move(deliveries_.front());
+        deliveries_.pop_front();
+        lk.unlock();
+        if (!(d.canceled && *d.canceled)) NotifyMessageListener(d.record.get(), d.left);
+        d.record.reset();
+        lk.lock();
+        delivering_ = false;
+    }
+}
+
+void TokaloClient::StopDeliveries() {
+    std::deque<Delivery> dropped;
+    {
+        std::lock_guard<std::mutex> g(deliveryMutex_);
+        deliveryStop_ = true;
+        dropped.swap(deliveries_);
+    }
+    deliveryCv_.notify_all();
+    if (deliverer_.joinable() && deliverer_.get_id() != std::this_thread::get_id()) deliverer_.join();
 }
 
 // ---- Pulls -----------------------------------------------------------------------

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "CoreFixture.h"
@@ -436,4 +437,51 @@ TEST_F(CoreTest, AChatRoomNoticePullsTheRoomWithoutTouchingTheSyncTime) {
     EXPECT_EQ(got[1].received, 0);  // the user's own message echoed back
     EXPECT_EQ(storedSync(*client_), before);
     ASSERT_TRUE(eventually([&] { return client_->ActiveChatPullCount() == 0; }));
+}
+
+// The messages of a pull reach the listener 10 ms apart on the process clock;
+// that pacing must never hold the channel: a request sent meanwhile goes out
+// at once, with the clock standing still.
+TEST_F(CoreTest, APacedPullLetsASenderThroughWithoutTheClockMoving) {
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    tmtp_.addMessage("bob", textMessage("alice", "one"));
+    tmtp_.addMessage("bob", textMessage("alice", "two"));
+    int64_t last = tmtp_.addMessage("bob", textMessage("carol", "three"));
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, last));
+    ASSERT_TRUE(eventually([&] { return rec_.received().size() == 1; }));
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        client_->SendMessage("alice", 1, 3, "TK:TxtMsg", "{}", "", -1, &rec_);
+        sent = true;
+    });
+    bool through = eventually([&] { return sent.load(); }, 2);
+    // Unblocks a sender stuck behind the pacing, so that the test ends.
+    while (!sent) tick(0.01, 0.01);
+    sender.join();
+    EXPECT_TRUE(through);
+    EXPECT_TRUE(tmtp_.waitFor([&] { return framesOnTopic("ppMsgP") == 1; }));
+    ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == 3; }, 1, 0.005));
+    auto got = rec_.received();
+    std::vector<std::pair<std::string, int>> seen;
+    for (const auto& r : got) seen.emplace_back(r.content, r.left);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{
+                        {"{\"content\":\"one\"}", 2}, {"{\"content\":\"two\"}", 1}, {"{\"content\":\"three\"}", 0}}));
+}
+
+// A pull's messages and its sync time are in the store before the first
+// reaches the listener; shutting down while the others wait for their turn
+// drops them (they are stored) and joins the delivery thread at once.
+TEST_F(CoreTest, APullIsStoredWholeBeforeItsPacedDeliveriesAndShutdownDropsThoseStillWaiting) {
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    tmtp_.addMessage("bob", textMessage("alice", "one"));
+    int64_t last = tmtp_.addMessage("bob", textMessage("alice", "two"));
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, last));
+    ASSERT_TRUE(eventually([&] { return rec_.received().size() == 1 && !client_->SyncInProgress(); }));
+    EXPECT_EQ(rows("bob", "content"), (std::vector<std::string>{"{\"content\":\"one\"}", "{\"content\":\"two\"}"}));
+    EXPECT_EQ(storedSync(*client_), last);
+    client_->Shutdown(5);
+    tick(0.1, 0.01);
+    EXPECT_EQ(rec_.received().size(), 1u);
 }
