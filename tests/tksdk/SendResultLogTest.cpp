@@ -601,30 +601,39 @@ TEST_F(SendResultLogTest, ALogShrunkByAnotherProcessWhileAppendingKillsNothing) 
         SendResultLog log;
         ASSERT_TRUE(log.Open(path));
     }
+    // The shrinker starts once the appending side holds the log open, so
+    // appends always race the shrinking, however the two are scheduled.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
     pid_t shrinker = fork();
     ASSERT_GE(shrinker, 0);
     if (shrinker == 0) {
         // Until killed: the file is whole half of the time, so appends pass
         // their check of the file and then find it shrunk.
+        char c = 0;
+        if (read(go[0], &c, 1) != 1) _exit(2);
         int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         while (fd >= 0 && ftruncate(fd, 0) == 0 && ftruncate(fd, 64 * 1024) == 0) {
         }
         _exit(1);
     }
     int status = InChild(120, [&] {
-        // Whether an append gets through depends on how the two processes
-        // are scheduled; what matters is that appends were tried and nothing
-        // was killed.
-        int tried = 0;
-        for (int round = 0; round < 4000; ++round) {
+        SendResultLog first;
+        if (!first.Open(path)) return 3;
+        if (write(go[1], "g", 1) != 1) return 4;
+        for (int64_t id = 1; id <= 5000 && first.Append({id, id}); ++id) {
+        }
+        // Opened again and again while the file keeps changing size.
+        for (int round = 0; round < 2000; ++round) {
             SendResultLog log;
             if (!log.Open(path)) continue;
-            ++tried;
             for (int64_t id = 1; id <= 50 && log.Append({id, id}); ++id) {
             }
         }
-        return tried > 0 ? 0 : 3;
+        return 0;
     });
+    close(go[0]);
+    close(go[1]);
     kill(shrinker, SIGKILL);
     waitpid(shrinker, nullptr, 0);
     EXPECT_EQ(status, 0) << "status above 128: ended by signal " << status - 128;
