@@ -54,5 +54,9 @@ extern const char* const kTotalUnreadSql;
 // messages the conversation keeps.
 extern const char* const kMarkCountedReadSql;
 extern const char* const kMarkNotReadReadSql;
+// At the opening: the messages of a conversation that is gone stop counting
+// as unread. It reads the rows still counted (TKI_MESSAGE_UNREAD), not every
+// message of the store.
+extern const char* const kUncountOrphansSql;
 
 }  // namespace tksdk::detail
