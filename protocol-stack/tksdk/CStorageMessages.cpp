@@ -6,6 +6,7 @@
 #include "protocol-stack/tksdk/CStorage.h"
 #include "protocol-stack/tksdk/detail/JsonText.h"
 #include "protocol-stack/tksdk/detail/Statement.h"
+#include "protocol-stack/tksdk/detail/StoreSchema.h"
 
 using tksdk::detail::ExecuteSql;
 using tksdk::detail::JsonText;
@@ -292,7 +293,7 @@ void CStorage::RecoverSendResultsLocked() {
     for (const auto& r : left) {
         if (!WriteSendResultLocked(r.messageId, r.serverTime, true)) return notCommitted();
     }
-    if (!ExecuteSql(db_, "UPDATE TKT_MESSAGE SET send_status=20 WHERE send_status=10") || !ExecuteCached("COMMIT")) {
+    if (!ExecuteSql(db_, tksdk::detail::kFailSendingSql) || !ExecuteCached("COMMIT")) {
         return notCommitted();
     }
     if (sendLog_.IsOpen() && !left.empty() && !sendLog_.Clear()) sendLog_.Close();
@@ -310,7 +311,7 @@ void CStorage::FailSendingMessages() {
 }
 
 void CStorage::FailSendingMessagesLocked() {
-    ExecuteSql(db_, "UPDATE TKT_MESSAGE SET send_status=20 WHERE send_status=10");
+    ExecuteSql(db_, tksdk::detail::kFailSendingSql);
     pending_.clear();
 }
 

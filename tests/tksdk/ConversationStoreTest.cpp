@@ -152,8 +152,7 @@ TEST_F(ConversationStoreTest, ListingAndUnreadCountsReadNoReadMessage) {
     };
     for (const Case& c :
          {Case{"list", tksdk::detail::ConversationListSql(3)}, Case{"one", tksdk::detail::OneConversationSql()},
-          Case{"total unread", tksdk::detail::kTotalUnreadSql},
-          Case{"orphans at the opening", tksdk::detail::kUncountOrphansSql}}) {
+          Case{"total unread", tksdk::detail::kTotalUnreadSql}}) {
         std::vector<std::string> plan = PlanOf(raw, c.sql);
         ASSERT_FALSE(plan.empty()) << c.name;
         for (const std::string& step : plan) EXPECT_FALSE(ScansMessages(step)) << c.name << ": " << Joined(plan);
@@ -178,6 +177,25 @@ TEST_F(ConversationStoreTest, MarkingAConversationReadVisitsOnlyItsUnreadRows) {
                           Case{tksdk::detail::kMarkNotReadReadSql, "TKI_MESSAGE_NOT_READ"}}) {
         const std::string all = Joined(PlanOf(raw, c.sql));
         EXPECT_NE(all.find(std::string("USING INDEX ") + c.index + " ("), std::string::npos) << c.sql << ": " << all;
+    }
+}
+
+// Every opening fails the messages still sending and stops counting the
+// messages of removed conversations: a parent's store keeps years of
+// messages, so both go through partial indexes of the rows they change.
+TEST_F(ConversationStoreTest, TheOpeningVisitsOnlyTheRowsItChanges) {
+    Receive("u1", 1, "u1", "a", 1);
+    RawDb raw(Path());
+    struct Case {
+        const char* sql;
+        const char* index;
+    };
+    for (const Case& c : {Case{tksdk::detail::kFailSendingSql, "TKI_MESSAGE_SENDING"},
+                          Case{tksdk::detail::kUncountOrphansSql, "TKI_MESSAGE_UNREAD"}}) {
+        const std::vector<std::string> plan = PlanOf(raw, c.sql);
+        for (const std::string& step : plan) EXPECT_FALSE(ScansMessages(step)) << c.sql << ": " << Joined(plan);
+        EXPECT_NE(Joined(plan).find(std::string("INDEX ") + c.index), std::string::npos)
+            << c.sql << ": " << Joined(plan);
     }
 }
 

@@ -218,7 +218,9 @@ bool EnsureStoreShape(sqlite3* db) {
                         "CREATE INDEX IF NOT EXISTS TKI_MESSAGE_UNREAD ON TKT_MESSAGE(target_id,category_id) WHERE "
                         "extra_column1=0;"
                         "CREATE INDEX IF NOT EXISTS TKI_MESSAGE_NOT_READ ON TKT_MESSAGE(target_id,category_id) WHERE "
-                        "read_status=0");
+                        "read_status=0;"
+                        "CREATE INDEX IF NOT EXISTS TKI_MESSAGE_SENDING ON TKT_MESSAGE(send_status) WHERE "
+                        "send_status=10");
     }
     if (!ok) {
         ExecuteSql(db, "ROLLBACK TO store_shape");
@@ -277,6 +279,8 @@ const char* const kMarkCountedReadSql =
 const char* const kMarkNotReadReadSql =
     "UPDATE TKT_MESSAGE SET extra_column1 = 1, read_status = 1 WHERE target_id = ? AND category_id = ? AND "
     "read_status = 0";
+
+const char* const kFailSendingSql = "UPDATE TKT_MESSAGE SET send_status=20 WHERE send_status=10";
 
 const char* const kUncountOrphansSql =
     "UPDATE TKT_MESSAGE SET extra_column1 = 1 WHERE extra_column1 = 0 AND NOT EXISTS (SELECT * FROM TKT_CONVERSATION "
