@@ -10,9 +10,9 @@
 // Every benchmark that writes a file runs twice, with the databases in
 // memory (memory/, /dev/shm) and on disk (disk/, $ZORVO_BENCH_DIR or the
 // current folder), in the same run. A parent's store grows for years: the
-// same save, page and list run on stores of 100,000 and 1,000,000 messages
-// (…AtSize/N, filled once per run in one plain transaction), and the
-// resident size is measured after working on each (in a child process).
+// same save, page, list and opening run on stores of 100,000 and 1,000,000
+// messages (…AtSize/N, filled once per run in one plain transaction), and
+// the resident size is measured after working on each (in a child process).
 // An open chat in a conversation of 1,000, 10,000 and 100,000 messages:
 // receiving into it (the save and both read marks) and opening it (the
 // newest page and the read marks) cost the same at every size.
@@ -571,6 +571,17 @@ void PageAtSizePlain(benchmark::State& state, Where where) {
     sqlite3_close(db);
 }
 
+// Opening (and closing) the store of N messages: what the opening reads
+// (failing the messages still sending, uncounting the messages of removed
+// conversations) goes through partial indexes of the rows it changes.
+void OpenAtSizeStore(benchmark::State& state, Where where) {
+    const Folder& f = Prefilled(where, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CStorage store;
+        benchmark::DoNotOptimize(store.Open(f.folder, "me"));
+    }
+}
+
 void ListAtSizeStore(benchmark::State& state, Where where) {
     const Folder& f = Prefilled(where, static_cast<int>(state.range(0)));
     CStorage store;
@@ -752,6 +763,7 @@ void Register() {
             add("BM_PageAtSize_PlainSqlite", PageAtSizePlain)->Arg(size);
             add("BM_ListAtSize_Store", ListAtSizeStore)->Arg(size);
             add("BM_ListAtSize_PlainSqlite", ListAtSizePlain)->Arg(size);
+            add("BM_OpenAtSize_Store", OpenAtSizeStore)->Arg(size);
             add("BM_StoreResidentMemory", StoreResidentMemory)->Arg(size)->Iterations(1);
         }
     }
@@ -781,7 +793,7 @@ int main(int argc, char** argv) {
             r(std::string("at ") + size + ": store listing / plain", "BM_ListAtSize_Store" + n,
               "BM_ListAtSize_PlainSqlite" + n, "<= 1.1");
         }
-        for (const char* what : {"Save", "Page", "List"}) {
+        for (const char* what : {"Save", "Page", "List", "Open"}) {
             std::string name = std::string("BM_") + what + "AtSize_Store";
             r(std::string("store ") + what + ", 1,000,000 / 100,000 messages", name + "/1000000", name + "/100000",
               "flat");
