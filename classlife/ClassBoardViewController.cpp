@@ -206,9 +206,10 @@ void ClassBoardViewController::openFeeProject(const std::string& proCode) {
             const bool paid = project && project->orderState == "P";
             RouteContext context;
             context.child = me.student;
-            context.parameters = {{route::param::stuCode, stuCode}, {route::param::proCode, proCode}};
-            auto next = Router::shared().screenFor(
-                paid ? route::PaymentDetailController : route::PaymentDetailViewController, context);
+            auto next = paid ? Router::shared().screenFor(route::PaymentDetailController, context,
+                                                          {.stuCode = stuCode, .proCode = proCode})
+                             : Router::shared().screenFor(route::PaymentDetailViewController, context,
+                                                          {.stuCode = stuCode, .proCode = proCode});
             if (auto nav = me.navigationController(); nav && next) nav->pushViewController(next, true);
         }),
         ZorvoAPIClient::kLogInFormat);

@@ -39,6 +39,10 @@
 class Parent;
 class Student;
 
+namespace route::param {
+struct ClassFieldController;
+}  // namespace route::param
+
 class ClassFieldController : public RootViewController,
                              public platform::TableViewDataSource,
                              public platform::TableViewDelegate,
@@ -48,7 +52,8 @@ class ClassFieldController : public RootViewController,
                              public platform::AlertViewDelegate {
 public:
     // Made by the route table from the opener's context.
-    static std::shared_ptr<ClassFieldController> withRoute(const RouteContext& context);
+    static std::shared_ptr<ClassFieldController> withRoute(const RouteContext& context,
+                                                           const route::param::ClassFieldController& parameters);
 
     static constexpr const char* kNewPostNotification = "NotificationAddNewClassFieldPost";
     static constexpr const char* kEmptyText = "您的班级圈还没有任何内容哦～";

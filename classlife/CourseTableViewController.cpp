@@ -11,13 +11,14 @@
 
 using namespace platform;
 
-std::shared_ptr<CourseTableViewController> CourseTableViewController::withRoute(const RouteContext& context) {
+std::shared_ptr<CourseTableViewController> CourseTableViewController::withRoute(
+    const RouteContext& context, const route::param::CourseTableViewController& parameters) {
     auto screen = std::make_shared<CourseTableViewController>();
     screen->student = context.child;
-    screen->classCode = context.text(route::param::classCode);
-    screen->className = context.text(route::param::className);
-    screen->schoolName = context.text(route::param::schoolName);
-    screen->gradeName = context.text(route::param::gradeName);
+    screen->classCode = parameters.classCode;
+    screen->className = parameters.className;
+    screen->schoolName = parameters.schoolName;
+    screen->gradeName = parameters.gradeName;
     screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }

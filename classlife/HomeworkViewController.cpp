@@ -169,10 +169,11 @@ double HomeworkViewController::heightForRow(TableView&, IndexPath ip) {
     return HomeWorkCell::heightForText(dataList[i]->homeWorkContent) + 51;
 }
 
-std::shared_ptr<HomeworkViewController> HomeworkViewController::withRoute(const RouteContext& context) {
+std::shared_ptr<HomeworkViewController> HomeworkViewController::withRoute(
+    const RouteContext& context, const route::param::HomeworkViewController& parameters) {
     auto screen = std::make_shared<HomeworkViewController>();
     screen->student = context.child;
-    screen->date = context.text(route::param::date);
+    screen->date = parameters.date;
     screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }

@@ -80,9 +80,10 @@ std::shared_ptr<TableViewCell> LeaveContentController::cellForRow(TableView& tab
     return cell;
 }
 
-std::shared_ptr<LeaveContentController> LeaveContentController::withRoute(const RouteContext& context) {
+std::shared_ptr<LeaveContentController> LeaveContentController::withRoute(
+    const RouteContext& context, const route::param::LeaveContentController& parameters) {
     auto screen = std::make_shared<LeaveContentController>();
     screen->student = context.child;
-    screen->leaveCode = context.text(route::param::leaveCode);
+    screen->leaveCode = parameters.leaveCode;
     return screen;
 }

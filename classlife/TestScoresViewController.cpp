@@ -63,10 +63,11 @@ ChooseTableViewCell::ChooseTableViewCell(CellStyle style, std::string reuseIdent
     addSubview(titleLabel);
 }
 
-std::shared_ptr<TestScoresViewController> TestScoresViewController::withRoute(const RouteContext& context) {
+std::shared_ptr<TestScoresViewController> TestScoresViewController::withRoute(
+    const RouteContext& context, const route::param::TestScoresViewController& parameters) {
     auto screen = std::make_shared<TestScoresViewController>();
     screen->student = context.child;
-    screen->stuCode = context.text(route::param::stuCode);
+    screen->stuCode = parameters.stuCode;
     screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }

@@ -102,11 +102,12 @@ std::shared_ptr<TableViewCell> TimeCardViewController::cellForRow(TableView& tab
     return cell;
 }
 
-std::shared_ptr<TimeCardViewController> TimeCardViewController::withRoute(const RouteContext& context) {
+std::shared_ptr<TimeCardViewController> TimeCardViewController::withRoute(
+    const RouteContext& context, const route::param::TimeCardViewController& parameters) {
     auto screen = std::make_shared<TimeCardViewController>();
     screen->student = context.child;
-    screen->date = context.text(route::param::date);
+    screen->date = parameters.date;
     screen->parentCode = SignedInSession::shared()->parentCode();
-    screen->type = context.number(route::param::type);
+    screen->type = parameters.type;
     return screen;
 }

@@ -31,10 +31,11 @@ ServerRequest UserInfoFieldController::pageRequest(const Json& pageNumber) const
                                                        .parentCode = actorCode()});
 }
 
-std::shared_ptr<UserInfoFieldController> UserInfoFieldController::withRoute(const RouteContext& context) {
+std::shared_ptr<UserInfoFieldController> UserInfoFieldController::withRoute(
+    const RouteContext& context, const route::param::UserInfoFieldController& parameters) {
     auto screen = std::make_shared<UserInfoFieldController>();
-    screen->parentCode = context.text(route::param::parentCode);
-    screen->type = context.text(route::param::type);
+    screen->parentCode = parameters.parentCode;
+    screen->type = parameters.type;
     screen->parent = SignedInSession::shared()->parent;
     return screen;
 }

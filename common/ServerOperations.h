@@ -16,7 +16,7 @@
 // declaration), and neither does a missing one (a field has no default); a
 // value left out on purpose is written `absent` and goes out as "".
 // tests/common/OperationMisuse.cxx shows each refused. An operation has at
-// most 10 fields (opdetail::tieFields).
+// most 16 fields (opdetail::tieFields).
 //
 // A field's kind says how its value is written: a text field writes a
 // number as its decimal text; a number field writes a whole number as a
@@ -28,7 +28,8 @@
 //
 // Operations that only one feature sends are declared beside it
 // (account/AccountOperations.h, home/HomeOperations.h,
-// personal/PersonalOperations.h, classlife/ClassLifeOperations.h); the ones
+// personal/PersonalOperations.h, classlife/ClassLifeOperations.h,
+// schoollife/SchoolLifeOperations.h, shop/ShopOperations.h); the ones
 // several layers send are here. Requests go out through ServerRequests
 // (common/ServerRequests.h).
 //

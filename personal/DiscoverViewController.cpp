@@ -161,11 +161,10 @@ void DiscoverViewController::didSelectRow(TableView& table, IndexPath ip) {
         return;
     }
     if (ip.section == kFeatureSection) {
-        const Destination& destination = ip.row == 0   ? route::ActivityViewController
-                                         : ip.row == 1 ? route::SupportOfLoveController
-                                                       : route::ServiceViewController;
-        if (auto screen = Router::shared().screenFor(destination, RouteContext{}))
-            nav->pushViewController(screen, true);
+        const Destination<>& destination = ip.row == 0   ? route::ActivityViewController
+                                           : ip.row == 1 ? route::SupportOfLoveController
+                                                         : route::ServiceViewController;
+        if (auto screen = Router::shared().screenFor(destination)) nav->pushViewController(screen, true);
         return;
     }
     if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= entries.size()) return;

@@ -304,6 +304,6 @@ void MoreViewController::logOut() {
     session->isTokaloConnect = false;
     session->allFriends.clear();
 
-    auto login = Router::shared().screenFor(route::LoginViewController, RouteContext{});
+    auto login = Router::shared().screenFor(route::LoginViewController);
     if (window && login) window->setRootViewController(login);
 }

@@ -12,9 +12,10 @@
 
 using namespace platform;
 
-std::shared_ptr<UserFeedbackController> UserFeedbackController::withRoute(const RouteContext& context) {
+std::shared_ptr<UserFeedbackController> UserFeedbackController::withRoute(
+    const RouteContext& context, const route::param::UserFeedbackController& parameters) {
     auto screen = std::make_shared<UserFeedbackController>();
-    screen->userCode = context.text(route::param::userCode);
+    screen->userCode = parameters.userCode;
     return screen;
 }
 

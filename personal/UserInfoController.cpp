@@ -40,11 +40,12 @@ std::vector<std::string> picturePaths(const std::string& text) {
 
 }  // namespace
 
-std::shared_ptr<UserInfoController> UserInfoController::withRoute(const RouteContext& context) {
+std::shared_ptr<UserInfoController> UserInfoController::withRoute(const RouteContext& context,
+                                                                  const route::param::UserInfoController& parameters) {
     auto screen = std::make_shared<UserInfoController>();
-    screen->userId = context.text(route::param::userId);
-    screen->userName = context.text(route::param::userName);
-    screen->userHeadPhoto = context.text(route::param::userHeadPhoto);
+    screen->userId = parameters.userId;
+    screen->userName = parameters.userName;
+    screen->userHeadPhoto = parameters.userHeadPhoto;
     screen->parent = SignedInSession::shared()->parent;
     return screen;
 }
@@ -174,9 +175,7 @@ double UserInfoController::heightForRow(TableView&, IndexPath ip) {
 void UserInfoController::didSelectRow(TableView& table, IndexPath ip) {
     table.deselectRow(ip, true);
     if (ip.section != 1 || ip.row != 1 || images.empty()) return;
-    RouteContext context;
-    context.parameters = {{route::param::parentCode, userId}, {route::param::type, type}};
-    auto posts = Router::shared().screenFor(route::UserInfoFieldController, context);
+    auto posts = Router::shared().screenFor(route::UserInfoFieldController, {}, {.parentCode = userId, .type = type});
     auto* nav = navigationController();
     if (posts && nav) nav->pushViewController(posts, true);
 }

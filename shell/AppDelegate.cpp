@@ -166,17 +166,15 @@ void AppDelegate::dealWithNotification(const Json& payload) {
     session()->isLaunchedByNotification = true;
     session()->notificationRequestType = type;
     // A parameter the payload lacks is recorded as the empty text.
-    if (type == "FINDMYCLASSPOST") {
-        session()->notificationParameter = Json::object();
-        session()->notificationParameter["classCode"] = jString(payload, "classCode");
-    } else if (type == "FINDPAYPROJECTDETAILS") {
-        session()->notificationParameter = Json::object();
-        session()->notificationParameter["proCode"] = jString(payload, "proCode");
-    } else if (type == "FINDLEAVEDETAIL") {
-        session()->notificationParameter = Json::object();
-        session()->notificationParameter["stuCode"] = jString(payload, "stuCode");
-        session()->notificationParameter["leaveCode"] = jString(payload, "leaveCode");
-    }
+    if (type == "FINDMYCLASSPOST")
+        session()->notificationTarget = handoff::ClassPost{.classCode = jString(payload, "classCode")};
+    else if (type == "FINDPAYPROJECTDETAILS")
+        session()->notificationTarget = handoff::FeeProject{.proCode = jString(payload, "proCode")};
+    else if (type == "FINDLEAVEDETAIL")
+        session()->notificationTarget =
+            handoff::Leave{.stuCode = jString(payload, "stuCode"), .leaveCode = jString(payload, "leaveCode")};
+    else
+        session()->notificationTarget = std::monostate{};
 }
 
 void AppDelegate::didRegisterForRemoteNotifications(Application&, const std::string& deviceToken) {

@@ -51,9 +51,10 @@ void PaymentCell::setPayment(const Payment& payment) {
     statusLabel->textColor = statusColor(payment.isagree, payment.orderState);
 }
 
-std::shared_ptr<PaymentController> PaymentController::withRoute(const RouteContext& context) {
+std::shared_ptr<PaymentController> PaymentController::withRoute(const RouteContext& context,
+                                                                const route::param::PaymentController& parameters) {
     auto screen = std::make_shared<PaymentController>();
-    screen->stuCode = context.text(route::param::stuCode);
+    screen->stuCode = parameters.stuCode;
     screen->parent = SignedInSession::shared()->parent;
     return screen;
 }

@@ -10,10 +10,11 @@
 using namespace platform;
 using namespace shopdetail;
 
-std::shared_ptr<PaymentDetailController> PaymentDetailController::withRoute(const RouteContext& context) {
+std::shared_ptr<PaymentDetailController> PaymentDetailController::withRoute(
+    const RouteContext& context, const route::param::PaymentDetailController& parameters) {
     auto screen = std::make_shared<PaymentDetailController>();
-    screen->stuCode = context.text(route::param::stuCode);
-    screen->proCode = context.text(route::param::proCode);
+    screen->stuCode = parameters.stuCode;
+    screen->proCode = parameters.proCode;
     return screen;
 }
 

@@ -40,10 +40,11 @@ std::vector<FeeActions::Shown> FeeActions::of(const std::string& isMust, const s
     return {};
 }
 
-std::shared_ptr<PaymentDetailViewController> PaymentDetailViewController::withRoute(const RouteContext& context) {
+std::shared_ptr<PaymentDetailViewController> PaymentDetailViewController::withRoute(
+    const RouteContext& context, const route::param::PaymentDetailViewController& parameters) {
     auto screen = std::make_shared<PaymentDetailViewController>();
-    screen->stuCode = context.text(route::param::stuCode);
-    screen->proCode = context.text(route::param::proCode);
+    screen->stuCode = parameters.stuCode;
+    screen->proCode = parameters.proCode;
     screen->parent = SignedInSession::shared()->parent;
     return screen;
 }

@@ -73,12 +73,11 @@ std::shared_ptr<TableViewCell> plainCell() {
 }
 
 void openWebPage(ViewController& from, const std::string& url, const std::string& html, const std::string& type) {
-    RouteContext context;
     std::string address = url;
     if (type == "L" && !url.empty() && url.rfind("http", 0) != 0)
         address = CustomMethod::sharedMethod().getUrlPathFromStr(url).value_or(url);
-    context.parameters = {{route::param::urlStr, address}, {route::param::htmlStr, html}, {route::param::type, type}};
-    push(from, Router::shared().screenFor(route::AdViewController, context));
+    push(from,
+         Router::shared().screenFor(route::AdViewController, {}, {.urlStr = address, .htmlStr = html, .type = type}));
 }
 
 PaymentOutcome outcomeOf(const std::string& result) {

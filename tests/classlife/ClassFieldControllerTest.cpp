@@ -480,11 +480,12 @@ TEST_F(ClassFieldControllerTest, AnAuthorsPhotoOpensTheProfileThroughTheRouteTab
     teacher["authorType"] = "T";
     teacher["headPhoto"] = "upload/head/T1.jpg";
     peer.queueReply("FINDCLASSPOST", page({teacher, user}));
-    RouteContext asked;
-    Router::shared().add(route::UserInfoController, [&](const RouteContext& c) {
-        asked = c;
-        return std::make_shared<ViewController>();
-    });
+    route::param::UserInfoController asked;
+    Router::shared().add(route::UserInfoController,
+                         [&](const RouteContext&, const route::param::UserInfoController& p) {
+                             asked = p;
+                             return std::make_shared<ViewController>();
+                         });
     SignedInSession::shared()->parent = parent;
     open();
     firstPage();
@@ -494,15 +495,14 @@ TEST_F(ClassFieldControllerTest, AnAuthorsPhotoOpensTheProfileThroughTheRouteTab
     ui.tap(cellOf(0)->headPhotoView);
     ui.settle();
     EXPECT_NE(top(), screen);
-    EXPECT_EQ(asked.text(route::param::userId), "T1");
-    EXPECT_EQ(asked.text(route::param::userName), "王芳");
-    EXPECT_EQ(asked.text(route::param::userHeadPhoto), peer.baseURL() + "upload/head/T1.jpg");
+    EXPECT_EQ(asked.userId, "T1");
+    EXPECT_EQ(asked.userName, "王芳");
+    EXPECT_EQ(asked.userHeadPhoto, peer.baseURL() + "upload/head/T1.jpg");
     Router::shared().clear();
 
-    // The member's screen is reached the same way and takes its member from the context.
-    RouteContext context;
-    context.parameters = {{route::param::parentCode, "T1"}, {route::param::type, "T"}};
-    auto member = std::dynamic_pointer_cast<UserInfoFieldController>(UserInfoFieldController::withRoute(context));
+    // The member's screen is reached the same way and takes its member from the parameters.
+    auto member = std::dynamic_pointer_cast<UserInfoFieldController>(
+        UserInfoFieldController::withRoute({}, {.parentCode = "T1", .type = "T"}));
     ASSERT_NE(member, nullptr);
     EXPECT_EQ(member->parentCode, "T1");
     EXPECT_EQ(member->type, "T");
