@@ -138,6 +138,57 @@ TEST_F(UiPhotoTest, TheCacheKeepsItsByteBudgetForgettingTheLeastRecentlyUsed) {
     ImageCache::shared().clear();
 }
 
+// Views asking for one address while it is on its way (a carousel's
+// neighbour pages, a list's rows) share one fetch; every one of them gets
+// the picture, decoded for the largest; a fetch after it has arrived or
+// after the cache was cleared goes out again.
+TEST_F(UiPhotoTest, ViewsAskingForOneAddressInFlightShareOneFetch) {
+    testsupport::AppServerPeer peer;
+    ASSERT_TRUE(peer.start());
+    peer.servePage("/p/banner.jpg", testsupport::largeJpeg(4000, 2000), "image/jpeg");
+    peer.servePage("/p/broken.jpg", "<html>no</html>", "text/html");
+    ImageCache::shared().clear();
+
+    std::vector<std::shared_ptr<ImageView>> views = {std::make_shared<ImageView>(Rect(0, 0, 50, 25)),
+                                                     std::make_shared<ImageView>(Rect(0, 0, 320, 160)),
+                                                     std::make_shared<ImageView>(Rect(0, 0, 100, 50))};
+    std::vector<std::shared_ptr<Image>> arrived(views.size());
+    int answers = 0;
+    for (std::size_t i = 0; i < views.size(); ++i)
+        ImageCache::shared().setImage(views[i], peer.url("/p/banner.jpg"), "moren3.png",
+                                      [&, i](const std::shared_ptr<Image>& image) {
+                                          arrived[i] = image;
+                                          ++answers;
+                                      });
+    ASSERT_TRUE(runUntil([&] { return answers == 3; }));
+    EXPECT_EQ(peer.pageHits("/p/banner.jpg"), 1u);
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        ASSERT_NE(arrived[i], nullptr);
+        EXPECT_EQ(views[i]->image, arrived[0]);
+    }
+    EXPECT_EQ(arrived[0]->pixelWidth(), 640);  // for the 320-point view at scale 2, the largest
+
+    // A failed shared fetch leaves every waiting view on its placeholder.
+    answers = 0;
+    for (auto& view : views)
+        ImageCache::shared().setImage(view, peer.url("/p/broken.jpg"), "家长",
+                                      [&](const std::shared_ptr<Image>& image) { answers += image ? 10 : 1; });
+    ImageCache::shared().setImage(nullptr, peer.url("/p/broken.jpg"), "家长",  // no view, only a completion
+                                  [&](const std::shared_ptr<Image>& image) { answers += image ? 10 : 1; });
+    ASSERT_TRUE(runUntil([&] { return answers == 4; }));
+    EXPECT_EQ(peer.pageHits("/p/broken.jpg"), 1u);
+    for (auto& view : views) EXPECT_EQ(view->image->name(), "家长");
+
+    // Asking again after the answer, and after a clear, fetches anew.
+    ImageCache::shared().clear();
+    bool again = false;
+    ImageCache::shared().setImage(views[0], peer.url("/p/banner.jpg"), "moren3.png",
+                                  [&](const std::shared_ptr<Image>& image) { again = image != nullptr; });
+    ASSERT_TRUE(runUntil([&] { return again; }));
+    EXPECT_EQ(peer.pageHits("/p/banner.jpg"), 2u);
+    ImageCache::shared().clear();
+}
+
 // A picked or photographed picture beyond the limit is refused for its size,
 // with the limit; what is no JPEG is refused as such.
 TEST_F(UiPhotoTest, APickedPictureTooLargeIsRefusedForItsSize) {
