@@ -204,6 +204,38 @@ TEST_F(UiPhotoTest, APickedPictureTooLargeIsRefusedForItsSize) {
     EXPECT_EQ(Image::refusal(testsupport::largeJpeg(20, 10)), "");
 }
 
+// A picture chosen for a delegate that uses it narrower (a post's 320
+// pixels, a 100-pixel photo) is decoded reduced to what it uses, keeping
+// its size in points; one for a delegate that keeps it whole (a chat's
+// full-size copy) is decoded whole.
+TEST_F(UiPhotoTest, APickedPictureIsDecodedNoWiderThanItsDelegateUsesIt) {
+    struct Taker : ImagePickerControllerDelegate {
+        std::shared_ptr<Image> picked;
+        void imagePickerControllerDidFinishPicking(ImagePickerController&, const ImagePickerInfo& info) override {
+            picked = info.originalImage;
+        }
+    };
+    const std::string camera = AppHome::tmp() + "/camera.jpg";
+    ASSERT_TRUE(fs_util::writeFileAtomically(camera, testsupport::largeJpeg(8000, 6000)));
+    struct Case {
+        double usedWidth;
+        int pixelWidth, pixelHeight;
+    };
+    for (const Case& c : {Case{320, 320, 240}, Case{100, 100, 75}, Case{0, 8000, 6000}}) {
+        SCOPED_TRACE(c.usedWidth);
+        auto taker = std::make_shared<Taker>();
+        auto picker = std::make_shared<ImagePickerController>();
+        picker->usedWidth = c.usedWidth;
+        picker->delegate = taker;
+        ASSERT_EQ(picker->answer(camera), "");
+        ASSERT_TRUE(taker->picked);
+        EXPECT_EQ(taker->picked->pixelWidth(), c.pixelWidth);
+        EXPECT_EQ(taker->picked->pixelHeight(), c.pixelHeight);
+        EXPECT_NEAR(taker->picked->size().width, 8000, 1);
+        EXPECT_NEAR(taker->picked->size().height, 6000, 1);
+    }
+}
+
 class Pictures : public PhotoBrowserDataSource {
 public:
     int count = 3;
