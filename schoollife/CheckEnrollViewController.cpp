@@ -2,6 +2,7 @@
 
 #include "common/CustomMethod.h"
 #include "common/ServerRequests.h"
+#include "common/ShownNumber.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
@@ -39,7 +40,7 @@ void CheckEnrollCell::setEnroll(std::shared_ptr<CheckEnroll> entry) {
     enroll = std::move(entry);
     titleLabel->text = enroll->enrollName;
     detailLabel->text = enroll->enrollDesc;
-    piaoshuLabel->text = "票数：" + std::to_string(enroll->counts);
+    piaoshuLabel->text = "票数：" + shown::count(enroll->counts, shown::kCount, "");
     ImageCache::shared().setImage(
         imgView, CustomMethod::sharedMethod().getUrlPathFromStr(enroll->enrollImg).value_or(""), "moren3.png");
 }

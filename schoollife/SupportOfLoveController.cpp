@@ -2,6 +2,7 @@
 
 #include "common/CustomMethod.h"
 #include "common/ServerRequests.h"
+#include "common/ShownNumber.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
@@ -107,9 +108,10 @@ void SupportOfLoveController::reloadMyTableView() {
 }
 
 std::string SupportOfLoveController::countsText() const {
-    // A reply without a count (every refused one) shows 0 for it.
-    const std::string y = result ? result->countY.value_or("0") : "0";
-    const std::string n = result ? result->countN.value_or("0") : "0";
+    // A reply without a count (every refused one), or with one no class can
+    // have, shows 0 for it.
+    const std::string y = shown::number(result ? result->countY.value_or("") : "", shown::kCount, "0");
+    const std::string n = shown::number(result ? result->countN.value_or("") : "", shown::kCount, "0");
     return "已结对：" + y + "人    未结对：" + n + "人";
 }
 

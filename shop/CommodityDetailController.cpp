@@ -1,6 +1,7 @@
 #include "shop/CommodityDetailController.h"
 
 #include "common/ServerRequests.h"
+#include "common/ShownNumber.h"
 #include "platform/Screen.h"
 #include "platform/TextMetrics.h"
 #include "shop/MerchantDetailViewController.h"
@@ -117,11 +118,11 @@ std::shared_ptr<TableViewCell> CommodityDetailController::cellForRow(TableView& 
     switch (rowAt(ip.row)) {
         case Row::Price: {
             auto price = label(Rect(15, 0, 115, 50), 16, Color::red());
-            price->text = myCommodity->commPrice.yuan();
+            price->text = myCommodity->commPrice.shownYuan();
             cell->addSubview(price);
             if (mySpecifs.empty()) {
                 auto stock = label(Rect(130, 0, w - 130, 50), 13, Color::rgb(143, 143, 143));
-                stock->text = "库存：" + myCommodity->surplus + "件";
+                stock->text = "库存：" + shown::number(myCommodity->surplus, shown::kCount, "") + "件";
                 cell->addSubview(stock);
             }
             break;

@@ -52,7 +52,7 @@ void MerchantHotGoodsView::createGoodsViewByGoodsArray(const std::vector<std::sh
         name->text = goods[i]->commName;
         tile->addSubview(name);
         auto price = label(Rect(10, 140, 120, 30), 15, Color::red());
-        price->text = goods[i]->commPrice.yuan();
+        price->text = goods[i]->commPrice.shownYuan();
         tile->addSubview(price);
         tile->addAction(
             [this, i](Control&) {

@@ -38,7 +38,7 @@ void MerchantCell::setMerchant(const Merchant& merchant) {
 void MerchantCell::setCommodity(const Commodity& commodity) {
     headPortraitView->cornerRadius = 5;
     titleLabel->text = commodity.commName;
-    introduceLabel->text = commodity.commPrice.yuan();
+    introduceLabel->text = commodity.commPrice.shownYuan();
     introduceLabel->textColor = Color::red();
     addressLabel->text = commodity.commBrief;
     loadPicture(headPortraitView, commodity.commImg, "moren3.png");

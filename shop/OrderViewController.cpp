@@ -88,7 +88,7 @@ void OrderViewController::viewDidLoad() {
 }
 
 void OrderViewController::showTotal() {
-    totalLabel->text = "合计：" + totalPrice().yuan();
+    totalLabel->text = "合计：" + totalPrice().shownYuan();
 }
 
 int OrderViewController::numberOfRows(TableView&, int section) {
@@ -126,7 +126,7 @@ std::shared_ptr<TableViewCell> OrderViewController::cellForRow(TableView& table,
             note->text = specifNote;
             cell->addSubview(note);
             auto unit = label(Rect(w - 75, 10, 60, 20), 12, hex("4C4C49"), TextAlignment::Right);
-            unit->text = price.yuan();
+            unit->text = price.shownYuan();
             cell->addSubview(unit);
             countLabel = label(Rect(w - 75, 30, 60, 20), 12, hex("999999"), TextAlignment::Right);
             countLabel->text = "x" + std::to_string(goodsCount);
@@ -217,6 +217,12 @@ void OrderViewController::confirmBtnAction() {
     noteField->resignFirstResponder();
     if (delivered() && (receiptAddress.empty() || contactsName.empty() || contactsPhone.empty())) {
         showMessage("请将信息填写完整");
+        return;
+    }
+    // A price no shop has (shown as ￥0.00) orders nothing rather than an
+    // order of that amount.
+    if (!price.plausible() || !totalPrice().plausible()) {
+        showMessage(kImplausibleAmount);
         return;
     }
     if (submitting_) return;  // one order per tap sequence

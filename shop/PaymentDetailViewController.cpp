@@ -3,6 +3,7 @@
 #include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/ServerRequests.h"
+#include "common/ShownNumber.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
@@ -136,7 +137,9 @@ std::shared_ptr<TableViewCell> PaymentDetailViewController::cellForRow(TableView
         }
         case 2:
             if (ip.row == 0) {
-                auto v = titleAndValue("缴费项目", myOption ? myOption->optName + ":" + myOption->amount + "元" : "");
+                auto v = titleAndValue(
+                    "缴费项目",
+                    myOption ? myOption->optName + ":" + shown::number(myOption->amount, shown::kYuan, "") + "元" : "");
                 if (detailInfoResult->options.size() > 1) {
                     v->setFrame(Rect(w - 240, 10, 200, 30));
                     auto arrow = std::make_shared<ImageView>(Rect(w - 30, 18, 14, 14));
@@ -154,7 +157,7 @@ std::shared_ptr<TableViewCell> PaymentDetailViewController::cellForRow(TableView
                     mark->image = Image::named(chosen ? "green_selected" : "green_nonSelected");
                     b->addSubview(mark);
                     auto text = label(Rect(25, 0, 260, 30), 14, hex("6E6E6E"));
-                    text->text = options[i].optName + ":" + options[i].amount;
+                    text->text = options[i].optName + ":" + shown::number(options[i].amount, shown::kYuan, "");
                     b->addSubview(text);
                     b->accessibilityLabel = options[i].optName;
                     b->addAction(guarded<PaymentDetailViewController>(
@@ -228,6 +231,11 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
     if (!detailInfoResult) return;
     if (!myOption) {
         showMessage("该项目暂无缴费选项");
+        return;
+    }
+    // A fee no school charges (shown without its amount) is not paid.
+    if (isagree == "Y" && !myOption->amount.empty() && !shown::sane(myOption->amount, shown::kYuan)) {
+        showMessage(kImplausibleAmount);
         return;
     }
     if (busy_) return;  // one record per tap sequence

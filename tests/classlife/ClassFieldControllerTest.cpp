@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/ui/Inspector.h"
+#include "support/AbsurdNumbers.h"
 #include "tests/classlife/ClassLifeTestSupport.h"
 
 using namespace platform;
@@ -506,6 +507,32 @@ TEST_F(ClassFieldControllerTest, AnAuthorsPhotoOpensTheProfileThroughTheRouteTab
     ASSERT_NE(member, nullptr);
     EXPECT_EQ(member->parentCode, "T1");
     EXPECT_EQ(member->type, "T");
+}
+
+// A praise count no post can have shows no number on the praise button
+// (what the model reads of a text that is no number is shown as read).
+TEST_F(ClassFieldControllerTest, AbsurdPraiseCountsShowNoNumber) {
+    std::vector<Json> rows;
+    for (const Json& absurd : testsupport::absurdNumbers()) {
+        rows.push_back(post("X" + std::to_string(rows.size()), "T1", "动态"));
+        rows.back()["zan"] = absurd;
+    }
+    peer.queueReply("FINDCLASSPOST", page(rows));
+    open();
+    firstPage();
+    ASSERT_EQ(screen->list->count(), rows.size());
+    int blank = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]["zan"].dump());
+        auto cell = cellOf(static_cast<int>(i));
+        ASSERT_TRUE(cell);
+        const std::string title = cell->zanBtn->titleForState(StateNormal).value_or("");
+        // No number at all, or one a post can have (what the model read).
+        EXPECT_TRUE(title.empty() || (title.size() <= 10 && title.find_first_not_of("0123456789") == std::string::npos))
+            << title;
+        blank += title.empty();
+    }
+    EXPECT_GE(blank, 5);  // the 64-bit extremes and the negative counts among them
 }
 
 }  // namespace
