@@ -45,7 +45,7 @@ std::string ClassFieldController::lastRefreshKey(const std::string& classCode) {
     return "ClassFieldRefeshLastTime_" + classCode;
 }
 
-ServerRequest ClassFieldController::pageRequest(const Json& pageNumber) const {
+ServerRequest<std::shared_ptr<ClassFieldInfo>> ClassFieldController::pageRequest(const Json& pageNumber) const {
     return ServerRequests::request(op::FINDCLASSPOST{.classCode = classCode,
                                                      .parentCode = parentCode,
                                                      .lastTime = "1970-01-01 00:00:00",
@@ -84,10 +84,10 @@ void ClassFieldController::viewDidLoad() {
     settings.refusedFirstPageDelay = 0.5;
     auto fetch = guarded<ClassFieldController>([](ClassFieldController& me, const Json& page,
                                                   std::function<void(PagedList<ClassField>::Result)> done) {
-        ServerRequests::send(me.pageRequest(page), [done](const Reply& r) {
+        ServerRequests::send(me.pageRequest(page), [done](const ServerResult<std::shared_ptr<ClassFieldInfo>>& r) {
             using Result = PagedList<ClassField>::Result;
             if (r.networkFailure()) return done(Result::networkFailure());
-            auto info = ClassFieldInfo::classFieldInfoWithDict(r.json);
+            const auto& info = r.model;
             if (!r.succeeded()) return done(Result::refused(info->returnMsg));
             done(Result::good(info->result ? info->result->classFields : std::vector<std::shared_ptr<ClassField>>{}));
         });

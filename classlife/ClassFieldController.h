@@ -36,6 +36,8 @@
 #include "platform/ui/PhotoBrowser.h"
 #include "platform/ui/ProgressHUD.h"
 
+class ClassFieldInfo;
+
 class Parent;
 class Student;
 
@@ -119,7 +121,7 @@ protected:
     // The feed of a class: header row, "发表", last-refresh time, saving pictures.
     virtual bool isClassFeed() const { return true; }
     // The request of one page.
-    virtual ServerRequest pageRequest(const platform::Json& pageNumber) const;
+    virtual ServerRequest<std::shared_ptr<ClassFieldInfo>> pageRequest(const platform::Json& pageNumber) const;
     virtual const char* emptyText() const { return kEmptyText; }
     virtual std::string screenTitle() const { return "班级圈"; }
     // The signed-in parent's code: praiser, commenter, deleter, owner of posts.

@@ -24,7 +24,7 @@ std::string UserInfoFieldController::actorCode() const {
     return SignedInSession::shared()->parentCode();
 }
 
-ServerRequest UserInfoFieldController::pageRequest(const Json& pageNumber) const {
+ServerRequest<std::shared_ptr<ClassFieldInfo>> UserInfoFieldController::pageRequest(const Json& pageNumber) const {
     return ServerRequests::request(op::FINDMYCLASSPOST{.authorCode = parentCode,
                                                        .authorType = type,
                                                        .pageNumber = ServerRequests::page(pageNumber),

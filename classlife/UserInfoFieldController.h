@@ -36,7 +36,7 @@ public:
 
 protected:
     bool isClassFeed() const override { return false; }
-    ServerRequest pageRequest(const platform::Json& pageNumber) const override;
+    ServerRequest<std::shared_ptr<ClassFieldInfo>> pageRequest(const platform::Json& pageNumber) const override;
     const char* emptyText() const override { return kMemberEmptyText; }
     std::string screenTitle() const override { return "他的班级圈"; }
     std::string actorCode() const override;

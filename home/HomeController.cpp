@@ -745,13 +745,14 @@ void HomeController::dealWithNotificationInfo() {
             std::string stuCodes;
             for (auto& s : students) stuCodes += (s ? s->stuCode : std::string()) + ",";
             stuCodes.pop_back();
-            ServerRequests::send(op::FINDPAYPRJSTUCODE{.proCode = proCode, .stuCodes = stuCodes},
-                                 guarded<HomeController>([proCode](HomeController& me, const ServerReply& reply) {
-                                     if (reply.succeeded())
-                                         me.openPaymentDetail(jString(reply.json, "RESULT"), proCode);
-                                     else if (reply.refused())
-                                         platform::log("FINDPAYPRJSTUCODE: " + reply.message);
-                                 }));
+            ServerRequests::send(
+                op::FINDPAYPRJSTUCODE{.proCode = proCode, .stuCodes = stuCodes},
+                guarded<HomeController>([proCode](HomeController& me, const ResultOf<op::FINDPAYPRJSTUCODE>& reply) {
+                    if (reply.succeeded())
+                        me.openPaymentDetail(reply.model, proCode);
+                    else if (reply.refused())
+                        platform::log("FINDPAYPRJSTUCODE: " + reply.message);
+                }));
         }
     } else if (auto* leave = std::get_if<handoff::Leave>(&target)) {
         std::shared_ptr<Student> match;

@@ -7,7 +7,6 @@
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "personal/PersonalOperations.h"
-#include "platform/Json.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/NavigationController.h"
 #include "widgets/ChangeParentInfoTableViewCell.h"
@@ -84,17 +83,16 @@ void UserInfoController::initData() {
     showProgress("努力获取数据...");
     ServerRequests::send(
         op::FINDBODYINFO{.objCode = userId, .objType = type, .parentCode = SignedInSession::shared()->parentCode()},
-        guarded<UserInfoController>([](UserInfoController& me, const ServerReply& reply) {
+        guarded<UserInfoController>([](UserInfoController& me, const ResultOf<op::FINDBODYINFO>& reply) {
             if (reply.networkFailure()) return me.showMessage(kNetworkFailure);
             if (!reply.succeeded()) return me.showMessage(reply.message);
-            const Json& result = jObject(reply.json, "RESULT");
-            const Json& person = jObject(result, "obj");
-            me.images = picturePaths(jString(result, "images"));
-            me.gexingqianming = jString(person, "idiograph");
+            const auto& profile = reply.model;
+            me.images = picturePaths(profile.images);
+            me.gexingqianming = profile.idiograph;
             if (me.type == "P")
-                me.detailText = jString(result, "relObj") + "的" + jString(person, "relation");
+                me.detailText = profile.relObj + "的" + profile.relation;
             else
-                me.detailText = jString(result, "relObj") + "老师";
+                me.detailText = profile.relObj + "老师";
             me.myTableView->reloadData();
             me.hideProgress();
         }));

@@ -67,19 +67,19 @@ void CheckEnrollViewController::viewDidLoad() {
                                                           std::function<void(PagedList<CheckEnroll>::Result)> done) {
             using Result = PagedList<CheckEnroll>::Result;
             const std::string parentCode = SignedInSession::shared()->parentCode();
-            ServerRequests::send(
-                op::GETENROLLLIST{.userCode = parentCode,
-                                  .splendorCode = splendorCode,
-                                  .pageNumber = ServerRequests::page(page),
-                                  .parentCode = parentCode},
-                me.guarded<CheckEnrollViewController>([done](CheckEnrollViewController& me, const ServerReply& r) {
-                    if (r.networkFailure()) return done(Result::networkFailure());
-                    if (!r.succeeded()) return done(Result::refused(r.message));
-                    auto result = CheckEnrollResult::checkEnrollResultWithDict(r.json);
-                    me.isVote = result->isVote;
-                    me.voteCode = result->voteCode;
-                    done(Result::good(result->checkEnrolls));
-                }));
+            ServerRequests::send(op::GETENROLLLIST{.userCode = parentCode,
+                                                   .splendorCode = splendorCode,
+                                                   .pageNumber = ServerRequests::page(page),
+                                                   .parentCode = parentCode},
+                                 me.guarded<CheckEnrollViewController>(
+                                     [done](CheckEnrollViewController& me, const ResultOf<op::GETENROLLLIST>& r) {
+                                         if (r.networkFailure()) return done(Result::networkFailure());
+                                         if (!r.succeeded()) return done(Result::refused(r.message));
+                                         const auto& result = r.model;
+                                         me.isVote = result->isVote;
+                                         me.voteCode = result->voteCode;
+                                         done(Result::good(result->checkEnrolls));
+                                     }));
         });
     list = std::make_shared<PagedList<CheckEnroll>>(settings, fetch);
     list->attach(myTableView, root, HUD);

@@ -81,15 +81,15 @@ void SupportOfLoveController::viewDidLoad() {
     auto fetch = guarded<SupportOfLoveController>(
         [](SupportOfLoveController& me, const Json& page, std::function<void(PagedList<LoveAssist>::Result)> done) {
             using Result = PagedList<LoveAssist>::Result;
-            ServerRequests::send(
-                op::FINDLOVEASSISTS{.pageNumber = ServerRequests::page(page),
-                                    .parentCode = SignedInSession::shared()->parentCode()},
-                me.guarded<SupportOfLoveController>([done](SupportOfLoveController& me, const ServerReply& r) {
-                    if (r.networkFailure()) return done(Result::networkFailure());
-                    me.result = LoveAssistResult::loveAssistResultWithDict(r.json);
-                    if (!r.succeeded()) return done(Result::refused(r.message));
-                    done(Result::good(me.result->loveAssists));
-                }));
+            ServerRequests::send(op::FINDLOVEASSISTS{.pageNumber = ServerRequests::page(page),
+                                                     .parentCode = SignedInSession::shared()->parentCode()},
+                                 me.guarded<SupportOfLoveController>(
+                                     [done](SupportOfLoveController& me, const ResultOf<op::FINDLOVEASSISTS>& r) {
+                                         if (r.networkFailure()) return done(Result::networkFailure());
+                                         me.result = r.model;
+                                         if (!r.succeeded()) return done(Result::refused(r.message));
+                                         done(Result::good(me.result->loveAssists));
+                                     }));
         });
     list = std::make_shared<PagedList<LoveAssist>>(settings, fetch);
     list->attach(myTableView, root, HUD);

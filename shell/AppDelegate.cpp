@@ -104,18 +104,18 @@ void AppDelegate::registerRemoteNotification() {
 
 void AppDelegate::onCheckVersion() {
     ServerRequests::send(op::CHECKVERSION{.versionCode = appconst::kVersionCode, .clientType = appconst::kClientType},
-                         whileAlive(weak_from_this(), [](AppDelegate& self, const ServerReply& reply) {
+                         whileAlive(weak_from_this(), [](AppDelegate& self, const ResultOf<op::CHECKVERSION>& reply) {
                              if (!reply.succeeded()) return;
-                             self.versionResult = VersionResult::VersionResultWithDict(reply.json);
+                             self.versionResult = reply.model;
                              self.showUpdateAlert(self.versionResult->coerce != "Y", 0);
                          }));
 }
 
 void AppDelegate::getBannerInfo() {
     ServerRequests::send(op::FINDMERCHANTBANNERS{},
-                         whileAlive(weak_from_this(), [](AppDelegate&, const ServerReply& reply) {
+                         whileAlive(weak_from_this(), [](AppDelegate&, const ResultOf<op::FINDMERCHANTBANNERS>& reply) {
                              if (reply.networkFailure()) return;
-                             auto result = BannerResult::bannerResultWithDict(reply.json);
+                             const auto& result = reply.model;
                              session()->all_Banners = result->banners.value_or(std::vector<std::shared_ptr<Banner>>{});
                          }));
 }

@@ -80,7 +80,7 @@ void MerchantViewController::viewDidLoad() {
         ServerRequests::send(
             op::FINDMERCHANTLIST{
                 .categoryCode = category, .pageNumber = ServerRequests::page(page), .parentCode = parentCode()},
-            pageReply(done, &Merchant::listOf));
+            pageReply(done));
     });
 }
 
@@ -109,7 +109,7 @@ void CommodityListController::viewDidLoad() {
         ServerRequests::send(
             op::FINDCOMMDITYLIST{
                 .mchntCode = code, .pageNumber = ServerRequests::page(page), .parentCode = parentCode()},
-            pageReply(done, &Commodity::listOf));
+            pageReply(done));
     });
 }
 

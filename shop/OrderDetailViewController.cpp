@@ -26,17 +26,18 @@ void OrderDetailViewController::viewDidLoad() {
     root->addSubview(HUD);
     PaymentNotices::resendPending();
     showProgress("获取数据中...");
-    ServerRequests::send(op::FINDORDERDETAILS{.orderCode = orderCode, .parentCode = parentCode()},
-                         guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ServerReply& r) {
-                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-                             if (!r.succeeded()) return me.showMessage(r.message, 0.5);
-                             auto result = OrderDetailResult::of(r.json);
-                             me.payOrder = result.payOrder;
-                             me.mchant = result.merchant;
-                             me.orderComms = result.orderComms;
-                             me.hideProgress();
-                             me.initUI();
-                         }));
+    ServerRequests::send(
+        op::FINDORDERDETAILS{.orderCode = orderCode, .parentCode = parentCode()},
+        guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ResultOf<op::FINDORDERDETAILS>& r) {
+            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+            if (!r.succeeded()) return me.showMessage(r.message, 0.5);
+            const auto& result = r.model;
+            me.payOrder = result.payOrder;
+            me.mchant = result.merchant;
+            me.orderComms = result.orderComms;
+            me.hideProgress();
+            me.initUI();
+        }));
 }
 
 void OrderDetailViewController::initUI() {
@@ -204,7 +205,7 @@ void OrderDetailViewController::payBtnAction() {
                           .orderType = payOrder->orderType,
                           .isUseBalance = "N",
                           .parentCode = parentCode()},
-        guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ServerReply& r) {
+        guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ResultOf<op::PAYNOPAYORDER>& r) {
             me.busy_ = false;
             auto order = transactionToPay(me, r);
             if (!order) return;

@@ -106,11 +106,11 @@ void OrderListViewController::viewDidLoad() {
                                                   .memberType = "P",
                                                   .pageNumber = ServerRequests::page(page),
                                                   .parentCode = parentCode()},
-                             [done](const ServerReply& r) {
+                             [done](const ResultOf<op::FINDPAYORDERLIST>& r) {
                                  using Result = PagedList<PayOrder>::Result;
                                  if (r.networkFailure()) return done(Result::networkFailure());
                                  if (!r.succeeded()) return done(Result::refused(r.message));
-                                 done(Result::good(PayOrder::listOf(r.json)));
+                                 done(Result::good(r.model));
                              });
     };
     list = std::make_shared<PagedList<PayOrder>>(settings, fetch);

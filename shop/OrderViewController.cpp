@@ -244,7 +244,7 @@ void OrderViewController::confirmBtnAction() {
                                         .paymentMode = "YL",
                                         .balanceAmount = "0",
                                         .parentCode = parentCode()},
-                         guarded<OrderViewController>([](OrderViewController& me, const ServerReply& r) {
+                         guarded<OrderViewController>([](OrderViewController& me, const ResultOf<op::SAVEPORDER>& r) {
                              me.submitting_ = false;
                              auto order = transactionToPay(me, r);
                              if (!order) return;

@@ -87,14 +87,14 @@ void PaymentController::viewDidLoad() {
         const bool first = page.is_string();
         ServerRequests::send(
             op::FINDPAYPROJECTS{.stuCode = child, .pageNumber = ServerRequests::page(page), .parentCode = parentCode()},
-            [done, child, first](const ServerReply& r) {
+            [done, child, first](const ResultOf<op::FINDPAYPROJECTS>& r) {
                 using Result = PagedList<Payment>::Result;
                 if (r.networkFailure()) return done(Result::networkFailure());
                 if (!r.succeeded()) return done(Result::refused(r.message));
                 if (first)
                     UserDefaults::standard().setString("PayProjectRefeshLastTime_" + child,
                                                        formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
-                done(Result::good(Payment::listOf(r.json)));
+                done(Result::good(r.model));
             });
     };
     list = std::make_shared<PagedList<Payment>>(settings, fetch);

@@ -27,23 +27,23 @@ void PaymentDetailController::viewDidLoad() {
     HUD = std::make_shared<ProgressHUD>(root);
     root->addSubview(HUD);
     showProgress();
-    ServerRequests::send(op::FINDPAYPROJECTDETAILS{.proCode = proCode, .stuCode = stuCode, .parentCode = parentCode()},
-                         guarded<PaymentDetailController>([](PaymentDetailController& me, const ServerReply& r) {
-                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-                             if (!r.succeeded()) return me.showMessage(r.message);
-                             me.detailInfoResult = PayDetailInfoResult::of(r.json);
-                             if (!me.detailInfoResult) return me.showMessage("暂无缴费项目");
-                             auto root = me.view();
-                             me.myTableView = std::make_shared<TableView>(
-                                 Rect(0, 0, root->frame().width(), Screen::bounds().height() - 64),
-                                 TableViewStyle::Grouped);
-                             me.myTableView->dataSource = me.self<PaymentDetailController>();
-                             me.myTableView->delegate = me.self<PaymentDetailController>();
-                             me.myTableView->allowsSelection = false;
-                             root->addSubview(me.myTableView);
-                             root->bringSubviewToFront(me.HUD.get());
-                             me.hideProgress();
-                         }));
+    ServerRequests::send(
+        op::FINDPAYPROJECTDETAILS{.proCode = proCode, .stuCode = stuCode, .parentCode = parentCode()},
+        guarded<PaymentDetailController>([](PaymentDetailController& me, const ResultOf<op::FINDPAYPROJECTDETAILS>& r) {
+            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+            if (!r.succeeded()) return me.showMessage(r.message);
+            me.detailInfoResult = r.model;
+            if (!me.detailInfoResult) return me.showMessage("暂无缴费项目");
+            auto root = me.view();
+            me.myTableView = std::make_shared<TableView>(
+                Rect(0, 0, root->frame().width(), Screen::bounds().height() - 64), TableViewStyle::Grouped);
+            me.myTableView->dataSource = me.self<PaymentDetailController>();
+            me.myTableView->delegate = me.self<PaymentDetailController>();
+            me.myTableView->allowsSelection = false;
+            root->addSubview(me.myTableView);
+            root->bringSubviewToFront(me.HUD.get());
+            me.hideProgress();
+        }));
 }
 
 int PaymentDetailController::numberOfSections(TableView&) {

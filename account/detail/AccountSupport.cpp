@@ -7,7 +7,6 @@
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "platform/Clock.h"
-#include "platform/Json.h"
 
 namespace account {
 
