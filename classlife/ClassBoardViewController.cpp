@@ -109,7 +109,7 @@ void ClassBoardViewController::viewDidLoad() {
     settings.emptyTextAfterEmptyPage = true;
     auto fetch = guarded<ClassBoardViewController>(
         [](ClassBoardViewController& me, const Json& page, std::function<void(PagedList<ClassNotice>::Result)> done) {
-            const bool first = page.is_string();
+            const bool first = ServerRequests::isFirstPage(page);
             if (first) me.lastTime = me.load_lastTime = me.savedLastTime();
             std::weak_ptr<ClassBoardViewController> weak = me.self<ClassBoardViewController>();
             ServerRequests::send(op::FINDCLASSNOTICE{.classCode = me.classCode,

@@ -75,7 +75,7 @@ void Home_sch_InactiveController::viewDidLoad() {
     auto fetch = [schCode, classCode, year](const Json& page,
                                             std::function<void(PagedList<Home_sch_inactive>::Result)> done) {
         using Result = PagedList<Home_sch_inactive>::Result;
-        const bool first = page.is_string();
+        const bool first = ServerRequests::isFirstPage(page);
         ServerRequests::send(op::FINDHOMELAND{.schCode = schCode,
                                               .classCode = classCode,
                                               .year = year,

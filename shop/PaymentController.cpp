@@ -84,7 +84,7 @@ void PaymentController::viewDidLoad() {
     settings.emptyFirstPageClears = true;
     const std::string child = stuCode;
     auto fetch = [child](const Json& page, std::function<void(PagedList<Payment>::Result)> done) {
-        const bool first = page.is_string();
+        const bool first = ServerRequests::isFirstPage(page);
         ServerRequests::send(
             op::FINDPAYPROJECTS{.stuCode = child, .pageNumber = ServerRequests::page(page), .parentCode = parentCode()},
             [done, child, first](const ResultOf<op::FINDPAYPROJECTS>& r) {
