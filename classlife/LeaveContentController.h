@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "classlife/Leave.h"
+#include "common/RootViewController.h"
 #include "common/Router.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
 
 class Student;
 
@@ -28,7 +28,7 @@ public:
     std::shared_ptr<platform::Label> titleLabel, contentLabel;
 };
 
-class LeaveContentController : public platform::ViewController,
+class LeaveContentController : public RootViewController,
                                public platform::TableViewDataSource,
                                public platform::TableViewDelegate {
 public:
@@ -41,7 +41,6 @@ public:
     std::shared_ptr<LeaveContentResult> result;
     std::vector<std::string> titleArray, contentArray;
     std::shared_ptr<platform::TableView> myTableView;
-    std::shared_ptr<platform::ProgressHUD> HUD;
 
     void viewDidLoad() override;
     void initData();

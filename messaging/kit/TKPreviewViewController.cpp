@@ -215,12 +215,12 @@ void TKPreviewViewController::leftBarButtonItemPressed() {
 }
 
 void TKPreviewViewController::rightBarButtonItemPressed() {
-    std::weak_ptr<TKPreviewViewController> weak = self<TKPreviewViewController>();
     // Only a picture of the message is saved; the failure picture is not.
-    PhotoAlbum::shared().saveImage(picture_, [weak](const std::optional<std::string>& error) {
-        if (!weak.lock()) return;
-        auto alert = std::make_shared<AlertView>("", error ? kSaveFailed : kSaved, std::weak_ptr<AlertViewDelegate>(),
-                                                 std::string("确定"));
-        alert->show();
-    });
+    PhotoAlbum::shared().saveImage(
+        picture_,
+        guarded<TKPreviewViewController>([](TKPreviewViewController&, const std::optional<std::string>& error) {
+            auto alert = std::make_shared<AlertView>("", error ? kSaveFailed : kSaved,
+                                                     std::weak_ptr<AlertViewDelegate>(), std::string("确定"));
+            alert->show();
+        }));
 }
