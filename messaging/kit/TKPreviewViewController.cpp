@@ -31,9 +31,7 @@ public:
 private:
     template <class F>
     void onMain(F f) {
-        postToMain([screen = screen_, f = std::move(f)] {
-            if (auto me = screen.lock()) f(*me);
-        });
+        postToMain(whileAlive(screen_, std::move(f)));
     }
     std::weak_ptr<TKPreviewViewController> screen_;
 };
