@@ -62,7 +62,6 @@ void Home_sch_InactiveController::viewDidLoad() {
     myTableView = makeListTable(*root, self<Home_sch_InactiveController>());
     myTableView->backgroundColor = Color::clear();
     myTableView->registerClass<Home_sch_InactiveCell>("cellid");
-    HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;
     settings.pageKey = "page";
@@ -93,8 +92,8 @@ void Home_sch_InactiveController::viewDidLoad() {
                              });
     };
     list = std::make_shared<PagedList<Home_sch_inactive>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     list->beginFirstLoad();
 }
 

@@ -77,7 +77,6 @@ void PaymentController::viewDidLoad() {
     myTableView->dataSource = self<PaymentController>();
     myTableView->delegate = self<PaymentController>();
     root->addSubview(myTableView);
-    HUD = std::make_shared<ProgressHUD>(root);
     PagedListSettings settings;
     settings.emptyText = "暂无缴费通知";
     settings.emptyTextY = 50;
@@ -98,8 +97,8 @@ void PaymentController::viewDidLoad() {
             });
     };
     list = std::make_shared<PagedList<Payment>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     PaymentNotices::resendPending();
     list->beginFirstLoad();
 }
