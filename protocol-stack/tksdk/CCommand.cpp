@@ -1,6 +1,8 @@
 #include "protocol-stack/tksdk/CCommand.h"
 
 #include <cctype>
+#include <map>
+#include <mutex>
 
 #include "protocol-stack/tksdk/Listeners.h"
 #include "protocol-stack/tksdk/TokaloClient.h"
@@ -46,6 +48,49 @@ void CCommand::SetClient(TokaloClient* client) {
     client_ = client;
     channel_ = client->Channel();
     userId_ = client->CurrentUserId();
+}
+
+namespace {
+// The commands started and not yet retired. Never destroyed: a transfer may
+// end while the process exits.
+struct Started {
+    std::mutex mutex;
+    std::map<const CCommand*, std::unique_ptr<CCommand>> commands;
+};
+Started& started() {
+    static Started* list = new Started();
+    return *list;
+}
+}  // namespace
+
+void CCommand::Launch(std::unique_ptr<CCommand> command) {
+    if (CCommand* c = Adopt(std::move(command))) c->Encode();
+}
+
+CCommand* CCommand::Adopt(std::unique_ptr<CCommand> command) {
+    CCommand* raw = command.get();
+    if (!raw) return nullptr;
+    std::lock_guard<std::mutex> g(started().mutex);
+    started().commands.emplace(raw, std::move(command));
+    return raw;
+}
+
+std::size_t CCommand::StartedCount() {
+    std::lock_guard<std::mutex> g(started().mutex);
+    return started().commands.size();
+}
+
+void CCommand::Retire() {
+    std::unique_ptr<CCommand> done;
+    {
+        std::lock_guard<std::mutex> g(started().mutex);
+        auto it = started().commands.find(this);
+        if (it == started().commands.end()) return;
+        done = std::move(it->second);
+        started().commands.erase(it);
+    }
+    // Freed here, outside the lock: a listener answered as the command goes
+    // may start another command.
 }
 
 uint64_t CCommand::HandOver() {

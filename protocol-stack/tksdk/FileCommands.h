@@ -55,7 +55,7 @@ struct CSendFileArgs {
     int32_t categoryId = 0;
     int32_t fileType = 0;
     std::string data;
-    ImageListener* listener = nullptr;
+    Answer<ImageListener> listener;
     std::string localPath;
 };
 
@@ -78,7 +78,7 @@ private:
     int32_t categoryId_ = 0;
     int32_t fileType_ = 0;
     std::string data_;
-    ImageListener* listener_ = nullptr;
+    Answer<ImageListener> listener_;
     std::string token_;
     std::string mimeType_;
     std::string key_;
@@ -93,7 +93,7 @@ private:
 class CDownFileCommand : public CCommand, public IUpdownCallback, public CThread {
 public:
     void SetArgs(const std::string& targetId, int32_t categoryId, int32_t mediaType, const std::string& url,
-                 ImageListener* listener, const std::string& localPath);
+                 Answer<ImageListener> listener, const std::string& localPath);
     void Encode() override;
     bool Decode() override { return true; }
     void Complete() override;
@@ -126,7 +126,7 @@ private:
     std::condition_variable resultCv_;
     bool resultReady_ = false;
     int resultCode_ = 0;
-    ImageListener* listener_ = nullptr;
+    Answer<ImageListener> listener_;
 };
 
 // ---- Entries -------------------------------------------------------------------
@@ -138,9 +138,10 @@ private:
 // OnComplete(10000, ""); without a target, data or length OnComplete(10002,
 // "Parameter error!").
 void SendFileWithUrl(const char* targetId, int categoryId, int mediaType, const char* data, int64_t length,
-                     ImageListener* listener);
+                     Answer<ImageListener> listener);
 // Downloads `url` into the transfer cache (or answers from it): OnComplete(0,
 // local path) or OnComplete(code, text). Without a listener nothing happens;
 // without a client OnComplete(10000, ""); without url or target
 // OnComplete(10002, "Parameter error!").
-void DownFileWithUrl(const char* targetId, int categoryId, int mediaType, const char* url, ImageListener* listener);
+void DownFileWithUrl(const char* targetId, int categoryId, int mediaType, const char* url,
+                     Answer<ImageListener> listener);
