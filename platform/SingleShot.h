@@ -17,6 +17,8 @@
 //     template <> struct platform::SingleShotClosing<MyListener> {
 //         static void close(MyListener& l) { l.OnDone(kClosed); }
 //     };
+// or given to one SingleShot (an owned target with its own closing answer;
+// singleShotCall below makes one for a callback).
 //
 // Thread contract: answer() and close() may be called from any thread, also
 // from two at once: exactly one of them answers. Moving, assigning and
@@ -36,30 +38,52 @@ namespace platform {
 // Specialised per target type: `static void close(T&)` gives the answer of a
 // SingleShot<T> that goes unanswered.
 template <class T>
-struct SingleShotClosing;
+struct SingleShotClosing {};
+
+template <class T, class = void>
+inline constexpr bool kHasSingleShotClosing = false;
+template <class T>
+inline constexpr bool kHasSingleShotClosing<T, std::void_t<decltype(SingleShotClosing<T>::close(std::declval<T&>()))>> =
+    true;
 
 template <class T>
 class SingleShot {
 public:
+    using Closing = std::function<void(T&)>;
+
     SingleShot() noexcept = default;
-    SingleShot(std::nullptr_t) noexcept {}  // NOLINT: an empty answer reads as null
+    // An empty answer reads as null.
+    SingleShot(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor)
     // Borrowed: the caller keeps `target` alive until it has been answered.
-    SingleShot(T* target) noexcept : target_(target), answered_(target == nullptr) {}  // NOLINT
+    SingleShot(T* target) noexcept  // NOLINT(google-explicit-constructor)
+        : target_(target), answered_(target == nullptr) {
+        static_assert(kHasSingleShotClosing<T>, "the target type has no closing answer");
+    }
     // Owned: the target goes with its answer.
-    template <class U>
-    requires std::is_convertible_v<U*, T*> SingleShot(std::unique_ptr<U> target)
-    noexcept  // NOLINT
-        : target_(target.release()), owned_(target_ != nullptr), answered_(target_ == nullptr) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    SingleShot(std::unique_ptr<U> target) noexcept  // NOLINT(google-explicit-constructor)
+        : target_(target.release()), owned_(target_ != nullptr), answered_(target_ == nullptr) {
+        static_assert(kHasSingleShotClosing<T>, "the target type has no closing answer");
+    }
+    // Owned, with a closing answer of its own.
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    SingleShot(std::unique_ptr<U> target, Closing closing) noexcept
+        : target_(target.release()),
+          owned_(target_ != nullptr),
+          closing_(std::move(closing)),
+          answered_(target_ == nullptr) {}
 
     SingleShot(SingleShot&& other) noexcept
         : target_(std::exchange(other.target_, nullptr)),
           owned_(std::exchange(other.owned_, false)),
+          closing_(std::move(other.closing_)),
           answered_(other.answered_.exchange(true)) {}
     SingleShot& operator=(SingleShot&& other) noexcept {
         if (this != &other) {
             close();
             target_ = std::exchange(other.target_, nullptr);
             owned_ = std::exchange(other.owned_, false);
+            closing_ = std::move(other.closing_);
             answered_ = other.answered_.exchange(true);
         }
         return *this;
@@ -69,8 +93,7 @@ public:
     ~SingleShot() { close(); }
 
     // Calls `answer(target)` when nothing has answered yet; true when it did.
-    template <class F>
-    requires std::is_invocable_v<F, T&>
+    template <class F, class = std::enable_if_t<std::is_invocable_v<F, T&>>>
     bool answer(F&& answer) {
         T* target = claim();
         if (!target) return false;
@@ -79,14 +102,19 @@ public:
         return true;
     }
     // Calls `(target.*method)(args...)` once, as answer() does.
-    template <class M, class... A>
-    requires std::is_member_function_pointer_v<M>
+    template <class M, class... A, class = std::enable_if_t<std::is_member_function_pointer_v<M>>>
     bool answer(M method, A&&... args) {
         return answer([&](T& target) { (target.*method)(std::forward<A>(args)...); });
     }
     // Answers with the closing answer when nothing has answered yet.
     void close() {
-        answer([](T& target) { SingleShotClosing<T>::close(target); });
+        answer([this](T& target) {
+            if (closing_) {
+                closing_(target);
+            } else if constexpr (kHasSingleShotClosing<T>) {
+                SingleShotClosing<T>::close(target);
+            }
+        });
     }
 
     // True while an answer is owed.
@@ -108,7 +136,23 @@ private:
 
     T* target_ = nullptr;
     bool owned_ = false;
+    Closing closing_;
     std::atomic<bool> answered_{true};
 };
+
+// A callback called once: answer(args...) calls it, and one dropped
+// unanswered calls it with `closing...`. An empty callback makes an empty
+// SingleShotCall.
+template <class... Args>
+using SingleShotCall = SingleShot<std::function<void(Args...)>>;
+
+template <class... Args>
+SingleShotCall<Args...> singleShotCall(std::type_identity_t<std::function<void(Args...)>> callback,
+                                       std::decay_t<Args>... closing) {
+    using Callback = std::function<void(Args...)>;
+    if (!callback) return {};
+    return SingleShotCall<Args...>(std::make_unique<Callback>(std::move(callback)),
+                                   [... closing = std::move(closing)](Callback& f) { f(closing...); });
+}
 
 }  // namespace platform

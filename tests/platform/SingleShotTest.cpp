@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -102,5 +104,18 @@ TEST(SingleShotTest, ThreadsRacingToAnswerAnswerOnce) {
         ASSERT_EQ(heard.destroyed, 1);
         ASSERT_EQ(heard.codes[0] == 0, answeredBy == 1);
     }
+}
+TEST(SingleShotTest, ACallbackIsCalledOnceAndWithTheClosingValuesWhenDropped) {
+    std::vector<std::string> heard;
+    auto record = [&](std::string what, int n) { heard.push_back(what + std::to_string(n)); };
+    {
+        auto call = platform::singleShotCall<std::string, int>(record, "closed", 0);
+        EXPECT_TRUE(call.answer([](auto& f) { f("answered", 1); }));
+        EXPECT_FALSE(call.answer([](auto& f) { f("again", 2); }));
+    }
+    { auto dropped = platform::singleShotCall<std::string, int>(record, "closed", 0); }
+    EXPECT_EQ(heard, (std::vector<std::string>{"answered1", "closed0"}));
+    auto none = platform::singleShotCall<std::string, int>(nullptr, "closed", 0);
+    EXPECT_FALSE(none.pending());
 }
 }  // namespace
