@@ -7,7 +7,7 @@
 // - CDownFileCommand answers a download from the transfer cache when the file
 //   is there, else downloads it with the transport's DownloadFile into the
 //   cache.
-// Both report progress and one result to an ImageListener, then delete
+// Both report progress and one result to an ImageListener, then retire
 // themselves.
 //
 // Transfer cache path: <local path>/<user id>/Cache/<category name>/<target
@@ -108,7 +108,7 @@ public:
 protected:
     // Answers from the cache, or downloads and waits for the result.
     void Run() override;
-    // Reports the result; the command is deleted.
+    // Reports the result; the command retires.
     void Finished() override;
 
 private:

@@ -10,7 +10,7 @@
 //   cleared; a join makes the room the current one and pulls its newest
 //   messages; a quit forgets the room when it is the current one.
 // Each reports OnPublishAck(status) once to its (optional) listener and
-// deletes itself.
+// retires.
 //
 // Thread contract: as CCommand (CCommand.h). The argument records are plain
 // values handed over once.

@@ -149,7 +149,7 @@ public:
     void Complete() override;
 
 private:
-    // Reports and deletes the command.
+    // Reports and retires the command.
     void Finish(int status, int value);
 
     int32_t kind_ = 0;
