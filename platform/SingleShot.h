@@ -117,6 +117,11 @@ public:
         });
     }
 
+    // Gives up the duty without answering (the same target is answered
+    // through another SingleShot): returns the target, which the caller then
+    // owns when it was owned.
+    T* release() noexcept { return claim(); }
+
     // True while an answer is owed.
     bool pending() const noexcept { return !answered_.load(std::memory_order_acquire); }
     explicit operator bool() const noexcept { return pending(); }

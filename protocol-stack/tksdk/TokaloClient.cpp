@@ -74,10 +74,14 @@ void ConnectCallback::AnswerFreed() {
 void ConnectCallback::SetListener(Answer<ConnectAckListener> listener) {
     if (!listener) return;
     std::lock_guard<std::mutex> g(mutex_);
-    // A caller's own listener handed twice waits once.
+    // A caller's own listener handed twice waits once, and hears one answer.
     ConnectAckListener* target = listener.target();
-    for (const auto& waiting : listeners_)
-        if (waiting.target() == target) return;
+    for (const auto& waiting : listeners_) {
+        if (waiting.target() == target) {
+            static_cast<void>(listener.release());
+            return;
+        }
+    }
     listeners_.push_back(std::move(listener));
 }
 
@@ -299,6 +303,14 @@ void TokaloClient::Disconnect(int reason) {
     connected_ = false;
     lastSyncTime_ = 0;
     Store().FailSendingMessages();
+    // A connect still waiting was on the channel just ended: it hears 100
+    // now, not the result of some later connect.
+    ConnectCallback* callback;
+    {
+        std::lock_guard<std::mutex> g(stateMutex_);
+        callback = connectCallback_.get();
+    }
+    if (callback) callback->AnswerFreed();
 }
 
 void TokaloClient::Shutdown(double seconds) {

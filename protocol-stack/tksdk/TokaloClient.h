@@ -69,7 +69,7 @@ public:
     // Answers the waiting callers of a connection that is already up.
     void AnswerConnected();
     // Answers the waiting callers with 100 "channel was freed": nothing
-    // else will answer them (the client is freed or shut down).
+    // else will answer them (the client disconnected, is freed or shut down).
     void AnswerFreed();
     bool StoreOpened() const { return storeOpened_; }
 
@@ -130,6 +130,7 @@ public:
     // `listener` once. A token over 511 bytes is refused: the listener hears
     // 10002 at once and the null channel is returned.
     TmtpChannelPtr Connect(const std::string& token, Answer<ConnectAckListener> listener);
+    // Ends the channel; a connect still waiting hears 100.
     void Disconnect(int reason);
     // The end of the process's messaging, before it exits: the channel is
     // destroyed and its thread waited for (at most `seconds` of real time),

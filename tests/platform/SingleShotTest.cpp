@@ -80,6 +80,17 @@ TEST(SingleShotTest, TheDutyMovesWithTheValue) {
     EXPECT_EQ(heard.destroyed, 1);
 }
 
+TEST(SingleShotTest, AReleasedAnswerIsNotGivenByIt) {
+    Heard heard;
+    CodeListener listener(&heard);
+    {
+        Answer duplicate(&listener);
+        EXPECT_EQ(duplicate.release(), &listener);
+        EXPECT_FALSE(duplicate.pending());
+    }
+    EXPECT_TRUE(heard.codes.empty());
+}
+
 TEST(SingleShotTest, NullIsNeverAnswered) {
     Answer none(nullptr);
     EXPECT_FALSE(none.pending());
