@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ThreadSafety.h"
 #include "protocol-stack/tksdk/Listeners.h"
 #include "protocol-stack/tksdk/TokaloClient.h"
 #include "protocol-stack/tksdk/WireCodec.h"
@@ -54,8 +55,8 @@ namespace {
 // The commands started and not yet retired. Never destroyed: a transfer may
 // end while the process exits.
 struct Started {
-    std::mutex mutex;
-    std::map<const CCommand*, std::unique_ptr<CCommand>> commands;
+    platform::Mutex mutex;
+    std::map<const CCommand*, std::unique_ptr<CCommand>> commands GUARDED_BY(mutex);
 };
 Started& started() {
     static Started* list = new Started();
@@ -70,24 +71,27 @@ void CCommand::Launch(std::unique_ptr<CCommand> command) {
 CCommand* CCommand::Adopt(std::unique_ptr<CCommand> command) {
     CCommand* raw = command.get();
     if (!raw) return nullptr;
-    std::lock_guard<std::mutex> g(started().mutex);
-    started().commands.emplace(raw, std::move(command));
+    Started& list = started();
+    platform::MutexLock g(list.mutex);
+    list.commands.emplace(raw, std::move(command));
     return raw;
 }
 
 std::size_t CCommand::StartedCount() {
-    std::lock_guard<std::mutex> g(started().mutex);
-    return started().commands.size();
+    Started& list = started();
+    platform::MutexLock g(list.mutex);
+    return list.commands.size();
 }
 
 void CCommand::Retire() {
     std::unique_ptr<CCommand> done;
     {
-        std::lock_guard<std::mutex> g(started().mutex);
-        auto it = started().commands.find(this);
-        if (it == started().commands.end()) return;
+        Started& list = started();
+        platform::MutexLock g(list.mutex);
+        auto it = list.commands.find(this);
+        if (it == list.commands.end()) return;
         done = std::move(it->second);
-        started().commands.erase(it);
+        list.commands.erase(it);
     }
     // Freed here, outside the lock: a listener answered as the command goes
     // may start another command.
