@@ -3,11 +3,11 @@
 # does and runs the login script through it (scripts/app-smoke.sh), so a
 # broken run command fails at once. Then it builds everything with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test. The
-# fuzz targets (scripts/fuzz.sh) build beside that build; while the tests
-# run, the fuzz targets run and the ThreadSanitizer build (scripts/tsan.sh)
-# is made beside them at a lower priority, on the processor time the tests
-# leave free. Last, the threaded test programs run again under
-# ThreadSanitizer. Each step prints when it ends.
+# fuzz targets (scripts/fuzz.sh) build beside that build and then run beside
+# it and the tests at a lower priority, on the processor time those leave
+# free; the ThreadSanitizer build (scripts/tsan.sh) is made beside the tests
+# at that lower priority too. Last, the threaded test programs run again
+# under ThreadSanitizer. Each step prints when it ends.
 set -euo pipefail
 cd "$(dirname "$0")"
 start=$SECONDS
@@ -25,7 +25,7 @@ bash scripts/app-smoke.sh
 done_with "the app's build and login script"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVO_SANITIZE=ON -DZORVO_BENCHMARKS=OFF
 # The fuzz targets (30 s each, FUZZ_SECONDS, two at a time) build beside the
-# sanitizer build and run, at a lower priority, beside the tests.
+# sanitizer build, then run at a lower priority beside it and the tests.
 setsid bash -c 'bash scripts/fuzz.sh build && nice -n 10 bash scripts/fuzz.sh run' > build/fuzz.log 2>&1 &
 fuzz=$!
 background+=("$fuzz")
