@@ -1,18 +1,61 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs the fuzz targets briefly and then every
-# test, then the threaded test programs again under ThreadSanitizer. First
-# of all it builds the app as ./run.sh does and runs the login script
-# through it (scripts/app-smoke.sh), so a broken run command fails at once.
+# Installs what is missing, then, first of all, builds the app as ./run.sh
+# does and runs the login script through it (scripts/app-smoke.sh), so a
+# broken run command fails at once. Then it builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test. The
+# fuzz targets (scripts/fuzz.sh) build beside that build and then run beside
+# it and the tests at a lower priority, on the processor time those leave
+# free; the ThreadSanitizer build (scripts/tsan.sh) is made beside the tests
+# at that lower priority too. Last, the threaded test programs run again
+# under ThreadSanitizer. Each step prints when it ends.
 set -euo pipefail
 cd "$(dirname "$0")"
+start=$SECONDS
+done_with() { echo "== test.sh: $1 after $((SECONDS - start)) s"; }
+background=()
+stop_background() {
+  # Each background step is a session of its own (setsid): stop it whole.
+  for pid in "${background[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+}
+trap stop_background EXIT
+trap 'exit 130' INT TERM
+
 bash scripts/setup.sh
 bash scripts/app-smoke.sh
+done_with "the app's build and login script"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVO_SANITIZE=ON -DZORVO_BENCHMARKS=OFF
+# The fuzz targets (30 s each, FUZZ_SECONDS, two at a time) build beside the
+# sanitizer build, then run at a lower priority beside it and the tests.
+setsid bash -c 'bash scripts/fuzz.sh build && nice -n 10 bash scripts/fuzz.sh run' > build/fuzz.log 2>&1 &
+fuzz=$!
+background+=("$fuzz")
 cmake --build build/test
-# The fuzz targets of the transport's readers, 30 s each (FUZZ_SECONDS).
-bash scripts/fuzz.sh
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build/test && ctest --output-on-failure -j"$(nproc)" --timeout 600)
-bash scripts/tsan.sh
+done_with "the sanitizer build"
+setsid nice -n 10 bash scripts/tsan.sh build > build/tsan-build.log 2>&1 &
+tsan_build=$!
+background+=("$tsan_build")
+status=0
+(
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  cd build/test && ctest --output-on-failure -j"$(nproc)" --timeout 600
+) || status=1
+done_with "the tests"
+if wait "$fuzz"; then
+  cat build/fuzz.log
+else
+  tail -80 build/fuzz.log
+  echo "!! the fuzz targets failed (build/fuzz.log)"
+  status=1
+fi
+done_with "the fuzz targets"
+if ! wait "$tsan_build"; then
+  tail -80 build/tsan-build.log
+  echo "!! the ThreadSanitizer build failed (build/tsan-build.log)"
+  status=1
+fi
+done_with "the ThreadSanitizer build"
+background=()
+[ "$status" = 0 ] || exit 1
+bash scripts/tsan.sh test
+done_with "the ThreadSanitizer tests"

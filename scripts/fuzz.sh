@@ -4,14 +4,21 @@
 # core's command answers, web pages read as text) with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build/fuzz and runs each for FUZZ_SECONDS
 # (default 30) from its seed corpus, FUZZ_JOBS (2) at a time. Fails on any
-# crash, leak or report.
+# crash, leak or report. `fuzz.sh build` only builds the targets, `fuzz.sh
+# run` only runs those built (./test.sh builds and runs them beside its other
+# work).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+STEP="${1:-all}"
+case "$STEP" in build | run | all) ;; *) echo "usage: fuzz.sh [build|run]" >&2; exit 2 ;; esac
 SECONDS_EACH="${FUZZ_SECONDS:-30}"
 OUT=build/fuzz
 mkdir -p "$OUT"
 CXX="${FUZZ_CXX:-clang++}"
-FLAGS=(-std=c++20 -g -O1 $(pkg-config --cflags webrtc-audio-processing opus) -DZORVO_SOURCE_RESOURCES=\"$PWD/resources\" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. -Ibuild/fuzz/generated)
+# Line tables only (-gline-tables-only): a report still names the function,
+# file and line of every frame, and the objects compile and link faster
+# without the variable and type descriptions.
+FLAGS=(-std=c++20 -gline-tables-only -O1 $(pkg-config --cflags webrtc-audio-processing opus) -DZORVO_SOURCE_RESOURCES=\"$PWD/resources\" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. -Ibuild/fuzz/generated)
 
 # The transport sources (not the channel's threads' callers) and the
 # platform pieces they use.
@@ -33,6 +40,7 @@ declare -A scheduled=()
 compile() {  # compile SOURCES... into objects, appending them to the array named by $1
   local -n into=$1
   shift
+  [ "$STEP" = run ] && return
   local extra=()
   [ "$1" = --store ] && { extra=("${STORE_FLAGS[@]}"); shift; }
   for s in "$@"; do
@@ -90,8 +98,8 @@ compile model_objs "${MODEL_SRCS[@]}"
 # The messaging core's client and commands (with the store and the wire
 # schema's classes, which protoc writes into build/fuzz/generated).
 mkdir -p "$OUT/generated"
-if [ ! -f "$OUT/generated/protocol-stack/tksdk/proto/CSMsg.pb.cc" ] ||
-   [ protocol-stack/tksdk/proto/CSMsg.proto -nt "$OUT/generated/protocol-stack/tksdk/proto/CSMsg.pb.cc" ]; then
+if [ "$STEP" != run ] && { [ ! -f "$OUT/generated/protocol-stack/tksdk/proto/CSMsg.pb.cc" ] ||
+   [ protocol-stack/tksdk/proto/CSMsg.proto -nt "$OUT/generated/protocol-stack/tksdk/proto/CSMsg.pb.cc" ]; }; then
   protoc --proto_path=. --cpp_out="$OUT/generated" protocol-stack/tksdk/proto/CSMsg.proto
 fi
 CORE_SRCS=(protocol-stack/tksdk/TokaloClient.cpp protocol-stack/tksdk/TokaloClientMessages.cpp
@@ -111,6 +119,9 @@ if [ "$compile_failed" != 0 ]; then
   exit 1
 fi
 
+# lld links the targets faster than the default linker, when it is installed.
+LINK_FLAGS=()
+command -v ld.lld > /dev/null && LINK_FLAGS=(-fuse-ld=lld)
 TARGETS=(FrameReaderFuzz XmlReaderFuzz HttpAnswerFuzz StoreFileFuzz MediaFrameFuzz RelayHeaderFuzz MultiHeaderFuzz
          AmrFuzz ContentFuzz ReplyModelFuzz CommandAnswerFuzz MediaChannelFuzz HtmlTextFuzz)
 # FUZZ_TARGETS (names separated by spaces) builds and runs only those.
@@ -133,6 +144,7 @@ corpus_of() {
   esac
 }
 for target in "${TARGETS[@]}"; do
+  [ "$STEP" = run ] && break
   extra=()
   case "$target" in
     StoreFileFuzz) extra=("${STORE_FLAGS[@]}" "${store_objs[@]}" -lsqlite3) ;;
@@ -145,13 +157,14 @@ for target in "${TARGETS[@]}"; do
     CommandAnswerFuzz) extra=("${STORE_FLAGS[@]}" "${core_objs[@]}" "${store_objs[@]}" -lsqlite3 -lprotobuf-lite) ;;
   esac
   while [ "$(jobs -rp | wc -l)" -ge "$COMPILE_JOBS" ]; do wait -n || compile_failed=1; done
-  "$CXX" "${FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" "${extra[@]}" -lcrypto -lpthread -o "$OUT/$target" &
+  "$CXX" "${FLAGS[@]}" "${LINK_FLAGS[@]}" "fuzz/$target.cpp" "${objs[@]}" "${extra[@]}" -lcrypto -lpthread -o "$OUT/$target" &
 done
 while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || compile_failed=1; done
 if [ "$compile_failed" != 0 ]; then
   echo "!! a fuzz target did not build"
   exit 1
 fi
+[ "$STEP" = build ] && exit 0
 
 # FUZZ_JOBS targets run side by side (2 by default: CI has two cores).
 JOBS="${FUZZ_JOBS:-2}"
