@@ -106,16 +106,28 @@ private:
     std::recursive_mutex m_;
 };
 
-// Holds a RecursiveMutex for its scope.
+// Holds a RecursiveMutex for its scope; it may be released and taken again.
 class SCOPED_CAPABILITY RecursiveMutexLock {
 public:
     explicit RecursiveMutexLock(RecursiveMutex& m) ACQUIRE(m) : m_(m) { m_.lock(); }
-    ~RecursiveMutexLock() RELEASE() { m_.unlock(); }
+    ~RecursiveMutexLock() RELEASE() {
+        if (held_) m_.unlock();
+    }
     RecursiveMutexLock(const RecursiveMutexLock&) = delete;
     RecursiveMutexLock& operator=(const RecursiveMutexLock&) = delete;
 
+    void unlock() RELEASE() {
+        m_.unlock();
+        held_ = false;
+    }
+    void lock() ACQUIRE() {
+        m_.lock();
+        held_ = true;
+    }
+
 private:
     RecursiveMutex& m_;
+    bool held_ = true;
 };
 
 }  // namespace platform

@@ -25,6 +25,7 @@ else
         protocol-stack/Sockets/detail/*.cpp
         protocol-stack/tksdk/*.cpp
         platform/NotificationCenter.cpp
+        platform/MainThread.cpp
     )
 fi
 
