@@ -24,6 +24,7 @@ else
         protocol-stack/Sockets/*.cpp
         protocol-stack/Sockets/detail/*.cpp
         protocol-stack/tksdk/*.cpp
+        protocol-stack/tksdk/detail/*.cpp
         platform/NotificationCenter.cpp
         platform/MainThread.cpp
     )
