@@ -1,17 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing and checks the threaded libraries' lock rules
-# with Clang's thread-safety analysis (scripts/thread-safety.sh, seconds).
-# Then it builds the app as ./run.sh does and runs the login script through
-# it (scripts/app-smoke.sh), so a broken run command fails at once; then it
-# builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs the fuzz targets briefly and then every test, then the threaded test
-# programs again under ThreadSanitizer.
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs the fuzz targets briefly and then every
+# test, then the threaded test programs again under ThreadSanitizer. First
+# of all it builds the app as ./run.sh does and runs the login script
+# through it (scripts/app-smoke.sh), so a broken run command fails at once.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
-# Clang's thread-safety analysis of the threaded libraries (-fsyntax-only).
-bash scripts/thread-safety.sh
 bash scripts/app-smoke.sh
+bash scripts/thread-safety.sh  # Clang's lock-rule check of the threaded libraries
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVO_SANITIZE=ON -DZORVO_BENCHMARKS=OFF
 cmake --build build/test
 # The fuzz targets of the transport's readers, 30 s each (FUZZ_SECONDS).
