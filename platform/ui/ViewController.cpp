@@ -188,6 +188,7 @@ Window::~Window() {
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> screen) {
+    platform::assertMainThread("Window::setRootViewController");
     if (root_ == screen) return;
     auto old = root_;
     root_ = screen;
@@ -204,6 +205,7 @@ void Window::layoutSubviews() {
 }
 
 void Window::makeKeyAndVisible() {
+    platform::assertMainThread("Window::makeKeyAndVisible");
     makeKeyWindow();
     setHidden(false);
 }
@@ -216,6 +218,7 @@ bool Window::isKeyWindow() const {
 }
 
 void Window::setHidden(bool h) {
+    platform::assertMainThread("Window::setHidden");
     hidden = h;
     bool was = shown_;
     shown_ = !h;

@@ -453,6 +453,7 @@ TEST_F(UiMainThreadTest, AViewTouchedOffTheMainThreadIsReportedByItsEntryPoint) 
     auto table = std::make_shared<TableView>(Rect(0, 0, 320, 400));
     auto button = std::make_shared<Button>();
     auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+    auto window = std::make_shared<Window>(Rect(0, 0, 320, 568));
     const std::vector<std::pair<std::string, std::function<void()>>> touches = {
         {"View::addSubview", [&] { root->addSubview(child); }},
         {"View::removeFromSuperview", [&] { child->removeFromSuperview(); }},
@@ -463,6 +464,7 @@ TEST_F(UiMainThreadTest, AViewTouchedOffTheMainThreadIsReportedByItsEntryPoint) 
         {"Button::setTitle", [&] { button->setTitle("OK"); }},
         {"NavigationController::pushViewController",
          [&] { nav->pushViewController(std::make_shared<ViewController>(), false); }},
+        {"Window::setRootViewController", [&] { window->setRootViewController(std::make_shared<ViewController>()); }},
     };
     std::vector<std::string> reported;
     platform::setOffMainThreadHandler([&](const char* what) { reported.push_back(what); });
