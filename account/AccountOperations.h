@@ -5,13 +5,32 @@
 // Thread-safe: the declarations are constant.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "common/ServerOperations.h"
+#include "platform/JsonFwd.h"
+
+// The values the account replies carry (AccountOperations.cpp).
+namespace accountreply {
+
+// "sessionId" when it is text or a number.
+std::optional<std::string> sessionIdText(const platform::Json& reply);
+// "sessionId" as text when present and not null.
+std::optional<std::string> sessionIdPresent(const platform::Json& reply);
+// The saved photo's path, "RESULT" → "returnNotify", when it is text or a number.
+std::optional<std::string> photoPathText(const platform::Json& reply);
+// The same as text ("" when absent).
+std::string photoPath(const platform::Json& reply);
+
+}  // namespace accountreply
 
 namespace op {
 
 // Sent under the shared key of the logins.
 struct SENDSECURITYCODECHECK {
     static constexpr ServerOperation operation{"SENDSECURITYCODECHECK", SuccessRule::ReturnCode, "httpLogInFormat"};
+    static constexpr auto reply = &accountreply::sessionIdText;
     Text<"mobilePhone"> mobilePhone;
 };
 
@@ -33,6 +52,7 @@ struct MEMBERREGISTER {
 // Sent under the shared key of the logins.
 struct SENDSECURITYCODE {
     static constexpr ServerOperation operation{"SENDSECURITYCODE", SuccessRule::ReturnCode, "httpLogInFormat"};
+    static constexpr auto reply = &accountreply::sessionIdPresent;
     Text<"mobilePhone"> mobilePhone;
     Text<"parentCode"> parentCode;
 };
@@ -59,6 +79,7 @@ struct UPDATEPASSWORD {
 // Sent with the head photo (ServerRequests::uploadHeadPhoto).
 struct MAINTAINPARENT {
     static constexpr ServerOperation operation{"MAINTAINPARENT", SuccessRule::ReturnCode};
+    static constexpr auto reply = &accountreply::photoPathText;
     Text<"parentCode"> parentCode;
     Text<"mobilePhone"> mobilePhone;
     Text<"relation"> relation;
@@ -72,6 +93,7 @@ struct MAINTAINPARENT {
 // Sent with the child's photo (ServerRequests::uploadHeadPhoto).
 struct MAINTAINSTUDENT {
     static constexpr ServerOperation operation{"MAINTAINSTUDENT", SuccessRule::ReturnCode};
+    static constexpr auto reply = &accountreply::photoPath;
     Text<"studentCode"> studentCode;
     Text<"studentSex"> studentSex;
     Text<"birthday"> birthday;

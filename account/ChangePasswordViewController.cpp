@@ -7,7 +7,6 @@
 #include "common/ServerOperations.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
-#include "platform/Json.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 

@@ -10,7 +10,6 @@
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "platform/Dates.h"
-#include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 
@@ -193,13 +192,12 @@ void ChangeStuInfoViewController::saveStuInfo() {
     std::string sex = chosenSex, birthday = chosenBirthday;
     ServerRequests::uploadHeadPhoto(
         op::MAINTAINSTUDENT{.studentCode = student->stuCode, .studentSex = sex, .birthday = birthday}, photo,
-        [weak, child, sex, birthday](const ServerReply& r) {
+        [weak, child, sex, birthday](const ResultOf<op::MAINTAINSTUDENT>& r) {
             auto screen = weak.lock();
             if (r.networkFailure()) {
                 if (screen) screen->showMessage(kNetworkFailure);
                 return;
             }
-            const Json& reply = r.json;
             if (!r.succeeded()) {
                 if (screen) screen->showMessage(r.message, 1.0);
                 return;
@@ -207,7 +205,7 @@ void ChangeStuInfoViewController::saveStuInfo() {
             child->sex = sex;
             child->birthday = birthday;
             // A reply without a photo path leaves the child's photo as it was.
-            std::string path = jString(jObject(reply, "RESULT"), "returnNotify");
+            const std::string& path = r.model;
             if (!path.empty()) child->headImg = path;
             if (!screen) return;
             screen->HUD->mode = HUDMode::Text;

@@ -11,7 +11,6 @@
 #include "common/ServerOperations.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
-#include "platform/Json.h"
 
 using namespace platform;
 

@@ -6,7 +6,6 @@
 #include "common/CustomMethod.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
-#include "platform/Json.h"
 
 using namespace platform;
 
@@ -53,12 +52,13 @@ void ForgetViewController::get() {
 }
 
 void ForgetViewController::getSecurityCode() {
-    ServerRequests::send(op::SENDSECURITYCODE{.mobilePhone = textField1->text, .parentCode = absent},
-                         guarded<ForgetViewController>([](ForgetViewController& self, const ServerReply& reply) {
-                             if (reply.networkFailure()) return self.alert(kNetworkFailure);
-                             if (jHas(reply.json, "sessionId")) self.sessionId = jString(reply.json, "sessionId");
-                             if (!reply.succeeded()) self.alert(reply.message);
-                         }));
+    ServerRequests::send(
+        op::SENDSECURITYCODE{.mobilePhone = textField1->text, .parentCode = absent},
+        guarded<ForgetViewController>([](ForgetViewController& self, const ResultOf<op::SENDSECURITYCODE>& reply) {
+            if (reply.networkFailure()) return self.alert(kNetworkFailure);
+            if (reply.model) self.sessionId = *reply.model;
+            if (!reply.succeeded()) self.alert(reply.message);
+        }));
 }
 
 void ForgetViewController::sure() {

@@ -15,7 +15,6 @@
 #include "common/ServerOperations.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
-#include "platform/Json.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
 

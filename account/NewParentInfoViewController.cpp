@@ -6,7 +6,6 @@
 #include "common/ServerOperations.h"
 #include "common/ServerRequests.h"
 #include "platform/Dates.h"
-#include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "widgets/ChangeParentInfoTableViewCell.h"
@@ -291,23 +290,24 @@ void NewParentInfoViewController::save() {
 
     auto photo = imageView ? imageView->image : image;
 
-    ServerRequests::uploadHeadPhoto(
-        op::MAINTAINPARENT{.parentCode = parentCode,
-                           .mobilePhone = phone,
-                           .relation = relation,
-                           .parentName = name,
-                           .email = orNone(fieldText(emailTextField, email)),
-                           .address = orNone(addressText()),
-                           .birthday = orNone(birthday),
-                           .idiograph = orNone(fieldText(signMsgTextField, idiograph))},
-        photo, guarded<NewParentInfoViewController>([](NewParentInfoViewController& screen, const ServerReply& reply) {
-            if (reply.networkFailure()) return screen.showMessage(kNetworkFailure);
-            if (!reply.succeeded()) return screen.showMessage(reply.message, 1.0);
-            screen.imagePath = jOptString(jObject(reply.json, "RESULT"), "returnNotify");
-            screen.HUD->mode = HUDMode::Text;
-            screen.HUD->labelText = "提交成功";
-            callAfter(0.75, screen.guarded(&NewParentInfoViewController::back));
-        }));
+    ServerRequests::uploadHeadPhoto(op::MAINTAINPARENT{.parentCode = parentCode,
+                                                       .mobilePhone = phone,
+                                                       .relation = relation,
+                                                       .parentName = name,
+                                                       .email = orNone(fieldText(emailTextField, email)),
+                                                       .address = orNone(addressText()),
+                                                       .birthday = orNone(birthday),
+                                                       .idiograph = orNone(fieldText(signMsgTextField, idiograph))},
+                                    photo,
+                                    guarded<NewParentInfoViewController>([](NewParentInfoViewController& screen,
+                                                                            const ResultOf<op::MAINTAINPARENT>& reply) {
+                                        if (reply.networkFailure()) return screen.showMessage(kNetworkFailure);
+                                        if (!reply.succeeded()) return screen.showMessage(reply.message, 1.0);
+                                        screen.imagePath = reply.model;
+                                        screen.HUD->mode = HUDMode::Text;
+                                        screen.HUD->labelText = "提交成功";
+                                        callAfter(0.75, screen.guarded(&NewParentInfoViewController::back));
+                                    }));
 }
 
 void NewParentInfoViewController::back() {

@@ -7,7 +7,6 @@
 #include "account/detail/AccountSupport.h"
 #include "common/ServerOperations.h"
 #include "common/ServerRequests.h"
-#include "platform/Json.h"
 #include "platform/RunLoop.h"
 
 #include "account/LoginViewController.h"
@@ -115,18 +114,19 @@ void RegisterViewController::getSecurityCode() {
     resignFields();
     HUD->show(true);
     ServerRequests::send(op::SENDSECURITYCODECHECK{.mobilePhone = telField->text},
-                         guarded<RegisterViewController>([](RegisterViewController& screen, const ServerReply& reply) {
-                             if (reply.networkFailure()) {
-                                 screen.showMessage(kNetworkFailure, 1.0);
-                                 screen.stopCountDown();
-                                 return;
-                             }
-                             screen.sessionId = jOptString(reply.json, "sessionId");
-                             if (reply.succeeded())
-                                 screen.hideProgress();
-                             else
-                                 screen.showMessage(reply.message, 1.0);
-                         }));
+                         guarded<RegisterViewController>(
+                             [](RegisterViewController& screen, const ResultOf<op::SENDSECURITYCODECHECK>& reply) {
+                                 if (reply.networkFailure()) {
+                                     screen.showMessage(kNetworkFailure, 1.0);
+                                     screen.stopCountDown();
+                                     return;
+                                 }
+                                 screen.sessionId = reply.model;
+                                 if (reply.succeeded())
+                                     screen.hideProgress();
+                                 else
+                                     screen.showMessage(reply.message, 1.0);
+                             }));
 }
 
 void RegisterViewController::nextStepAction() {

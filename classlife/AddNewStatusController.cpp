@@ -63,21 +63,22 @@ void AddNewStatusController::publishSta() {
     HUD->labelText = " 正在发送数据....";
     HUD->show(true);
     // A new post travels under the key of its picture upload.
-    ServerRequests::send(op::PUBLISHCLASSPOST{.classCode = classCode,
-                                              .versionCode = "5",
-                                              .authorCode = authorCode,
-                                              .authorType = "P",
-                                              .content = *content,
-                                              .parentCode = authorCode},
-                         guarded<AddNewStatusController>([](AddNewStatusController& me, const Reply& r) {
-                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-                             if (!r.succeeded()) return me.showMessage(r.message);
-                             me.myTextView->text = kPlaceholder;
-                             if (me.newImage->images.empty()) return me.finish();
-                             me.createdPostCode = jString(r.json, "postCode");
-                             me.uploadPictures();
-                         }),
-                         "ADDCLASSPOSTPIC");
+    ServerRequests::send(
+        op::PUBLISHCLASSPOST{.classCode = classCode,
+                             .versionCode = "5",
+                             .authorCode = authorCode,
+                             .authorType = "P",
+                             .content = *content,
+                             .parentCode = authorCode},
+        guarded<AddNewStatusController>([](AddNewStatusController& me, const ResultOf<op::PUBLISHCLASSPOST>& r) {
+            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+            if (!r.succeeded()) return me.showMessage(r.message);
+            me.myTextView->text = kPlaceholder;
+            if (me.newImage->images.empty()) return me.finish();
+            me.createdPostCode = r.model;
+            me.uploadPictures();
+        }),
+        "ADDCLASSPOSTPIC");
 }
 
 void AddNewStatusController::uploadPictures() {

@@ -116,11 +116,11 @@ void ClassBoardViewController::viewDidLoad() {
                                                      .lastTime = first ? me.lastTime : me.load_lastTime,
                                                      .pageNumber = ServerRequests::page(page),
                                                      .parentCode = SignedInSession::shared()->parentCode()},
-                                 [weak, first, done](const ServerReply& r) {
+                                 [weak, first, done](const ResultOf<op::FINDCLASSNOTICE>& r) {
                                      using Result = PagedList<ClassNotice>::Result;
                                      auto me = weak.lock();
                                      if (!me || r.networkFailure()) return done(Result::networkFailure());
-                                     auto info = ClassNoticeInfo::classNoticeInfoWithDict(r.json);
+                                     const auto& info = r.model;
                                      if (!info->result) return done(Result::refused(""));
                                      auto fresh = info->result->classNotices;
                                      if (fresh.empty()) return done(Result::good({}));
@@ -198,19 +198,21 @@ void ClassBoardViewController::openFeeProject(const std::string& proCode) {
     ServerRequests::send(
         op::FINDPAYPROJECTDETAILS{
             .proCode = proCode, .stuCode = stuCode, .parentCode = SignedInSession::shared()->parentCode()},
-        guarded<ClassBoardViewController>([stuCode, proCode](ClassBoardViewController& me, const ServerReply& r) {
-            if (r.networkFailure()) return;
-            // A paid project opens read-only; any other answer opens the
-            // payment screen, which loads the project itself.
-            auto project = r.succeeded() ? PayDetailInfoResult::of(r.json) : nullptr;
-            const bool paid = project && project->orderState == "P";
-            RouteContext context;
-            context.child = me.student;
-            context.parameters = {{route::param::stuCode, stuCode}, {route::param::proCode, proCode}};
-            auto next = Router::shared().screenFor(
-                paid ? route::PaymentDetailController : route::PaymentDetailViewController, context);
-            if (auto nav = me.navigationController(); nav && next) nav->pushViewController(next, true);
-        }),
+        guarded<ClassBoardViewController>(
+            [stuCode, proCode](ClassBoardViewController& me, const ResultOf<op::FINDPAYPROJECTDETAILS>& r) {
+                if (r.networkFailure()) return;
+                // A paid project opens read-only; any other answer opens the
+                // payment screen, which loads the project itself.
+                auto project = r.succeeded() ? r.model : nullptr;
+                const bool paid = project && project->orderState == "P";
+                RouteContext context;
+                context.child = me.student;
+                auto next = paid ? Router::shared().screenFor(route::PaymentDetailController, context,
+                                                              {.stuCode = stuCode, .proCode = proCode})
+                                 : Router::shared().screenFor(route::PaymentDetailViewController, context,
+                                                              {.stuCode = stuCode, .proCode = proCode});
+                if (auto nav = me.navigationController(); nav && next) nav->pushViewController(next, true);
+            }),
         ZorvoAPIClient::kLogInFormat);
 }
 

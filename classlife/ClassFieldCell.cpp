@@ -4,6 +4,7 @@
 
 #include "common/AppPublic.h"
 #include "common/CustomMethod.h"
+#include "common/ShownNumber.h"
 #include "platform/Screen.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/ImageCache.h"
@@ -171,7 +172,7 @@ void ClassFieldCell::setClassField(const std::shared_ptr<ClassField>& post) {
 
     const double w = screenWidth();
     const double s = pictureSide();
-    zanBtn->setTitle(std::to_string(post->zan));
+    zanBtn->setTitle(shown::count(post->zan, shown::kCount, ""));
     nameLabel->text = post->authorName;
     contentLabel->text = post->content;
     createTimeLabel->text = AppPublic::getFormateDateSinceNow(post->createTime);

@@ -45,7 +45,7 @@ std::string ClassFieldController::lastRefreshKey(const std::string& classCode) {
     return "ClassFieldRefeshLastTime_" + classCode;
 }
 
-ServerRequest ClassFieldController::pageRequest(const Json& pageNumber) const {
+ServerRequest<std::shared_ptr<ClassFieldInfo>> ClassFieldController::pageRequest(const Json& pageNumber) const {
     return ServerRequests::request(op::FINDCLASSPOST{.classCode = classCode,
                                                      .parentCode = parentCode,
                                                      .lastTime = "1970-01-01 00:00:00",
@@ -84,10 +84,10 @@ void ClassFieldController::viewDidLoad() {
     settings.refusedFirstPageDelay = 0.5;
     auto fetch = guarded<ClassFieldController>([](ClassFieldController& me, const Json& page,
                                                   std::function<void(PagedList<ClassField>::Result)> done) {
-        ServerRequests::send(me.pageRequest(page), [done](const Reply& r) {
+        ServerRequests::send(me.pageRequest(page), [done](const ServerResult<std::shared_ptr<ClassFieldInfo>>& r) {
             using Result = PagedList<ClassField>::Result;
             if (r.networkFailure()) return done(Result::networkFailure());
-            auto info = ClassFieldInfo::classFieldInfoWithDict(r.json);
+            const auto& info = r.model;
             if (!r.succeeded()) return done(Result::refused(info->returnMsg));
             done(Result::good(info->result ? info->result->classFields : std::vector<std::shared_ptr<ClassField>>{}));
         });
@@ -307,11 +307,9 @@ void ClassFieldController::pressHeadPhotoView(ClassFieldCell& cell) {
     if (!post || post->authorType == "U") return;
     // The person profile belongs to another feature: reached through the route
     // table, and nothing opens while no feature offers it.
-    RouteContext context;
-    context.parameters = {{route::param::userId, post->authorCode},
-                          {route::param::userName, post->authorName},
-                          {route::param::userHeadPhoto, serverBaseURL() + post->headPhoto}};
-    auto profile = Router::shared().screenFor(route::UserInfoController, context);
+    auto profile = Router::shared().screenFor(
+        route::UserInfoController, {},
+        {.userId = post->authorCode, .userName = post->authorName, .userHeadPhoto = serverBaseURL() + post->headPhoto});
     auto nav = navigationController();
     if (profile && nav) nav->pushViewController(profile, true);
 }
@@ -382,10 +380,11 @@ void ClassFieldController::saveImageToAlbum() {
         [saved, hidden](const std::shared_ptr<Image>& picture) { PhotoAlbum::shared().saveImage(picture, saved); });
 }
 
-std::shared_ptr<ClassFieldController> ClassFieldController::withRoute(const RouteContext& context) {
+std::shared_ptr<ClassFieldController> ClassFieldController::withRoute(
+    const RouteContext& context, const route::param::ClassFieldController& parameters) {
     auto screen = std::make_shared<ClassFieldController>();
     screen->student = context.child;
-    screen->classCode = context.text(route::param::classCode);
+    screen->classCode = parameters.classCode;
     screen->parentCode = SignedInSession::shared()->parentCode();
     screen->parent = SignedInSession::shared()->parent;
     return screen;

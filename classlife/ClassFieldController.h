@@ -36,8 +36,14 @@
 #include "platform/ui/PhotoBrowser.h"
 #include "platform/ui/ProgressHUD.h"
 
+class ClassFieldInfo;
+
 class Parent;
 class Student;
+
+namespace route::param {
+struct ClassFieldController;
+}  // namespace route::param
 
 class ClassFieldController : public RootViewController,
                              public platform::TableViewDataSource,
@@ -48,7 +54,8 @@ class ClassFieldController : public RootViewController,
                              public platform::AlertViewDelegate {
 public:
     // Made by the route table from the opener's context.
-    static std::shared_ptr<ClassFieldController> withRoute(const RouteContext& context);
+    static std::shared_ptr<ClassFieldController> withRoute(const RouteContext& context,
+                                                           const route::param::ClassFieldController& parameters);
 
     static constexpr const char* kNewPostNotification = "NotificationAddNewClassFieldPost";
     static constexpr const char* kEmptyText = "您的班级圈还没有任何内容哦～";
@@ -114,7 +121,7 @@ protected:
     // The feed of a class: header row, "发表", last-refresh time, saving pictures.
     virtual bool isClassFeed() const { return true; }
     // The request of one page.
-    virtual ServerRequest pageRequest(const platform::Json& pageNumber) const;
+    virtual ServerRequest<std::shared_ptr<ClassFieldInfo>> pageRequest(const platform::Json& pageNumber) const;
     virtual const char* emptyText() const { return kEmptyText; }
     virtual std::string screenTitle() const { return "班级圈"; }
     // The signed-in parent's code: praiser, commenter, deleter, owner of posts.

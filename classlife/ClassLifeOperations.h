@@ -6,12 +6,48 @@
 // Thread-safe: the declarations are constant.
 #pragma once
 
+#include <memory>
+#include <string>
+
+#include "classlife/ClassNoticeInfo.h"
+#include "classlife/EducationalLog.h"
+#include "classlife/Exam.h"
+#include "classlife/HomeWork.h"
+#include "classlife/Leave.h"
+#include "classlife/Questionnaire.h"
+#include "classlife/TimeCardResult.h"
+#include "classlife/WeekPlan.h"
 #include "common/ServerOperations.h"
+#include "platform/JsonFwd.h"
+
+class ClassFieldInfo;
+
+// The replies read as one value, not a model of their own, and the class
+// circle's page, whose model holds JSON values (ClassLifeOperations.cpp).
+namespace classlifereply {
+
+// A page of the class circle (ClassFieldInfo::classFieldInfoWithDict).
+std::shared_ptr<ClassFieldInfo> classFieldInfo(const platform::Json& reply);
+
+// A new post's "postCode".
+std::string postCode(const platform::Json& reply);
+// The questionnaire under "RESULT".
+std::shared_ptr<Questionnaire> questionnaire(const platform::Json& reply);
+// The exam's detail under "RESULT".
+ExamDetail examDetail(const platform::Json& reply);
+// The term's course table: "RESULT" → "year", "term" and "curriculum" (its text).
+struct Schedule {
+    std::string year, term, curriculum;
+};
+Schedule schedule(const platform::Json& reply);
+
+}  // namespace classlifereply
 
 namespace op {
 
 struct FINDCLASSPOST {
     static constexpr ServerOperation operation{"FINDCLASSPOST", SuccessRule::ReturnCode};
+    static constexpr auto reply = &classlifereply::classFieldInfo;
     Text<"classCode"> classCode;
     Text<"parentCode"> parentCode;
     Text<"lastTime"> lastTime;
@@ -20,6 +56,7 @@ struct FINDCLASSPOST {
 
 struct FINDMYCLASSPOST {
     static constexpr ServerOperation operation{"FINDMYCLASSPOST", SuccessRule::ReturnCode};
+    static constexpr auto reply = &classlifereply::classFieldInfo;
     Text<"authorCode"> authorCode;
     Text<"authorType"> authorType;
     PageNumber<"pageNumber"> pageNumber;
@@ -56,6 +93,7 @@ struct DELETECLASSPOST {
 
 struct PUBLISHCLASSPOST {
     static constexpr ServerOperation operation{"PUBLISHCLASSPOST", SuccessRule::ReturnMessage};
+    static constexpr auto reply = &classlifereply::postCode;
     Text<"classCode"> classCode;
     Text<"versionCode"> versionCode;
     Text<"authorCode"> authorCode;
@@ -73,7 +111,9 @@ struct ADDCLASSPOSTPIC_OF_A_NEW_POST {
 };
 
 struct HOMEWORKDAYO {
-    static constexpr ServerOperation operation{"HOMEWORKDAYO", SuccessRule::ReturnCode};
+    static constexpr ServerOperation operation{
+        .requestType = "HOMEWORKDAYO", .success = SuccessRule::ReturnCode, .emptyCode = "40"};
+    static constexpr auto reply = &HomeWorkInfo::homeWorkInfoWithDict;
     Text<"schoolCode"> schoolCode;
     Text<"classCode"> classCode;
     Text<"date"> date;
@@ -82,7 +122,9 @@ struct HOMEWORKDAYO {
 
 // The homework of a day picked in the calendar is judged on the message.
 struct HOMEWORKDAYO_OF_A_DAY {
-    static constexpr ServerOperation operation{"HOMEWORKDAYO", SuccessRule::ReturnMessage};
+    static constexpr ServerOperation operation{
+        .requestType = "HOMEWORKDAYO", .success = SuccessRule::ReturnMessage, .emptyCode = "40"};
+    static constexpr auto reply = &HomeWorkInfo::homeWorkInfoWithDict;
     Text<"schoolCode"> schoolCode;
     Text<"classCode"> classCode;
     Text<"date"> date;
@@ -102,6 +144,7 @@ struct ADDLEAVE {
 
 struct FINDLEAVELISTBYSTUDENT {
     static constexpr ServerOperation operation{"FINDLEAVELISTBYSTUDENT", SuccessRule::ReturnCode};
+    static constexpr auto reply = &LeaveResult::leaveResultWithDict;
     Text<"stuCode"> stuCode;
     Text<"startDate"> startDate;
     Text<"endDate"> endDate;
@@ -110,17 +153,20 @@ struct FINDLEAVELISTBYSTUDENT {
 
 struct FINDLEAVEDETAIL {
     static constexpr ServerOperation operation{"FINDLEAVEDETAIL", SuccessRule::ReturnCode};
+    static constexpr auto reply = &LeaveContentResult::leaveContentResultWithDict;
     Text<"leaveCode"> leaveCode;
 };
 
 struct FINDDAYMJK {
     static constexpr ServerOperation operation{"FINDDAYMJK", SuccessRule::ReturnCode};
+    static constexpr auto reply = &TimeCardResult::timeCardResultWithDict;
     Text<"stuCode"> stuCode;
     Text<"date"> date;
 };
 
 struct FINDQUESTIONNAIRES {
     static constexpr ServerOperation operation{"FINDQUESTIONNAIRES", SuccessRule::ReturnCode};
+    static constexpr auto reply = &QuestionnaireResult::questionnaireResultWithDict;
     Text<"schCode"> schCode;
     Text<"classCode"> classCode;
     Text<"answererCode"> answererCode;
@@ -130,6 +176,7 @@ struct FINDQUESTIONNAIRES {
 
 struct FINDQUESTIONNAIRED {
     static constexpr ServerOperation operation{"FINDQUESTIONNAIRED", SuccessRule::ReturnCode};
+    static constexpr auto reply = &classlifereply::questionnaire;
     Text<"qtnCode"> qtnCode;
     Text<"answererCode"> answererCode;
     Text<"answererType"> answererType;
@@ -137,6 +184,7 @@ struct FINDQUESTIONNAIRED {
 
 struct FINDQUESTIONS {
     static constexpr ServerOperation operation{"FINDQUESTIONS", SuccessRule::ReturnCode};
+    static constexpr auto reply = &QusetionResult::qusetionResultWithDict;
     Text<"qtnCode"> qtnCode;
     Text<"answererCode"> answererCode;
     Text<"answererType"> answererType;
@@ -153,7 +201,9 @@ struct ADDANSWER {
 };
 
 struct EXAMRESULES {
-    static constexpr ServerOperation operation{"EXAMRESULES", SuccessRule::ReturnCode};
+    static constexpr ServerOperation operation{
+        .requestType = "EXAMRESULES", .success = SuccessRule::ReturnCode, .emptyCode = "01"};
+    static constexpr auto reply = &Exam::examsOfReply;
     Text<"parentCode"> parentCode;
     Text<"stuCode"> stuCode;
     Text<"schType"> schType;
@@ -162,6 +212,7 @@ struct EXAMRESULES {
 
 struct EXAMRESULE {
     static constexpr ServerOperation operation{"EXAMRESULE", SuccessRule::ReturnCode};
+    static constexpr auto reply = &classlifereply::examDetail;
     Text<"stuCode"> stuCode;
     Text<"examCode"> examCode;
     Text<"schType"> schType;
@@ -169,13 +220,16 @@ struct EXAMRESULE {
 };
 
 struct FINDSCHEDULE {
-    static constexpr ServerOperation operation{"FINDSCHEDULE", SuccessRule::ReturnCode};
+    static constexpr ServerOperation operation{
+        .requestType = "FINDSCHEDULE", .success = SuccessRule::ReturnCode, .emptyCode = "49"};
+    static constexpr auto reply = &classlifereply::schedule;
     Text<"classCode"> classCode;
     Text<"parentCode"> parentCode;
 };
 
 struct GETTEACHPLAN {
     static constexpr ServerOperation operation{"GETTEACHPLAN", SuccessRule::ReturnCode};
+    static constexpr auto reply = &Week_PlanResult::tch_PlanResultWithDict;
     Text<"schCode"> schCode;
     Text<"classCode"> classCode;
     Text<"enrolYear"> enrolYear;
@@ -184,6 +238,7 @@ struct GETTEACHPLAN {
 
 struct GETCLASSLOGS {
     static constexpr ServerOperation operation{"GETCLASSLOGS", SuccessRule::ReturnCode};
+    static constexpr auto reply = &EducationalLogResult::EducationalLogResultWithDict;
     Text<"classCode"> classCode;
     PageNumber<"pageNumber"> pageNumber;
     Text<"parentCode"> parentCode;
@@ -192,6 +247,7 @@ struct GETCLASSLOGS {
 // The class board's notices; the first page asks with "pageNumber" "1".
 struct FINDCLASSNOTICE {
     static constexpr ServerOperation operation{"FINDCLASSNOTICE", SuccessRule::ReturnMessage, "httpLogInFormat"};
+    static constexpr auto reply = &ClassNoticeInfo::classNoticeInfoWithDict;
     Text<"classCode"> classCode;
     Text<"lastTime"> lastTime;
     PageNumber<"pageNumber"> pageNumber;

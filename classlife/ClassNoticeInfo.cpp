@@ -5,20 +5,37 @@
 
 using platform::Json;
 
+namespace {
+const ModelField<ClassNoticeInfoResult> kClassNoticeInfoResultFields[] = {
+    {"pageSize", &ClassNoticeInfoResult::pageSize},
+    {"pageNumber", &ClassNoticeInfoResult::pageNumber},
+    {"totalRow", &ClassNoticeInfoResult::totalRow},
+    {"totalPage", &ClassNoticeInfoResult::totalPage},
+};
+const ModelField<ClassNoticeInfo> kClassNoticeInfoFields[] = {
+    {"RETURN_CODE", &ClassNoticeInfo::returnCode},
+    {"RETURN_MSG", &ClassNoticeInfo::returnMsg},
+};
+}  // namespace
+
+FieldTable<ClassNoticeInfoResult> ClassNoticeInfoResult::fields() {
+    return kClassNoticeInfoResultFields;
+}
+
+FieldTable<ClassNoticeInfo> ClassNoticeInfo::fields() {
+    return kClassNoticeInfoFields;
+}
+
 std::shared_ptr<ClassNoticeInfoResult> ClassNoticeInfoResult::classNoticeInfoResultWithDict(const Json& dict) {
     auto r = std::make_shared<ClassNoticeInfoResult>();
-    r->pageSize = platform::jString(dict, "pageSize");
-    r->pageNumber = platform::jString(dict, "pageNumber");
-    r->totalRow = platform::jString(dict, "totalRow");
-    r->totalPage = platform::jString(dict, "totalPage");
+    readFields(*r, dict);
     r->classNotices = decodeObjects(platform::jArray(dict, "classNotice"), ClassNotice::classNoticeWithDict);
     return r;
 }
 
 std::shared_ptr<ClassNoticeInfo> ClassNoticeInfo::classNoticeInfoWithDict(const Json& dict) {
     auto r = std::make_shared<ClassNoticeInfo>();
-    r->returnCode = platform::jString(dict, "RETURN_CODE");
-    r->returnMsg = platform::jString(dict, "RETURN_MSG");
+    readFields(*r, dict);
     if (r->returnMsg == "操作成功")
         r->result = ClassNoticeInfoResult::classNoticeInfoResultWithDict(platform::jObject(dict, "RESULT"));
     return r;

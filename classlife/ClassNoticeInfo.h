@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "common/ClassNotice.h"
+#include "common/ModelFields.h"
 #include "platform/JsonFwd.h"
 
 class ClassNoticeInfoResult {
 public:
     static std::shared_ptr<ClassNoticeInfoResult> classNoticeInfoResultWithDict(const platform::Json& dict);
+    static FieldTable<ClassNoticeInfoResult> fields();
 
     std::string pageSize, pageNumber, totalRow, totalPage;
     std::vector<std::shared_ptr<ClassNotice>> classNotices;
@@ -23,6 +25,7 @@ public:
 class ClassNoticeInfo {
 public:
     static std::shared_ptr<ClassNoticeInfo> classNoticeInfoWithDict(const platform::Json& dict);
+    static FieldTable<ClassNoticeInfo> fields();
 
     std::string returnCode, returnMsg;
     std::shared_ptr<ClassNoticeInfoResult> result;

@@ -11,13 +11,14 @@
 
 using namespace platform;
 
-std::shared_ptr<CourseTableViewController> CourseTableViewController::withRoute(const RouteContext& context) {
+std::shared_ptr<CourseTableViewController> CourseTableViewController::withRoute(
+    const RouteContext& context, const route::param::CourseTableViewController& parameters) {
     auto screen = std::make_shared<CourseTableViewController>();
     screen->student = context.child;
-    screen->classCode = context.text(route::param::classCode);
-    screen->className = context.text(route::param::className);
-    screen->schoolName = context.text(route::param::schoolName);
-    screen->gradeName = context.text(route::param::gradeName);
+    screen->classCode = parameters.classCode;
+    screen->className = parameters.className;
+    screen->schoolName = parameters.schoolName;
+    screen->gradeName = parameters.gradeName;
     screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }
@@ -43,35 +44,33 @@ void CourseTableViewController::viewDidLoad() {
 
 void CourseTableViewController::requestWithClassCode(const std::string& code) {
     showProgress("努力获取数据...");
-    ServerRequests::send(op::FINDSCHEDULE{.classCode = code, .parentCode = parentCode},
-                         guarded<CourseTableViewController>([](CourseTableViewController& me, const ServerReply& r) {
-                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-                             const double W = me.view()->frame().width();
-                             const std::string code = jString(r.json, "RETURN_CODE");
-                             if (code == "00") {
-                                 me.hideProgress();
-                                 const Json& result = jObject(r.json, "RESULT");
-                                 me.year = jString(result, "year");
-                                 me.term = jString(result, "term");
-                                 me.termLabel = std::make_shared<Label>(Rect(0, 90, W, 40));
-                                 me.termLabel->textAlignment = TextAlignment::Center;
-                                 me.termLabel->font = Font::system(16);
-                                 me.termLabel->text =
-                                     me.gradeName + me.className + me.year + "学年" + termName(me.term);
-                                 me.scrollView->addSubview(me.termLabel);
-                                 me.initUIWithCourseArray(parseCurriculum(jString(result, "curriculum")));
-                             } else if (code == "49") {
-                                 me.hideProgress();
-                                 auto empty = std::make_shared<Label>(Rect(0, 150, W, 30));
-                                 empty->text = "本学期还没有课程表";
-                                 empty->textAlignment = TextAlignment::Center;
-                                 empty->font = Font::system(17);
-                                 me.view()->addSubview(empty);
-                                 me.scrollView->scrollEnabled = false;
-                             } else {
-                                 me.showMessage(r.message);
-                             }
-                         }));
+    ServerRequests::send(
+        op::FINDSCHEDULE{.classCode = code, .parentCode = parentCode},
+        guarded<CourseTableViewController>([](CourseTableViewController& me, const ResultOf<op::FINDSCHEDULE>& r) {
+            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+            const double W = me.view()->frame().width();
+            if (r.succeeded()) {
+                me.hideProgress();
+                me.year = r.model.year;
+                me.term = r.model.term;
+                me.termLabel = std::make_shared<Label>(Rect(0, 90, W, 40));
+                me.termLabel->textAlignment = TextAlignment::Center;
+                me.termLabel->font = Font::system(16);
+                me.termLabel->text = me.gradeName + me.className + me.year + "学年" + termName(me.term);
+                me.scrollView->addSubview(me.termLabel);
+                me.initUIWithCourseArray(parseCurriculum(r.model.curriculum));
+            } else if (r.empty()) {
+                me.hideProgress();
+                auto empty = std::make_shared<Label>(Rect(0, 150, W, 30));
+                empty->text = "本学期还没有课程表";
+                empty->textAlignment = TextAlignment::Center;
+                empty->font = Font::system(17);
+                me.view()->addSubview(empty);
+                me.scrollView->scrollEnabled = false;
+            } else {
+                me.showMessage(r.message);
+            }
+        }));
 }
 
 void CourseTableViewController::initUIWithCourseArray(const std::vector<CoursePeriod>& periods) {

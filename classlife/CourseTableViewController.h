@@ -19,10 +19,15 @@
 
 class Student;
 
+namespace route::param {
+struct CourseTableViewController;
+}  // namespace route::param
+
 class CourseTableViewController : public RootViewController {
 public:
     // Made by the route table from the opener's context.
-    static std::shared_ptr<CourseTableViewController> withRoute(const RouteContext& context);
+    static std::shared_ptr<CourseTableViewController> withRoute(
+        const RouteContext& context, const route::param::CourseTableViewController& parameters);
 
     std::shared_ptr<Student> student;
     std::string classCode;

@@ -92,10 +92,10 @@ void EducationalLogController::viewDidLoad() {
                 op::GETCLASSLOGS{.classCode = classCode,
                                  .pageNumber = ServerRequests::page(page),
                                  .parentCode = SignedInSession::shared()->parentCode()},
-                [done](const ServerReply& r) {
+                [done](const ResultOf<op::GETCLASSLOGS>& r) {
                     using Result = PagedList<EducationalLog>::Result;
                     if (r.networkFailure()) return done(Result::networkFailure());
-                    auto result = EducationalLogResult::EducationalLogResultWithDict(r.json);
+                    const auto& result = r.model;
                     if (!r.succeeded()) return done(Result::refused(result->returnMsg));
                     done(Result::good(result->logs.value_or(std::vector<std::shared_ptr<EducationalLog>>{})));
                 });

@@ -110,33 +110,35 @@ void HomeworkViewController::requestWithSchoolCode() {
                           : ServerRequests::request(op::HOMEWORKDAYO{
                                 .schoolCode = school, .classCode = classCode, .date = date, .parentCode = parentCode});
     ServerRequests::send(
-        request, guarded<HomeworkViewController>([ofADay, stuCode](HomeworkViewController& me, const Reply& r) {
-            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-            const bool none = !r.succeeded() && jString(r.json, "RETURN_CODE") == "40";
-            // Seen: the Home tab's mark goes only once the day's answer was shown.
-            if (!ofADay && (r.succeeded() || none)) {
-                UserDefaults::standard().setString(lastRefreshKey(stuCode),
-                                                   formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
-                UserDefaults::standard().synchronize();
-            }
-            if (r.succeeded()) {
-                me.dataList = HomeWorkInfo::homeWorkInfoWithDict(r.json)->homeWorks;
-                me.myTableView->reloadData();
-                me.HUD->hide(false);
-                return;
-            }
-            if (none) {
-                me.HUD->hide(false);
-                auto label = std::make_shared<Label>(Rect(0, ofADay ? 120 : 80, me.view()->frame().width(), 30));
-                label->text = kNoHomework;
-                label->textAlignment = TextAlignment::Center;
-                label->font = Font::system(17);
-                label->backgroundColor = Color::clear();
-                me.myTableView->addSubview(label);
-                return;
-            }
-            me.showMessage(r.message);
-        }));
+        request,
+        guarded<HomeworkViewController>(
+            [ofADay, stuCode](HomeworkViewController& me, const ServerResult<std::shared_ptr<HomeWorkInfo>>& r) {
+                if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+                const bool none = r.empty();
+                // Seen: the Home tab's mark goes only once the day's answer was shown.
+                if (!ofADay && (r.succeeded() || none)) {
+                    UserDefaults::standard().setString(lastRefreshKey(stuCode),
+                                                       formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
+                    UserDefaults::standard().synchronize();
+                }
+                if (r.succeeded()) {
+                    me.dataList = r.model->homeWorks;
+                    me.myTableView->reloadData();
+                    me.HUD->hide(false);
+                    return;
+                }
+                if (none) {
+                    me.HUD->hide(false);
+                    auto label = std::make_shared<Label>(Rect(0, ofADay ? 120 : 80, me.view()->frame().width(), 30));
+                    label->text = kNoHomework;
+                    label->textAlignment = TextAlignment::Center;
+                    label->font = Font::system(17);
+                    label->backgroundColor = Color::clear();
+                    me.myTableView->addSubview(label);
+                    return;
+                }
+                me.showMessage(r.message);
+            }));
 }
 
 void HomeworkViewController::allHomework() {
@@ -169,10 +171,11 @@ double HomeworkViewController::heightForRow(TableView&, IndexPath ip) {
     return HomeWorkCell::heightForText(dataList[i]->homeWorkContent) + 51;
 }
 
-std::shared_ptr<HomeworkViewController> HomeworkViewController::withRoute(const RouteContext& context) {
+std::shared_ptr<HomeworkViewController> HomeworkViewController::withRoute(
+    const RouteContext& context, const route::param::HomeworkViewController& parameters) {
     auto screen = std::make_shared<HomeworkViewController>();
     screen->student = context.child;
-    screen->date = context.text(route::param::date);
+    screen->date = parameters.date;
     screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }

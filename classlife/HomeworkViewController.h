@@ -38,12 +38,17 @@ public:
     std::shared_ptr<platform::Label> nameLabel, introductionLabel;
 };
 
+namespace route::param {
+struct HomeworkViewController;
+}  // namespace route::param
+
 class HomeworkViewController : public RootViewController,
                                public platform::TableViewDataSource,
                                public platform::TableViewDelegate {
 public:
     // Made by the route table from the opener's context.
-    static std::shared_ptr<HomeworkViewController> withRoute(const RouteContext& context);
+    static std::shared_ptr<HomeworkViewController> withRoute(const RouteContext& context,
+                                                             const route::param::HomeworkViewController& parameters);
 
     static constexpr const char* kNoHomework = "今天没有布置家庭作业";
 

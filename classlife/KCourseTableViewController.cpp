@@ -33,27 +33,27 @@ void KCourseTableViewController::viewDidLoad() {
 
 void KCourseTableViewController::requestData() {
     showProgress("努力获取数据...");
-    ServerRequests::send(op::FINDSCHEDULE{.classCode = classCode, .parentCode = parentCode},
-                         guarded<KCourseTableViewController>([](KCourseTableViewController& me, const ServerReply& r) {
-                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-                             const std::string code = jString(r.json, "RETURN_CODE");
-                             if (code == "00") {
-                                 me.hideProgress();
-                                 me.courseArray = parseCurriculum(jString(jObject(r.json, "RESULT"), "curriculum"));
-                                 me.myTableView->reloadData();
-                             } else if (code == "49") {
-                                 me.hideProgress();
-                                 auto empty = std::make_shared<Label>(Rect(0, 200, me.view()->frame().width(), 30));
-                                 empty->text = "本学期还没有课程表";
-                                 empty->textAlignment = TextAlignment::Center;
-                                 empty->font = Font::system(16);
-                                 me.view()->addSubview(empty);
-                                 me.myTableView->removeFromSuperview();
-                             } else {
-                                 me.showMessage(r.message);
-                             }
-                         }),
-                         "httpLogInFormat");
+    ServerRequests::send(
+        op::FINDSCHEDULE{.classCode = classCode, .parentCode = parentCode},
+        guarded<KCourseTableViewController>([](KCourseTableViewController& me, const ResultOf<op::FINDSCHEDULE>& r) {
+            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+            if (r.succeeded()) {
+                me.hideProgress();
+                me.courseArray = parseCurriculum(r.model.curriculum);
+                me.myTableView->reloadData();
+            } else if (r.empty()) {
+                me.hideProgress();
+                auto empty = std::make_shared<Label>(Rect(0, 200, me.view()->frame().width(), 30));
+                empty->text = "本学期还没有课程表";
+                empty->textAlignment = TextAlignment::Center;
+                empty->font = Font::system(16);
+                me.view()->addSubview(empty);
+                me.myTableView->removeFromSuperview();
+            } else {
+                me.showMessage(r.message);
+            }
+        }),
+        "httpLogInFormat");
 }
 
 int KCourseTableViewController::numberOfRows(TableView&, int) {

@@ -53,10 +53,10 @@ void LeaveContentController::initData() {
     HUD->showWaiting("正在获取数据...");
     std::weak_ptr<LeaveContentController> weak = self<LeaveContentController>();
     ServerRequests::send(op::FINDLEAVEDETAIL{.leaveCode = leaveCode},
-                         whileAlive(weak, [](LeaveContentController& me, const Reply& r) {
+                         whileAlive(weak, [](LeaveContentController& me, const ResultOf<op::FINDLEAVEDETAIL>& r) {
                              if (r.networkFailure()) return me.HUD->showText(RootViewController::kNetworkFailure, 0.75);
                              if (!r.succeeded()) return me.HUD->showText(r.message, 0.75);
-                             me.result = LeaveContentResult::leaveContentResultWithDict(r.json);
+                             me.result = r.model;
                              auto c = me.result->content ? me.result->content : std::make_shared<LeaveContent>();
                              me.titleArray = {"状   态", "时   间", "事   由", "批假人", "意   见"};
                              me.contentArray = {leaveStateText(c->state), c->startDate + "至" + c->endDate, c->note,
@@ -80,9 +80,10 @@ std::shared_ptr<TableViewCell> LeaveContentController::cellForRow(TableView& tab
     return cell;
 }
 
-std::shared_ptr<LeaveContentController> LeaveContentController::withRoute(const RouteContext& context) {
+std::shared_ptr<LeaveContentController> LeaveContentController::withRoute(
+    const RouteContext& context, const route::param::LeaveContentController& parameters) {
     auto screen = std::make_shared<LeaveContentController>();
     screen->student = context.child;
-    screen->leaveCode = context.text(route::param::leaveCode);
+    screen->leaveCode = parameters.leaveCode;
     return screen;
 }

@@ -28,12 +28,17 @@ public:
     std::shared_ptr<platform::Label> titleLabel, contentLabel;
 };
 
+namespace route::param {
+struct LeaveContentController;
+}  // namespace route::param
+
 class LeaveContentController : public platform::ViewController,
                                public platform::TableViewDataSource,
                                public platform::TableViewDelegate {
 public:
     // Made by the route table from the opener's context.
-    static std::shared_ptr<LeaveContentController> withRoute(const RouteContext& context);
+    static std::shared_ptr<LeaveContentController> withRoute(const RouteContext& context,
+                                                             const route::param::LeaveContentController& parameters);
 
     std::shared_ptr<Student> student;
     std::string leaveCode;

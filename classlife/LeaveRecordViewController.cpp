@@ -87,10 +87,10 @@ void LeaveRecordViewController::viewDidLoad() {
                                                             .startDate = me.startDate,
                                                             .endDate = me.endDate,
                                                             .pageNumber = ServerRequests::page(page)},
-                                 [done](const Reply& r) {
+                                 [done](const ResultOf<op::FINDLEAVELISTBYSTUDENT>& r) {
                                      using Result = PagedList<Leave>::Result;
                                      if (r.networkFailure()) return done(Result::networkFailure());
-                                     auto result = LeaveResult::leaveResultWithDict(r.json);
+                                     const auto& result = r.model;
                                      if (!r.succeeded()) return done(Result::refused(result->returnMsg));
                                      done(Result::good(result->leaves.value_or(std::vector<std::shared_ptr<Leave>>{})));
                                  });

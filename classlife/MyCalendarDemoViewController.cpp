@@ -79,10 +79,11 @@ void MyCalendarDemoViewController::leaveAction() {
     nav->pushViewController(form, true);
 }
 
-std::shared_ptr<MyCalendarDemoViewController> MyCalendarDemoViewController::withRoute(const RouteContext& context) {
+std::shared_ptr<MyCalendarDemoViewController> MyCalendarDemoViewController::withRoute(
+    const RouteContext& context, const route::param::MyCalendarDemoViewController& parameters) {
     auto screen = std::make_shared<MyCalendarDemoViewController>();
     screen->student = context.child;
     screen->parentCode = SignedInSession::shared()->parentCode();
-    screen->type = context.number(route::param::type);
+    screen->type = parameters.type;
     return screen;
 }

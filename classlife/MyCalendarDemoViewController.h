@@ -20,10 +20,15 @@
 
 class Student;
 
+namespace route::param {
+struct MyCalendarDemoViewController;
+}  // namespace route::param
+
 class MyCalendarDemoViewController : public RootViewController, public STCalendarViewDelegate {
 public:
     // Made by the route table from the opener's context.
-    static std::shared_ptr<MyCalendarDemoViewController> withRoute(const RouteContext& context);
+    static std::shared_ptr<MyCalendarDemoViewController> withRoute(
+        const RouteContext& context, const route::param::MyCalendarDemoViewController& parameters);
 
     std::shared_ptr<Student> student;
     std::string parentCode;

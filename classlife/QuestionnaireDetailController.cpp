@@ -33,17 +33,17 @@ void QuestionnaireDetailController::viewDidLoad() {
 
 void QuestionnaireDetailController::initData() {
     showProgress("努力加载数据...");
-    ServerRequests::send(
-        op::FINDQUESTIONNAIRED{.qtnCode = questionaire ? questionaire->qtnCode : std::string(),
-                               .answererCode = SignedInSession::shared()->parentCode(),
-                               .answererType = "P"},
-        guarded<QuestionnaireDetailController>([](QuestionnaireDetailController& me, const ServerReply& r) {
-            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-            if (!r.succeeded()) return me.showMessage(r.message);
-            me.myQuestionnaire = Questionnaire::questionnaireWithDict(jObject(r.json, "RESULT"));
-            me.hideProgress();
-            me.initUI();
-        }));
+    ServerRequests::send(op::FINDQUESTIONNAIRED{.qtnCode = questionaire ? questionaire->qtnCode : std::string(),
+                                                .answererCode = SignedInSession::shared()->parentCode(),
+                                                .answererType = "P"},
+                         guarded<QuestionnaireDetailController>(
+                             [](QuestionnaireDetailController& me, const ResultOf<op::FINDQUESTIONNAIRED>& r) {
+                                 if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+                                 if (!r.succeeded()) return me.showMessage(r.message);
+                                 me.myQuestionnaire = r.model;
+                                 me.hideProgress();
+                                 me.initUI();
+                             }));
 }
 
 void QuestionnaireDetailController::initUI() {

@@ -67,10 +67,10 @@ void QuestionnaireViewController::viewDidLoad() {
                                        .answererCode = session->parentCode(),
                                        .answererType = "P",
                                        .pageNumber = ServerRequests::page(page)},
-                [done](const ServerReply& r) {
+                [done](const ResultOf<op::FINDQUESTIONNAIRES>& r) {
                     using Result = PagedList<Questionnaire>::Result;
                     if (r.networkFailure()) return done(Result::networkFailure());
-                    auto result = QuestionnaireResult::questionnaireResultWithDict(r.json);
+                    const auto& result = r.model;
                     if (!r.succeeded()) return done(Result::refused(result->returnMsg));
                     done(Result::good(result->questionnaires.value_or(std::vector<std::shared_ptr<Questionnaire>>{})));
                 });

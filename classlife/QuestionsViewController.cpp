@@ -76,35 +76,36 @@ void QuestionsViewController::viewDidLoad() {
 
 void QuestionsViewController::initData() {
     showProgress("努力加载数据...");
-    ServerRequests::send(op::FINDQUESTIONS{.qtnCode = questionaire ? questionaire->qtnCode : std::string(),
-                                           .answererCode = SignedInSession::shared()->parentCode(),
-                                           .answererType = "P"},
-                         guarded<QuestionsViewController>([](QuestionsViewController& me, const ServerReply& r) {
-                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-                             auto result = QusetionResult::qusetionResultWithDict(r.json);
-                             if (r.succeeded()) {
-                                 me.hideProgress();
-                                 me.dataList = result->questions;
-                                 me.answerList = result->answers;
-                                 if (me.viewing()) {
-                                     for (auto& q : me.dataList)
-                                         for (auto& a : me.answerList)
-                                             if (a->code == q->questCode) q->answers = a->answers;
-                                 }
-                             } else {
-                                 me.showMessage(result->returnMsg);
-                             }
-                             // No question at all: the empty text, and no page to build.
-                             if (me.dataList.empty()) {
-                                 auto empty = std::make_shared<Label>(Rect(0, 50, me.view()->frame().width(), 30));
-                                 empty->text = "还没有问题";
-                                 empty->textAlignment = TextAlignment::Center;
-                                 empty->font = Font::system(17);
-                                 me.view()->addSubview(empty);
-                                 return;
-                             }
-                             if (r.succeeded()) me.initUI();
-                         }));
+    ServerRequests::send(
+        op::FINDQUESTIONS{.qtnCode = questionaire ? questionaire->qtnCode : std::string(),
+                          .answererCode = SignedInSession::shared()->parentCode(),
+                          .answererType = "P"},
+        guarded<QuestionsViewController>([](QuestionsViewController& me, const ResultOf<op::FINDQUESTIONS>& r) {
+            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+            const auto& result = r.model;
+            if (r.succeeded()) {
+                me.hideProgress();
+                me.dataList = result->questions;
+                me.answerList = result->answers;
+                if (me.viewing()) {
+                    for (auto& q : me.dataList)
+                        for (auto& a : me.answerList)
+                            if (a->code == q->questCode) q->answers = a->answers;
+                }
+            } else {
+                me.showMessage(result->returnMsg);
+            }
+            // No question at all: the empty text, and no page to build.
+            if (me.dataList.empty()) {
+                auto empty = std::make_shared<Label>(Rect(0, 50, me.view()->frame().width(), 30));
+                empty->text = "还没有问题";
+                empty->textAlignment = TextAlignment::Center;
+                empty->font = Font::system(17);
+                me.view()->addSubview(empty);
+                return;
+            }
+            if (r.succeeded()) me.initUI();
+        }));
 }
 
 void QuestionsViewController::initUI() {

@@ -59,13 +59,14 @@ void TestScoresDetailViewController::initData() {
                        .examCode = exam ? exam->examCode : examCode,
                        .schType = student && student->school ? student->school->schType : std::string(),
                        .parentCode = parentCode},
-        guarded<TestScoresDetailViewController>([](TestScoresDetailViewController& me, const ServerReply& r) {
-            if (r.networkFailure()) return me.showMessage(kNetworkFailure, 1.0);
-            if (!r.succeeded()) return me.showMessage(r.message, 1.0);
-            me.detail = ExamDetail::fromResult(jObject(r.json, "RESULT"));
-            me.hideProgress();
-            me.initUI();
-        }));
+        guarded<TestScoresDetailViewController>(
+            [](TestScoresDetailViewController& me, const ResultOf<op::EXAMRESULE>& r) {
+                if (r.networkFailure()) return me.showMessage(kNetworkFailure, 1.0);
+                if (!r.succeeded()) return me.showMessage(r.message, 1.0);
+                me.detail = r.model;
+                me.hideProgress();
+                me.initUI();
+            }));
 }
 
 void TestScoresDetailViewController::initUI() {

@@ -63,10 +63,11 @@ ChooseTableViewCell::ChooseTableViewCell(CellStyle style, std::string reuseIdent
     addSubview(titleLabel);
 }
 
-std::shared_ptr<TestScoresViewController> TestScoresViewController::withRoute(const RouteContext& context) {
+std::shared_ptr<TestScoresViewController> TestScoresViewController::withRoute(
+    const RouteContext& context, const route::param::TestScoresViewController& parameters) {
     auto screen = std::make_shared<TestScoresViewController>();
     screen->student = context.child;
-    screen->stuCode = context.text(route::param::stuCode);
+    screen->stuCode = parameters.stuCode;
     screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }
@@ -107,24 +108,23 @@ void TestScoresViewController::requestWithStuCode(const std::string& code, const
     std::string schType = student && student->school ? student->school->schType : std::string();
     ServerRequests::send(
         op::EXAMRESULES{.parentCode = parentCode, .stuCode = code, .schType = schType, .lastTime = time},
-        guarded<TestScoresViewController>([](TestScoresViewController& me, const ServerReply& r) {
+        guarded<TestScoresViewController>([](TestScoresViewController& me, const ResultOf<op::EXAMRESULES>& r) {
             me.myTableView->reloadData();
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-            const std::string code = jString(r.json, "RETURN_CODE");
             // The results count as seen (the Home tab's red mark) only once
             // the server has answered them: a failed load keeps the mark.
-            if (code == "00" || code == "01") {
+            if (r.succeeded() || r.empty()) {
                 UserDefaults::standard().setString("ExamResultRefeshLastTime_" + me.stuCode,
                                                    formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
                 UserDefaults::standard().synchronize();
             }
-            if (code == "00") {
-                me.myDataList = Exam::examsOfReply(r.json);
+            if (r.succeeded()) {
+                me.myDataList = r.model;
                 me.dataList = me.myDataList;
                 me.chooseList = subjectsOf(me.myDataList);
                 me.hideProgress();
                 me.myTableView->reloadData();
-            } else if (code == "01") {
+            } else if (r.empty()) {
                 me.hideProgress();
                 me.navigationItem().rightBarButtonItem = nullptr;
                 auto empty = std::make_shared<Label>(Rect(0, 200, me.view()->frame().width(), 30));

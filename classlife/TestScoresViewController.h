@@ -36,12 +36,17 @@ public:
     std::shared_ptr<platform::Label> titleLabel;
 };
 
+namespace route::param {
+struct TestScoresViewController;
+}  // namespace route::param
+
 class TestScoresViewController : public RootViewController,
                                  public platform::TableViewDataSource,
                                  public platform::TableViewDelegate {
 public:
     // Made by the route table from the opener's context.
-    static std::shared_ptr<TestScoresViewController> withRoute(const RouteContext& context);
+    static std::shared_ptr<TestScoresViewController> withRoute(
+        const RouteContext& context, const route::param::TestScoresViewController& parameters);
 
     std::string stuCode;
     std::string parentCode;

@@ -69,15 +69,15 @@ void TimeCardViewController::viewDidLoad() {
 
 void TimeCardViewController::initData() {
     HUD->showWaiting("正在获取数据...");
-    ServerRequests::send(op::FINDDAYMJK{.stuCode = student ? student->stuCode : std::string(), .date = date},
-                         guarded<TimeCardViewController>([](TimeCardViewController& me, const Reply& r) {
-                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-                             if (!r.succeeded()) return me.showMessage(r.message);
-                             me.dataList = TimeCardResult::timeCardResultWithDict(r.json)->timeCards.value_or(
-                                 std::vector<std::string>{});
-                             me.myTableView->reloadData();
-                             me.HUD->hide(false);
-                         }));
+    ServerRequests::send(
+        op::FINDDAYMJK{.stuCode = student ? student->stuCode : std::string(), .date = date},
+        guarded<TimeCardViewController>([](TimeCardViewController& me, const ResultOf<op::FINDDAYMJK>& r) {
+            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+            if (!r.succeeded()) return me.showMessage(r.message);
+            me.dataList = r.model->timeCards.value_or(std::vector<std::string>{});
+            me.myTableView->reloadData();
+            me.HUD->hide(false);
+        }));
 }
 
 void TimeCardViewController::allTimeCard() {
@@ -102,11 +102,12 @@ std::shared_ptr<TableViewCell> TimeCardViewController::cellForRow(TableView& tab
     return cell;
 }
 
-std::shared_ptr<TimeCardViewController> TimeCardViewController::withRoute(const RouteContext& context) {
+std::shared_ptr<TimeCardViewController> TimeCardViewController::withRoute(
+    const RouteContext& context, const route::param::TimeCardViewController& parameters) {
     auto screen = std::make_shared<TimeCardViewController>();
     screen->student = context.child;
-    screen->date = context.text(route::param::date);
+    screen->date = parameters.date;
     screen->parentCode = SignedInSession::shared()->parentCode();
-    screen->type = context.number(route::param::type);
+    screen->type = parameters.type;
     return screen;
 }

@@ -29,12 +29,17 @@ public:
     std::shared_ptr<platform::Label> contentLabel;
 };
 
+namespace route::param {
+struct TimeCardViewController;
+}  // namespace route::param
+
 class TimeCardViewController : public RootViewController,
                                public platform::TableViewDataSource,
                                public platform::TableViewDelegate {
 public:
     // Made by the route table from the opener's context.
-    static std::shared_ptr<TimeCardViewController> withRoute(const RouteContext& context);
+    static std::shared_ptr<TimeCardViewController> withRoute(const RouteContext& context,
+                                                             const route::param::TimeCardViewController& parameters);
 
     std::string date;
     std::shared_ptr<Student> student;

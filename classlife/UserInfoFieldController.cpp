@@ -24,17 +24,18 @@ std::string UserInfoFieldController::actorCode() const {
     return SignedInSession::shared()->parentCode();
 }
 
-ServerRequest UserInfoFieldController::pageRequest(const Json& pageNumber) const {
+ServerRequest<std::shared_ptr<ClassFieldInfo>> UserInfoFieldController::pageRequest(const Json& pageNumber) const {
     return ServerRequests::request(op::FINDMYCLASSPOST{.authorCode = parentCode,
                                                        .authorType = type,
                                                        .pageNumber = ServerRequests::page(pageNumber),
                                                        .parentCode = actorCode()});
 }
 
-std::shared_ptr<UserInfoFieldController> UserInfoFieldController::withRoute(const RouteContext& context) {
+std::shared_ptr<UserInfoFieldController> UserInfoFieldController::withRoute(
+    const RouteContext& context, const route::param::UserInfoFieldController& parameters) {
     auto screen = std::make_shared<UserInfoFieldController>();
-    screen->parentCode = context.text(route::param::parentCode);
-    screen->type = context.text(route::param::type);
+    screen->parentCode = parameters.parentCode;
+    screen->type = parameters.type;
     screen->parent = SignedInSession::shared()->parent;
     return screen;
 }

@@ -14,13 +14,18 @@
 
 #include "classlife/ClassFieldController.h"
 
+namespace route::param {
+struct UserInfoFieldController;
+}  // namespace route::param
+
 class UserInfoFieldController : public ClassFieldController {
 public:
     static constexpr const char* kMemberEmptyText = "ta的班级圈还没有任何内容哦～";
 
     // Made by the route table: parameters "parentCode" (the member) and
     // "type"; the context's parent is the signed-in parent.
-    static std::shared_ptr<UserInfoFieldController> withRoute(const RouteContext& context);
+    static std::shared_ptr<UserInfoFieldController> withRoute(const RouteContext& context,
+                                                              const route::param::UserInfoFieldController& parameters);
 
     std::string type;
 
@@ -31,7 +36,7 @@ public:
 
 protected:
     bool isClassFeed() const override { return false; }
-    ServerRequest pageRequest(const platform::Json& pageNumber) const override;
+    ServerRequest<std::shared_ptr<ClassFieldInfo>> pageRequest(const platform::Json& pageNumber) const override;
     const char* emptyText() const override { return kMemberEmptyText; }
     std::string screenTitle() const override { return "他的班级圈"; }
     std::string actorCode() const override;

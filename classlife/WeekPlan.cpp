@@ -18,6 +18,11 @@ const ModelField<TchPlan> kTchPlanFields[] = {
     {"isvalid", &TchPlan::isvalid},     {"recType", &TchPlan::recType},
 };
 
+const ModelField<Week_PlanResult> kWeekPlanResultFields[] = {
+    {"RETURN_CODE", &Week_PlanResult::returnCode},
+    {"RETURN_MSG", &Week_PlanResult::returnMsg},
+};
+
 bool present(const Json& dict, const char* key) {
     return dict.is_object() && dict.contains(key) && !dict[key].is_null() &&
            !(dict[key].is_string() && dict[key].get<std::string>().empty());
@@ -57,10 +62,13 @@ std::shared_ptr<TchPlan> TchPlan::tchPlanWithDict(const Json& dict) {
     return p;
 }
 
+FieldTable<Week_PlanResult> Week_PlanResult::fields() {
+    return kWeekPlanResultFields;
+}
+
 std::shared_ptr<Week_PlanResult> Week_PlanResult::tch_PlanResultWithDict(const Json& dict) {
     auto r = std::make_shared<Week_PlanResult>();
-    r->returnCode = jString(dict, "RETURN_CODE");
-    r->returnMsg = jString(dict, "RETURN_MSG");
+    readFields(*r, dict);
     if (r->returnCode != "00") return r;
     const Json& result = jObject(dict, "RESULT");
     if (present(result, "teachPlan")) r->tch_Plan = TchPlan::tchPlanWithDict(result["teachPlan"]);

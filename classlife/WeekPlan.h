@@ -56,6 +56,7 @@ class Week_PlanResult {
 public:
     // The plans only for "00", each when present, not null and not "".
     static std::shared_ptr<Week_PlanResult> tch_PlanResultWithDict(const platform::Json& dict);
+    static FieldTable<Week_PlanResult> fields();
 
     std::string returnCode, returnMsg;
     std::shared_ptr<TchPlan> tch_Plan;

@@ -78,9 +78,9 @@ void WeekPlanViewController::getData() {
                          .classCode = s && s->classes ? s->classes->classCode : std::string(),
                          .enrolYear = s && s->classes ? s->classes->enrolYear : std::string(),
                          .parentCode = SignedInSession::shared()->parentCode()},
-        guarded<WeekPlanViewController>([](WeekPlanViewController& me, const ServerReply& r) {
+        guarded<WeekPlanViewController>([](WeekPlanViewController& me, const ResultOf<op::GETTEACHPLAN>& r) {
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-            me.result = Week_PlanResult::tch_PlanResultWithDict(r.json);
+            me.result = r.model;
             if (!r.succeeded()) {
                 me.showMessage(me.result->returnMsg);
                 me.mySegmentedControl->removeFromSuperview();

@@ -1,93 +1,129 @@
-// Destinations: every screen one feature opens in another, and the names of
-// the text parameters those screens read. An opener writes
+// Destinations: every screen one feature opens in another, each with the
+// struct of the parameters its screen reads (`route::param::<name>`, named
+// as the destination; none for a screen that reads none). An opener writes
 //
 //   RouteContext context;
-//   context.parameters = {{route::param::classCode, code}};
-//   Router::shared().screenFor(route::ClassFieldController, context);
+//   context.child = child;
+//   Router::shared().screenFor(route::ClassFieldController, context, {.classCode = code});
 //
-// and the screen's `withRoute` reads `context.text(route::param::classCode)`;
-// shell/Routes.cpp registers the screen under the same constant. A
-// destination's name is its screen's class name; the parameters listed with
-// it are the ones its screen reads (anything else handed to it is logged).
+// and the screen's `withRoute(context, parameters)` reads
+// `parameters.classCode`; shell/Routes.cpp registers the screen under the
+// same constant. A destination's name is its screen's class name.
 //
 // Thread contract: constants, readable from any thread.
 #pragma once
+
+#include <string>
 
 #include "common/Router.h"
 
 namespace route {
 
 namespace param {
-inline constexpr RouteParameter classCode{"classCode"};
-inline constexpr RouteParameter className{"className"};
-inline constexpr RouteParameter date{"date"};
-inline constexpr RouteParameter gradeName{"gradeName"};
-inline constexpr RouteParameter htmlStr{"htmlStr"};
-inline constexpr RouteParameter leaveCode{"leaveCode"};
-inline constexpr RouteParameter parentCode{"parentCode"};
-inline constexpr RouteParameter proCode{"proCode"};
-inline constexpr RouteParameter schoolName{"schoolName"};
-inline constexpr RouteParameter stuCode{"stuCode"};
-// A whole number as text for the class-life screens ("0" cards, "2" leave),
-// a person's type ("T", "P") for a person's posts.
-inline constexpr RouteParameter type{"type"};
-inline constexpr RouteParameter urlStr{"urlStr"};
-inline constexpr RouteParameter userCode{"userCode"};
-inline constexpr RouteParameter userHeadPhoto{"userHeadPhoto"};
-inline constexpr RouteParameter userId{"userId"};
-inline constexpr RouteParameter userName{"userName"};
+struct ClassFieldController {
+    std::string classCode;
+};
+struct CourseTableViewController {
+    std::string classCode;
+    std::string className;
+    std::string schoolName;
+    std::string gradeName;
+};
+struct HomeworkViewController {
+    std::string date;
+};
+struct LeaveContentController {
+    std::string leaveCode;
+};
+struct MyCalendarDemoViewController {
+    int type = 0;  // 2: the leave calendar
+};
+struct TestScoresViewController {
+    std::string stuCode;
+};
+struct TimeCardViewController {
+    std::string date;
+    int type = 0;  // 0: the cards of the day
+};
+// A person's posts: the person's code and type ("T" teacher, "P" parent).
+struct UserInfoFieldController {
+    std::string parentCode;
+    std::string type;
+};
+struct PaymentController {
+    std::string stuCode;
+};
+struct PaymentDetailViewController {
+    std::string stuCode;
+    std::string proCode;
+};
+struct PaymentDetailController {
+    std::string stuCode;
+    std::string proCode;
+};
+// "L": show the address `urlStr`; "R": show the HTML text `htmlStr`.
+struct AdViewController {
+    std::string urlStr;
+    std::string htmlStr;
+    std::string type;
+};
+struct UserFeedbackController {
+    std::string userCode;
+};
+struct UserInfoController {
+    std::string userId;
+    std::string userName;
+    std::string userHeadPhoto;
+};
 }  // namespace param
 
 // The shell: the main screen, made from the context's login reply.
-inline constexpr Destination MainController{"MainController"};
+inline constexpr Destination<> MainController{"MainController"};
 
 // Account
-inline constexpr Destination LoginViewController{"LoginViewController"};
-inline constexpr Destination ChangeStuInfoViewController{"ChangeStuInfoViewController", param::parentCode};
+inline constexpr Destination<> LoginViewController{"LoginViewController"};
+inline constexpr Destination<> ChangeStuInfoViewController{"ChangeStuInfoViewController"};
 // Opened by the Personal tab, for the parent of the context's login reply
 // (the profile also with the context's picture).
-inline constexpr Destination NewParentInfoViewController{"NewParentInfoViewController"};
-inline constexpr Destination ChangePasswordViewController{"ChangePasswordViewController"};
+inline constexpr Destination<> NewParentInfoViewController{"NewParentInfoViewController"};
+inline constexpr Destination<> ChangePasswordViewController{"ChangePasswordViewController"};
 
 // Class life
-inline constexpr Destination ClassFieldController{"ClassFieldController", param::classCode, param::parentCode};
-inline constexpr Destination CourseTableViewController{
-    "CourseTableViewController", param::classCode, param::className,
-    param::schoolName,           param::gradeName, param::parentCode};
-inline constexpr Destination EducationalLogController{"EducationalLogController"};
-inline constexpr Destination HomeworkViewController{"HomeworkViewController", param::date, param::parentCode};
-inline constexpr Destination LeaveContentController{"LeaveContentController", param::leaveCode};
-inline constexpr Destination MyCalendarDemoViewController{"MyCalendarDemoViewController", param::parentCode,
-                                                          param::type};
-inline constexpr Destination QuestionnaireViewController{"QuestionnaireViewController"};
-inline constexpr Destination TestScoresViewController{"TestScoresViewController", param::stuCode, param::parentCode};
-inline constexpr Destination TimeCardViewController{"TimeCardViewController", param::date, param::parentCode,
-                                                    param::type};
-inline constexpr Destination UserInfoFieldController{"UserInfoFieldController", param::parentCode, param::type};
-inline constexpr Destination WeekPlanViewController{"WeekPlanViewController"};
+inline constexpr Destination<param::ClassFieldController> ClassFieldController{"ClassFieldController"};
+inline constexpr Destination<param::CourseTableViewController> CourseTableViewController{"CourseTableViewController"};
+inline constexpr Destination<> EducationalLogController{"EducationalLogController"};
+inline constexpr Destination<param::HomeworkViewController> HomeworkViewController{"HomeworkViewController"};
+inline constexpr Destination<param::LeaveContentController> LeaveContentController{"LeaveContentController"};
+inline constexpr Destination<param::MyCalendarDemoViewController> MyCalendarDemoViewController{
+    "MyCalendarDemoViewController"};
+inline constexpr Destination<> QuestionnaireViewController{"QuestionnaireViewController"};
+inline constexpr Destination<param::TestScoresViewController> TestScoresViewController{"TestScoresViewController"};
+inline constexpr Destination<param::TimeCardViewController> TimeCardViewController{"TimeCardViewController"};
+inline constexpr Destination<param::UserInfoFieldController> UserInfoFieldController{"UserInfoFieldController"};
+inline constexpr Destination<> WeekPlanViewController{"WeekPlanViewController"};
 
 // School life
-inline constexpr Destination Home_sch_InactiveController{"Home_sch_InactiveController"};
-inline constexpr Destination SchoolMienViewController{"SchoolMienViewController", param::parentCode};
+inline constexpr Destination<> Home_sch_InactiveController{"Home_sch_InactiveController"};
+inline constexpr Destination<> SchoolMienViewController{"SchoolMienViewController"};
 // Opened by the Discover tab too: the activities and the charity station.
-inline constexpr Destination ActivityViewController{"ActivityViewController"};
-inline constexpr Destination SupportOfLoveController{"SupportOfLoveController"};
+inline constexpr Destination<> ActivityViewController{"ActivityViewController"};
+inline constexpr Destination<> SupportOfLoveController{"SupportOfLoveController"};
 
 // Shop and fees
 // Opened by the Discover tab too: the education-services shop.
-inline constexpr Destination ServiceViewController{"ServiceViewController"};
-inline constexpr Destination PaymentController{"PaymentController", param::stuCode};
-inline constexpr Destination PaymentDetailViewController{"PaymentDetailViewController", param::stuCode, param::proCode};
+inline constexpr Destination<> ServiceViewController{"ServiceViewController"};
+inline constexpr Destination<param::PaymentController> PaymentController{"PaymentController"};
+inline constexpr Destination<param::PaymentDetailViewController> PaymentDetailViewController{
+    "PaymentDetailViewController"};
 // A paid fee project, read-only (the class board opens it too).
-inline constexpr Destination PaymentDetailController{"PaymentDetailController", param::stuCode, param::proCode};
+inline constexpr Destination<param::PaymentDetailController> PaymentDetailController{"PaymentDetailController"};
 // The web page screen of the Home tab, for the shop's banners and its
 // merchants' and goods' introductions ("L" an address, "R" an HTML text).
-inline constexpr Destination AdViewController{"AdViewController", param::urlStr, param::htmlStr, param::type};
+inline constexpr Destination<param::AdViewController> AdViewController{"AdViewController"};
 
 // Personal
-inline constexpr Destination SingleContactListController{"SingleContactListController"};
-inline constexpr Destination UserFeedbackController{"UserFeedbackController", param::userCode};
-inline constexpr Destination UserInfoController{"UserInfoController", param::userId, param::userName,
-                                                param::userHeadPhoto};
+inline constexpr Destination<> SingleContactListController{"SingleContactListController"};
+inline constexpr Destination<param::UserFeedbackController> UserFeedbackController{"UserFeedbackController"};
+inline constexpr Destination<param::UserInfoController> UserInfoController{"UserInfoController"};
 
 }  // namespace route

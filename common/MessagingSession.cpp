@@ -245,11 +245,11 @@ void MessagingSession::getAllContacts() {
         child < students.size() && students[child]->classes ? students[child]->classes->classCode : std::string();
     std::weak_ptr<MessagingSession> weak = weak_from_this();
     ServerRequests::send(op::GETTEACHERCONTACT{.classCode = classCode, .parentCode = parentCode},
-                         [weak, child](const ServerReply& reply) {
+                         [weak, child](const ServerResult<std::shared_ptr<ContactInfo>>& reply) {
                              auto self = weak.lock();
                              if (!self) return;
                              if (reply.networkFailure()) return self->contactsAnswered(child, false);
-                             auto info = ContactInfo::ContactInfoWithDict(reply.json);
+                             const auto& info = reply.model;
                              bool ok = info && reply.succeeded();
                              if (ok) {
                                  for (auto& t : info->teachers.value_or(std::vector<std::shared_ptr<Teacher>>{}))

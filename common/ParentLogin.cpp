@@ -3,6 +3,7 @@
 #include "common/AppConstants.h"
 #include "common/LogInResult.h"
 #include "common/ServerOperations.h"
+#include "common/ServerReplies.h"
 #include "common/SignedInSession.h"
 #include "platform/Json.h"
 #include "platform/UserDefaults.h"
@@ -30,16 +31,16 @@ ServerReply judgedParentLogin(const platform::Json& json, std::shared_ptr<LogInR
 }
 
 void sendParentLogin(const std::string& mobilePhone, const std::string& passwordDigest, ParentLoginDone done) {
-    ServerRequests::send(op::PARENTLOGIN{.mobilePhone = mobilePhone,
-                                         .loginPwd = passwordDigest,
-                                         .clientType = appconst::kClientType,
-                                         .versionCode = appconst::kVersionCode},
-                         [done = std::move(done)](const ServerReply& answer) {
-                             if (answer.networkFailure()) return done(answer, nullptr);
-                             std::shared_ptr<LogInResult> login;
-                             ServerReply reply = judgedParentLogin(answer.json, &login);
-                             done(reply, login);
-                         });
+    serverreplies::sendRaw(op::PARENTLOGIN{.mobilePhone = mobilePhone,
+                                           .loginPwd = passwordDigest,
+                                           .clientType = appconst::kClientType,
+                                           .versionCode = appconst::kVersionCode},
+                           [done = std::move(done)](const RawServerReply& answer) {
+                               if (answer.networkFailure()) return done(answer, nullptr);
+                               std::shared_ptr<LogInResult> login;
+                               ServerReply reply = judgedParentLogin(answer.json, &login);
+                               done(reply, login);
+                           });
 }
 
 void rememberSignedInParent(const std::string& mobilePhone, const std::string& password,

@@ -1,50 +1,39 @@
 #include "common/Router.h"
 
-#include <charconv>
-
 #include "platform/Log.h"
 #include "platform/ui/ViewController.h"
-
-std::string RouteContext::text(RouteParameter key) const {
-    auto it = parameters.find(key);
-    return it == parameters.end() ? std::string() : it->second;
-}
-
-int RouteContext::number(RouteParameter key) const {
-    const std::string value = text(key);
-    int number = 0;
-    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-    return ec == std::errc() && end == value.data() + value.size() ? number : 0;
-}
 
 Router& Router::shared() {
     static Router router;
     return router;
 }
 
-void Router::add(const Destination& destination, Factory factory) {
-    factories_[std::string(destination.name())] = std::move(factory);
+void Router::addErased(const DestinationName& destination, std::type_index parameters, Erased make) {
+    if (!make) {
+        factories_.erase(std::string(destination.name()));
+        return;
+    }
+    factories_.insert_or_assign(std::string(destination.name()), Entry{parameters, std::move(make)});
 }
 
 void Router::clear() {
     factories_.clear();
 }
 
-bool Router::has(const Destination& destination) const {
-    auto it = factories_.find(destination.name());
-    return it != factories_.end() && it->second;
+bool Router::has(const DestinationName& destination) const {
+    return factories_.find(destination.name()) != factories_.end();
 }
 
-std::shared_ptr<platform::ViewController> Router::screenFor(const Destination& destination,
-                                                            const RouteContext& context) const {
+Router::Screen Router::screenForErased(const DestinationName& destination, std::type_index parameters,
+                                       const RouteContext& context, const void* values) const {
     auto it = factories_.find(destination.name());
-    if (it == factories_.end() || !it->second) {
+    if (it == factories_.end()) {
         platform::log("Router: no screen registered for " + std::string(destination.name()));
         return nullptr;
     }
-    for (auto& [parameter, value] : context.parameters)
-        if (!destination.takes(parameter))
-            platform::log("Router: " + std::string(destination.name()) + " takes no parameter " +
-                          std::string(parameter.name()));
-    return it->second(context);
+    if (it->second.parameters != parameters) {
+        platform::log("Router: " + std::string(destination.name()) + " is registered with other parameters");
+        return nullptr;
+    }
+    return it->second.make(context, values);
 }

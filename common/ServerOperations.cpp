@@ -60,6 +60,9 @@ bool ServerOperation::succeeded(const Json& reply) const {
             return platform::jString(reply, "RETURN_CODE") == "00";
         case SuccessRule::ReturnMessage:
             return platform::jString(reply, "RETURN_MSG") == "操作成功";
+        case SuccessRule::ReturnCodeAndMessage:
+            return platform::jString(reply, "RETURN_CODE") == "00" &&
+                   platform::jString(reply, "RETURN_MSG") == "操作成功";
         case SuccessRule::NotRead:
             return true;
     }

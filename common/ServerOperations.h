@@ -16,7 +16,7 @@
 // declaration), and neither does a missing one (a field has no default); a
 // value left out on purpose is written `absent` and goes out as "".
 // tests/common/OperationMisuse.cxx shows each refused. An operation has at
-// most 10 fields (opdetail::tieFields).
+// most 16 fields (opdetail::tieFields).
 //
 // A field's kind says how its value is written: a text field writes a
 // number as its decimal text; a number field writes a whole number as a
@@ -26,9 +26,18 @@
 // that value (19.9) and other text as it is; a nullable text field writes
 // the empty text as JSON null.
 //
+// An operation whose reply a screen reads declares its reply model beside
+// its fields, as the model's reader (a function of the reply's JSON,
+// defined in the model's source):
+//
+//     static constexpr auto reply = &HomeWorkInfo::homeWorkInfoWithDict;
+//
+// and the screen's handler gets ServerResult<its model> (common/ServerRequests.h).
+//
 // Operations that only one feature sends are declared beside it
 // (account/AccountOperations.h, home/HomeOperations.h,
-// personal/PersonalOperations.h, classlife/ClassLifeOperations.h); the ones
+// personal/PersonalOperations.h, classlife/ClassLifeOperations.h,
+// schoollife/SchoolLifeOperations.h, shop/ShopOperations.h); the ones
 // several layers send are here. Requests go out through ServerRequests
 // (common/ServerRequests.h).
 //
@@ -45,15 +54,20 @@
 #include <utility>
 #include <variant>
 
+#include "common/Banner.h"
+#include "common/ContactInfo.h"
+#include "common/PayDetailInfo.h"
+#include "common/VersionResult.h"
 #include "platform/JsonFwd.h"
 
 enum class FieldKind { Text, Number, PageNumber, Decimal, NullableText };
 
 // How a reply of the operation is judged.
 enum class SuccessRule {
-    ReturnCode,     // "RETURN_CODE" is "00"
-    ReturnMessage,  // "RETURN_MSG" is "操作成功"
-    NotRead,        // the reply is not looked at
+    ReturnCode,            // "RETURN_CODE" is "00"
+    ReturnMessage,         // "RETURN_MSG" is "操作成功"
+    ReturnCodeAndMessage,  // both
+    NotRead,               // the reply is not looked at
 };
 
 // What is said of an operation besides its fields.
@@ -63,6 +77,12 @@ struct ServerOperation {
     // The in-flight key its requests go under unless a sender names one;
     // the request type when null.
     const char* key = nullptr;
+    // A "RETURN_CODE" by which the server says there is nothing to show (a
+    // reply not a success by the rule): such a reply is Empty, not refused.
+    const char* emptyCode = nullptr;
+    // A "RETURN_CODE" of a refusal that closes what was asked about (the
+    // screen leaves): such a refusal is closed().
+    const char* closedCode = nullptr;
 
     // Whether `reply` is a success by the declared rule (always true for NotRead).
     bool succeeded(const platform::Json& reply) const;
@@ -251,12 +271,14 @@ namespace op {
 
 struct CHECKVERSION {
     static constexpr ServerOperation operation{"CHECKVERSION", SuccessRule::ReturnCode};
+    static constexpr auto reply = &VersionResult::VersionResultWithDict;
     Text<"versionCode"> versionCode;
     Text<"clientType"> clientType;
 };
 
 struct FINDMERCHANTBANNERS {
     static constexpr ServerOperation operation{"FINDMERCHANTBANNERS", SuccessRule::ReturnCode};
+    static constexpr auto reply = &BannerResult::bannerResultWithDict;
 };
 
 // Sent and judged only by sendParentLogin (common/ParentLogin.h), under the
@@ -279,6 +301,7 @@ struct UPDATECLIENT {
 // The class contacts that become messaging users.
 struct GETTEACHERCONTACT {
     static constexpr ServerOperation operation{"GETTEACHERCONTACT", SuccessRule::ReturnMessage};
+    static constexpr auto reply = &ContactInfo::ContactInfoWithDict;
     Text<"classCode"> classCode;
     Text<"parentCode"> parentCode;
 };
@@ -293,6 +316,7 @@ struct ADDCLASSPOSTPIC {
 // One fee project (the shop's fee screens; the class board's fee notice).
 struct FINDPAYPROJECTDETAILS {
     static constexpr ServerOperation operation{"FINDPAYPROJECTDETAILS", SuccessRule::ReturnCode};
+    static constexpr auto reply = &PayDetailInfoResult::of;
     Text<"proCode"> proCode;
     Text<"stuCode"> stuCode;
     Text<"parentCode"> parentCode;

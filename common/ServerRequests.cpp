@@ -1,6 +1,7 @@
 #include "common/ServerRequests.h"
 
 #include "common/CustomMethod.h"
+#include "common/ServerReplies.h"
 #include "common/ZorvoAPIClient.h"
 
 using platform::Json;
@@ -12,15 +13,14 @@ std::vector<std::function<void(const ServerOperation&)>>& answerListeners() {
     return listeners;
 }
 
-ZorvoAPIClient::SucceedBlock answerReply(const ServerOperation& operation, ServerRequests::Done done) {
+ZorvoAPIClient::SucceedBlock answerReply(const ServerOperation& operation, ServerRequests::Answer done) {
     const ServerOperation* declared = &operation;
     return [declared, done = std::move(done)](const Json& json) {
         if (done) {
-            // The client's shared reply when this is it: judged without a copy.
-            if (auto shared = ZorvoAPIClient::sharedReply(json))
-                done(ServerRequests::judged(*declared, shared));
-            else
-                done(ServerRequests::judged(*declared, json));
+            // The client's shared reply when this is it: handed on without a copy.
+            auto shared = ZorvoAPIClient::sharedReply(json);
+            if (!shared) shared = std::make_shared<const Json>(json);
+            done(ServerRequests::judged(*declared, *shared), shared);
         }
         // A copy: a listener may add another.
         auto listeners = answerListeners();
@@ -28,9 +28,9 @@ ZorvoAPIClient::SucceedBlock answerReply(const ServerOperation& operation, Serve
     };
 }
 
-ZorvoAPIClient::FailedBlock answerFailure(ServerRequests::Done done) {
+ZorvoAPIClient::FailedBlock answerFailure(ServerRequests::Answer done) {
     return [done = std::move(done)](const std::shared_ptr<ZorvoAPIResult>&) {
-        if (done) done(ServerReply{});
+        if (done) done(ServerReply{}, nullptr);
     };
 }
 
@@ -41,41 +41,44 @@ const Json& SharedJson::get() const {
     return value_ ? *value_ : null;
 }
 
-ServerReply ServerRequests::judged(const ServerOperation& operation, const Json& json) {
-    return judged(operation, std::make_shared<const Json>(json));
-}
-
-ServerReply ServerRequests::judged(const ServerOperation& operation, std::shared_ptr<const Json> json) {
+ServerReply ServerRequests::judged(const ServerOperation& operation, const Json& value) {
     ServerReply reply;
-    const Json& value = json ? *json : SharedJson().get();
     reply.message = platform::jString(value, "RETURN_MSG");
-    reply.outcome = operation.succeeded(value) ? ServerReply::Outcome::Success : ServerReply::Outcome::Refused;
-    reply.json = SharedJson(std::move(json));
+    if (operation.succeeded(value)) {
+        reply.outcome = ServerReply::Outcome::Success;
+        return reply;
+    }
+    const std::string code = platform::jString(value, "RETURN_CODE");
+    if (operation.emptyCode && code == operation.emptyCode) {
+        reply.outcome = ServerReply::Outcome::Empty;
+        return reply;
+    }
+    reply.outcome = ServerReply::Outcome::Refused;
+    reply.closedRefusal = operation.closedCode && code == operation.closedCode;
     return reply;
 }
 
-void ServerRequests::post(const ServerOperation& operation, const Json& request, Done done, const char* key) {
+void ServerRequests::post(const ServerOperation& operation, const std::string& packet, Answer done, const char* key) {
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(answerReply(operation, done), answerFailure(done),
-                                                          key ? key : operation.requestKey(),
-                                                          platform::toJsonText(request));
+                                                          key ? key : operation.requestKey(), packet);
 }
 
-void ServerRequests::postEscaped(const ServerOperation& operation, const Json& request, Done done) {
-    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(
-        answerReply(operation, done), answerFailure(done), operation.requestKey(),
-        CustomMethod::sharedMethod().encode(platform::toJsonText(request)));
+void ServerRequests::postEscaped(const ServerOperation& operation, const std::string& packet, Answer done) {
+    ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(answerReply(operation, done), answerFailure(done),
+                                                          operation.requestKey(),
+                                                          CustomMethod::sharedMethod().encode(packet));
 }
 
-void ServerRequests::postPictures(const ServerOperation& operation, const Json& request, const Images& pictures,
-                                  Done done) {
+void ServerRequests::postPictures(const ServerOperation& operation, const std::string& packet, const Images& pictures,
+                                  Answer done) {
     ZorvoAPIClient::sharedClient()->uploadImagesWithSucceedBlock(answerReply(operation, done), answerFailure(done),
-                                                                 platform::toJsonText(request), pictures);
+                                                                 packet, pictures);
 }
 
-void ServerRequests::postHeadPhoto(const ServerOperation& operation, const Json& request,
-                                   const std::shared_ptr<platform::Image>& photo, Done done) {
+void ServerRequests::postHeadPhoto(const ServerOperation& operation, const std::string& packet,
+                                   const std::shared_ptr<platform::Image>& photo, Answer done) {
     ZorvoAPIClient::sharedClient()->modifyParentInfoWithSucceedBlock(answerReply(operation, done), answerFailure(done),
-                                                                     platform::toJsonText(request), photo);
+                                                                     packet, photo);
 }
 
 void ServerRequests::addAnswerListener(std::function<void(const ServerOperation&)> listener) {

@@ -1,8 +1,14 @@
 // The one way a screen sends an application-server request: an operation
 // with its named values (common/ServerOperations.h) goes out through the
-// server client, and the handler gets exactly one answer, on the main loop:
-// its outcome (success by the operation's declared rule, refused with the
-// server's "RETURN_MSG", or network failure) and the parsed reply.
+// server client, and the handler gets exactly one typed answer, on the main
+// loop: ServerResult<Model> (a ServerReply) says how the server answered
+// (success by the operation's declared rule, its declared "nothing there"
+// code, refused with the server's "RETURN_MSG", or network failure) and
+// carries the model the operation declares as its reply, read from the
+// reply by the model's own reader. An operation that declares none
+// answers with a plain ServerReply. The reply's JSON never reaches a
+// screen: the envelope is judged here, once, and the body is read only by
+// the model readers (common/ and the models' sources).
 //
 // The in-flight key (ZorvoAPIClient) is the operation's own unless the
 // sender names one. Only this and common/ talk to ZorvoAPIClient; features
@@ -13,97 +19,147 @@
 // Thread contract: main thread only; handlers run on the main loop.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "common/ServerOperations.h"
 #include "platform/Image.h"
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 
-// A parsed reply, shared read-only by every caller of its request and every
-// copy of its ServerReply: a large reply is parsed once and never copied.
-// Reads as the JSON value it holds (null when empty).
-class SharedJson {
-public:
-    SharedJson() = default;
-    SharedJson(std::nullptr_t) {}
-    SharedJson(platform::Json value) : value_(std::make_shared<const platform::Json>(std::move(value))) {}
-    explicit SharedJson(std::shared_ptr<const platform::Json> value) : value_(std::move(value)) {}
-    operator const platform::Json&() const { return get(); }
-    const platform::Json& get() const;
-
-private:
-    std::shared_ptr<const platform::Json> value_;
-};
-
+// How the server answered a request.
 struct ServerReply {
-    enum class Outcome { Success, Refused, NetworkFailure };
+    enum class Outcome {
+        Success,         // by the operation's declared rule
+        Empty,           // the operation's declared "nothing there" code (ServerOperation::emptyCode)
+        Refused,         // any other reply, or a body that is no JSON
+        NetworkFailure,  // no reply
+    };
     Outcome outcome = Outcome::NetworkFailure;
-    SharedJson json;      // the parsed reply (null after a failure or a body that is no JSON)
-    std::string message;  // its "RETURN_MSG"
+    std::string message;  // the reply's "RETURN_MSG"
+    // A refusal with the operation's declared closing code (ServerOperation::closedCode).
+    bool closedRefusal = false;
 
     bool succeeded() const { return outcome == Outcome::Success; }
+    bool empty() const { return outcome == Outcome::Empty; }
     bool refused() const { return outcome == Outcome::Refused; }
     bool networkFailure() const { return outcome == Outcome::NetworkFailure; }
+    bool closed() const { return closedRefusal; }
 };
 
+// The typed answer: the envelope and the operation's reply model, read from
+// every reply the server gave (a refusal may carry values too, such as a
+// code request's session id); a default Model after a network failure.
+template <class Model>
+struct ServerResult : ServerReply {
+    Model model{};
+};
+// What the handler of an operation gets: its ServerResult, or the plain
+// ServerReply when it declares no model.
+template <class Model>
+struct ResultFor {
+    using type = ServerResult<Model>;
+};
+template <>
+struct ResultFor<void> {
+    using type = ServerReply;
+};
+
+// The reply model an operation declares beside its fields, as its reader:
+//
+//     static constexpr auto reply = &HomeWorkInfo::homeWorkInfoWithDict;
+//
+// a function of the whole reply's JSON (const platform::Json&), defined in
+// the model's source. Without one the operation's model is void.
+template <class Values>
+struct ReplyOf {
+    using Model = void;
+};
+template <class Values>
+requires requires {
+    Values::reply;
+}
+struct ReplyOf<Values> {
+    using Model = std::invoke_result_t<decltype(Values::reply), const platform::Json&>;
+};
+template <class Values>
+using ModelOf = typename ReplyOf<Values>::Model;
+template <class Values>
+using ResultOf = typename ResultFor<ModelOf<Values>>::type;
+
+// A model's reader: the model from the whole reply's JSON.
+template <class Model>
+using ReplyReader = Model (*)(const platform::Json&);
+
 // A request built from an operation's values, for a screen that decides
-// which operation to send in one place and sends it in another.
+// which operation to send in one place and sends it in another. Operations
+// with the same reply model give the same type.
+template <class Model = void>
 struct ServerRequest {
-    const ServerOperation* operation;
-    platform::Json json;
+    const ServerOperation* operation = nullptr;
+    std::string packet;  // the request's JSON text
+    ReplyReader<Model> read = nullptr;
 };
 
 class ServerRequests {
 public:
-    using Done = std::function<void(const ServerReply&)>;
+    template <class Model>
+    using Handler = std::function<void(const typename ResultFor<Model>::type&)>;
+    // The handler of an operation that declares no model.
+    using Done = Handler<void>;
     using Images = std::vector<std::shared_ptr<platform::Image>>;
 
     // Posts the request to the JSON endpoint under the operation's key, or
     // `key` when given. `done` may be empty (the reply is then not read).
     template <OperationValues Values>
-    static void send(const Values& values, Done done = {}, const char* key = nullptr) {
-        post(Values::operation, requestOf(values), std::move(done), key);
+    static void send(const Values& values, Handler<ModelOf<Values>> done = {}, const char* key = nullptr) {
+        post(Values::operation, packetOf(values), answer<ModelOf<Values>>(readerOf<Values>(), std::move(done)), key);
     }
     // The request, built now and sent later with send(request, ...).
     template <OperationValues Values>
-    static ServerRequest request(const Values& values) {
-        return ServerRequest{&Values::operation, requestOf(values)};
+    static ServerRequest<ModelOf<Values>> request(const Values& values) {
+        return {&Values::operation, packetOf(values), readerOf<Values>()};
     }
-    static void send(const ServerRequest& request, Done done, const char* key = nullptr) {
-        post(*request.operation, request.json, std::move(done), key);
+    template <class Model>
+    static void send(const ServerRequest<Model>& request, std::type_identity_t<Handler<Model>> done,
+                     const char* key = nullptr) {
+        post(*request.operation, request.packet, answer<Model>(request.read, std::move(done)), key);
     }
     // The application server's one wire quirk: it percent-decodes the packet
     // of "APPLYLOVEASSIST" once more than any other, so that request's JSON
     // text is percent-escaped (CustomMethod::encode) before the form
     // encoding escapes it again. No other operation goes this way.
     template <OperationValues Values>
-    static void sendEscapedTwice(const Values& values, Done done) {
-        postEscaped(Values::operation, requestOf(values), std::move(done));
+    static void sendEscapedTwice(const Values& values, Handler<ModelOf<Values>> done) {
+        postEscaped(Values::operation, packetOf(values), answer<ModelOf<Values>>(readerOf<Values>(), std::move(done)));
     }
     // Posts the request with `pictures` to the upload endpoint (one JPEG part
     // "photoContent_<i>" per picture).
     template <OperationValues Values>
-    static void upload(const Values& values, const Images& pictures, Done done) {
-        postPictures(Values::operation, requestOf(values), pictures, std::move(done));
+    static void upload(const Values& values, const Images& pictures, Handler<ModelOf<Values>> done) {
+        postPictures(Values::operation, packetOf(values), pictures,
+                     answer<ModelOf<Values>>(readerOf<Values>(), std::move(done)));
     }
     // Posts the request with one JPEG part "headPhoto" (none without a
     // picture) to the upload endpoint.
     template <OperationValues Values>
-    static void uploadHeadPhoto(const Values& values, const std::shared_ptr<platform::Image>& photo, Done done) {
-        postHeadPhoto(Values::operation, requestOf(values), photo, std::move(done));
+    static void uploadHeadPhoto(const Values& values, const std::shared_ptr<platform::Image>& photo,
+                                Handler<ModelOf<Values>> done) {
+        postHeadPhoto(Values::operation, packetOf(values), photo,
+                      answer<ModelOf<Values>>(readerOf<Values>(), std::move(done)));
     }
 
     // A list's page value (PagedListBase::pageValue()) as a page-number field's value.
     static FieldValue page(const platform::Json& pageValue);
 
-    // How a reply of `operation` is answered (also for tests).
+    // How a reply of `operation` is judged: success by its rule, Empty by
+    // its empty code, refused otherwise (closed() by its closing code), with
+    // the reply's "RETURN_MSG" (also for tests).
     static ServerReply judged(const ServerOperation& operation, const platform::Json& reply);
-    // The same for a reply already shared: nothing is copied.
-    static ServerReply judged(const ServerOperation& operation, std::shared_ptr<const platform::Json> reply);
 
     // Runs `listener` with the operation after every reply the server gave
     // (accepted or refused, not a network failure), once the request's own
@@ -111,11 +167,39 @@ public:
     // starts from there. Listeners stay for the life of the process.
     static void addAnswerListener(std::function<void(const ServerOperation&)> listener);
 
+    // What the transport hands on: the judged envelope and the reply's JSON
+    // (null after a network failure). common/ServerReplies.h hands it on raw.
+    using Answer = std::function<void(const ServerReply&, const std::shared_ptr<const platform::Json>&)>;
+    static void post(const ServerOperation& operation, const std::string& packet, Answer done, const char* key);
+
 private:
-    static void post(const ServerOperation& operation, const platform::Json& request, Done done, const char* key);
-    static void postEscaped(const ServerOperation& operation, const platform::Json& request, Done done);
-    static void postPictures(const ServerOperation& operation, const platform::Json& request, const Images& pictures,
-                             Done done);
-    static void postHeadPhoto(const ServerOperation& operation, const platform::Json& request,
-                              const std::shared_ptr<platform::Image>& photo, Done done);
+    template <OperationValues Values>
+    static ReplyReader<ModelOf<Values>> readerOf() {
+        if constexpr (std::is_void_v<ModelOf<Values>>)
+            return nullptr;
+        else
+            return Values::reply;
+    }
+    template <class Model>
+    static Answer answer(ReplyReader<Model> read, Handler<Model> done) {
+        if (!done) return {};
+        return [read, done = std::move(done)](const ServerReply& reply,
+                                              const std::shared_ptr<const platform::Json>& json) {
+            if constexpr (std::is_void_v<Model>) {
+                (void)read;
+                done(reply);
+            } else {
+                ServerResult<Model> result;
+                static_cast<ServerReply&>(result) = reply;
+                if (json && read) result.model = read(*json);
+                done(result);
+            }
+        };
+    }
+
+    static void postEscaped(const ServerOperation& operation, const std::string& packet, Answer done);
+    static void postPictures(const ServerOperation& operation, const std::string& packet, const Images& pictures,
+                             Answer done);
+    static void postHeadPhoto(const ServerOperation& operation, const std::string& packet,
+                              const std::shared_ptr<platform::Image>& photo, Answer done);
 };

@@ -15,9 +15,8 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
-
-#include "platform/Json.h"
 
 namespace platform {
 class Window;
@@ -26,6 +25,29 @@ class Parent;
 class Banner;
 class TKUserInfo;
 class FloatView;
+
+// What a pushed notification asks the Home tab to open, read from its
+// payload (a value the payload lacks is the empty text); nothing for any
+// other kind of notification.
+namespace handoff {
+// A class post: the circle of the class `classCode`.
+struct ClassPost {
+    std::string classCode;
+    bool operator==(const ClassPost&) const = default;
+};
+// A fee project: its detail, for the child the server names when there are several.
+struct FeeProject {
+    std::string proCode;
+    bool operator==(const FeeProject&) const = default;
+};
+// A leave: its detail, for the child `stuCode`.
+struct Leave {
+    std::string stuCode;
+    std::string leaveCode;
+    bool operator==(const Leave&) const = default;
+};
+using Target = std::variant<std::monostate, ClassPost, FeeProject, Leave>;
+}  // namespace handoff
 
 class SignedInSession {
 public:
@@ -53,5 +75,5 @@ public:
     std::shared_ptr<FloatView> floatView;
     bool isLaunchedByNotification = false;
     std::string notificationRequestType;
-    platform::Json notificationParameter = platform::Json::object();
+    handoff::Target notificationTarget;
 };

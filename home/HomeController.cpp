@@ -55,10 +55,9 @@ bool isKindergarten(const Student* child) {
 }
 
 // The context of a feature screen opened for `child`.
-RouteContext contextFor(const std::shared_ptr<Student>& child, std::map<RouteParameter, std::string> parameters = {}) {
+RouteContext contextFor(const std::shared_ptr<Student>& child) {
     RouteContext context;
     context.child = child;
-    context.parameters = std::move(parameters);
     return context;
 }
 
@@ -517,19 +516,14 @@ void HomeController::showNoChildAlert() {
     alert->show();
 }
 
-void HomeController::open(const Destination& destination, const RouteContext& context) {
-    if (auto screen = Router::shared().screenFor(destination, context)) push(screen);
-}
-
 void HomeController::leftBarButtonItem1Pressed() {
-    open(route::UserFeedbackController,
-         contextFor(nullptr, {{route::param::userCode, parent ? parent->parentCode : std::string()}}));
+    open(route::UserFeedbackController, {}, {.userCode = parent ? parent->parentCode : std::string()});
 }
 
 void HomeController::stuInfo() {
     auto child = currentStudent();
     if (!child) return;
-    auto context = contextFor(child, {});
+    auto context = contextFor(child);
     context.image = userView->image;
     open(route::ChangeStuInfoViewController, context);
 }
@@ -668,62 +662,36 @@ void HomeController::pressBtn(Control& sender) {
     bool kinder = isKindergarten(child.get());
     std::string today = formatDate(platform::clock().now(), "yyyy-MM-dd");
     std::string classCode = child->classes ? child->classes->classCode : std::string();
-    const Destination* destination = nullptr;
-    std::map<RouteParameter, std::string> parameters;
+    const RouteContext context = contextFor(child);
     switch (sender.tag) {
         case 1000:
-            destination = &route::ClassFieldController;
-            parameters = {{route::param::classCode, classCode}};
-            break;
+            return open(route::ClassFieldController, context, {.classCode = classCode});
         case 1001:
-            destination = &route::PaymentController;
-            parameters = {{route::param::stuCode, child->stuCode}};
-            break;
+            return open(route::PaymentController, context, {.stuCode = child->stuCode});
         case 1002:
-            if (kinder) {
-                destination = &route::WeekPlanViewController;
-            } else {
-                destination = &route::CourseTableViewController;
-                parameters = {{route::param::classCode, classCode},
-                              {route::param::className, child->classes ? child->classes->nickname : std::string()},
-                              {route::param::schoolName, child->school ? child->school->schoolName : std::string()},
-                              {route::param::gradeName, child->classes ? child->classes->gradeName : std::string()}};
-            }
-            break;
+            if (kinder) return open(route::WeekPlanViewController, context);
+            return open(route::CourseTableViewController, context,
+                        {.classCode = classCode,
+                         .className = child->classes ? child->classes->nickname : std::string(),
+                         .schoolName = child->school ? child->school->schoolName : std::string(),
+                         .gradeName = child->classes ? child->classes->gradeName : std::string()});
         case 2000:
-            if (kinder) {
-                destination = &route::Home_sch_InactiveController;
-            } else {
-                destination = &route::HomeworkViewController;
-                parameters = {{route::param::date, today}};
-            }
-            break;
+            if (kinder) return open(route::Home_sch_InactiveController, context);
+            return open(route::HomeworkViewController, context, {.date = today});
         case 2001:
-            if (kinder) {
-                destination = &route::EducationalLogController;
-            } else {
-                destination = &route::TestScoresViewController;
-                parameters = {{route::param::stuCode, child->stuCode}};
-            }
-            break;
+            if (kinder) return open(route::EducationalLogController, context);
+            return open(route::TestScoresViewController, context, {.stuCode = child->stuCode});
         case 2002:
-            destination = &route::SchoolMienViewController;
-            break;
+            return open(route::SchoolMienViewController, context);
         case 3000:
-            destination = &route::TimeCardViewController;
-            parameters = {{route::param::date, today}, {route::param::type, "0"}};
-            break;
+            return open(route::TimeCardViewController, context, {.date = today, .type = 0});
         case 3001:
-            destination = &route::MyCalendarDemoViewController;
-            parameters = {{route::param::type, "2"}};
-            break;
+            return open(route::MyCalendarDemoViewController, context, {.type = 2});
         case 3002:
-            open(route::QuestionnaireViewController, RouteContext{});
-            return;
+            return open(route::QuestionnaireViewController, RouteContext{});
         default:
             return;
     }
-    open(*destination, contextFor(child, std::move(parameters)));
 }
 
 void HomeController::hideOrDisplayMarkViewIndex(std::size_t index) {
@@ -766,41 +734,37 @@ void HomeController::hideOrDisplayMarkView() {
 // ---------------------------------------------------------------- push hand-off
 
 void HomeController::dealWithNotificationInfo() {
-    const std::string type = app->notificationRequestType;
-    const Json& param = app->notificationParameter;
-    if (type == "FINDMYCLASSPOST") {
-        open(route::ClassFieldController,
-             contextFor(nullptr, {{route::param::classCode, jString(param, "classCode")}}));
-    } else if (type == "FINDPAYPROJECTDETAILS") {
-        std::string proCode = jString(param, "proCode");
+    const handoff::Target target = app->notificationTarget;
+    if (auto* post = std::get_if<handoff::ClassPost>(&target)) {
+        open(route::ClassFieldController, {}, {.classCode = post->classCode});
+    } else if (auto* fee = std::get_if<handoff::FeeProject>(&target)) {
+        std::string proCode = fee->proCode;
         if (students.size() == 1) {
             openPaymentDetail(students[0] ? students[0]->stuCode : std::string(), proCode);
         } else if (students.size() >= 2) {
             std::string stuCodes;
             for (auto& s : students) stuCodes += (s ? s->stuCode : std::string()) + ",";
             stuCodes.pop_back();
-            ServerRequests::send(op::FINDPAYPRJSTUCODE{.proCode = proCode, .stuCodes = stuCodes},
-                                 guarded<HomeController>([proCode](HomeController& me, const ServerReply& reply) {
-                                     if (reply.succeeded())
-                                         me.openPaymentDetail(jString(reply.json, "RESULT"), proCode);
-                                     else if (reply.refused())
-                                         platform::log("FINDPAYPRJSTUCODE: " + reply.message);
-                                 }));
+            ServerRequests::send(
+                op::FINDPAYPRJSTUCODE{.proCode = proCode, .stuCodes = stuCodes},
+                guarded<HomeController>([proCode](HomeController& me, const ResultOf<op::FINDPAYPRJSTUCODE>& reply) {
+                    if (reply.succeeded())
+                        me.openPaymentDetail(reply.model, proCode);
+                    else if (reply.refused())
+                        platform::log("FINDPAYPRJSTUCODE: " + reply.message);
+                }));
         }
-    } else if (type == "FINDLEAVEDETAIL") {
-        std::string stuCode = jString(param, "stuCode");
+    } else if (auto* leave = std::get_if<handoff::Leave>(&target)) {
         std::shared_ptr<Student> match;
         for (auto& s : students)
-            if (s && s->stuCode == stuCode) match = s;
-        open(route::LeaveContentController,
-             contextFor(match, {{route::param::leaveCode, jString(param, "leaveCode")}}));
+            if (s && s->stuCode == leave->stuCode) match = s;
+        open(route::LeaveContentController, contextFor(match), {.leaveCode = leave->leaveCode});
     }
     app->isLaunchedByNotification = false;
 }
 
 void HomeController::openPaymentDetail(const std::string& stuCode, const std::string& proCode) {
-    open(route::PaymentDetailViewController,
-         contextFor(nullptr, {{route::param::stuCode, stuCode}, {route::param::proCode, proCode}}));
+    open(route::PaymentDetailViewController, {}, {.stuCode = stuCode, .proCode = proCode});
 }
 
 // ---------------------------------------------------------------- beat and re-login

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/RootViewController.h"
+#include "common/Router.h"
 #include "platform/Timer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -35,8 +36,6 @@ class SADockItem;
 class Student;
 class Parent;
 class SignedInSession;
-struct RouteContext;
-class Destination;
 class Advertising;
 class HomeBtn;
 class NameButton;
@@ -178,7 +177,11 @@ private:
     void showNoChildAlert();
     void push(const std::shared_ptr<platform::ViewController>& screen);
     // Pushes the route table's screen for `destination`, if it has one.
-    void open(const Destination& destination, const RouteContext& context);
+    template <class P>
+    void open(const Destination<P>& destination, const RouteContext& context,
+              const std::type_identity_t<P>& parameters = {}) {
+        if (auto screen = Router::shared().screenFor(destination, context, parameters)) push(screen);
+    }
     // Writes the child's codes into the signed-in state.
     void writeSignedInState(const Student* child);
     // The current child becomes `index`, as a row choice of the switcher.

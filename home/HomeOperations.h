@@ -4,6 +4,8 @@
 // Thread-safe: the declarations are constant.
 #pragma once
 
+#include "common/HomeNotice.h"
+#include "common/ReplyReaders.h"
 #include "common/ServerOperations.h"
 
 namespace op {
@@ -17,12 +19,14 @@ struct BEATLIVENESSP {
 
 struct FINDPAYPRJSTUCODE {
     static constexpr ServerOperation operation{"FINDPAYPRJSTUCODE", SuccessRule::ReturnCode};
+    static constexpr auto reply = &replyread::resultText;  // the child's code
     Text<"proCode"> proCode;
     Text<"stuCodes"> stuCodes;
 };
 
 struct GETNOTICES {
     static constexpr ServerOperation operation{"GETNOTICES", SuccessRule::ReturnCode};
+    static constexpr auto reply = &HomeNoticeResult::homeNoticeResultWithDict;
     Text<"schoolCode"> schoolCode;
     Text<"parentCode"> parentCode;
     Text<"lastTime"> lastTime;

@@ -10,7 +10,6 @@
 #include "home/SchoolSquareTableViewCell.h"
 #include "platform/Clock.h"
 #include "platform/Dates.h"
-#include "platform/Json.h"
 #include "platform/UserDefaults.h"
 
 using namespace platform;
@@ -72,44 +71,45 @@ void NoticeViewController::reloadTableViewDataSource() {
 
     // The key is captured now: the reply is saved for the child it was asked for.
     std::string key = lastRefreshKey(student.get());
-    ServerRequests::send(op::GETNOTICES{.schoolCode = schoolCodeOf(student.get()),
-                                        .parentCode = parentCode,
-                                        .lastTime = kNoRefresh,
-                                        .classCode = classCodeOf(student.get())},
-                         guarded<NoticeViewController>([key](NoticeViewController& me, const ServerReply& reply) {
-                             if (reply.networkFailure()) {
-                                 me.doneLoadingTableViewData();
-                                 me.showMessage(kNetworkFailure);
-                                 return;
-                             }
-                             auto result = HomeNoticeResult::homeNoticeResultWithDict(reply.json);
-                             if (reply.succeeded()) {
-                                 if (result->notices && !result->notices->empty()) {
-                                     me.dataList = *result->notices;
-                                     if (me.emptyLabel) {
-                                         me.emptyLabel->removeFromSuperview();
-                                         me.emptyLabel = nullptr;
-                                     }
-                                     me.myTableView->reloadData();
-                                     me.lastTime = formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss");
-                                     UserDefaults::standard().setString(key, me.lastTime);
-                                     UserDefaults::standard().synchronize();
-                                 }
-                             } else {
-                                 me.showMessage(result->returnMsg);
-                                 if (me.dataList.empty() && !me.emptyLabel) {
-                                     auto root = me.view();
-                                     me.emptyLabel = make<Label>(Rect(0, 50, root->frame().width(), 30));
-                                     me.emptyLabel->textAlignment = TextAlignment::Center;
-                                     me.emptyLabel->font = Font::system(17);
-                                     me.emptyLabel->backgroundColor = Color::clear();
-                                     me.emptyLabel->text = kEmptyText;
-                                     root->addSubview(me.emptyLabel);
-                                     // The table keeps scrolling, so a pull can try again.
-                                 }
-                             }
-                             me.doneLoadingTableViewData();
-                         }));
+    ServerRequests::send(
+        op::GETNOTICES{.schoolCode = schoolCodeOf(student.get()),
+                       .parentCode = parentCode,
+                       .lastTime = kNoRefresh,
+                       .classCode = classCodeOf(student.get())},
+        guarded<NoticeViewController>([key](NoticeViewController& me, const ResultOf<op::GETNOTICES>& reply) {
+            if (reply.networkFailure()) {
+                me.doneLoadingTableViewData();
+                me.showMessage(kNetworkFailure);
+                return;
+            }
+            const auto& result = reply.model;
+            if (reply.succeeded()) {
+                if (result->notices && !result->notices->empty()) {
+                    me.dataList = *result->notices;
+                    if (me.emptyLabel) {
+                        me.emptyLabel->removeFromSuperview();
+                        me.emptyLabel = nullptr;
+                    }
+                    me.myTableView->reloadData();
+                    me.lastTime = formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss");
+                    UserDefaults::standard().setString(key, me.lastTime);
+                    UserDefaults::standard().synchronize();
+                }
+            } else {
+                me.showMessage(result->returnMsg);
+                if (me.dataList.empty() && !me.emptyLabel) {
+                    auto root = me.view();
+                    me.emptyLabel = make<Label>(Rect(0, 50, root->frame().width(), 30));
+                    me.emptyLabel->textAlignment = TextAlignment::Center;
+                    me.emptyLabel->font = Font::system(17);
+                    me.emptyLabel->backgroundColor = Color::clear();
+                    me.emptyLabel->text = kEmptyText;
+                    root->addSubview(me.emptyLabel);
+                    // The table keeps scrolling, so a pull can try again.
+                }
+            }
+            me.doneLoadingTableViewData();
+        }));
 }
 
 void NoticeViewController::doneLoadingTableViewData() {

@@ -74,15 +74,17 @@ void ClassContactsScreen::getData() {
     std::weak_ptr<Student> askedFor = currentStudent;
     ServerRequests::send(
         op::GETTEACHERCONTACT{.classCode = classCode(), .parentCode = SignedInSession::shared()->parentCode()},
-        guarded<ClassContactsScreen>(
-            [askedFor](ClassContactsScreen& me, const ServerReply& reply) { me.onContacts(askedFor.lock(), reply); }));
+        guarded<ClassContactsScreen>([askedFor](ClassContactsScreen& me, const ResultOf<op::GETTEACHERCONTACT>& reply) {
+            me.onContacts(askedFor.lock(), reply);
+        }));
 }
 
-void ClassContactsScreen::onContacts(const std::shared_ptr<Student>& askedFor, const ServerReply& reply) {
+void ClassContactsScreen::onContacts(const std::shared_ptr<Student>& askedFor,
+                                     const ResultOf<op::GETTEACHERCONTACT>& reply) {
     // The contacts of a child no longer shown: the newer request's reply follows.
     if (askedFor != currentStudent) return;
     if (reply.succeeded()) {
-        auto info = ContactInfo::ContactInfoWithDict(reply.json);
+        const auto& info = reply.model;
         hideProgress();
         teachersList = info->teachers.value_or(std::vector<std::shared_ptr<Teacher>>{});
         parentList = info->parents.value_or(std::vector<std::shared_ptr<Parent>>{});

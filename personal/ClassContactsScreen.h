@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/RootViewController.h"
+#include "common/ServerRequests.h"
 #include "personal/ContactCells.h"
 #include "platform/ui/SimpleControls.h"
 #include "platform/ui/TableView.h"
@@ -30,7 +31,6 @@ class LogInResult;
 class Student;
 class Teacher;
 class Parent;
-struct ServerReply;
 
 class ClassContactsScreen : public RootViewController,
                             public platform::TableViewDataSource,
@@ -101,7 +101,7 @@ protected:
     std::string classCode() const;
 
 private:
-    void onContacts(const std::shared_ptr<Student>& askedFor, const ServerReply& reply);
+    void onContacts(const std::shared_ptr<Student>& askedFor, const ResultOf<op::GETTEACHERCONTACT>& reply);
     void removeTables();
     std::shared_ptr<platform::TableView> makeTable();
     // The row tapped while another teacher was expanded.

@@ -21,16 +21,6 @@
 using namespace platform;
 
 namespace {
-const ModelField<DiscoverEntry> kDiscoverEntryFields[] = {
-    {"createTime", &DiscoverEntry::createTime},
-    {"icon", &DiscoverEntry::icon},
-    {"exploreId", &DiscoverEntry::exploreId},
-    {"name", &DiscoverEntry::name},
-    {"url", &DiscoverEntry::url},
-    {"note", &DiscoverEntry::note},
-    {"isvalid", &DiscoverEntry::isvalid},
-};
-
 struct FixedEntry {
     const char* title;
     const char* image;
@@ -42,16 +32,6 @@ std::string queryValue(const std::string& value) {
     return percentEncode(value);
 }
 }  // namespace
-
-FieldTable<DiscoverEntry> DiscoverEntry::fields() {
-    return kDiscoverEntryFields;
-}
-
-std::shared_ptr<DiscoverEntry> DiscoverEntry::entryWithDict(const Json& dict) {
-    auto entry = std::make_shared<DiscoverEntry>();
-    readFields(*entry, dict);
-    return entry;
-}
 
 void DiscoverViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
@@ -85,19 +65,19 @@ void DiscoverViewController::reloadTableViewDataSource() {
 }
 
 void DiscoverViewController::sendExplores(bool refresh) {
-    ServerRequests::send(op::FINDEXPLORES{.stuCode = stuCode,
-                                          .lastTime = "1970-01-01",
-                                          .parentCode = parentCode,
-                                          .cityCode = parent ? parent->cityCode : std::string()},
-                         guarded<DiscoverViewController>([refresh](DiscoverViewController& me, const ServerReply& r) {
-                             me.onExplores(refresh, r);
-                         }));
+    ServerRequests::send(
+        op::FINDEXPLORES{.stuCode = stuCode,
+                         .lastTime = "1970-01-01",
+                         .parentCode = parentCode,
+                         .cityCode = parent ? parent->cityCode : std::string()},
+        guarded<DiscoverViewController>(
+            [refresh](DiscoverViewController& me, const ResultOf<op::FINDEXPLORES>& r) { me.onExplores(refresh, r); }));
 }
 
-void DiscoverViewController::onExplores(bool refresh, const ServerReply& reply) {
+void DiscoverViewController::onExplores(bool refresh, const ResultOf<op::FINDEXPLORES>& reply) {
     if (reply.succeeded()) {
         // Each good reply gives the whole list: it replaces what was shown.
-        entries = decodeObjects(jArray(reply.json, "RESULT"), DiscoverEntry::entryWithDict);
+        entries = reply.model;
         tableView->reloadData();
     } else {
         showMessage(reply.networkFailure() ? kNetworkFailure : reply.message, 0.5);
@@ -161,11 +141,10 @@ void DiscoverViewController::didSelectRow(TableView& table, IndexPath ip) {
         return;
     }
     if (ip.section == kFeatureSection) {
-        const Destination& destination = ip.row == 0   ? route::ActivityViewController
-                                         : ip.row == 1 ? route::SupportOfLoveController
-                                                       : route::ServiceViewController;
-        if (auto screen = Router::shared().screenFor(destination, RouteContext{}))
-            nav->pushViewController(screen, true);
+        const Destination<>& destination = ip.row == 0   ? route::ActivityViewController
+                                           : ip.row == 1 ? route::SupportOfLoveController
+                                                         : route::ServiceViewController;
+        if (auto screen = Router::shared().screenFor(destination)) nav->pushViewController(screen, true);
         return;
     }
     if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= entries.size()) return;

@@ -21,29 +21,15 @@
 
 #include "common/ModelFields.h"
 #include "common/RootViewController.h"
+#include "common/ServerRequests.h"
+#include "personal/DiscoverEntry.h"
+#include "personal/PersonalOperations.h"
 #include "platform/JsonFwd.h"
 #include "platform/ui/RefreshViews.h"
 #include "platform/ui/TableView.h"
 #include "widgets/QRReaderController.h"
 
 class Parent;
-struct ServerReply;
-
-// One web entry of the "FINDEXPLORES" reply; every value is text ("" when
-// missing). Only name, icon and url are shown and used.
-class DiscoverEntry {
-public:
-    static std::shared_ptr<DiscoverEntry> entryWithDict(const platform::Json& dict);
-    static FieldTable<DiscoverEntry> fields();
-
-    std::string createTime;
-    std::string icon;
-    std::string exploreId;
-    std::string name;
-    std::string url;
-    std::string note;
-    std::string isvalid;
-};
 
 class DiscoverViewController : public RootViewController,
                                public platform::TableViewDataSource,
@@ -94,6 +80,6 @@ public:
 
 private:
     void sendExplores(bool refresh);
-    void onExplores(bool refresh, const ServerReply& reply);
+    void onExplores(bool refresh, const ResultOf<op::FINDEXPLORES>& reply);
     void openPage(const std::string& address, const std::string& title);
 };

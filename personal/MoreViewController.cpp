@@ -1,8 +1,6 @@
 #include "personal/MoreViewController.h"
 
 #include <any>
-#include <cmath>
-#include <cstdlib>
 #include <map>
 
 #include "common/CustomMethod.h"
@@ -12,6 +10,7 @@
 #include "common/ParentLogin.h"
 #include "common/Router.h"
 #include "common/ServerConfig.h"
+#include "common/ShownNumber.h"
 #include "common/SignedInSession.h"
 #include "personal/AssistFunctionController.h"
 #include "personal/DiscoverTableViewCell.h"
@@ -28,20 +27,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "widgets/FunctionViewController.h"
-
-namespace {
-
-// The points as sent, or 0 when there are none or the number is beyond any
-// real account (a billion either way) or no number at all.
-std::string shownPoints(const std::string& penny) {
-    if (penny.empty()) return "0";
-    char* end = nullptr;
-    double points = std::strtod(penny.c_str(), &end);
-    if (end == penny.c_str() || *end != '\0' || !std::isfinite(points) || std::fabs(points) > 1e9) return "0";
-    return penny;
-}
-
-}  // namespace
 
 using namespace platform;
 
@@ -140,7 +125,7 @@ std::shared_ptr<TableViewCell> MoreViewController::cellForRow(TableView& table, 
         ImageCache::shared().setImage(cell->imgView, p ? cm.getUrlPathFromStr(p->headPhoto).value_or("") : "", "家长");
         cell->parentNameLabel->text = p ? p->parentName : "";
         cell->parentPhoneLabel->text = p ? p->mobilePhone : "";
-        cell->jifenLabel->text = "当前积分：" + shownPoints(p ? p->penny : std::string());
+        cell->jifenLabel->text = "当前积分：" + shown::number(p ? p->penny : std::string(), shown::kPoints, "0");
         cell->delegate = self<MoreViewController>();
         return cell;
     }
@@ -304,6 +289,6 @@ void MoreViewController::logOut() {
     session->isTokaloConnect = false;
     session->allFriends.clear();
 
-    auto login = Router::shared().screenFor(route::LoginViewController, RouteContext{});
+    auto login = Router::shared().screenFor(route::LoginViewController);
     if (window && login) window->setRootViewController(login);
 }

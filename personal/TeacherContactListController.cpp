@@ -56,17 +56,18 @@ void TeacherContactListController::viewDidLoad() {
     showProgress("正在努力加载数据...");
     ServerRequests::send(
         op::GETTEACHERCONTACT{.classCode = classCode, .parentCode = SignedInSession::shared()->parentCode()},
-        guarded<TeacherContactListController>([](TeacherContactListController& me, const ServerReply& reply) {
-            if (reply.networkFailure()) return me.showMessage(kNetworkFailure, 0.5);
-            if (!reply.succeeded()) return me.showMessage(reply.message, 0.5);
-            auto info = ContactInfo::ContactInfoWithDict(reply.json);
-            me.hideProgress();
-            me.teachersList = info->teachers.value_or(std::vector<std::shared_ptr<Teacher>>{});
-            me.parentList = info->parents.value_or(std::vector<std::shared_ptr<Parent>>{});
-            me.isOpen = false;
-            me.selectIndex.reset();
-            me.myTableView->reloadData();
-        }));
+        guarded<TeacherContactListController>(
+            [](TeacherContactListController& me, const ResultOf<op::GETTEACHERCONTACT>& reply) {
+                if (reply.networkFailure()) return me.showMessage(kNetworkFailure, 0.5);
+                if (!reply.succeeded()) return me.showMessage(reply.message, 0.5);
+                const auto& info = reply.model;
+                me.hideProgress();
+                me.teachersList = info->teachers.value_or(std::vector<std::shared_ptr<Teacher>>{});
+                me.parentList = info->parents.value_or(std::vector<std::shared_ptr<Parent>>{});
+                me.isOpen = false;
+                me.selectIndex.reset();
+                me.myTableView->reloadData();
+            }));
 }
 
 std::shared_ptr<Teacher> TeacherContactListController::teacherAt(int section) const {

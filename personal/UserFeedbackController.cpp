@@ -12,9 +12,10 @@
 
 using namespace platform;
 
-std::shared_ptr<UserFeedbackController> UserFeedbackController::withRoute(const RouteContext& context) {
+std::shared_ptr<UserFeedbackController> UserFeedbackController::withRoute(
+    const RouteContext& context, const route::param::UserFeedbackController& parameters) {
     auto screen = std::make_shared<UserFeedbackController>();
-    screen->userCode = context.text(route::param::userCode);
+    screen->userCode = parameters.userCode;
     return screen;
 }
 
@@ -60,12 +61,11 @@ void UserFeedbackController::viewDidLoad() {
             ServerRequests::send(op::FINDFEEDBACKS{.userCode = me.userCode,
                                                    .pageNumber = ServerRequests::page(page),
                                                    .parentCode = SignedInSession::shared()->parentCode()},
-                                 [done](const ServerReply& r) {
+                                 [done](const ResultOf<op::FINDFEEDBACKS>& r) {
                                      using Result = PagedList<UserFeedBack>::Result;
                                      if (r.networkFailure()) return done(Result::networkFailure());
                                      if (!r.succeeded()) return done(Result::refused(r.message));
-                                     const Json& feedbacks = jArray(jObject(r.json, "RESULT"), "feedbacks");
-                                     done(Result::good(decodeObjects(feedbacks, UserFeedBack::userFeedBackWithDict)));
+                                     done(Result::good(r.model));
                                  });
         });
     list = std::make_shared<PagedList<UserFeedBack>>(settings, fetch);

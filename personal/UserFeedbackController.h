@@ -20,6 +20,10 @@
 #include "platform/ui/PagedList.h"
 #include "platform/ui/TableView.h"
 
+namespace route::param {
+struct UserFeedbackController;
+}  // namespace route::param
+
 class UserFeedbackController : public RootViewController,
                                public platform::TableViewDataSource,
                                public platform::TableViewDelegate {
@@ -27,7 +31,8 @@ public:
     static constexpr const char* kEmptyText = "还没有用户反馈相关内容哦";
 
     // Made by the route table from the opener's context.
-    static std::shared_ptr<UserFeedbackController> withRoute(const RouteContext& context);
+    static std::shared_ptr<UserFeedbackController> withRoute(const RouteContext& context,
+                                                             const route::param::UserFeedbackController& parameters);
     ~UserFeedbackController() override;
 
     std::string userCode;

@@ -7,7 +7,6 @@
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "personal/PersonalOperations.h"
-#include "platform/Json.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/NavigationController.h"
 #include "widgets/ChangeParentInfoTableViewCell.h"
@@ -40,11 +39,12 @@ std::vector<std::string> picturePaths(const std::string& text) {
 
 }  // namespace
 
-std::shared_ptr<UserInfoController> UserInfoController::withRoute(const RouteContext& context) {
+std::shared_ptr<UserInfoController> UserInfoController::withRoute(const RouteContext& context,
+                                                                  const route::param::UserInfoController& parameters) {
     auto screen = std::make_shared<UserInfoController>();
-    screen->userId = context.text(route::param::userId);
-    screen->userName = context.text(route::param::userName);
-    screen->userHeadPhoto = context.text(route::param::userHeadPhoto);
+    screen->userId = parameters.userId;
+    screen->userName = parameters.userName;
+    screen->userHeadPhoto = parameters.userHeadPhoto;
     screen->parent = SignedInSession::shared()->parent;
     return screen;
 }
@@ -83,17 +83,16 @@ void UserInfoController::initData() {
     showProgress("努力获取数据...");
     ServerRequests::send(
         op::FINDBODYINFO{.objCode = userId, .objType = type, .parentCode = SignedInSession::shared()->parentCode()},
-        guarded<UserInfoController>([](UserInfoController& me, const ServerReply& reply) {
+        guarded<UserInfoController>([](UserInfoController& me, const ResultOf<op::FINDBODYINFO>& reply) {
             if (reply.networkFailure()) return me.showMessage(kNetworkFailure);
             if (!reply.succeeded()) return me.showMessage(reply.message);
-            const Json& result = jObject(reply.json, "RESULT");
-            const Json& person = jObject(result, "obj");
-            me.images = picturePaths(jString(result, "images"));
-            me.gexingqianming = jString(person, "idiograph");
+            const auto& profile = reply.model;
+            me.images = picturePaths(profile.images);
+            me.gexingqianming = profile.idiograph;
             if (me.type == "P")
-                me.detailText = jString(result, "relObj") + "的" + jString(person, "relation");
+                me.detailText = profile.relObj + "的" + profile.relation;
             else
-                me.detailText = jString(result, "relObj") + "老师";
+                me.detailText = profile.relObj + "老师";
             me.myTableView->reloadData();
             me.hideProgress();
         }));
@@ -174,9 +173,7 @@ double UserInfoController::heightForRow(TableView&, IndexPath ip) {
 void UserInfoController::didSelectRow(TableView& table, IndexPath ip) {
     table.deselectRow(ip, true);
     if (ip.section != 1 || ip.row != 1 || images.empty()) return;
-    RouteContext context;
-    context.parameters = {{route::param::parentCode, userId}, {route::param::type, type}};
-    auto posts = Router::shared().screenFor(route::UserInfoFieldController, context);
+    auto posts = Router::shared().screenFor(route::UserInfoFieldController, {}, {.parentCode = userId, .type = type});
     auto* nav = navigationController();
     if (posts && nav) nav->pushViewController(posts, true);
 }

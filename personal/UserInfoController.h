@@ -31,6 +31,10 @@
 
 class Parent;
 
+namespace route::param {
+struct UserInfoController;
+}  // namespace route::param
+
 class UserInfoController : public RootViewController,
                            public platform::TableViewDataSource,
                            public platform::TableViewDelegate {
@@ -42,7 +46,8 @@ public:
 
     // Made by the route table: parameters "userId", "userName" and
     // "userHeadPhoto"; the context's parent is the signed-in parent.
-    static std::shared_ptr<UserInfoController> withRoute(const RouteContext& context);
+    static std::shared_ptr<UserInfoController> withRoute(const RouteContext& context,
+                                                         const route::param::UserInfoController& parameters);
 
     // Set by the opener.
     std::string userId;

@@ -1,4 +1,5 @@
 #include "platform/HtmlText.h"
+#include "platform/Text.h"
 
 #include <gumbo.h>
 
@@ -641,27 +642,6 @@ bool isSafeStyle(const char* value) {
            v.find("@import") == std::string::npos;
 }
 
-void appendEscaped(std::string& out, const char* text, bool attribute) {
-    for (const char* p = text; *p; ++p) {
-        switch (*p) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += attribute ? "&quot;" : "\"";
-                break;
-            default:
-                out += *p;
-        }
-    }
-}
-
 const GumboVector* childrenOf(const GumboNode* node) {
     if (node->type == GUMBO_NODE_DOCUMENT) return &node->v.document.children;
     if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) return &node->v.element.children;
@@ -697,7 +677,7 @@ std::string sanitizedHtml(std::string_view html) {
             case GUMBO_NODE_TEXT:
             case GUMBO_NODE_WHITESPACE:
             case GUMBO_NODE_CDATA:
-                appendEscaped(out, child->v.text.text, false);
+                appendMarkupEscaped(out, child->v.text.text, false);
                 break;
             case GUMBO_NODE_ELEMENT: {
                 const GumboTag tag = child->v.element.tag;
@@ -718,7 +698,7 @@ std::string sanitizedHtml(std::string_view html) {
                     if (address && !isSafeAddress(a->value, tag == GUMBO_TAG_A)) continue;
                     if (std::strcmp(a->name, "style") == 0 && !isSafeStyle(a->value)) continue;
                     out += std::string(" ") + a->name + "=\"";
-                    appendEscaped(out, a->value, true);
+                    appendMarkupEscaped(out, a->value, true);
                     out += "\"";
                 }
                 out += ">";

@@ -1,4 +1,5 @@
 #include "platform/PropertyList.h"
+#include "platform/Text.h"
 
 namespace platform {
 
@@ -6,21 +7,7 @@ namespace {
 
 std::string escapeXml(std::string_view text) {
     std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
+    appendMarkupEscaped(out, text, false);
     return out;
 }
 

@@ -207,4 +207,25 @@ std::size_t lastGraphemeStart(std::string_view text) {
     return cps[i].first;
 }
 
+void appendMarkupEscaped(std::string& out, std::string_view text, bool quotes) {
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += quotes ? "&quot;" : "\"";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
 }  // namespace platform

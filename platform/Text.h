@@ -29,6 +29,10 @@ bool isValidUtf8(std::string_view text);
 // `text` with each byte that does not belong to a UTF-8 character replaced by
 // U+FFFD (as utf16Length and charCount count it: one character a byte).
 std::string toValidUtf8(std::string_view text);
+// Appends `text` with &, < and > written as entities, and " too when
+// `quotes` (inside an attribute's value): for markup we write ourselves.
+void appendMarkupEscaped(std::string& out, std::string_view text, bool quotes);
+
 // Length in UTF-16 code units (what the phone counts as a text's length).
 std::size_t utf16Length(std::string_view text);
 // Length in characters (Unicode code points).

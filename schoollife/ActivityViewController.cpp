@@ -91,12 +91,11 @@ void ActivityViewController::viewDidLoad() {
     settings.emptyTextY = 50;
     const std::string school = schCode, parent = parentCode;
     auto fetch = [school, parent](const Json& page, std::function<void(PagedList<Activity>::Result)> done) {
-        ServerRequests::send(
-            op::GETSPLENDORLIST{.schCode = school,
-                                .createCode = parent,
-                                .pageNumber = ServerRequests::page(page),
-                                .parentCode = parent},
-            pageReply(done, [](const Json& j) { return ActivityResult::activityResultWithDict(j)->activities; }));
+        ServerRequests::send(op::GETSPLENDORLIST{.schCode = school,
+                                                 .createCode = parent,
+                                                 .pageNumber = ServerRequests::page(page),
+                                                 .parentCode = parent},
+                             pageReply(done, &ActivityResult::activities));
     };
     list = std::make_shared<PagedList<Activity>>(settings, fetch);
     list->attach(myTableView, root, HUD);

@@ -2,6 +2,7 @@
 
 #include "common/CustomMethod.h"
 #include "common/ServerRequests.h"
+#include "common/ShownNumber.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
@@ -39,7 +40,7 @@ void CheckEnrollCell::setEnroll(std::shared_ptr<CheckEnroll> entry) {
     enroll = std::move(entry);
     titleLabel->text = enroll->enrollName;
     detailLabel->text = enroll->enrollDesc;
-    piaoshuLabel->text = "票数：" + std::to_string(enroll->counts);
+    piaoshuLabel->text = "票数：" + shown::count(enroll->counts, shown::kCount, "");
     ImageCache::shared().setImage(
         imgView, CustomMethod::sharedMethod().getUrlPathFromStr(enroll->enrollImg).value_or(""), "moren3.png");
 }
@@ -66,19 +67,19 @@ void CheckEnrollViewController::viewDidLoad() {
                                                           std::function<void(PagedList<CheckEnroll>::Result)> done) {
             using Result = PagedList<CheckEnroll>::Result;
             const std::string parentCode = SignedInSession::shared()->parentCode();
-            ServerRequests::send(
-                op::GETENROLLLIST{.userCode = parentCode,
-                                  .splendorCode = splendorCode,
-                                  .pageNumber = ServerRequests::page(page),
-                                  .parentCode = parentCode},
-                me.guarded<CheckEnrollViewController>([done](CheckEnrollViewController& me, const ServerReply& r) {
-                    if (r.networkFailure()) return done(Result::networkFailure());
-                    if (!r.succeeded()) return done(Result::refused(r.message));
-                    auto result = CheckEnrollResult::checkEnrollResultWithDict(r.json);
-                    me.isVote = result->isVote;
-                    me.voteCode = result->voteCode;
-                    done(Result::good(result->checkEnrolls));
-                }));
+            ServerRequests::send(op::GETENROLLLIST{.userCode = parentCode,
+                                                   .splendorCode = splendorCode,
+                                                   .pageNumber = ServerRequests::page(page),
+                                                   .parentCode = parentCode},
+                                 me.guarded<CheckEnrollViewController>(
+                                     [done](CheckEnrollViewController& me, const ResultOf<op::GETENROLLLIST>& r) {
+                                         if (r.networkFailure()) return done(Result::networkFailure());
+                                         if (!r.succeeded()) return done(Result::refused(r.message));
+                                         const auto& result = r.model;
+                                         me.isVote = result->isVote;
+                                         me.voteCode = result->voteCode;
+                                         done(Result::good(result->checkEnrolls));
+                                     }));
         });
     list = std::make_shared<PagedList<CheckEnroll>>(settings, fetch);
     list->attach(myTableView, root, HUD);

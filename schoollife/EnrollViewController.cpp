@@ -93,6 +93,7 @@ void EnrollViewController::presentPicker(ImagePickerSourceType source) {
     auto picker = std::make_shared<ImagePickerController>();
     picker->sourceType = source;
     picker->allowsEditing = false;
+    picker->usedWidth = Screen::bounds().width();  // kept no wider than the screen, one pixel a point
     picker->delegate = std::weak_ptr<ImagePickerControllerDelegate>(
         std::static_pointer_cast<ImagePickerControllerDelegate>(self<EnrollViewController>()));
     presentViewController(picker, true);

@@ -76,21 +76,21 @@ void Home_sch_InactiveController::viewDidLoad() {
                                             std::function<void(PagedList<Home_sch_inactive>::Result)> done) {
         using Result = PagedList<Home_sch_inactive>::Result;
         const bool first = page.is_string();
-        ServerRequests::send(
-            op::FINDHOMELAND{.schCode = schCode,
-                             .classCode = classCode,
-                             .year = year,
-                             .page = ServerRequests::page(page),
-                             .parentCode = SignedInSession::shared()->parentCode()},
-            [done, first, classCode](const ServerReply& r) {
-                if (r.networkFailure()) return done(Result::networkFailure());
-                if (!r.succeeded()) return done(Result::refused(r.message));
-                // Every good first page is a refresh, with articles or without.
-                if (first)
-                    UserDefaults::standard().setString(lastTimeKey(classCode),
-                                                       formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
-                done(Result::good(Home_sch_inactiveResult::Home_sch_inactiveResultWithDict(r.json)->home_schs));
-            });
+        ServerRequests::send(op::FINDHOMELAND{.schCode = schCode,
+                                              .classCode = classCode,
+                                              .year = year,
+                                              .page = ServerRequests::page(page),
+                                              .parentCode = SignedInSession::shared()->parentCode()},
+                             [done, first, classCode](const ResultOf<op::FINDHOMELAND>& r) {
+                                 if (r.networkFailure()) return done(Result::networkFailure());
+                                 if (!r.succeeded()) return done(Result::refused(r.message));
+                                 // Every good first page is a refresh, with articles or without.
+                                 if (first)
+                                     UserDefaults::standard().setString(
+                                         lastTimeKey(classCode),
+                                         formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
+                                 done(Result::good(r.model->home_schs));
+                             });
     };
     list = std::make_shared<PagedList<Home_sch_inactive>>(settings, fetch);
     list->attach(myTableView, root, HUD);

@@ -115,13 +115,12 @@ void LoveRecordController::viewDidLoad() {
     const std::string assistCode = love ? love->assistCode : std::string();
     auto fetch = [assistCode](const Json& page, std::function<void(PagedList<LoveTrack>::Result)> done) {
         const std::string parentCode = SignedInSession::shared()->parentCode();
-        ServerRequests::send(
-            op::FINDLOVETRACKS{.assistCode = assistCode,
-                               .proposerCode = parentCode,
-                               .proposerType = "P",
-                               .pageNumber = ServerRequests::page(page),
-                               .parentCode = parentCode},
-            pageReply(done, [](const Json& j) { return LoveTrackResult::loveTrackResultWithDict(j)->tracks; }));
+        ServerRequests::send(op::FINDLOVETRACKS{.assistCode = assistCode,
+                                                .proposerCode = parentCode,
+                                                .proposerType = "P",
+                                                .pageNumber = ServerRequests::page(page),
+                                                .parentCode = parentCode},
+                             pageReply(done, &LoveTrackResult::tracks));
     };
     list = std::make_shared<PagedList<LoveTrack>>(settings, fetch);
     list->attach(myTableView, root, HUD);

@@ -28,12 +28,11 @@ void PairRecordController::viewDidLoad() {
     settings.refusedFirstPageDelay = 0.5;
     auto fetch = [](const Json& page, std::function<void(PagedList<LoveAssist>::Result)> done) {
         const std::string parentCode = SignedInSession::shared()->parentCode();
-        ServerRequests::send(
-            op::FINDOWNLOVEASSISTS{.proposerCode = parentCode,
-                                   .proposerType = "P",
-                                   .pageNumber = ServerRequests::page(page),
-                                   .parentCode = parentCode},
-            pageReply(done, [](const Json& j) { return LoveAssistResult::loveAssistResultWithDict(j)->loveAssists; }));
+        ServerRequests::send(op::FINDOWNLOVEASSISTS{.proposerCode = parentCode,
+                                                    .proposerType = "P",
+                                                    .pageNumber = ServerRequests::page(page),
+                                                    .parentCode = parentCode},
+                             pageReply(done, &LoveAssistResult::loveAssists));
     };
     list = std::make_shared<PagedList<LoveAssist>>(settings, fetch);
     list->attach(myTableView, root, HUD);

@@ -7,18 +7,38 @@
 // Thread-safe: the declarations are constant.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "common/SchoolMien.h"
+#include "common/SchoolPost.h"
 #include "common/ServerOperations.h"
+#include "platform/JsonFwd.h"
+#include "schoollife/ActivityModels.h"
+#include "schoollife/CharityModels.h"
+
+// The replies read as a list, not a model of their own (SchoolLifeOperations.cpp).
+namespace schoollifereply {
+
+// One mien per object of "RESULT".
+std::vector<std::shared_ptr<SchoolMien>> miens(const platform::Json& reply);
+// One post per object of "RESULT".
+std::vector<std::shared_ptr<SchoolPost>> posts(const platform::Json& reply);
+
+}  // namespace schoollifereply
 
 namespace op {
 
 struct FINDLOVEASSISTS {
     static constexpr ServerOperation operation{"FINDLOVEASSISTS", SuccessRule::ReturnCode};
+    static constexpr auto reply = &LoveAssistResult::loveAssistResultWithDict;
     PageNumber<"pageNumber"> pageNumber;
     Text<"parentCode"> parentCode;
 };
 
 struct FINDLOVEASSISTDETAIL {
     static constexpr ServerOperation operation{"FINDLOVEASSISTDETAIL", SuccessRule::ReturnCode};
+    static constexpr auto reply = &LovePersonal::lovePersonalWithDict;
     Text<"assistCode"> assistCode;
     Text<"proposerCode"> proposerCode;
     Text<"parentCode"> parentCode;
@@ -41,6 +61,7 @@ struct APPLYLOVEASSIST {
 
 struct FINDOWNLOVEASSISTS {
     static constexpr ServerOperation operation{"FINDOWNLOVEASSISTS", SuccessRule::ReturnCode};
+    static constexpr auto reply = &LoveAssistResult::loveAssistResultWithDict;
     Text<"proposerCode"> proposerCode;
     Text<"proposerType"> proposerType;
     PageNumber<"pageNumber"> pageNumber;
@@ -49,6 +70,7 @@ struct FINDOWNLOVEASSISTS {
 
 struct FINDLOVETRACKS {
     static constexpr ServerOperation operation{"FINDLOVETRACKS", SuccessRule::ReturnCode};
+    static constexpr auto reply = &LoveTrackResult::loveTrackResultWithDict;
     Text<"assistCode"> assistCode;
     Text<"proposerCode"> proposerCode;
     Text<"proposerType"> proposerType;
@@ -67,15 +89,16 @@ struct ADDLOVETRACK {
 
 struct GETSCHOOLMIENS {
     static constexpr ServerOperation operation{"GETSCHOOLMIENS", SuccessRule::ReturnCode};
+    static constexpr auto reply = &schoollifereply::miens;
     Text<"schoolCode"> schoolCode;
     Text<"parentCode"> parentCode;
     Text<"lastTime"> lastTime;
 };
 
-// Its posts count only when the message is "操作成功" as well (the screen
-// checks the code too).
+// Its posts count only when the message is "操作成功" as well as the code "00".
 struct FINDSCHOOLPOST {
-    static constexpr ServerOperation operation{"FINDSCHOOLPOST", SuccessRule::ReturnCode};
+    static constexpr ServerOperation operation{"FINDSCHOOLPOST", SuccessRule::ReturnCodeAndMessage};
+    static constexpr auto reply = &schoollifereply::posts;
     Text<"schoolCode"> schoolCode;
     Text<"lastTime"> lastTime;
     Text<"studentCode"> studentCode;
@@ -84,6 +107,7 @@ struct FINDSCHOOLPOST {
 
 struct GETSPLENDORLIST {
     static constexpr ServerOperation operation{"GETSPLENDORLIST", SuccessRule::ReturnCode};
+    static constexpr auto reply = &ActivityResult::activityResultWithDict;
     Text<"schCode"> schCode;
     Text<"createCode"> createCode;
     PageNumber<"pageNumber"> pageNumber;
@@ -101,6 +125,7 @@ struct ENROLLSPLENDOR {
 
 struct GETENROLLLIST {
     static constexpr ServerOperation operation{"GETENROLLLIST", SuccessRule::ReturnCode};
+    static constexpr auto reply = &CheckEnrollResult::checkEnrollResultWithDict;
     Text<"userCode"> userCode;
     Text<"splendorCode"> splendorCode;
     PageNumber<"pageNumber"> pageNumber;
@@ -118,6 +143,7 @@ struct VOTEENROLL {
 // The parenting garden pages under "page".
 struct FINDHOMELAND {
     static constexpr ServerOperation operation{"FINDHOMELAND", SuccessRule::ReturnCode};
+    static constexpr auto reply = &Home_sch_inactiveResult::Home_sch_inactiveResultWithDict;
     Text<"schCode"> schCode;
     Text<"classCode"> classCode;
     Text<"year"> year;

@@ -23,24 +23,6 @@
 
 using namespace platform;
 
-namespace {
-const ModelField<SchoolMienResult> kSchoolMienResultFields[] = {
-    {"RETURN_CODE", &SchoolMienResult::returnCode},
-    {"RETURN_MSG", &SchoolMienResult::returnMsg},
-};
-}  // namespace
-
-FieldTable<SchoolMienResult> SchoolMienResult::fields() {
-    return kSchoolMienResultFields;
-}
-
-std::shared_ptr<SchoolMienResult> SchoolMienResult::schoolMienResultWithDict(const Json& dict) {
-    auto r = std::make_shared<SchoolMienResult>();
-    readFields(*r, dict);
-    if (r->returnCode == "00") r->miens = decodeObjects(jArray(dict, "RESULT"), SchoolMien::schoolMienWithDict);
-    return r;
-}
-
 SchoolMienCell::SchoolMienCell(CellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier)) {
     auto& m = CustomMethod::sharedMethod();
@@ -128,30 +110,30 @@ void SchoolMienViewController::reloadTableViewDataSource() {
     reloading = true;
     const std::string school = schoolCode();
     lastTime = UserDefaults::standard().stringForKey(lastTimeKey(school)).value_or(kNoTime);
-    ServerRequests::send(
-        op::GETSCHOOLMIENS{.schoolCode = school, .parentCode = parentCode, .lastTime = lastTime},
-        guarded<SchoolMienViewController>([school](SchoolMienViewController& me, const ServerReply& r) {
-            if (r.networkFailure()) {
-                me.doneLoadingTableViewData();
-                me.showMessage(kNetworkFailure);
-                return;
-            }
-            auto result = SchoolMienResult::schoolMienResultWithDict(r.json);
-            if (r.succeeded() && !result->miens.empty()) {
-                // The reply may hold only what changed since lastTime: merged, never put in place of the rest.
-                me.dataList = merged(me.dataList, result->miens);
-                auto& cache = ZorvoDBClient::sharedClient();
-                cache.deleteSchoolMienWithSchoolCode(school);
-                cache.setSchoolMienToDB(me.dataList);
-                me.lastTime = formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss");
-                UserDefaults::standard().setString(lastTimeKey(school), me.lastTime);
-                me.hideEmptyText();
-            } else if (!r.succeeded()) {
-                me.showMessage(r.message);
-                if (me.dataList.empty()) me.showEmptyText("暂无校园风采");
-            }
-            me.doneLoadingTableViewData();
-        }));
+    ServerRequests::send(op::GETSCHOOLMIENS{.schoolCode = school, .parentCode = parentCode, .lastTime = lastTime},
+                         guarded<SchoolMienViewController>(
+                             [school](SchoolMienViewController& me, const ResultOf<op::GETSCHOOLMIENS>& r) {
+                                 if (r.networkFailure()) {
+                                     me.doneLoadingTableViewData();
+                                     me.showMessage(kNetworkFailure);
+                                     return;
+                                 }
+                                 if (r.succeeded() && !r.model.empty()) {
+                                     // The reply may hold only what changed since lastTime: merged, never put in place
+                                     // of the rest.
+                                     me.dataList = merged(me.dataList, r.model);
+                                     auto& cache = ZorvoDBClient::sharedClient();
+                                     cache.deleteSchoolMienWithSchoolCode(school);
+                                     cache.setSchoolMienToDB(me.dataList);
+                                     me.lastTime = formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss");
+                                     UserDefaults::standard().setString(lastTimeKey(school), me.lastTime);
+                                     me.hideEmptyText();
+                                 } else if (!r.succeeded()) {
+                                     me.showMessage(r.message);
+                                     if (me.dataList.empty()) me.showEmptyText("暂无校园风采");
+                                 }
+                                 me.doneLoadingTableViewData();
+                             }));
 }
 
 std::shared_ptr<TableViewCell> SchoolMienViewController::cellForRow(TableView& table, IndexPath ip) {

@@ -29,17 +29,6 @@
 
 class Student;
 
-class SchoolMienResult {
-public:
-    // miens only when "RETURN_CODE" is "00": one per object of "RESULT".
-    static std::shared_ptr<SchoolMienResult> schoolMienResultWithDict(const platform::Json& dict);
-    static FieldTable<SchoolMienResult> fields();
-
-    std::string returnCode;
-    std::string returnMsg;
-    std::vector<std::shared_ptr<SchoolMien>> miens;
-};
-
 class SchoolMienCell : public platform::TableViewCell {
 public:
     SchoolMienCell(platform::CellStyle style, std::string reuseIdentifier);

@@ -95,11 +95,10 @@ void SchoolSquareViewController::reloadTableViewDataSource() {
                            .lastTime = lastTime,
                            .studentCode = student ? student->stuCode : std::string(),
                            .parentCode = SignedInSession::shared()->parentCode()},
-        guarded<SchoolSquareViewController>([](SchoolSquareViewController& me, const ServerReply& r) {
+        guarded<SchoolSquareViewController>([](SchoolSquareViewController& me, const ResultOf<op::FINDSCHOOLPOST>& r) {
             if (r.networkFailure()) return me.doneLoadingTableViewData();
             std::vector<std::shared_ptr<SchoolPost>> posts;
-            if (r.succeeded() && r.message == "操作成功")
-                posts = decodeObjects(jArray(r.json, "RESULT"), SchoolPost::schoolPostWithDict);
+            if (r.succeeded()) posts = r.model;
             if (!posts.empty()) {
                 me.dataList = merged(me.dataList, posts);
                 // The cache keeps what the screen shows, and the reply's other posts.

@@ -133,17 +133,17 @@ void SupportLoveDetailController::viewDidLoad() {
 void SupportLoveDetailController::requestData() {
     showProgress("正在加载数据...");
     const std::string parentCode = SignedInSession::shared()->parentCode();
-    ServerRequests::send(
-        op::FINDLOVEASSISTDETAIL{.assistCode = love ? love->assistCode : std::string(),
-                                 .proposerCode = parentCode,
-                                 .parentCode = parentCode},
-        guarded<SupportLoveDetailController>([](SupportLoveDetailController& me, const ServerReply& r) {
-            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-            me.result = LovePersonal::lovePersonalWithDict(r.json);
-            if (!r.succeeded()) return me.showMessage(r.message);
-            me.hideProgress();
-            me.initUI();
-        }));
+    ServerRequests::send(op::FINDLOVEASSISTDETAIL{.assistCode = love ? love->assistCode : std::string(),
+                                                  .proposerCode = parentCode,
+                                                  .parentCode = parentCode},
+                         guarded<SupportLoveDetailController>(
+                             [](SupportLoveDetailController& me, const ResultOf<op::FINDLOVEASSISTDETAIL>& r) {
+                                 if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+                                 me.result = r.model;
+                                 if (!r.succeeded()) return me.showMessage(r.message);
+                                 me.hideProgress();
+                                 me.initUI();
+                             }));
 }
 
 std::shared_ptr<LovePersonalResult> SupportLoveDetailController::shown() const {

@@ -2,6 +2,7 @@
 
 #include "common/CustomMethod.h"
 #include "common/ServerRequests.h"
+#include "common/ShownNumber.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
@@ -80,15 +81,15 @@ void SupportOfLoveController::viewDidLoad() {
     auto fetch = guarded<SupportOfLoveController>(
         [](SupportOfLoveController& me, const Json& page, std::function<void(PagedList<LoveAssist>::Result)> done) {
             using Result = PagedList<LoveAssist>::Result;
-            ServerRequests::send(
-                op::FINDLOVEASSISTS{.pageNumber = ServerRequests::page(page),
-                                    .parentCode = SignedInSession::shared()->parentCode()},
-                me.guarded<SupportOfLoveController>([done](SupportOfLoveController& me, const ServerReply& r) {
-                    if (r.networkFailure()) return done(Result::networkFailure());
-                    me.result = LoveAssistResult::loveAssistResultWithDict(r.json);
-                    if (!r.succeeded()) return done(Result::refused(r.message));
-                    done(Result::good(me.result->loveAssists));
-                }));
+            ServerRequests::send(op::FINDLOVEASSISTS{.pageNumber = ServerRequests::page(page),
+                                                     .parentCode = SignedInSession::shared()->parentCode()},
+                                 me.guarded<SupportOfLoveController>(
+                                     [done](SupportOfLoveController& me, const ResultOf<op::FINDLOVEASSISTS>& r) {
+                                         if (r.networkFailure()) return done(Result::networkFailure());
+                                         me.result = r.model;
+                                         if (!r.succeeded()) return done(Result::refused(r.message));
+                                         done(Result::good(me.result->loveAssists));
+                                     }));
         });
     list = std::make_shared<PagedList<LoveAssist>>(settings, fetch);
     list->attach(myTableView, root, HUD);
@@ -107,9 +108,10 @@ void SupportOfLoveController::reloadMyTableView() {
 }
 
 std::string SupportOfLoveController::countsText() const {
-    // A reply without a count (every refused one) shows 0 for it.
-    const std::string y = result ? result->countY.value_or("0") : "0";
-    const std::string n = result ? result->countN.value_or("0") : "0";
+    // A reply without a count (every refused one), or with one no class can
+    // have, shows 0 for it.
+    const std::string y = shown::number(result ? result->countY.value_or("") : "", shown::kCount, "0");
+    const std::string n = shown::number(result ? result->countN.value_or("") : "", shown::kCount, "0");
     return "已结对：" + y + "人    未结对：" + n + "人";
 }
 

@@ -104,18 +104,18 @@ void AppDelegate::registerRemoteNotification() {
 
 void AppDelegate::onCheckVersion() {
     ServerRequests::send(op::CHECKVERSION{.versionCode = appconst::kVersionCode, .clientType = appconst::kClientType},
-                         whileAlive(weak_from_this(), [](AppDelegate& self, const ServerReply& reply) {
+                         whileAlive(weak_from_this(), [](AppDelegate& self, const ResultOf<op::CHECKVERSION>& reply) {
                              if (!reply.succeeded()) return;
-                             self.versionResult = VersionResult::VersionResultWithDict(reply.json);
+                             self.versionResult = reply.model;
                              self.showUpdateAlert(self.versionResult->coerce != "Y", 0);
                          }));
 }
 
 void AppDelegate::getBannerInfo() {
     ServerRequests::send(op::FINDMERCHANTBANNERS{},
-                         whileAlive(weak_from_this(), [](AppDelegate&, const ServerReply& reply) {
+                         whileAlive(weak_from_this(), [](AppDelegate&, const ResultOf<op::FINDMERCHANTBANNERS>& reply) {
                              if (reply.networkFailure()) return;
-                             auto result = BannerResult::bannerResultWithDict(reply.json);
+                             const auto& result = reply.model;
                              session()->all_Banners = result->banners.value_or(std::vector<std::shared_ptr<Banner>>{});
                          }));
 }
@@ -166,17 +166,15 @@ void AppDelegate::dealWithNotification(const Json& payload) {
     session()->isLaunchedByNotification = true;
     session()->notificationRequestType = type;
     // A parameter the payload lacks is recorded as the empty text.
-    if (type == "FINDMYCLASSPOST") {
-        session()->notificationParameter = Json::object();
-        session()->notificationParameter["classCode"] = jString(payload, "classCode");
-    } else if (type == "FINDPAYPROJECTDETAILS") {
-        session()->notificationParameter = Json::object();
-        session()->notificationParameter["proCode"] = jString(payload, "proCode");
-    } else if (type == "FINDLEAVEDETAIL") {
-        session()->notificationParameter = Json::object();
-        session()->notificationParameter["stuCode"] = jString(payload, "stuCode");
-        session()->notificationParameter["leaveCode"] = jString(payload, "leaveCode");
-    }
+    if (type == "FINDMYCLASSPOST")
+        session()->notificationTarget = handoff::ClassPost{.classCode = jString(payload, "classCode")};
+    else if (type == "FINDPAYPROJECTDETAILS")
+        session()->notificationTarget = handoff::FeeProject{.proCode = jString(payload, "proCode")};
+    else if (type == "FINDLEAVEDETAIL")
+        session()->notificationTarget =
+            handoff::Leave{.stuCode = jString(payload, "stuCode"), .leaveCode = jString(payload, "leaveCode")};
+    else
+        session()->notificationTarget = std::monostate{};
 }
 
 void AppDelegate::didRegisterForRemoteNotifications(Application&, const std::string& deviceToken) {

@@ -55,11 +55,9 @@ void MainController::viewDidLoad() {
 
 void MainController::openProfileOfPortrait(std::shared_ptr<ViewController> screen, std::shared_ptr<TKUserInfo> user) {
     if (!screen || !user) return;
-    RouteContext context;
-    context.parameters = {{route::param::userId, user->userId},
-                          {route::param::userName, user->name()},
-                          {route::param::userHeadPhoto, user->portraitUri.value_or("")}};
-    auto profile = Router::shared().screenFor(route::UserInfoController, context);
+    auto profile = Router::shared().screenFor(
+        route::UserInfoController, {},
+        {.userId = user->userId, .userName = user->name(), .userHeadPhoto = user->portraitUri.value_or("")});
     if (!profile) return;
     // Presented in a stack of its own, whose bar looks like the chat's.
     auto nav = std::make_shared<SANavigationController>(profile);

@@ -35,10 +35,18 @@
 #include "shop/ServiceViewController.h"
 
 namespace {
-// The screen makes itself from the context.
-template <class Screen>
-void add(Router& router, const Destination& destination) {
-    router.add(destination, [](const RouteContext& context) { return Screen::withRoute(context); });
+// The screen makes itself from the context and, when the destination has
+// them, its parameters.
+template <class Screen, class P>
+void add(Router& router, const Destination<P>& destination) {
+    router.add(destination, [](const RouteContext& context, const P& parameters) {
+        if constexpr (std::is_same_v<P, NoParameters>) {
+            (void)parameters;
+            return std::shared_ptr<platform::ViewController>(Screen::withRoute(context));
+        } else {
+            return std::shared_ptr<platform::ViewController>(Screen::withRoute(context, parameters));
+        }
+    });
 }
 }  // namespace
 
@@ -72,11 +80,11 @@ void addRoutes(Router& router) {
     add<PaymentDetailViewController>(router, route::PaymentDetailViewController);
     add<PaymentDetailController>(router, route::PaymentDetailController);
     add<ServiceViewController>(router, route::ServiceViewController);
-    router.add(route::AdViewController, [](const RouteContext& context) {
+    router.add(route::AdViewController, [](const RouteContext&, const route::param::AdViewController& parameters) {
         auto page = std::make_shared<AdViewController>();
-        page->urlStr = context.text(route::param::urlStr);
-        page->htmlStr = context.text(route::param::htmlStr);
-        page->type = context.text(route::param::type);
+        page->urlStr = parameters.urlStr;
+        page->htmlStr = parameters.htmlStr;
+        page->type = parameters.type;
         return std::shared_ptr<platform::ViewController>(page);
     });
     // Personal

@@ -1,6 +1,7 @@
 #include "shop/CommodityDetailController.h"
 
 #include "common/ServerRequests.h"
+#include "common/ShownNumber.h"
 #include "platform/Screen.h"
 #include "platform/TextMetrics.h"
 #include "shop/MerchantDetailViewController.h"
@@ -21,29 +22,30 @@ void CommodityDetailController::viewDidLoad() {
     showProgress("正在加载数据...");
     ServerRequests::send(op::FINDCOMMDITYDETAILS{.commdityCode = commodity ? commodity->commCode : std::string(),
                                                  .parentCode = parentCode()},
-                         guarded<CommodityDetailController>([](CommodityDetailController& me, const ServerReply& r) {
-                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-                             if (!r.succeeded()) return me.showMessage(r.message);
-                             auto result = CommodityDetailResult::of(r.json);
-                             me.myCommodity = result.commodityDetail;
-                             me.mySpecifs = result.specifs;
-                             me.rowCount = me.mySpecifs.empty() ? 6 : 7;
-                             me.hideProgress();
-                             auto root = me.view();
-                             const double w = root->frame().width(), h = Screen::bounds().height() - 64;
-                             me.myTableView = std::make_shared<TableView>(Rect(0, 0, w, h - 44));
-                             me.myTableView->separatorStyle = SeparatorStyle::None;
-                             me.myTableView->dataSource = me.self<CommodityDetailController>();
-                             me.myTableView->delegate = me.self<CommodityDetailController>();
-                             root->addSubview(me.myTableView);
-                             me.buyButton = std::make_shared<Button>(Rect(0, h - 44, w, 44));
-                             me.buyButton->setBackgroundImage(Image::named("button_bg2"));
-                             me.buyButton->setTitle("立即购买");
-                             me.buyButton->addTarget(me.self<CommodityDetailController>(),
-                                                     &CommodityDetailController::buyAction, TouchUpInside);
-                             root->addSubview(me.buyButton);
-                             root->bringSubviewToFront(me.HUD.get());
-                         }));
+                         guarded<CommodityDetailController>(
+                             [](CommodityDetailController& me, const ResultOf<op::FINDCOMMDITYDETAILS>& r) {
+                                 if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+                                 if (!r.succeeded()) return me.showMessage(r.message);
+                                 const auto& result = r.model;
+                                 me.myCommodity = result.commodityDetail;
+                                 me.mySpecifs = result.specifs;
+                                 me.rowCount = me.mySpecifs.empty() ? 6 : 7;
+                                 me.hideProgress();
+                                 auto root = me.view();
+                                 const double w = root->frame().width(), h = Screen::bounds().height() - 64;
+                                 me.myTableView = std::make_shared<TableView>(Rect(0, 0, w, h - 44));
+                                 me.myTableView->separatorStyle = SeparatorStyle::None;
+                                 me.myTableView->dataSource = me.self<CommodityDetailController>();
+                                 me.myTableView->delegate = me.self<CommodityDetailController>();
+                                 root->addSubview(me.myTableView);
+                                 me.buyButton = std::make_shared<Button>(Rect(0, h - 44, w, 44));
+                                 me.buyButton->setBackgroundImage(Image::named("button_bg2"));
+                                 me.buyButton->setTitle("立即购买");
+                                 me.buyButton->addTarget(me.self<CommodityDetailController>(),
+                                                         &CommodityDetailController::buyAction, TouchUpInside);
+                                 root->addSubview(me.buyButton);
+                                 root->bringSubviewToFront(me.HUD.get());
+                             }));
 }
 
 CommodityDetailController::Row CommodityDetailController::rowAt(int row) const {
@@ -117,11 +119,11 @@ std::shared_ptr<TableViewCell> CommodityDetailController::cellForRow(TableView& 
     switch (rowAt(ip.row)) {
         case Row::Price: {
             auto price = label(Rect(15, 0, 115, 50), 16, Color::red());
-            price->text = myCommodity->commPrice.yuan();
+            price->text = myCommodity->commPrice.shownYuan();
             cell->addSubview(price);
             if (mySpecifs.empty()) {
                 auto stock = label(Rect(130, 0, w - 130, 50), 13, Color::rgb(143, 143, 143));
-                stock->text = "库存：" + myCommodity->surplus + "件";
+                stock->text = "库存：" + shown::number(myCommodity->surplus, shown::kCount, "") + "件";
                 cell->addSubview(stock);
             }
             break;

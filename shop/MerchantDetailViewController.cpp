@@ -52,7 +52,7 @@ void MerchantHotGoodsView::createGoodsViewByGoodsArray(const std::vector<std::sh
         name->text = goods[i]->commName;
         tile->addSubview(name);
         auto price = label(Rect(10, 140, 120, 30), 15, Color::red());
-        price->text = goods[i]->commPrice.yuan();
+        price->text = goods[i]->commPrice.shownYuan();
         tile->addSubview(price);
         tile->addAction(
             [this, i](Control&) {
@@ -87,24 +87,24 @@ void MerchantDetailViewController::viewDidLoad() {
     HUD = std::make_shared<ProgressHUD>(root);
     root->addSubview(HUD);
     showProgress("正在加载数据...");
-    ServerRequests::send(
-        op::FINDMERCHANTDETAILS{.mchntCode = mchntCode, .parentCode = parentCode()},
-        guarded<MerchantDetailViewController>([](MerchantDetailViewController& me, const ServerReply& r) {
-            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-            if (!r.succeeded()) return me.showMessage(r.message);
-            auto result = MerchantDetailResult::of(r.json);
-            me.merchant = result.merchant;
-            me.commodityList = result.commodities;
-            me.hideProgress();
-            auto root = me.view();
-            me.myTableView =
-                std::make_shared<TableView>(Rect(0, 0, root->frame().width(), Screen::bounds().height() - 64));
-            me.myTableView->separatorStyle = SeparatorStyle::None;
-            me.myTableView->dataSource = me.self<MerchantDetailViewController>();
-            me.myTableView->delegate = me.self<MerchantDetailViewController>();
-            root->addSubview(me.myTableView);
-            root->bringSubviewToFront(me.HUD.get());
-        }));
+    ServerRequests::send(op::FINDMERCHANTDETAILS{.mchntCode = mchntCode, .parentCode = parentCode()},
+                         guarded<MerchantDetailViewController>(
+                             [](MerchantDetailViewController& me, const ResultOf<op::FINDMERCHANTDETAILS>& r) {
+                                 if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+                                 if (!r.succeeded()) return me.showMessage(r.message);
+                                 const auto& result = r.model;
+                                 me.merchant = result.merchant;
+                                 me.commodityList = result.commodities;
+                                 me.hideProgress();
+                                 auto root = me.view();
+                                 me.myTableView = std::make_shared<TableView>(
+                                     Rect(0, 0, root->frame().width(), Screen::bounds().height() - 64));
+                                 me.myTableView->separatorStyle = SeparatorStyle::None;
+                                 me.myTableView->dataSource = me.self<MerchantDetailViewController>();
+                                 me.myTableView->delegate = me.self<MerchantDetailViewController>();
+                                 root->addSubview(me.myTableView);
+                                 root->bringSubviewToFront(me.HUD.get());
+                             }));
 }
 
 double MerchantDetailViewController::heightForRow(TableView&, IndexPath ip) {

@@ -38,7 +38,7 @@ void MerchantCell::setMerchant(const Merchant& merchant) {
 void MerchantCell::setCommodity(const Commodity& commodity) {
     headPortraitView->cornerRadius = 5;
     titleLabel->text = commodity.commName;
-    introduceLabel->text = commodity.commPrice.yuan();
+    introduceLabel->text = commodity.commPrice.shownYuan();
     introduceLabel->textColor = Color::red();
     addressLabel->text = commodity.commBrief;
     loadPicture(headPortraitView, commodity.commImg, "moren3.png");
@@ -80,7 +80,7 @@ void MerchantViewController::viewDidLoad() {
         ServerRequests::send(
             op::FINDMERCHANTLIST{
                 .categoryCode = category, .pageNumber = ServerRequests::page(page), .parentCode = parentCode()},
-            pageReply(done, &Merchant::listOf));
+            pageReply(done));
     });
 }
 
@@ -109,7 +109,7 @@ void CommodityListController::viewDidLoad() {
         ServerRequests::send(
             op::FINDCOMMDITYLIST{
                 .mchntCode = code, .pageNumber = ServerRequests::page(page), .parentCode = parentCode()},
-            pageReply(done, &Commodity::listOf));
+            pageReply(done));
     });
 }
 

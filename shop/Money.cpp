@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/ShownNumber.h"
 #include "platform/Json.h"
 
 namespace {
@@ -68,6 +69,14 @@ std::string Money::text() const {
     out += static_cast<char>('0' + (c % 100) / 10);
     out += static_cast<char>('0' + c % 10);
     return out;
+}
+
+bool Money::plausible() const {
+    return shown::sane(static_cast<double>(cents_) / 100.0, shown::kYuan);
+}
+
+std::string Money::shownYuan() const {
+    return plausible() ? yuan() : Money().yuan();
 }
 
 Money Money::operator+(Money other) const {

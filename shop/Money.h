@@ -35,6 +35,12 @@ public:
     std::string text() const;
     // "￥19.90".
     std::string yuan() const { return "￥" + text(); }
+    // Whether a price, fee or order can be this much (from zero to a hundred
+    // million yuan).
+    bool plausible() const;
+    // What a screen shows: yuan(), or "￥0.00" for an amount that is not
+    // plausible().
+    std::string shownYuan() const;
 
     Money operator+(Money other) const;
     Money operator*(std::int64_t count) const;

@@ -2,6 +2,7 @@
 
 #include "common/LogInResult.h"
 #include "common/ServerRequests.h"
+#include "common/ShownNumber.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
@@ -25,17 +26,18 @@ void OrderDetailViewController::viewDidLoad() {
     root->addSubview(HUD);
     PaymentNotices::resendPending();
     showProgress("获取数据中...");
-    ServerRequests::send(op::FINDORDERDETAILS{.orderCode = orderCode, .parentCode = parentCode()},
-                         guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ServerReply& r) {
-                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-                             if (!r.succeeded()) return me.showMessage(r.message, 0.5);
-                             auto result = OrderDetailResult::of(r.json);
-                             me.payOrder = result.payOrder;
-                             me.mchant = result.merchant;
-                             me.orderComms = result.orderComms;
-                             me.hideProgress();
-                             me.initUI();
-                         }));
+    ServerRequests::send(
+        op::FINDORDERDETAILS{.orderCode = orderCode, .parentCode = parentCode()},
+        guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ResultOf<op::FINDORDERDETAILS>& r) {
+            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+            if (!r.succeeded()) return me.showMessage(r.message, 0.5);
+            const auto& result = r.model;
+            me.payOrder = result.payOrder;
+            me.mchant = result.merchant;
+            me.orderComms = result.orderComms;
+            me.hideProgress();
+            me.initUI();
+        }));
 }
 
 void OrderDetailViewController::initUI() {
@@ -126,10 +128,10 @@ std::shared_ptr<TableViewCell> OrderDetailViewController::cellForRow(TableView& 
         spec->text = line.normsStorage;
         cell->addSubview(spec);
         auto price = label(Rect(w - 75, 8, 60, 20), 12, text, TextAlignment::Right);
-        price->text = line.unitPrice.yuan();
+        price->text = line.unitPrice.shownYuan();
         cell->addSubview(price);
         auto count = label(Rect(w - 75, 28, 60, 20), 12, hex("999999"), TextAlignment::Right);
-        count->text = "x" + line.buyCount;
+        count->text = "x" + shown::number(line.buyCount, shown::kQuantity, "");
         cell->addSubview(count);
     } else if (ip.section == 1) {
         auto count = label(Rect(w - 265, 10, 100, 20), 13, text, TextAlignment::Right);
@@ -139,7 +141,7 @@ std::shared_ptr<TableViewCell> OrderDetailViewController::cellForRow(TableView& 
         caption->text = "总计：";
         cell->addSubview(caption);
         auto total = label(Rect(w - 115, 10, 100, 20), 13, Color::red(), TextAlignment::Right);
-        total->text = payOrder->amount.yuan();
+        total->text = payOrder->amount.shownYuan();
         cell->addSubview(total);
     } else {
         auto one = label(Rect(15, 10, w - 30, 20), 13, text);
@@ -191,6 +193,11 @@ void OrderDetailViewController::cancelBtnAction() {
 
 void OrderDetailViewController::payBtnAction() {
     if (!payOrder || busy_ || awaiting()) return;
+    // An order whose total no shop has (shown as ￥0.00) is not paid.
+    if (!payOrder->amount.plausible()) {
+        showMessage(kImplausibleAmount);
+        return;
+    }
     busy_ = true;
     showProgress("正在提交数据...");
     ServerRequests::send(
@@ -198,7 +205,7 @@ void OrderDetailViewController::payBtnAction() {
                           .orderType = payOrder->orderType,
                           .isUseBalance = "N",
                           .parentCode = parentCode()},
-        guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ServerReply& r) {
+        guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ResultOf<op::PAYNOPAYORDER>& r) {
             me.busy_ = false;
             auto order = transactionToPay(me, r);
             if (!order) return;

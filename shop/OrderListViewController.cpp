@@ -2,6 +2,7 @@
 
 #include "common/LogInResult.h"
 #include "common/ServerRequests.h"
+#include "common/ShownNumber.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
@@ -66,10 +67,10 @@ void MyOrderCell::setPayOrder(const std::shared_ptr<PayOrder>& order) {
     loadPicture(goodsImageView, first->commImg, "moren3.png");
     goodsnameLabel->text = first->commName;
     guigeLabel->text = first->normsStorage;
-    priceLabel->text = first->unitPrice.yuan();
-    countLabel->text = "x" + (first->buyCount.empty() ? std::string("0") : first->buyCount);
+    priceLabel->text = first->unitPrice.shownYuan();
+    countLabel->text = "x" + shown::number(first->buyCount, shown::kQuantity, "0");
     goodsCountLabel->text = "共" + std::to_string(order->goodsCount()) + "件商品";
-    totalAmountLabel->text = order->amount.yuan();
+    totalAmountLabel->text = order->amount.shownYuan();
 }
 
 OrderListViewController::~OrderListViewController() {
@@ -105,11 +106,11 @@ void OrderListViewController::viewDidLoad() {
                                                   .memberType = "P",
                                                   .pageNumber = ServerRequests::page(page),
                                                   .parentCode = parentCode()},
-                             [done](const ServerReply& r) {
+                             [done](const ResultOf<op::FINDPAYORDERLIST>& r) {
                                  using Result = PagedList<PayOrder>::Result;
                                  if (r.networkFailure()) return done(Result::networkFailure());
                                  if (!r.succeeded()) return done(Result::refused(r.message));
-                                 done(Result::good(PayOrder::listOf(r.json)));
+                                 done(Result::good(r.model));
                              });
     };
     list = std::make_shared<PagedList<PayOrder>>(settings, fetch);

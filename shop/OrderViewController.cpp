@@ -88,7 +88,7 @@ void OrderViewController::viewDidLoad() {
 }
 
 void OrderViewController::showTotal() {
-    totalLabel->text = "合计：" + totalPrice().yuan();
+    totalLabel->text = "合计：" + totalPrice().shownYuan();
 }
 
 int OrderViewController::numberOfRows(TableView&, int section) {
@@ -126,7 +126,7 @@ std::shared_ptr<TableViewCell> OrderViewController::cellForRow(TableView& table,
             note->text = specifNote;
             cell->addSubview(note);
             auto unit = label(Rect(w - 75, 10, 60, 20), 12, hex("4C4C49"), TextAlignment::Right);
-            unit->text = price.yuan();
+            unit->text = price.shownYuan();
             cell->addSubview(unit);
             countLabel = label(Rect(w - 75, 30, 60, 20), 12, hex("999999"), TextAlignment::Right);
             countLabel->text = "x" + std::to_string(goodsCount);
@@ -219,6 +219,12 @@ void OrderViewController::confirmBtnAction() {
         showMessage("请将信息填写完整");
         return;
     }
+    // A price no shop has (shown as ￥0.00) orders nothing rather than an
+    // order of that amount.
+    if (!price.plausible() || !totalPrice().plausible()) {
+        showMessage(kImplausibleAmount);
+        return;
+    }
     if (submitting_) return;  // one order per tap sequence
     submitting_ = true;
     showProgress("正在提交订单...");
@@ -238,7 +244,7 @@ void OrderViewController::confirmBtnAction() {
                                         .paymentMode = "YL",
                                         .balanceAmount = "0",
                                         .parentCode = parentCode()},
-                         guarded<OrderViewController>([](OrderViewController& me, const ServerReply& r) {
+                         guarded<OrderViewController>([](OrderViewController& me, const ResultOf<op::SAVEPORDER>& r) {
                              me.submitting_ = false;
                              auto order = transactionToPay(me, r);
                              if (!order) return;

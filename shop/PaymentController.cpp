@@ -51,9 +51,10 @@ void PaymentCell::setPayment(const Payment& payment) {
     statusLabel->textColor = statusColor(payment.isagree, payment.orderState);
 }
 
-std::shared_ptr<PaymentController> PaymentController::withRoute(const RouteContext& context) {
+std::shared_ptr<PaymentController> PaymentController::withRoute(const RouteContext& context,
+                                                                const route::param::PaymentController& parameters) {
     auto screen = std::make_shared<PaymentController>();
-    screen->stuCode = context.text(route::param::stuCode);
+    screen->stuCode = parameters.stuCode;
     screen->parent = SignedInSession::shared()->parent;
     return screen;
 }
@@ -86,14 +87,14 @@ void PaymentController::viewDidLoad() {
         const bool first = page.is_string();
         ServerRequests::send(
             op::FINDPAYPROJECTS{.stuCode = child, .pageNumber = ServerRequests::page(page), .parentCode = parentCode()},
-            [done, child, first](const ServerReply& r) {
+            [done, child, first](const ResultOf<op::FINDPAYPROJECTS>& r) {
                 using Result = PagedList<Payment>::Result;
                 if (r.networkFailure()) return done(Result::networkFailure());
                 if (!r.succeeded()) return done(Result::refused(r.message));
                 if (first)
                     UserDefaults::standard().setString("PayProjectRefeshLastTime_" + child,
                                                        formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
-                done(Result::good(Payment::listOf(r.json)));
+                done(Result::good(r.model));
             });
     };
     list = std::make_shared<PagedList<Payment>>(settings, fetch);

@@ -32,12 +32,17 @@ public:
     std::shared_ptr<platform::Label> nameLabel, contentLabel, statusLabel;
 };
 
+namespace route::param {
+struct PaymentController;
+}  // namespace route::param
+
 class PaymentController : public RootViewController,
                           public platform::TableViewDataSource,
                           public platform::TableViewDelegate {
 public:
     // Made by the route table from the opener's context.
-    static std::shared_ptr<PaymentController> withRoute(const RouteContext& context);
+    static std::shared_ptr<PaymentController> withRoute(const RouteContext& context,
+                                                        const route::param::PaymentController& parameters);
     ~PaymentController() override;
 
     std::string stuCode;

@@ -2,6 +2,7 @@
 
 #include "common/Destinations.h"
 #include "common/ServerRequests.h"
+#include "common/ShownNumber.h"
 #include "platform/Screen.h"
 #include "platform/TextMetrics.h"
 #include "shop/ShopOperations.h"
@@ -10,10 +11,11 @@
 using namespace platform;
 using namespace shopdetail;
 
-std::shared_ptr<PaymentDetailController> PaymentDetailController::withRoute(const RouteContext& context) {
+std::shared_ptr<PaymentDetailController> PaymentDetailController::withRoute(
+    const RouteContext& context, const route::param::PaymentDetailController& parameters) {
     auto screen = std::make_shared<PaymentDetailController>();
-    screen->stuCode = context.text(route::param::stuCode);
-    screen->proCode = context.text(route::param::proCode);
+    screen->stuCode = parameters.stuCode;
+    screen->proCode = parameters.proCode;
     return screen;
 }
 
@@ -25,23 +27,23 @@ void PaymentDetailController::viewDidLoad() {
     HUD = std::make_shared<ProgressHUD>(root);
     root->addSubview(HUD);
     showProgress();
-    ServerRequests::send(op::FINDPAYPROJECTDETAILS{.proCode = proCode, .stuCode = stuCode, .parentCode = parentCode()},
-                         guarded<PaymentDetailController>([](PaymentDetailController& me, const ServerReply& r) {
-                             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-                             if (!r.succeeded()) return me.showMessage(r.message);
-                             me.detailInfoResult = PayDetailInfoResult::of(r.json);
-                             if (!me.detailInfoResult) return me.showMessage("暂无缴费项目");
-                             auto root = me.view();
-                             me.myTableView = std::make_shared<TableView>(
-                                 Rect(0, 0, root->frame().width(), Screen::bounds().height() - 64),
-                                 TableViewStyle::Grouped);
-                             me.myTableView->dataSource = me.self<PaymentDetailController>();
-                             me.myTableView->delegate = me.self<PaymentDetailController>();
-                             me.myTableView->allowsSelection = false;
-                             root->addSubview(me.myTableView);
-                             root->bringSubviewToFront(me.HUD.get());
-                             me.hideProgress();
-                         }));
+    ServerRequests::send(
+        op::FINDPAYPROJECTDETAILS{.proCode = proCode, .stuCode = stuCode, .parentCode = parentCode()},
+        guarded<PaymentDetailController>([](PaymentDetailController& me, const ResultOf<op::FINDPAYPROJECTDETAILS>& r) {
+            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+            if (!r.succeeded()) return me.showMessage(r.message);
+            me.detailInfoResult = r.model;
+            if (!me.detailInfoResult) return me.showMessage("暂无缴费项目");
+            auto root = me.view();
+            me.myTableView = std::make_shared<TableView>(
+                Rect(0, 0, root->frame().width(), Screen::bounds().height() - 64), TableViewStyle::Grouped);
+            me.myTableView->dataSource = me.self<PaymentDetailController>();
+            me.myTableView->delegate = me.self<PaymentDetailController>();
+            me.myTableView->allowsSelection = false;
+            root->addSubview(me.myTableView);
+            root->bringSubviewToFront(me.HUD.get());
+            me.hideProgress();
+        }));
 }
 
 int PaymentDetailController::numberOfSections(TableView&) {
@@ -100,7 +102,9 @@ std::shared_ptr<TableViewCell> PaymentDetailController::cellForRow(TableView& ta
     const auto& p = *detailInfoResult;
     if (ip.section == 1) {
         const std::string values[] = {
-            "已支付", p.prjName + ":" + p.amount + "元", p.account.accName, "手机银联支付", p.payTime, p.orderNum};
+            "已支付",          p.prjName + ":" + shown::number(p.amount, shown::kYuan, "") + "元",
+            p.account.accName, "手机银联支付",
+            p.payTime,         p.orderNum};
         v->text = values[row];
         if (row == 0) v->textColor = Color::rgb(108, 207, 90);
         return cell;
@@ -115,7 +119,7 @@ std::shared_ptr<TableViewCell> PaymentDetailController::cellForRow(TableView& ta
             v->textColor = Color::rgb(108, 207, 90);
             break;
         case 1:
-            v->text = refund.amount + "元";
+            v->text = shown::number(refund.amount, shown::kYuan, "") + "元";
             break;
         case 2:
             v->text = refund.refTime;

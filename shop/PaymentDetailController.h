@@ -17,11 +17,16 @@
 #include "platform/ui/UI.h"
 #include "shop/ShopModels.h"
 
+namespace route::param {
+struct PaymentDetailController;
+}  // namespace route::param
+
 class PaymentDetailController : public RootViewController,
                                 public platform::TableViewDataSource,
                                 public platform::TableViewDelegate {
 public:
-    static std::shared_ptr<PaymentDetailController> withRoute(const RouteContext& context);
+    static std::shared_ptr<PaymentDetailController> withRoute(const RouteContext& context,
+                                                              const route::param::PaymentDetailController& parameters);
 
     std::string stuCode;
     std::string proCode;

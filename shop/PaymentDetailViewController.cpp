@@ -3,6 +3,7 @@
 #include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/ServerRequests.h"
+#include "common/ShownNumber.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
@@ -40,10 +41,11 @@ std::vector<FeeActions::Shown> FeeActions::of(const std::string& isMust, const s
     return {};
 }
 
-std::shared_ptr<PaymentDetailViewController> PaymentDetailViewController::withRoute(const RouteContext& context) {
+std::shared_ptr<PaymentDetailViewController> PaymentDetailViewController::withRoute(
+    const RouteContext& context, const route::param::PaymentDetailViewController& parameters) {
     auto screen = std::make_shared<PaymentDetailViewController>();
-    screen->stuCode = context.text(route::param::stuCode);
-    screen->proCode = context.text(route::param::proCode);
+    screen->stuCode = parameters.stuCode;
+    screen->proCode = parameters.proCode;
     screen->parent = SignedInSession::shared()->parent;
     return screen;
 }
@@ -57,30 +59,30 @@ void PaymentDetailViewController::viewDidLoad() {
     root->addSubview(HUD);
     PaymentNotices::resendPending();
     showProgress();
-    ServerRequests::send(
-        op::FINDPAYPROJECTDETAILS{.proCode = proCode, .stuCode = stuCode, .parentCode = parentCode()},
-        guarded<PaymentDetailViewController>([](PaymentDetailViewController& me, const ServerReply& r) {
-            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-            if (!r.succeeded()) return me.showMessage(r.message);
-            auto project = PayDetailInfoResult::of(r.json);
-            // A good code without a project has nothing to show or pay.
-            if (!project) return me.showMessage("暂无缴费项目");
-            me.detailInfoResult = project;
-            if (!project->options.empty()) me.myOption = project->options.front();
-            me.merchantCode = project->cardMerchantCode();
-            auto root = me.view();
-            me.myTableView =
-                std::make_shared<TableView>(Rect(0, 0, root->frame().width(), Screen::bounds().height() - 64));
-            auto footer = std::make_shared<View>(Rect());
-            footer->backgroundColor = Color::clear();
-            me.myTableView->setTableFooterView(footer);
-            me.myTableView->separatorStyle = SeparatorStyle::None;
-            me.myTableView->dataSource = me.self<PaymentDetailViewController>();
-            me.myTableView->delegate = me.self<PaymentDetailViewController>();
-            root->addSubview(me.myTableView);
-            root->bringSubviewToFront(me.HUD.get());
-            me.hideProgress();
-        }));
+    ServerRequests::send(op::FINDPAYPROJECTDETAILS{.proCode = proCode, .stuCode = stuCode, .parentCode = parentCode()},
+                         guarded<PaymentDetailViewController>(
+                             [](PaymentDetailViewController& me, const ResultOf<op::FINDPAYPROJECTDETAILS>& r) {
+                                 if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+                                 if (!r.succeeded()) return me.showMessage(r.message);
+                                 auto project = r.model;
+                                 // A good code without a project has nothing to show or pay.
+                                 if (!project) return me.showMessage("暂无缴费项目");
+                                 me.detailInfoResult = project;
+                                 if (!project->options.empty()) me.myOption = project->options.front();
+                                 me.merchantCode = project->cardMerchantCode();
+                                 auto root = me.view();
+                                 me.myTableView = std::make_shared<TableView>(
+                                     Rect(0, 0, root->frame().width(), Screen::bounds().height() - 64));
+                                 auto footer = std::make_shared<View>(Rect());
+                                 footer->backgroundColor = Color::clear();
+                                 me.myTableView->setTableFooterView(footer);
+                                 me.myTableView->separatorStyle = SeparatorStyle::None;
+                                 me.myTableView->dataSource = me.self<PaymentDetailViewController>();
+                                 me.myTableView->delegate = me.self<PaymentDetailViewController>();
+                                 root->addSubview(me.myTableView);
+                                 root->bringSubviewToFront(me.HUD.get());
+                                 me.hideProgress();
+                             }));
 }
 
 int PaymentDetailViewController::numberOfRows(TableView&, int section) {
@@ -135,7 +137,9 @@ std::shared_ptr<TableViewCell> PaymentDetailViewController::cellForRow(TableView
         }
         case 2:
             if (ip.row == 0) {
-                auto v = titleAndValue("缴费项目", myOption ? myOption->optName + ":" + myOption->amount + "元" : "");
+                auto v = titleAndValue(
+                    "缴费项目",
+                    myOption ? myOption->optName + ":" + shown::number(myOption->amount, shown::kYuan, "") + "元" : "");
                 if (detailInfoResult->options.size() > 1) {
                     v->setFrame(Rect(w - 240, 10, 200, 30));
                     auto arrow = std::make_shared<ImageView>(Rect(w - 30, 18, 14, 14));
@@ -153,7 +157,7 @@ std::shared_ptr<TableViewCell> PaymentDetailViewController::cellForRow(TableView
                     mark->image = Image::named(chosen ? "green_selected" : "green_nonSelected");
                     b->addSubview(mark);
                     auto text = label(Rect(25, 0, 260, 30), 14, hex("6E6E6E"));
-                    text->text = options[i].optName + ":" + options[i].amount;
+                    text->text = options[i].optName + ":" + shown::number(options[i].amount, shown::kYuan, "");
                     b->addSubview(text);
                     b->accessibilityLabel = options[i].optName;
                     b->addAction(guarded<PaymentDetailViewController>(
@@ -229,6 +233,11 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
         showMessage("该项目暂无缴费选项");
         return;
     }
+    // A fee no school charges (shown without its amount) is not paid.
+    if (isagree == "Y" && !myOption->amount.empty() && !shown::sane(myOption->amount, shown::kYuan)) {
+        showMessage(kImplausibleAmount);
+        return;
+    }
     if (busy_) return;  // one record per tap sequence
     if (isagree == "Y" && PaymentNotices::awaitsFee(proCode, stuCode)) return;
     busy_ = true;
@@ -242,53 +251,54 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
                             .proCode = proCode,
                             .payType = "YL",
                             .parentCode = parentCode()},
-        guarded<PaymentDetailViewController>([isagree](PaymentDetailViewController& me, const ServerReply& r) {
-            me.busy_ = false;
-            if (r.refused()) {
-                me.showMessage(r.message);
-                if (platform::jString(r.json, "RETURN_CODE") == "64")
-                    me.leave_ =
-                        callAfter(0.8, me.guarded<PaymentDetailViewController>([](PaymentDetailViewController& s) {
-                            if (auto nav = s.navigationController()) nav->popViewController(true);
-                        }));
-                return;
-            }
-            if (isagree == "N") {
-                if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-                // The decline shows once the server has it.
-                me.payResult = OrderResult::orderResultWithDict(r.json);
+        guarded<PaymentDetailViewController>(
+            [isagree](PaymentDetailViewController& me, const ResultOf<op::CREATEPAYRECORD>& r) {
+                me.busy_ = false;
+                if (r.refused()) {
+                    me.showMessage(r.message);
+                    if (r.closed())
+                        me.leave_ =
+                            callAfter(0.8, me.guarded<PaymentDetailViewController>([](PaymentDetailViewController& s) {
+                                if (auto nav = s.navigationController()) nav->popViewController(true);
+                            }));
+                    return;
+                }
+                if (isagree == "N") {
+                    if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+                    // The decline shows once the server has it.
+                    me.payResult = r.model;
+                    me.detailInfoResult->isagree = isagree;
+                    me.hideProgress();
+                    me.declinedHere = true;
+                    me.myTableView->reloadData();
+                    NotificationCenter::defaultCenter().post(
+                        OrderViewController::kPayPost,
+                        std::any(std::weak_ptr<ViewController>(me.self<PaymentDetailViewController>())));
+                    return;
+                }
+                auto record = transactionToPay(me, r);
+                if (!record) return;
+                me.payResult = record;
                 me.detailInfoResult->isagree = isagree;
-                me.hideProgress();
-                me.declinedHere = true;
-                me.myTableView->reloadData();
-                NotificationCenter::defaultCenter().post(
-                    OrderViewController::kPayPost,
-                    std::any(std::weak_ptr<ViewController>(me.self<PaymentDetailViewController>())));
-                return;
-            }
-            auto record = transactionToPay(me, r);
-            if (!record) return;
-            me.payResult = record;
-            me.detailInfoResult->isagree = isagree;
-            PaymentNotices::startPayment(
-                {.tn = record->tn,
-                 .mode = record->mode,
-                 .screen = me.className(),
-                 .notice = ServerRequests::request(
-                     op::PAYNOTICE{.orderNum = record->orderNum,
-                                   .merchantCode = me.merchantCode,
-                                   .proCode = me.proCode,
-                                   .orderAmount = me.myOption ? me.myOption->amount : std::string(),
-                                   .stuCode = me.stuCode,
-                                   .parentCode = me.parent ? me.parent->parentCode : parentCode()}),
-                 .receiver = me.self<PaymentDetailViewController>(),
-                 .noticeDone = me.guarded<PaymentDetailViewController>(
-                     [](PaymentDetailViewController& screen, const PaymentNotices::Answer& answer) {
-                         tellNoticeAnswer(screen, answer);
-                     }),
-                 .postsPayPost = true,
-                 .sender = me.self<PaymentDetailViewController>()});
-        }));
+                PaymentNotices::startPayment(
+                    {.tn = record->tn,
+                     .mode = record->mode,
+                     .screen = me.className(),
+                     .notice = ServerRequests::request(
+                         op::PAYNOTICE{.orderNum = record->orderNum,
+                                       .merchantCode = me.merchantCode,
+                                       .proCode = me.proCode,
+                                       .orderAmount = me.myOption ? me.myOption->amount : std::string(),
+                                       .stuCode = me.stuCode,
+                                       .parentCode = me.parent ? me.parent->parentCode : parentCode()}),
+                     .receiver = me.self<PaymentDetailViewController>(),
+                     .noticeDone = me.guarded<PaymentDetailViewController>(
+                         [](PaymentDetailViewController& screen, const PaymentNotices::Answer& answer) {
+                             tellNoticeAnswer(screen, answer);
+                         }),
+                     .postsPayPost = true,
+                     .sender = me.self<PaymentDetailViewController>()});
+            }));
 }
 
 // The notice and "NotificationPayPost" are the payment ledger's

@@ -44,6 +44,10 @@ struct FeeActions {
                                  bool declinedHere, bool awaiting = false);
 };
 
+namespace route::param {
+struct PaymentDetailViewController;
+}  // namespace route::param
+
 class PaymentDetailViewController : public RootViewController,
                                     public platform::TableViewDataSource,
                                     public platform::TableViewDelegate,
@@ -51,7 +55,8 @@ class PaymentDetailViewController : public RootViewController,
                                     public platform::CardPaymentResultReceiver {
 public:
     // Made by the route table from the opener's context.
-    static std::shared_ptr<PaymentDetailViewController> withRoute(const RouteContext& context);
+    static std::shared_ptr<PaymentDetailViewController> withRoute(
+        const RouteContext& context, const route::param::PaymentDetailViewController& parameters);
 
     std::string stuCode;
     std::string proCode;

@@ -94,7 +94,7 @@ void post(const std::string& text, PaymentNotices::Done done) {
         return;
     }
     inFlight().insert(text);
-    ServerRequests::send(ServerRequest{operation, *json}, [text, done](const ServerReply& reply) {
+    ServerRequests::send(ServerRequest<>{operation, text}, [text, done](const ServerReply& reply) {
         inFlight().erase(text);
         PaymentNotices::Answer answer{PaymentNotices::Outcome::Kept, ""};
         if (reply.succeeded()) {
@@ -184,8 +184,8 @@ bool PaymentNotices::startPayment(Payment payment) {
     return true;
 }
 
-void PaymentNotices::send(const ServerRequest& notice, Done done) {
-    const std::string text = platform::toJsonText(notice.json);
+void PaymentNotices::send(const ServerRequest<>& notice, Done done) {
+    const std::string& text = notice.packet;
     auto texts = kept();
     if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
         texts.push_back(text);

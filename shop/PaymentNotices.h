@@ -54,7 +54,7 @@ public:
     struct Payment {
         std::string tn, mode;
         std::string screen;  // the presenting screen's class name
-        ServerRequest notice;
+        ServerRequest<> notice;
         // Gets the result text after the notice is kept (screens show it).
         std::weak_ptr<platform::CardPaymentResultReceiver> receiver;
         // The notice's answer, for the screen (a guarded handler).
@@ -67,7 +67,7 @@ public:
     // Starts the card payment; false (and nothing starts) while another waits.
     static bool startPayment(Payment payment);
     // Keeps `notice` and sends it, with the other kept notices of its parent.
-    static void send(const ServerRequest& notice, Done done = {});
+    static void send(const ServerRequest<>& notice, Done done = {});
     // Sends every kept notice of the signed-in parent that is not on its way.
     static void resendPending();
     // The JSON texts of the kept notices of every parent, oldest first.

@@ -90,12 +90,13 @@ void ServiceViewController::viewDidLoad() {
     settings.refusedFirstPageDelay = 0.5;
     settings.footerThreshold = std::numeric_limits<std::size_t>::max();
     auto fetch = [](const Json&, std::function<void(PagedList<Service>::Result)> done) {
-        ServerRequests::send(op::FINDMCHNTCATEGORYLIST{.parentCode = parentCode()}, [done](const ServerReply& r) {
-            using Result = PagedList<Service>::Result;
-            if (r.networkFailure()) return done(Result::networkFailure());
-            if (!r.succeeded()) return done(Result::refused(r.message));
-            done(Result::good(Service::listOf(r.json)));
-        });
+        ServerRequests::send(op::FINDMCHNTCATEGORYLIST{.parentCode = parentCode()},
+                             [done](const ResultOf<op::FINDMCHNTCATEGORYLIST>& r) {
+                                 using Result = PagedList<Service>::Result;
+                                 if (r.networkFailure()) return done(Result::networkFailure());
+                                 if (!r.succeeded()) return done(Result::refused(r.message));
+                                 done(Result::good(r.model));
+                             });
     };
     list = std::make_shared<PagedList<Service>>(settings, fetch);
     list->attach(myTableView, root, HUD);

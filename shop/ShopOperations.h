@@ -7,16 +7,19 @@
 #pragma once
 
 #include "common/ServerOperations.h"
+#include "shop/ShopModels.h"
 
 namespace op {
 
 struct FINDMCHNTCATEGORYLIST {
     static constexpr ServerOperation operation{"FINDMCHNTCATEGORYLIST", SuccessRule::ReturnCode};
+    static constexpr auto reply = &Service::listOf;
     Text<"parentCode"> parentCode;
 };
 
 struct FINDMERCHANTLIST {
     static constexpr ServerOperation operation{"FINDMERCHANTLIST", SuccessRule::ReturnCode};
+    static constexpr auto reply = &Merchant::listOf;
     Text<"categoryCode"> categoryCode;
     PageNumber<"pageNumber"> pageNumber;
     Text<"parentCode"> parentCode;
@@ -24,12 +27,14 @@ struct FINDMERCHANTLIST {
 
 struct FINDMERCHANTDETAILS {
     static constexpr ServerOperation operation{"FINDMERCHANTDETAILS", SuccessRule::ReturnCode};
+    static constexpr auto reply = &MerchantDetailResult::of;
     Text<"mchntCode"> mchntCode;
     Text<"parentCode"> parentCode;
 };
 
 struct FINDCOMMDITYLIST {
     static constexpr ServerOperation operation{"FINDCOMMDITYLIST", SuccessRule::ReturnCode};
+    static constexpr auto reply = &Commodity::listOf;
     Text<"mchntCode"> mchntCode;
     PageNumber<"pageNumber"> pageNumber;
     Text<"parentCode"> parentCode;
@@ -37,12 +42,14 @@ struct FINDCOMMDITYLIST {
 
 struct FINDCOMMDITYDETAILS {
     static constexpr ServerOperation operation{"FINDCOMMDITYDETAILS", SuccessRule::ReturnCode};
+    static constexpr auto reply = &CommodityDetailResult::of;
     Text<"commdityCode"> commdityCode;
     Text<"parentCode"> parentCode;
 };
 
 struct SAVEPORDER {
     static constexpr ServerOperation operation{"SAVEPORDER", SuccessRule::ReturnCode};
+    static constexpr auto reply = &OrderResult::orderResultWithDict;
     Decimal<"amount"> amount;
     Text<"memberCode"> memberCode;
     Text<"merchantCode"> merchantCode;
@@ -73,6 +80,7 @@ struct PAYORDERNOTICE {
 
 struct FINDPAYORDERLIST {
     static constexpr ServerOperation operation{"FINDPAYORDERLIST", SuccessRule::ReturnCode};
+    static constexpr auto reply = &PayOrder::listOf;
     Text<"memberCode"> memberCode;
     Text<"memberType"> memberType;
     PageNumber<"pageNumber"> pageNumber;
@@ -81,6 +89,7 @@ struct FINDPAYORDERLIST {
 
 struct FINDORDERDETAILS {
     static constexpr ServerOperation operation{"FINDORDERDETAILS", SuccessRule::ReturnCode};
+    static constexpr auto reply = &OrderDetailResult::of;
     Text<"orderCode"> orderCode;
     Text<"parentCode"> parentCode;
 };
@@ -94,6 +103,7 @@ struct CANCLEORDER {
 
 struct PAYNOPAYORDER {
     static constexpr ServerOperation operation{"PAYNOPAYORDER", SuccessRule::ReturnCode};
+    static constexpr auto reply = &OrderResult::orderResultWithDict;
     Text<"orderCode"> orderCode;
     Text<"orderType"> orderType;
     Text<"isUseBalance"> isUseBalance;
@@ -102,6 +112,7 @@ struct PAYNOPAYORDER {
 
 struct FINDPAYPROJECTS {
     static constexpr ServerOperation operation{"FINDPAYPROJECTS", SuccessRule::ReturnCode};
+    static constexpr auto reply = &Payment::listOf;
     Text<"stuCode"> stuCode;
     PageNumber<"pageNumber"> pageNumber;
     Text<"parentCode"> parentCode;
@@ -109,7 +120,10 @@ struct FINDPAYPROJECTS {
 
 // The fee's amount goes out as the option's text, as the server gave it.
 struct CREATEPAYRECORD {
-    static constexpr ServerOperation operation{"CREATEPAYRECORD", SuccessRule::ReturnCode};
+    // "64": the project no longer takes this payment (the screen leaves).
+    static constexpr ServerOperation operation{
+        .requestType = "CREATEPAYRECORD", .success = SuccessRule::ReturnCode, .closedCode = "64"};
+    static constexpr auto reply = &OrderResult::orderResultWithDict;
     Text<"amount"> amount;
     Text<"stuCode"> stuCode;
     Text<"isagree"> isagree;

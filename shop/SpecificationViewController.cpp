@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ShownNumber.h"
 #include "shop/detail/ShopUi.h"
 
 using namespace platform;
@@ -50,7 +51,7 @@ void SpecificationViewController::viewDidLoad() {
     loadPicture(logo, commodityDetail->commImg, "moren3.png");
     mainView->addSubview(logo);
     priceLabel = label(Rect(125, 10, W - 185, 25), 15, Color::red());
-    priceLabel->text = commodityDetail->commPrice.yuan();
+    priceLabel->text = commodityDetail->commPrice.shownYuan();
     mainView->addSubview(priceLabel);
     kuCunLabel = label(Rect(125, 35, W - 125, 25), 13, Color::rgb(76, 76, 73));
     kuCunLabel->text = "库存999件";
@@ -185,8 +186,8 @@ void SpecificationViewController::pressSelectButton(Control& button) {
     }
     pressed->setTitleColor(Color::whiteColor());
     pressed->backgroundColor = Color::rgb(228, 119, 41);
-    priceLabel->text = selectSpecification->specifAmount.yuan();
-    kuCunLabel->text = "库存" + selectSpecification->specifSurplus + "件";
+    priceLabel->text = selectSpecification->specifAmount.shownYuan();
+    kuCunLabel->text = "库存" + shown::number(selectSpecification->specifSurplus, shown::kCount, "") + "件";
     guiGeLabel->text = selectSpecification->specifNote;
     lastSelectedBtn = pressed;
     goodsNum = std::min(goodsNum, maxQuantity());

@@ -145,6 +145,7 @@ void AddNewImage::presentPicker(std::optional<ImagePickerSourceType> source) {
     auto picker = std::make_shared<ImagePickerController>();
     if (source) picker->sourceType = *source;
     picker->allowsEditing = true;
+    picker->usedWidth = Screen::bounds().width();  // kept no wider than the screen, one pixel a point
     picker->delegate = std::weak_ptr<ImagePickerControllerDelegate>(selfPtr());
     presenter->presentViewController(picker, true);
 }

@@ -7,9 +7,13 @@
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "platform/Clock.h"
-#include "platform/Json.h"
 
 namespace account {
+
+namespace {
+// A picked photo is kept (shown and sent) this many pixels wide.
+constexpr double kPhotoWidth = 100;
+}  // namespace
 
 platform::Window* windowOf(platform::ViewController& screen) {
     if (auto w = SignedInSession::shared()->window) return w.get();
@@ -79,6 +83,7 @@ void presentPicker(platform::ViewController& screen, std::weak_ptr<platform::Ima
     auto picker = std::make_shared<platform::ImagePickerController>();
     picker->sourceType = source;
     picker->allowsEditing = false;
+    picker->usedWidth = kPhotoWidth;  // what takePickedPhoto keeps
     picker->delegate = std::move(delegate);
     screen.presentViewController(picker, true);
 }
@@ -91,7 +96,7 @@ std::shared_ptr<platform::Image> scaledToWidth(const std::shared_ptr<platform::I
 
 void takePickedPhoto(platform::ImagePickerController& picker, const platform::ImagePickerInfo& info,
                      std::function<void(const std::shared_ptr<platform::Image>&)> show) {
-    auto scaled = scaledToWidth(info.originalImage, platform::Size{100, 100});
+    auto scaled = scaledToWidth(info.originalImage, platform::Size{kPhotoWidth, kPhotoWidth});
     picker.dismissViewController(true, [scaled, show = std::move(show)] {
         if (scaled) show(scaled);
     });

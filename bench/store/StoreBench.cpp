@@ -10,9 +10,9 @@
 // Every benchmark that writes a file runs twice, with the databases in
 // memory (memory/, /dev/shm) and on disk (disk/, $ZORVO_BENCH_DIR or the
 // current folder), in the same run. A parent's store grows for years: the
-// same save, page and list run on stores of 100,000 and 1,000,000 messages
-// (…AtSize/N, filled once per run in one plain transaction), and the
-// resident size is measured after working on each (in a child process).
+// same save, page, list and opening run on stores of 100,000 and 1,000,000
+// messages (…AtSize/N, filled once per run in one plain transaction), and
+// the resident size is measured after working on each (in a child process).
 // An open chat in a conversation of 1,000, 10,000 and 100,000 messages:
 // receiving into it (the save and both read marks) and opening it (the
 // newest page and the read marks) cost the same at every size.
@@ -144,7 +144,7 @@ public:
     PlainSaver(const PlainSaver&) = delete;
     PlainSaver& operator=(const PlainSaver&) = delete;
 
-    void Save(const std::string& target, const std::string& body, int64_t time) {
+    [[gnu::noinline]] void Save(const std::string& target, const std::string& body, int64_t time) {
         if (keepSnapshot_) KeepSnapshot();
         Run(begin_);
         sqlite3_bind_text(exists_, 1, target.c_str(), -1, SQLITE_STATIC);
@@ -221,7 +221,7 @@ public:
     PlainPager& operator=(const PlainPager&) = delete;
 
     // Every page of `target`, newest first; the number of pages read.
-    int PageThrough(const char* target) {
+    [[gnu::noinline]] int PageThrough(const char* target) {
         auto text = [&](rapidjson::Writer<rapidjson::StringBuffer>& w, int col) {
             const unsigned char* t = sqlite3_column_text(page, col);
             w.String(t ? reinterpret_cast<const char*>(t) : "",
@@ -290,7 +290,7 @@ private:
 };
 
 // Every page of `target` through the store; the number of pages read.
-int PageThroughStore(CStorage& store, const std::string& target) {
+[[gnu::noinline]] int PageThroughStore(CStorage& store, const std::string& target) {
     int pages = 0;
     int64_t begin = -1;
     CTextBuffer out;
@@ -310,33 +310,13 @@ int PageThroughStore(CStorage& store, const std::string& target) {
 // display order.
 class PlainLister {
 public:
-    explicit PlainLister(sqlite3* db) {
-        list = Prepare(
-            db,
-            "SELECT c.target_id,c.category_id,IFNULL(c.conversation_title,''),IFNULL(c.draft_message,''),IFNULL(c.is_"
-            "top,0),IFNULL(c.last_time,0),IFNULL(c.extra_column1,0),IFNULL(m.id,-1),IFNULL(m.content,''),IFNULL(m."
-            "extra_"
-            "column4,''),IFNULL(m.read_status,0),IFNULL(m.receive_time,0),IFNULL(m.send_time,0),IFNULL(m.clazz_name,'')"
-            ","
-            "IFNULL(m.send_status,0),IFNULL(m.sender_id,''),IFNULL(u.user_name,''),IFNULL(u.portrait_url,''),"
-            "CASE WHEN c.category_id=1 THEN (SELECT b.block_push FROM TKT_USER b WHERE b.user_id=c.target_id) "
-            "WHEN c.category_id IN (2,3) THEN (SELECT g.block_push FROM TKT_GROUP g WHERE g.group_id=c.target_id AND "
-            "g.category_id=c.category_id) END,"
-            "(SELECT COUNT(*) FROM TKT_MESSAGE x WHERE x.target_id=c.target_id AND x.category_id=c.category_id AND "
-            "x.extra_column1=0) "
-            "FROM TKT_CONVERSATION c "
-            "LEFT JOIN TKT_MESSAGE m ON m.id=(SELECT MAX(id) FROM TKT_MESSAGE y WHERE y.target_id=c.target_id AND "
-            "y.category_id=c.category_id) "
-            "LEFT JOIN TKT_USER u ON u.user_id=m.sender_id "
-            "WHERE c.category_id IN (?,?,?) AND NOT (c.target_id=? AND c.category_id=3) ORDER BY IFNULL(c.is_top,0) "
-            "DESC,CASE WHEN m.id IS NULL THEN IFNULL(c.last_time,0) ELSE IFNULL(m.send_time,0) END DESC,c.target_id,"
-            "c.category_id");
-    }
+    // The store's own listing statement, for categories 1, 2 and 3.
+    explicit PlainLister(sqlite3* db) : list(Prepare(db, tksdk::detail::ConversationListSql(3).c_str())) {}
     ~PlainLister() { sqlite3_finalize(list); }
     PlainLister(const PlainLister&) = delete;
     PlainLister& operator=(const PlainLister&) = delete;
 
-    void List() {
+    [[gnu::noinline]] void List() {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
         auto text = [&](int col) {
@@ -350,26 +330,27 @@ public:
         w.Key("result");
         w.StartArray();
         while (sqlite3_step(list) == SQLITE_ROW) {
-            int64_t id = sqlite3_column_int64(list, 7);
-            int block = sqlite3_column_int(list, 18);
+            bool message = sqlite3_column_type(list, 7) != SQLITE_NULL;
+            int64_t id = message ? sqlite3_column_int64(list, 7) : -1;
+            int block = sqlite3_column_int(list, 20);
             w.StartObject();
             w.Key("target_id"), text(0);
             w.Key("last_message_id"), w.Int64(id);
-            w.Key("conversation_title"), text(2);
-            w.Key("unread_count"), w.Int(sqlite3_column_int(list, 19));
-            w.Key("conversation_category"), w.Int(sqlite3_column_int(list, 1));
+            w.Key("conversation_title"), text(1);
+            w.Key("unread_count"), w.Int(sqlite3_column_int(list, 17));
+            w.Key("conversation_category"), w.Int(sqlite3_column_int(list, 3));
             w.Key("is_top"), w.Int(sqlite3_column_int(list, 4));
             w.Key("content"), text(8);
-            w.Key("push"), text(9);
-            w.Key("read_status"), w.Int(sqlite3_column_int(list, 10));
-            w.Key("receive_time"), w.Int64(sqlite3_column_int64(list, 11));
-            w.Key("send_time"), w.Int64(id != -1 ? sqlite3_column_int64(list, 12) : sqlite3_column_int64(list, 5));
-            w.Key("object_name"), text(13);
-            w.Key("send_status"), w.Int(sqlite3_column_int(list, 14));
-            w.Key("sender_user_id"), text(15);
-            w.Key("sender_user_name"), text(16);
-            w.Key("draft_message"), text(3);
-            w.Key("sender_user_portrait"), text(17);
+            w.Key("push"), text(16);
+            w.Key("read_status"), w.Int(sqlite3_column_int(list, 12));
+            w.Key("receive_time"), w.Int64(sqlite3_column_int64(list, 14));
+            w.Key("send_time"), w.Int64(message ? sqlite3_column_int64(list, 15) : sqlite3_column_int64(list, 5));
+            w.Key("object_name"), text(9);
+            w.Key("send_status"), w.Int(sqlite3_column_int(list, 13));
+            w.Key("sender_user_id"), text(10);
+            w.Key("sender_user_name"), text(18);
+            w.Key("draft_message"), text(2);
+            w.Key("sender_user_portrait"), text(19);
             w.Key("block_push"), w.Int(block == 1 ? 0 : block);
             w.Key("group_status"), w.Int(sqlite3_column_int(list, 6));
             w.EndObject();
@@ -392,14 +373,18 @@ void SaveReceivedStore(benchmark::State& state, Where where) {
     for (auto _ : state) {
         state.PauseTiming();
         Folder f(where);
-        CStorage store;
-        store.Open(f.folder, "me");
+        auto store = std::make_unique<CStorage>();
+        store->Open(f.folder, "me");
         state.ResumeTiming();
         for (int i = 0; i < kSaved; ++i) {
             std::string target = Target(i % 100);
-            benchmark::DoNotOptimize(store.SaveMessage(target, 1, std::string("TK:TxtMsg"), target, Body(i),
-                                                       std::nullopt, 1, 0, 30, 0, 1700000000000 + i));
+            benchmark::DoNotOptimize(store->SaveMessage(target, 1, "TK:TxtMsg", target, Body(i), std::nullopt, 1, 0, 30,
+                                                        0, 1700000000000 + i));
         }
+        // Closed outside the time, as the plain connection is.
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSaved);
 }
@@ -546,8 +531,8 @@ void SaveAtSizeStore(benchmark::State& state, Where where) {
         for (int i = 0; i < kSavedAtSize; ++i) {
             int n = NextBody();
             std::string target = Target(n % kConversations);
-            benchmark::DoNotOptimize(store.SaveMessage(target, 1, std::string("TK:TxtMsg"), target, Body(n),
-                                                       std::nullopt, 1, 0, 30, 0, 1700000000000 + n));
+            benchmark::DoNotOptimize(store.SaveMessage(target, 1, "TK:TxtMsg", target, Body(n), std::nullopt, 1, 0, 30,
+                                                       0, 1700000000000 + n));
         }
     }
     state.SetItemsProcessed(state.iterations() * kSavedAtSize);
@@ -584,6 +569,17 @@ void PageAtSizePlain(benchmark::State& state, Where where) {
     }
     state.counters["pages"] = pages;
     sqlite3_close(db);
+}
+
+// Opening (and closing) the store of N messages: what the opening reads
+// (failing the messages still sending, uncounting the messages of removed
+// conversations) goes through partial indexes of the rows it changes.
+void OpenAtSizeStore(benchmark::State& state, Where where) {
+    const Folder& f = Prefilled(where, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CStorage store;
+        benchmark::DoNotOptimize(store.Open(f.folder, "me"));
+    }
 }
 
 void ListAtSizeStore(benchmark::State& state, Where where) {
@@ -767,6 +763,7 @@ void Register() {
             add("BM_PageAtSize_PlainSqlite", PageAtSizePlain)->Arg(size);
             add("BM_ListAtSize_Store", ListAtSizeStore)->Arg(size);
             add("BM_ListAtSize_PlainSqlite", ListAtSizePlain)->Arg(size);
+            add("BM_OpenAtSize_Store", OpenAtSizeStore)->Arg(size);
             add("BM_StoreResidentMemory", StoreResidentMemory)->Arg(size)->Iterations(1);
         }
     }
@@ -796,7 +793,7 @@ int main(int argc, char** argv) {
             r(std::string("at ") + size + ": store listing / plain", "BM_ListAtSize_Store" + n,
               "BM_ListAtSize_PlainSqlite" + n, "<= 1.1");
         }
-        for (const char* what : {"Save", "Page", "List"}) {
+        for (const char* what : {"Save", "Page", "List", "Open"}) {
             std::string name = std::string("BM_") + what + "AtSize_Store";
             r(std::string("store ") + what + ", 1,000,000 / 100,000 messages", name + "/1000000", name + "/100000",
               "flat");

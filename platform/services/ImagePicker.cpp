@@ -94,7 +94,9 @@ std::string ImagePickerController::answer(const std::string& path) {
     if (showsNoAccessNotice()) return "no access: nothing can be picked, only cancelled";
     if (!fs_util::exists(path)) return "no such file: " + path;
     auto data = fs_util::readFile(path);
-    auto picture = data ? Image::decodeJpeg(*data) : nullptr;
+    // Reduced while decoding when the delegate uses it narrower: a camera
+    // original for a 320-pixel post never takes its full 36 MB.
+    auto picture = data ? Image::decodeJpeg(*data, usedWidth >= 1 ? Size(usedWidth, 1) : Size()) : nullptr;
     if (!picture) return (data ? Image::refusal(*data) : std::string("not a JPEG picture")) + ": " + path;
     simulatePick(picture);
     return "";

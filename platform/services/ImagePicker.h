@@ -54,6 +54,10 @@ public:
     ImagePickerSourceType sourceType = ImagePickerSourceType::PhotoLibrary;
     bool allowsEditing = false;
     std::weak_ptr<ImagePickerControllerDelegate> delegate;
+    // The widest, in pixels, the delegate uses the picture (it draws it no
+    // wider): a chosen file is then decoded reduced, at least this wide,
+    // keeping its size in points. 0: decoded whole.
+    double usedWidth = 0;
 
     // Whether this device offers `type` (the camera may be missing).
     static bool isSourceTypeAvailable(ImagePickerSourceType type);

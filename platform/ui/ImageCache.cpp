@@ -1,5 +1,7 @@
 #include "platform/ui/ImageCache.h"
 
+#include <algorithm>
+
 #include "platform/Screen.h"
 #include "platform/URLLoading.h"
 
@@ -46,21 +48,40 @@ void ImageCache::setImage(const std::shared_ptr<ImageView>& view, const std::str
         if (completion) completion(nullptr);
         return;
     }
-    std::weak_ptr<ImageView> weak = view;
-    loadURL(URLRequest{url},
-            [weak, url, need, completion](const URLResponse* response, const std::string* data, const URLError*) {
-                std::shared_ptr<Image> image;
-                if (response && data && response->statusCode < 400) image = Image::decodeJpeg(*data, need);
-                if (image) {
-                    auto& cache = ImageCache::shared();
-                    // A larger copy another view asked for meanwhile stays.
-                    auto kept = cache.cachedImage(url);
-                    if (!kept || kept->pixelBytes() < image->pixelBytes()) cache.storeImage(url, image);
-                    auto view = weak.lock();
-                    if (view && view->imageURL == url) view->image = image;
-                }
-                if (completion) completion(image);
-            });
+    Waiter waiter{view, need, std::move(completion)};
+    if (auto running = fetching_.find(url); running != fetching_.end()) {
+        running->second->waiters.push_back(std::move(waiter));
+        return;
+    }
+    auto fetch = std::make_shared<Fetch>();
+    fetch->waiters.push_back(std::move(waiter));
+    fetching_[url] = fetch;
+    loadURL(URLRequest{url}, [url, fetch](const URLResponse* response, const std::string* data, const URLError*) {
+        ImageCache::shared().answer(url, fetch, response && data && response->statusCode < 400 ? data : nullptr);
+    });
+}
+
+void ImageCache::answer(const std::string& url, const std::shared_ptr<Fetch>& fetch, const std::string* body) {
+    if (auto it = fetching_.find(url); it != fetching_.end() && it->second == fetch) fetching_.erase(it);
+    std::shared_ptr<Image> image;
+    if (body) {
+        Size need;
+        for (const Waiter& w : fetch->waiters) {
+            need.width = std::max(need.width, w.need.width);
+            need.height = std::max(need.height, w.need.height);
+        }
+        image = Image::decodeJpeg(*body, need);
+    }
+    if (image) {
+        // A larger copy another view asked for meanwhile stays.
+        auto kept = cachedImage(url);
+        if (!kept || kept->pixelBytes() < image->pixelBytes()) storeImage(url, image);
+    }
+    for (Waiter& w : fetch->waiters) {
+        auto view = w.view.lock();
+        if (image && view && view->imageURL == url) view->image = image;
+        if (w.completion) w.completion(image);
+    }
 }
 
 std::shared_ptr<Image> ImageCache::cachedImage(const std::string& url) {
@@ -101,6 +122,8 @@ void ImageCache::trim() {
 }
 
 void ImageCache::clear() {
+    // A fetch still running still answers its own waiters; new ones start afresh.
+    fetching_.clear();
     images_.clear();
     recent_.clear();
     kept_ = 0;

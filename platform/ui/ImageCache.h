@@ -14,7 +14,9 @@
 // pixels; the screen when the view has no size yet): a camera original of
 // 8000 x 8000 in a 90-point cell keeps 180 x 180 pixels. A view larger than
 // the kept copy fetches the picture again and shows the small copy until
-// then. The cache keeps at most byteBudget() bytes of pixels and forgets the
+// then. Views asking for an address while it is being fetched join that
+// fetch (one request, decoded large enough for the largest of them). The
+// cache keeps at most byteBudget() bytes of pixels and forgets the
 // least recently used pictures first.
 //
 // Thread contract: main thread only; fetches answer on the main loop.
@@ -26,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Image.h"
 #include "platform/ui/ImageView.h"
@@ -57,12 +60,24 @@ private:
     ImageCache() = default;
     void trim();
 
+    // A fetch in flight and the views and completions waiting for it.
+    struct Waiter {
+        std::weak_ptr<ImageView> view;
+        Size need;
+        Completion completion;
+    };
+    struct Fetch {
+        std::vector<Waiter> waiters;
+    };
+    void answer(const std::string& url, const std::shared_ptr<Fetch>& fetch, const std::string* body);
+
     struct Entry {
         std::shared_ptr<Image> image;
         std::list<std::string>::iterator used;  // its place in `recent_`
     };
     std::map<std::string, Entry> images_;
     std::list<std::string> recent_;  // the most recently used first
+    std::map<std::string, std::shared_ptr<Fetch>> fetching_;
     std::size_t budget_ = kDefaultByteBudget;
     std::size_t kept_ = 0;
 };

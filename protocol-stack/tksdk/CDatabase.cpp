@@ -9,10 +9,6 @@
 
 using tksdk::detail::Statement;
 
-namespace {
-TkMutex g_unusedMutex;  // CDatabase statements never lock
-}
-
 CDatabase::~CDatabase() {
     if (open_ || db_) Close();
 }
@@ -71,7 +67,7 @@ bool CDatabase::Execute(const std::string& sql) {
 }
 
 bool CDatabase::TableExists(const std::string& name) {
-    Statement s(db_, "SELECT name FROM sqlite_master WHERE type='table' AND name = ?", g_unusedMutex, false);
+    Statement s(db_, "SELECT name FROM sqlite_master WHERE type='table' AND name = ?");
     if (!s.Ok()) return false;
     s.BindText(1, name);
     return s.step() == SQLITE_ROW;
@@ -79,7 +75,7 @@ bool CDatabase::TableExists(const std::string& name) {
 
 std::string CDatabase::GetVersion() {
     if (!TableExists("TKT_VERSION")) return {};
-    Statement s(db_, "SELECT database_version FROM TKT_VERSION", g_unusedMutex, false);
+    Statement s(db_, "SELECT database_version FROM TKT_VERSION");
     std::string version;
     if (!s.Ok()) return version;
     while (s.step() == SQLITE_ROW) version = s.ColumnText(0);
@@ -92,8 +88,7 @@ bool CDatabase::RenameTable(const std::string& from, const std::string& to) {
 }
 
 bool CDatabase::ListBackTables(std::map<std::string, std::string>& out) {
-    Statement s(db_, "SELECT name FROM sqlite_master where type='table' AND name like 'TKT_%_back'", g_unusedMutex,
-                false);
+    Statement s(db_, "SELECT name FROM sqlite_master where type='table' AND name like 'TKT_%_back'");
     if (!s.Ok()) return false;
     bool found = false;
     while (s.step() == SQLITE_ROW) {
@@ -182,7 +177,7 @@ void CDatabase::UpgradeAll(const std::string& folder, const std::string& version
 }
 
 bool CDatabase::HasSession(const std::string& digest) {
-    Statement s(db_, "SELECT * FROM TKT_SESSION WHERE session_id = ?", g_unusedMutex, false);
+    Statement s(db_, "SELECT * FROM TKT_SESSION WHERE session_id = ?");
     if (!s.Ok()) return false;
     s.BindText(1, digest);
     return s.step() == SQLITE_ROW;

@@ -2,8 +2,6 @@
 // empty store, and the small helpers every store operation shares.
 #include "protocol-stack/tksdk/CStorage.h"
 
-#include <mutex>
-
 #include "protocol-stack/tksdk/CDatabase.h"
 #include "protocol-stack/tksdk/detail/Statement.h"
 #include "protocol-stack/tksdk/detail/StoreSchema.h"
@@ -20,13 +18,14 @@ CStorage& CStorage::GetInstance() {
 }
 
 void CStorage::Close() {
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     CloseLocked();
 }
 
 CStorage::CStorage() : cache_(std::make_unique<tksdk::detail::StatementCache>()) {}
 
 CStorage::~CStorage() {
+    Lock guard(*this, Lock::kKeepSnapshot);
     CloseLocked();
 }
 
@@ -67,7 +66,7 @@ bool IsOlderVersion(const std::string& version) {
 }  // namespace
 
 bool CStorage::Open(const std::string& folder, const std::string& userId) {
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     if (db_ && userId == ownUserId_) return true;
 
     // Whatever happens below, the previous user's connection is gone: a
@@ -126,10 +125,8 @@ bool CStorage::Open(const std::string& folder, const std::string& userId) {
 
     ownUserId_ = userId;
     RecoverSendResultsLocked();
-    ExecuteSql(db_,
-               "UPDATE TKT_MESSAGE SET extra_column1 = 1 WHERE NOT EXISTS (SELECT * FROM TKT_CONVERSATION WHERE "
-               "TKT_CONVERSATION.target_id = TKT_MESSAGE.target_id AND TKT_CONVERSATION.category_id = "
-               "TKT_MESSAGE.category_id)");
+    // Messages of a conversation that is gone stop counting as unread.
+    ExecuteSql(db_, tksdk::detail::kUncountOrphansSql);
     return true;
 }
 
@@ -138,8 +135,7 @@ CStorage::StoreState CStorage::ReadStateLocked() {
     int tables = 0;
     {
         Statement count(db_,
-                        "SELECT count(*) FROM sqlite_master WHERE type='table' AND name LIKE 'TKT\\_%' ESCAPE '\\'",
-                        mutex_, false);
+                        "SELECT count(*) FROM sqlite_master WHERE type='table' AND name LIKE 'TKT\\_%' ESCAPE '\\'");
         if (!count.Ok() || count.step() != SQLITE_ROW) {
             state.unreadable = true;
             return state;
@@ -148,14 +144,14 @@ CStorage::StoreState CStorage::ReadStateLocked() {
     }
     bool hasVersionTable = false;
     {
-        Statement exists(db_, "SELECT name FROM sqlite_master WHERE type='table' AND name = ?", mutex_, false);
+        Statement exists(db_, "SELECT name FROM sqlite_master WHERE type='table' AND name = ?");
         exists.BindText(1, "TKT_VERSION");
         hasVersionTable = exists.Ok() && exists.step() == SQLITE_ROW;
     }
     state.oldest = tables > 0 && !hasVersionTable;
     if (hasVersionTable) {
         // The last row, as CDatabase reads it.
-        Statement select(db_, "SELECT database_version FROM TKT_VERSION", mutex_, false);
+        Statement select(db_, "SELECT database_version FROM TKT_VERSION");
         while (select.Ok() && select.step() == SQLITE_ROW) state.version = select.ColumnText(0);
     }
     return state;
@@ -200,10 +196,15 @@ bool CStorage::CreateSchemaLocked() {
     return true;
 }
 
-void CStorage::StoreMutex::lock() {
-    TkMutex::lock();
-    store_.ReleaseSnapshotLocked();
-    store_.ApplySendResultsLocked();
+CStorage::Lock::Lock(CStorage& store, Snapshot snapshot) : store_(store) {
+    store.mutex_.lock();
+    if (snapshot == kKeepSnapshot) return;
+    store.ReleaseSnapshotLocked();
+    store.ApplySendResultsLocked();
+}
+
+CStorage::Lock::~Lock() {
+    store_.mutex_.unlock();
 }
 
 void CStorage::KeepSnapshotLocked() {
@@ -232,8 +233,8 @@ void CStorage::ReleaseSnapshotLocked() {
 
 bool CStorage::PrepareSaveLocked() {
     if (save_.sync) return true;  // the last one prepared
-    auto prepare = [this](const char* sql, sqlite3_stmt*& stmt) {
-        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) == SQLITE_OK;
+    auto prepare = [db = db_](const char* sql, sqlite3_stmt*& stmt) {
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) == SQLITE_OK;
     };
     bool ok = prepare("BEGIN IMMEDIATE", save_.begin) && prepare("COMMIT", save_.commit) &&
               prepare(
@@ -261,40 +262,38 @@ bool CStorage::PrepareSaveLocked() {
 }
 
 void CStorage::FinalizeSaveLocked() {
-    for (sqlite3_stmt** stmt :
-         {&save_.begin, &save_.commit, &save_.exists, &save_.conversation, &save_.insert, &save_.sync}) {
+    for (sqlite3_stmt** stmt : {&save_.begin, &save_.commit, &save_.exists, &save_.conversation, &save_.insert,
+                                &save_.sync, &pageSelect_, &historySelect_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }
 }
 
 bool CStorage::ExecuteCached(const char* sql) {
-    Statement s(db_, *cache_, sql, mutex_, false);
+    Statement s(db_, *cache_, sql);
     return s.Ok() && s.StepDone();
 }
 
 bool CStorage::IsOpen() {
     // Reads no file: the snapshot stays.
-    mutex_.LockKeepingSnapshot();
-    std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
+    Lock guard(*this, Lock::kKeepSnapshot);
     return db_ != nullptr;
 }
 
 std::string CStorage::OwnUserId() {
     // Reads no file: the snapshot stays.
-    mutex_.LockKeepingSnapshot();
-    std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
+    Lock guard(*this, Lock::kKeepSnapshot);
     return ownUserId_;
 }
 
-bool CStorage::Execute(const std::string& sql, bool lock) {
-    std::unique_lock<TkMutex> guard(mutex_, std::defer_lock);
-    if (lock) guard.lock();
+bool CStorage::Execute(const std::string& sql) {
+    Lock guard(*this);
     return ExecuteSql(db_, sql);
 }
 
 bool CStorage::TableExists(const std::string& name) {
-    Statement s(db_, "SELECT name FROM sqlite_master WHERE type='table' AND name = ?", mutex_, true);
+    Lock guard(*this);
+    Statement s(db_, "SELECT name FROM sqlite_master WHERE type='table' AND name = ?");
     if (!s.Ok()) return false;
     s.BindText(1, name);
     if (s.step() == SQLITE_ROW) return true;
@@ -304,7 +303,8 @@ bool CStorage::TableExists(const std::string& name) {
 
 std::string CStorage::GetDatabaseVersion() {
     if (!TableExists("TKT_VERSION")) return {};
-    Statement s(db_, "SELECT database_version FROM TKT_VERSION", mutex_, true);
+    Lock guard(*this);
+    Statement s(db_, "SELECT database_version FROM TKT_VERSION");
     if (!s.Ok()) return {};
     if (s.step() == SQLITE_ROW) return s.ColumnText(0);
     TkLog(38, "%s\n", sqlite3_errmsg(db_));

@@ -14,14 +14,14 @@
 // caller's CTextBuffer. Message ids are 64-bit; times are 64-bit milliseconds
 // since 1970 (NowMs(), the process clock).
 //
-// Thread contract: every operation may be called from any thread (the
-// application's threads and the transport's thread use the store at once).
-// The store mutex serialises all access to the connection, the own user id
-// and the pending list. Operations with a `lock` argument take the mutex when
-// it is true; false means the caller already holds it (only code inside the
-// store does that). The mutex is not recursive. Failures give the fixed
-// failure value of each operation (false, 0, -1, an empty text or list) and
-// never throw.
+// Thread contract: every public operation may be called from any thread (the
+// application's threads and the transport's thread use the store at once)
+// and takes the store mutex itself (EXCLUDES: never call one with the mutex
+// held; it is not recursive). The mutex serialises all access to the
+// connection, the own user id and the pending list (GUARDED_BY); the private
+// `…Locked` entries run under it (REQUIRES). Clang's -Wthread-safety checks
+// both. Failures give the fixed failure value of each operation (false, 0,
+// -1, an empty text or list) and never throw.
 #pragma once
 
 #include <sqlite3.h>
@@ -34,6 +34,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/ThreadSafety.h"
 #include "protocol-stack/tksdk/CoreUtils.h"
 #include "protocol-stack/tksdk/TargetEntry.h"
 #include "protocol-stack/tksdk/detail/SendResultLog.h"
@@ -82,15 +83,16 @@ public:
     // in an empty store. Opening the user already open changes nothing. On
     // failure no store is open: nothing can be written into another user's
     // file. A file that is not a readable store gives false.
-    bool Open(const std::string& folder, const std::string& userId);
+    bool Open(const std::string& folder, const std::string& userId) EXCLUDES(mutex_);
     // Writes what waits and closes the file; the next Open opens again.
-    void Close();
-    bool IsOpen();
-    std::string OwnUserId();
-    bool Execute(const std::string& sql, bool lock);
-    bool TableExists(const std::string& name);
+    void Close() EXCLUDES(mutex_);
+    bool IsOpen() EXCLUDES(mutex_);
+    std::string OwnUserId() EXCLUDES(mutex_);
+    // Runs `sql` (one or more statements without parameters).
+    bool Execute(const std::string& sql) EXCLUDES(mutex_);
+    bool TableExists(const std::string& name) EXCLUDES(mutex_);
     // database_version of TKT_VERSION; empty when the table or row is missing.
-    std::string GetDatabaseVersion();
+    std::string GetDatabaseVersion() EXCLUDES(mutex_);
 
     // ---- Messages --------------------------------------------------------------
 
@@ -108,88 +110,91 @@ public:
                         std::optional<std::string_view> senderId, std::optional<std::string_view> content,
                         std::optional<std::string_view> pushText, int32_t direction, int32_t unreadFlag,
                         int32_t sendStatus, int64_t receiveTime, int64_t sendTime, bool* failed = nullptr,
-                        int64_t syncTime = 0);
+                        int64_t syncTime = 0) EXCLUDES(mutex_);
     // True when the conversation holds a message with the same direction,
     // content (null compares with NULL), send time and sender.
     bool MessageExists(const std::string& targetId, int32_t category, int32_t direction,
-                       const std::optional<std::string>& content, int64_t sendTime, const std::string& senderId,
-                       bool lock = true);
+                       const std::optional<std::string>& content, int64_t sendTime, const std::string& senderId)
+        EXCLUDES(mutex_);
     // Applies a send acknowledgement: a time other than 0 marks the message
     // sent (30) with that send time, 0 marks it failed (20). Safe from the
     // application's crash once it returns; see the send-result log below.
-    bool SetSendResult(int64_t messageId, int64_t serverTime);
+    bool SetSendResult(int64_t messageId, int64_t serverTime) EXCLUDES(mutex_);
     // How many messages await an acknowledgement (saved as sending, neither
     // acknowledged nor failed since).
-    std::size_t PendingSendCount();
+    std::size_t PendingSendCount() EXCLUDES(mutex_);
     // Every message still sending becomes failed; the pending list empties.
-    void FailSendingMessages();
-    bool SetSendStatus(int64_t messageId, int32_t status);
-    bool SetReadStatus(int64_t messageId, int32_t status);
-    bool SetTextMessageExtra(int64_t messageId, const std::optional<std::string>& extra);
-    bool UpdateContent(int64_t messageId, const std::optional<std::string>& content);
+    void FailSendingMessages() EXCLUDES(mutex_);
+    bool SetSendStatus(int64_t messageId, int32_t status) EXCLUDES(mutex_);
+    bool SetReadStatus(int64_t messageId, int32_t status) EXCLUDES(mutex_);
+    bool SetTextMessageExtra(int64_t messageId, const std::optional<std::string>& extra) EXCLUDES(mutex_);
+    bool UpdateContent(int64_t messageId, const std::optional<std::string>& content) EXCLUDES(mutex_);
     // Up to `count` messages with ids below `beginId` (-1: the newest page),
     // newest first. Reading the newest page marks the conversation read.
     bool GetPagedMessage(const std::string& targetId, int32_t category, int64_t beginId, int32_t count,
-                         CTextBuffer& out);
+                         CTextBuffer& out) EXCLUDES(mutex_);
     // As GetPagedMessage, only messages of one object name.
     bool GetHistoryMessages(const std::string& targetId, int32_t category, const std::string& objectName,
-                            int64_t beginId, int32_t count, CTextBuffer& out);
-    bool DeleteMessage(const std::vector<int64_t>& messageIds);
-    bool ClearMessages(const std::string& targetId, int32_t category);
+                            int64_t beginId, int32_t count, CTextBuffer& out) EXCLUDES(mutex_);
+    bool DeleteMessage(const std::vector<int64_t>& messageIds) EXCLUDES(mutex_);
+    bool ClearMessages(const std::string& targetId, int32_t category) EXCLUDES(mutex_);
     // Runs one statement whose parameters are the target id and the category.
-    bool ExecuteForTarget(const std::string& targetId, int32_t category, const std::string& sql, bool lock);
+    bool ExecuteForTarget(const std::string& targetId, int32_t category, const std::string& sql) EXCLUDES(mutex_);
 
     // ---- Conversations -------------------------------------------------------
 
-    bool ConversationExists(const std::string& targetId, int32_t category, bool lock);
-    bool AddConversation(const std::optional<std::string>& targetId, int32_t category, bool lock);
-    bool SetConversationTitle(const std::string& targetId, int32_t category, const std::optional<std::string>& title,
-                              bool lock);
+    bool ConversationExists(const std::string& targetId, int32_t category) EXCLUDES(mutex_);
+    bool AddConversation(const std::optional<std::string>& targetId, int32_t category) EXCLUDES(mutex_);
+    bool SetConversationTitle(const std::string& targetId, int32_t category, const std::optional<std::string>& title)
+        EXCLUDES(mutex_);
     // Conversations of the given categories (the group summary excluded),
     // pinned first, then the most recent. True when at least one was written.
-    bool GetConversationList(const std::vector<int32_t>& categories, CTextBuffer& out);
-    bool GetConversation(const std::string& targetId, int32_t category, CTextBuffer& out);
+    bool GetConversationList(const std::vector<int32_t>& categories, CTextBuffer& out) EXCLUDES(mutex_);
+    bool GetConversation(const std::string& targetId, int32_t category, CTextBuffer& out) EXCLUDES(mutex_);
     // Removes the conversation row; its messages stay, all marked read.
-    bool RemoveConversation(const std::string& targetId, int32_t category, bool lock);
+    bool RemoveConversation(const std::string& targetId, int32_t category) EXCLUDES(mutex_);
     // Every unread message of the conversation becomes read.
-    bool ClearUnread(const std::string& targetId, int32_t category);
-    bool SetIsTop(const std::string& targetId, int32_t category, int32_t isTop);
-    int32_t GetTotalUnreadCount();
-    int32_t GetUnreadCount(const std::string& targetId, int32_t category);
-    int32_t GetCateUnreadCount(const std::vector<int32_t>& categories);
-    bool GetTextMessageDraft(const std::string& targetId, int32_t category, CTextBuffer& out);
-    bool SetTextMessageDraft(const std::string& targetId, int32_t category, const std::optional<std::string>& draft);
-    bool ClearConversations(const std::vector<int32_t>& categories, bool lock);
+    bool ClearUnread(const std::string& targetId, int32_t category) EXCLUDES(mutex_);
+    bool SetIsTop(const std::string& targetId, int32_t category, int32_t isTop) EXCLUDES(mutex_);
+    int32_t GetTotalUnreadCount() EXCLUDES(mutex_);
+    int32_t GetUnreadCount(const std::string& targetId, int32_t category) EXCLUDES(mutex_);
+    int32_t GetCateUnreadCount(const std::vector<int32_t>& categories) EXCLUDES(mutex_);
+    bool GetTextMessageDraft(const std::string& targetId, int32_t category, CTextBuffer& out) EXCLUDES(mutex_);
+    bool SetTextMessageDraft(const std::string& targetId, int32_t category, const std::optional<std::string>& draft)
+        EXCLUDES(mutex_);
+    bool ClearConversations(const std::vector<int32_t>& categories) EXCLUDES(mutex_);
 
     // ---- Users, groups, discussions --------------------------------------------
 
-    bool UserExists(const std::string& userId, bool lock);
-    bool GetUserInfo(const std::optional<std::string>& userId, CUserRecord* record);
-    bool SaveUserInfo(const std::string& userId, const CUserRecord& record);
-    bool GroupExists(const std::string& groupId, int32_t category, bool lock);
+    bool UserExists(const std::string& userId) EXCLUDES(mutex_);
+    bool GetUserInfo(const std::optional<std::string>& userId, CUserRecord* record) EXCLUDES(mutex_);
+    bool SaveUserInfo(const std::string& userId, const CUserRecord& record) EXCLUDES(mutex_);
+    bool GroupExists(const std::string& groupId, int32_t category) EXCLUDES(mutex_);
     bool SaveGroupName(const std::optional<std::string>& groupId, int32_t category,
-                       const std::optional<std::string>& name, bool lock);
-    // Caller holds the store mutex.
-    bool DeleteGroup(const std::optional<std::string>& groupId, int32_t category);
-    std::vector<std::string> GetAllGroupIds(bool lock);
-    bool SyncGroups(const std::vector<TargetEntry>& entries);
-    bool AddGroups(const std::vector<TargetEntry>& entries);
-    bool RemoveGroups(const std::vector<TargetEntry>& entries);
-    bool SaveGroupInfo(const std::string& discussionId, int32_t category, const CDiscussionRecord& record);
-    bool GetGroupInfo(const std::optional<std::string>& discussionId, int32_t category, CDiscussionRecord* record);
-    bool SetInviteStatus(const std::string& discussionId, int32_t status);
-    bool RenameGroup(const std::string& discussionId, int32_t category, const std::string& name);
-    std::vector<std::string> GetMemberIds(const std::string& groupId, int32_t category, bool lock);
-    bool AddMembers(const std::string& discussionId, int32_t category, const std::vector<std::string>& userIds);
-    bool RemoveMembers(const std::string& discussionId, int32_t category, const std::vector<std::string>& userIds);
-    bool RemoveMember(const std::string& groupId, int32_t category, const std::string& userId);
-    bool RemoveOwnMembership(const std::string& groupId, int32_t category);
-    bool GetBlockPush(const std::string& targetId, int32_t category, int32_t* value);
-    bool SetBlockPush(const std::string& targetId, int32_t category, int32_t value);
-    bool GetSyncTime(int64_t* time);
+                       const std::optional<std::string>& name) EXCLUDES(mutex_);
+    std::vector<std::string> GetAllGroupIds() EXCLUDES(mutex_);
+    bool SyncGroups(const std::vector<TargetEntry>& entries) EXCLUDES(mutex_);
+    bool AddGroups(const std::vector<TargetEntry>& entries) EXCLUDES(mutex_);
+    bool RemoveGroups(const std::vector<TargetEntry>& entries) EXCLUDES(mutex_);
+    bool SaveGroupInfo(const std::string& discussionId, int32_t category, const CDiscussionRecord& record)
+        EXCLUDES(mutex_);
+    bool GetGroupInfo(const std::optional<std::string>& discussionId, int32_t category, CDiscussionRecord* record)
+        EXCLUDES(mutex_);
+    bool SetInviteStatus(const std::string& discussionId, int32_t status) EXCLUDES(mutex_);
+    bool RenameGroup(const std::string& discussionId, int32_t category, const std::string& name) EXCLUDES(mutex_);
+    std::vector<std::string> GetMemberIds(const std::string& groupId, int32_t category) EXCLUDES(mutex_);
+    bool AddMembers(const std::string& discussionId, int32_t category, const std::vector<std::string>& userIds)
+        EXCLUDES(mutex_);
+    bool RemoveMembers(const std::string& discussionId, int32_t category, const std::vector<std::string>& userIds)
+        EXCLUDES(mutex_);
+    bool RemoveMember(const std::string& groupId, int32_t category, const std::string& userId) EXCLUDES(mutex_);
+    bool RemoveOwnMembership(const std::string& groupId, int32_t category) EXCLUDES(mutex_);
+    bool GetBlockPush(const std::string& targetId, int32_t category, int32_t* value) EXCLUDES(mutex_);
+    bool SetBlockPush(const std::string& targetId, int32_t category, int32_t value) EXCLUDES(mutex_);
+    bool GetSyncTime(int64_t* time) EXCLUDES(mutex_);
     // Writes the time only when it is later than the stored one.
-    bool SetSyncTime(int64_t time);
-    bool SaveSession(const std::string& digest);
+    bool SetSyncTime(int64_t time) EXCLUDES(mutex_);
+    bool SaveSession(const std::string& digest) EXCLUDES(mutex_);
 
 private:
     struct StoreState {
@@ -197,32 +202,50 @@ private:
         bool oldest = false;      // store tables without a version table
         std::string version;      // last TKT_VERSION row; empty when none
     };
-    int OpenFile();
+
+    // Holds the store mutex for one operation. Taking it first ends the read
+    // snapshot that the writes of messages and send results keep, so that
+    // the operation reads the file as it is now, and writes the send results
+    // still waiting in the log. `kKeepSnapshot` leaves both as they are, for
+    // an operation that reads no file or itself writes messages or results.
+    class SCOPED_CAPABILITY Lock {
+    public:
+        enum Snapshot { kEndSnapshot, kKeepSnapshot };
+        explicit Lock(CStorage& store, Snapshot snapshot = kEndSnapshot) ACQUIRE(store.mutex_);
+        ~Lock() RELEASE();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        CStorage& store_;
+    };
+
+    int OpenFile() REQUIRES(mutex_);
     // Runs one fixed statement without parameters through the statement
-    // cache (transaction control on the hot paths). Caller holds the mutex.
-    bool ExecuteCached(const char* sql);
-    StoreState ReadStateLocked();
-    void CloseLocked();
-    bool CreateSchemaLocked();
-    void FailSendingMessagesLocked();
+    // cache (transaction control on the hot paths).
+    bool ExecuteCached(const char* sql) REQUIRES(mutex_);
+    StoreState ReadStateLocked() REQUIRES(mutex_);
+    void CloseLocked() REQUIRES(mutex_);
+    bool CreateSchemaLocked() REQUIRES(mutex_);
+    void FailSendingMessagesLocked() REQUIRES(mutex_);
     // Send results: `WriteSendResultLocked` updates the message row (with
     // `onlyWhileSending`, only a row still sending); the unapplied ones are
     // written inside the caller's transaction by `WriteUnappliedLocked` and
     // forgotten (the log emptied) by `UnappliedCommittedLocked` once that
     // transaction committed; `ApplySendResultsLocked` does both in a
     // transaction of its own.
-    bool WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool onlyWhileSending = false);
-    bool WriteUnappliedLocked();
-    void UnappliedCommittedLocked();
-    void ApplySendResultsLocked();
+    bool WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool onlyWhileSending = false) REQUIRES(mutex_);
+    bool WriteUnappliedLocked() REQUIRES(mutex_);
+    void UnappliedCommittedLocked() REQUIRES(mutex_);
+    void ApplySendResultsLocked() REQUIRES(mutex_);
     // The newest result of `messageId` not yet in the database (in the log,
     // or read at the opening and not yet committed).
-    bool WaitingResultLocked(int64_t messageId, int64_t* serverTime) const;
+    bool WaitingResultLocked(int64_t messageId, int64_t* serverTime) const REQUIRES(mutex_);
     // The send status a reader is given for a stored one: a message still
     // sending in the file is sent or failed when its result waits, sending
     // while this session awaits its acknowledgement, else failed (the next
     // opening fails it). A waiting result's time replaces `sendTime`.
-    int32_t ReportedStatusLocked(int64_t messageId, int32_t stored, int64_t* sendTime) const {
+    int32_t ReportedStatusLocked(int64_t messageId, int32_t stored, int64_t* sendTime) const REQUIRES(mutex_) {
         if (stored != 10) return stored;
         int64_t serverTime = 0;
         if (WaitingResultLocked(messageId, &serverTime)) {
@@ -235,44 +258,42 @@ private:
     // Opening: opens the log beside the store file, applies what it holds (a
     // process killed before its send results reached the database) and fails
     // every other message still sending.
-    void RecoverSendResultsLocked();
-    bool MessageListJson(const std::string& sql, const std::string& targetId, int32_t category, int64_t beginId,
-                         int32_t count, const std::string* objectName, bool logged, CTextBuffer& out);
+    void RecoverSendResultsLocked() REQUIRES(mutex_);
+    // A page of messages; with `objectName`, of that object name only.
+    bool MessageListJson(const std::string& targetId, int32_t category, int64_t beginId, int32_t count,
+                         const std::string* objectName, bool logged, CTextBuffer& out) EXCLUDES(mutex_);
     bool ConversationsJson(const std::vector<int32_t>* categories, const std::string* targetId, int32_t category,
-                           CTextBuffer& out);
-    bool MarkConversationReadLocked(const std::string& targetId, int32_t category);
-    bool ReadBlockPushLocked(const std::string& targetId, int32_t category, int32_t* value);
-    bool GetSyncTimeLocked(int64_t* time);
-    bool WriteMembersLocked(const std::string& id, int32_t category, const std::vector<std::string>& ids);
-    bool RemoveMembersLocked(const std::string& id, int32_t category, const std::vector<std::string>& userIds);
+                           CTextBuffer& out) EXCLUDES(mutex_);
+    bool MarkConversationReadLocked(const std::string& targetId, int32_t category) REQUIRES(mutex_);
+    bool ReadBlockPushLocked(const std::string& targetId, int32_t category, int32_t* value) REQUIRES(mutex_);
+    bool GetSyncTimeLocked(int64_t* time) REQUIRES(mutex_);
+    bool WriteMembersLocked(const std::string& id, int32_t category, const std::vector<std::string>& ids)
+        REQUIRES(mutex_);
+    bool RemoveMembersLocked(const std::string& id, int32_t category, const std::vector<std::string>& userIds)
+        REQUIRES(mutex_);
+    // The unlocked entries of the public operations of the same name.
+    bool ExecuteForTargetLocked(const std::string& targetId, int32_t category, const std::string& sql) REQUIRES(mutex_);
+    bool ConversationExistsLocked(const std::string& targetId, int32_t category) REQUIRES(mutex_);
+    bool SetConversationTitleLocked(const std::string& targetId, int32_t category,
+                                    const std::optional<std::string>& title) REQUIRES(mutex_);
+    bool RemoveConversationLocked(const std::string& targetId, int32_t category) REQUIRES(mutex_);
+    bool UserExistsLocked(const std::string& userId) REQUIRES(mutex_);
+    bool GroupExistsLocked(const std::string& groupId, int32_t category) REQUIRES(mutex_);
+    bool SaveGroupNameLocked(const std::optional<std::string>& groupId, int32_t category,
+                             const std::optional<std::string>& name) REQUIRES(mutex_);
+    bool DeleteGroupLocked(const std::optional<std::string>& groupId, int32_t category) REQUIRES(mutex_);
+    std::vector<std::string> GetAllGroupIdsLocked() REQUIRES(mutex_);
+    std::vector<std::string> GetMemberIdsLocked(const std::string& groupId, int32_t category) REQUIRES(mutex_);
 
-    // The store mutex. Taking it for an operation first ends the read
-    // snapshot that the writes of messages and send results keep, so every
-    // other operation that reads the file sees it as it is now, and writes
-    // the send results still waiting in the log.
-    class StoreMutex : public TkMutex {
-    public:
-        explicit StoreMutex(CStorage& store) : store_(store) {}
-        void lock() override;
-        // Takes the mutex and leaves the snapshot as it is.
-        void LockKeepingSnapshot() { TkMutex::lock(); }
-
-    private:
-        CStorage& store_;
-    };
     // Between its own writes of messages and send results the connection
     // keeps one read snapshot open (a statement left pending), so that each
     // of those writes takes only the log's write lock instead of also
     // beginning and ending a read. A write whose snapshot another connection
     // has written past begins again from the file as it is; every 64th write
     // goes without it, so that its commit may checkpoint the log.
-    void KeepSnapshotLocked();
-    void ReleaseSnapshotLocked();
+    void KeepSnapshotLocked() REQUIRES(mutex_);
+    void ReleaseSnapshotLocked() REQUIRES(mutex_);
 
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* snapshot_ = nullptr;
-    bool snapshotKept_ = false;
-    int writesOnSnapshot_ = 0;
     // The statements of a message save, held directly (the save is the
     // store's most frequent write): prepared on the first save, finalised on
     // close.
@@ -284,17 +305,28 @@ private:
         sqlite3_stmt* insert = nullptr;
         sqlite3_stmt* sync = nullptr;
     };
-    bool PrepareSaveLocked();
-    void FinalizeSaveLocked();
-    SaveStatements save_;
+    bool PrepareSaveLocked() REQUIRES(mutex_);
+    // Finalises the save's statements and the paging selects.
+    void FinalizeSaveLocked() REQUIRES(mutex_);
+
+    // The store mutex; everything below is read and written under it.
+    platform::Mutex mutex_;
+    sqlite3* db_ GUARDED_BY(mutex_) = nullptr;
+    sqlite3_stmt* snapshot_ GUARDED_BY(mutex_) = nullptr;
+    bool snapshotKept_ GUARDED_BY(mutex_) = false;
+    int writesOnSnapshot_ GUARDED_BY(mutex_) = 0;
+    SaveStatements save_ GUARDED_BY(mutex_);
+    // The selects of paging (one for every page a chat shows), held as the
+    // save's are: prepared on first use, finalised on close.
+    sqlite3_stmt* pageSelect_ GUARDED_BY(mutex_) = nullptr;
+    sqlite3_stmt* historySelect_ GUARDED_BY(mutex_) = nullptr;
     // Prepared statements of db_ (fixed texts only), finalised on close.
-    std::unique_ptr<tksdk::detail::StatementCache> cache_;
-    std::string path_;
-    std::string ownUserId_;
-    StoreMutex mutex_{*this};
+    std::unique_ptr<tksdk::detail::StatementCache> cache_ GUARDED_BY(mutex_) PT_GUARDED_BY(mutex_);
+    std::string path_ GUARDED_BY(mutex_);
+    std::string ownUserId_ GUARDED_BY(mutex_);
     // Messages saved as sending in this session and not yet acknowledged: a
     // stored "sending" outside this set is reported as failed.
-    std::unordered_set<int64_t> pending_;
+    std::unordered_set<int64_t> pending_ GUARDED_BY(mutex_);
     // Send results go into this log (one small write on the transport's
     // thread) and into TKT_MESSAGE with the next write of a message, or
     // before any other operation takes the mutex, whichever comes first: the
@@ -302,10 +334,10 @@ private:
     // instead of by two threads in turn. Closed for an in-memory store and
     // when another connection owns the log; send results are then written
     // at once.
-    tksdk::detail::SendResultLog sendLog_;
-    std::vector<tksdk::detail::SendResult> unapplied_;
+    tksdk::detail::SendResultLog sendLog_ GUARDED_BY(mutex_);
+    std::vector<tksdk::detail::SendResult> unapplied_ GUARDED_BY(mutex_);
     // Results read from the log at the opening whose transaction could not
     // commit: written (to messages still sending only) ahead of unapplied_
     // by the next write that commits, and until then kept in the log.
-    std::vector<tksdk::detail::SendResult> recovered_;
+    std::vector<tksdk::detail::SendResult> recovered_ GUARDED_BY(mutex_);
 };

@@ -1,6 +1,5 @@
 // CStorage: the rows of TKT_CONVERSATION and everything the conversation list
 // needs (JSON of conversations, unread counts, drafts, pinning, removal).
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -35,21 +34,24 @@ int32_t ReportedBlockPush(int32_t stored) {
 
 }  // namespace
 
-bool CStorage::ConversationExists(const std::string& targetId, int32_t category, bool lock) {
-    Statement s(db_, "SELECT target_id,category_id FROM TKT_CONVERSATION WHERE target_id = ? AND category_id = ?",
-                mutex_, lock);
+bool CStorage::ConversationExists(const std::string& targetId, int32_t category) {
+    Lock guard(*this);
+    return ConversationExistsLocked(targetId, category);
+}
+
+bool CStorage::ConversationExistsLocked(const std::string& targetId, int32_t category) {
+    Statement s(db_, "SELECT target_id,category_id FROM TKT_CONVERSATION WHERE target_id = ? AND category_id = ?");
     if (!s.Ok()) return false;
     s.BindText(1, targetId);
     s.BindInt(2, category);
     return s.step() == SQLITE_ROW;
 }
 
-bool CStorage::AddConversation(const std::optional<std::string>& targetId, int32_t category, bool lock) {
+bool CStorage::AddConversation(const std::optional<std::string>& targetId, int32_t category) {
     if (!targetId) return false;
-    std::unique_lock<TkMutex> guard(mutex_, std::defer_lock);
-    if (lock) guard.lock();
-    if (ConversationExists(*targetId, category, false)) return true;
-    Statement s(db_, "INSERT INTO TKT_CONVERSATION(target_id,category_id,last_time) VALUES(?,?,?)", mutex_, false);
+    Lock guard(*this);
+    if (ConversationExistsLocked(*targetId, category)) return true;
+    Statement s(db_, "INSERT INTO TKT_CONVERSATION(target_id,category_id,last_time) VALUES(?,?,?)");
     if (!s.Ok()) return false;
     s.BindText(1, *targetId);
     s.BindInt(2, category);
@@ -58,15 +60,18 @@ bool CStorage::AddConversation(const std::optional<std::string>& targetId, int32
 }
 
 bool CStorage::SetConversationTitle(const std::string& targetId, int32_t category,
-                                    const std::optional<std::string>& title, bool lock) {
-    std::unique_lock<TkMutex> guard(mutex_, std::defer_lock);
-    if (lock) guard.lock();
-    bool exists = ConversationExists(targetId, category, false);
-    Statement s(db_,
-                exists ? "UPDATE TKT_CONVERSATION SET conversation_title = ? WHERE target_id = ? AND category_id = ?"
-                       : "INSERT INTO TKT_CONVERSATION(conversation_title,target_id,category_id,last_time) "
-                         "VALUES(?,?,?,cast(strftime('%s','now') as INTEGER)*1000)",
-                mutex_, false);
+                                    const std::optional<std::string>& title) {
+    Lock guard(*this);
+    return SetConversationTitleLocked(targetId, category, title);
+}
+
+bool CStorage::SetConversationTitleLocked(const std::string& targetId, int32_t category,
+                                          const std::optional<std::string>& title) {
+    bool exists = ConversationExistsLocked(targetId, category);
+    Statement s(db_, exists
+                         ? "UPDATE TKT_CONVERSATION SET conversation_title = ? WHERE target_id = ? AND category_id = ?"
+                         : "INSERT INTO TKT_CONVERSATION(conversation_title,target_id,category_id,last_time) "
+                           "VALUES(?,?,?,cast(strftime('%s','now') as INTEGER)*1000)");
     if (!s.Ok()) return false;
     s.BindText(1, title);
     s.BindText(2, targetId);
@@ -95,15 +100,15 @@ constexpr size_t kCachedCategoryLists = 8;
 // written row by row from one statement.
 bool CStorage::ConversationsJson(const std::vector<int32_t>* categories, const std::string* targetId, int32_t category,
                                  CTextBuffer& out) {
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     const bool one = targetId != nullptr;
     std::string sql =
         one ? tksdk::detail::OneConversationSql() : tksdk::detail::ConversationListSql(categories->size());
     std::optional<Statement> cached, plain;
     if (one || categories->size() <= kCachedCategoryLists) {
-        cached.emplace(db_, *cache_, sql, mutex_, false);
+        cached.emplace(db_, *cache_, sql);
     } else {
-        plain.emplace(db_, sql, mutex_, false);
+        plain.emplace(db_, sql);
     }
     Statement& s = cached ? *cached : *plain;
     if (!s.Ok()) return false;
@@ -157,15 +162,18 @@ bool CStorage::ConversationsJson(const std::vector<int32_t>* categories, const s
     return rows > 0;
 }
 
-bool CStorage::RemoveConversation(const std::string& targetId, int32_t category, bool lock) {
-    std::unique_lock<TkMutex> guard(mutex_, std::defer_lock);
-    if (lock) guard.lock();
-    ExecuteForTarget(targetId, category, "DELETE FROM TKT_CONVERSATION WHERE target_id = ? AND category_id = ?", false);
+bool CStorage::RemoveConversation(const std::string& targetId, int32_t category) {
+    Lock guard(*this);
+    return RemoveConversationLocked(targetId, category);
+}
+
+bool CStorage::RemoveConversationLocked(const std::string& targetId, int32_t category) {
+    ExecuteForTargetLocked(targetId, category, "DELETE FROM TKT_CONVERSATION WHERE target_id = ? AND category_id = ?");
     return MarkConversationReadLocked(targetId, category);
 }
 
 bool CStorage::ClearUnread(const std::string& targetId, int32_t category) {
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     return MarkConversationReadLocked(targetId, category);
 }
 
@@ -175,15 +183,15 @@ bool CStorage::MarkConversationReadLocked(const std::string& targetId, int32_t c
     // yet read become read. Both statements go through partial indexes of
     // the rows they change: an open chat marks itself read on every message
     // it shows, and a class group keeps years of messages.
-    ExecuteForTarget(targetId, category, tksdk::detail::kMarkCountedReadSql, false);
-    return ExecuteForTarget(targetId, category, tksdk::detail::kMarkNotReadReadSql, false);
+    ExecuteForTargetLocked(targetId, category, tksdk::detail::kMarkCountedReadSql);
+    return ExecuteForTargetLocked(targetId, category, tksdk::detail::kMarkNotReadReadSql);
 }
 
 bool CStorage::SetIsTop(const std::string& targetId, int32_t category, int32_t isTop) {
+    Lock guard(*this);
     Statement s(db_,
                 "UPDATE TKT_CONVERSATION SET is_top=?,last_time = CAST(strftime('%s','now') AS INTEGER)*1000  WHERE "
-                "target_id = ? AND category_id=?",
-                mutex_, true);
+                "target_id = ? AND category_id=?");
     if (!s.Ok()) return false;
     s.BindInt(1, isTop);
     s.BindText(2, targetId);
@@ -204,13 +212,14 @@ int32_t CountOf(Statement& s) {
 }  // namespace
 
 int32_t CStorage::GetTotalUnreadCount() {
-    Statement s(db_, tksdk::detail::kTotalUnreadSql, mutex_, true);
+    Lock guard(*this);
+    Statement s(db_, tksdk::detail::kTotalUnreadSql);
     return CountOf(s);
 }
 
 int32_t CStorage::GetUnreadCount(const std::string& targetId, int32_t category) {
-    Statement s(db_, "SELECT COUNT(*) FROM TKT_MESSAGE WHERE extra_column1 = 0 AND target_id=? AND category_id = ?",
-                mutex_, true);
+    Lock guard(*this);
+    Statement s(db_, "SELECT COUNT(*) FROM TKT_MESSAGE WHERE extra_column1 = 0 AND target_id=? AND category_id = ?");
     s.BindText(1, targetId);
     s.BindInt(2, category);
     return CountOf(s);
@@ -219,17 +228,16 @@ int32_t CStorage::GetUnreadCount(const std::string& targetId, int32_t category) 
 int32_t CStorage::GetCateUnreadCount(const std::vector<int32_t>& categories) {
     std::vector<int32_t> list = CategoryList(categories);
     if (list.empty()) return 0;
-    Statement s(db_,
-                "select count(*) from TKT_MESSAGE WHERE extra_column1 = 0 AND category_id IN(" +
-                    Placeholders(list.size()) + ")",
-                mutex_, true);
+    Lock guard(*this);
+    Statement s(db_, "select count(*) from TKT_MESSAGE WHERE extra_column1 = 0 AND category_id IN(" +
+                         Placeholders(list.size()) + ")");
     s.BindInts(1, list);
     return CountOf(s);
 }
 
 bool CStorage::GetTextMessageDraft(const std::string& targetId, int32_t category, CTextBuffer& out) {
-    Statement s(db_, "SELECT draft_message FROM TKT_CONVERSATION WHERE target_id = ? AND category_id =? ", mutex_,
-                true);
+    Lock guard(*this);
+    Statement s(db_, "SELECT draft_message FROM TKT_CONVERSATION WHERE target_id = ? AND category_id =? ");
     if (!s.Ok()) return false;
     s.BindText(1, targetId);
     s.BindInt(2, category);
@@ -240,8 +248,8 @@ bool CStorage::GetTextMessageDraft(const std::string& targetId, int32_t category
 
 bool CStorage::SetTextMessageDraft(const std::string& targetId, int32_t category,
                                    const std::optional<std::string>& draft) {
-    Statement s(db_, "UPDATE TKT_CONVERSATION SET draft_message=? WHERE target_id = ? AND category_id = ?", mutex_,
-                true);
+    Lock guard(*this);
+    Statement s(db_, "UPDATE TKT_CONVERSATION SET draft_message=? WHERE target_id = ? AND category_id = ?");
     if (!s.Ok()) return false;
     s.BindText(1, draft);
     s.BindText(2, targetId);
@@ -249,19 +257,17 @@ bool CStorage::SetTextMessageDraft(const std::string& targetId, int32_t category
     return s.StepDone();
 }
 
-bool CStorage::ClearConversations(const std::vector<int32_t>& categories, bool lock) {
+bool CStorage::ClearConversations(const std::vector<int32_t>& categories) {
     std::vector<int32_t> list = CategoryList(categories);
     if (list.empty()) return false;
-    std::unique_lock<TkMutex> guard(mutex_, std::defer_lock);
-    if (lock) guard.lock();
+    Lock guard(*this);
     {
-        Statement s(db_, "DELETE FROM TKT_CONVERSATION WHERE category_id IN (" + Placeholders(list.size()) + ")",
-                    mutex_, false);
+        Statement s(db_, "DELETE FROM TKT_CONVERSATION WHERE category_id IN (" + Placeholders(list.size()) + ")");
         if (!s.Ok()) return false;
         s.BindInts(1, list);
         if (!s.StepDone()) return false;
     }
-    Statement s(db_, "DELETE FROM TKT_MESSAGE WHERE category_id IN (" + Placeholders(list.size()) + ")", mutex_, false);
+    Statement s(db_, "DELETE FROM TKT_MESSAGE WHERE category_id IN (" + Placeholders(list.size()) + ")");
     if (!s.Ok()) return false;
     s.BindInts(1, list);
     return s.StepDone();

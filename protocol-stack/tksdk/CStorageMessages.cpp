@@ -1,12 +1,12 @@
 // CStorage: the rows of TKT_MESSAGE (saving, send state, paging, changes).
 #include <chrono>
 #include <climits>
-#include <mutex>
 
 #include "platform/Json.h"
 #include "protocol-stack/tksdk/CStorage.h"
 #include "protocol-stack/tksdk/detail/JsonText.h"
 #include "protocol-stack/tksdk/detail/Statement.h"
+#include "protocol-stack/tksdk/detail/StoreSchema.h"
 
 using tksdk::detail::ExecuteSql;
 using tksdk::detail::JsonText;
@@ -63,8 +63,7 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std
     // The duplicate test, the insert and the conversation rows form one step
     // under the store mutex and one transaction: two threads cannot both
     // store the same message, and a failure anywhere stores nothing.
-    mutex_.LockKeepingSnapshot();
-    std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
+    Lock guard(*this, Lock::kKeepSnapshot);
     if (!db_ || !PrepareSaveLocked()) return -1;
     // One's own messages carry the own user id as sender.
     std::optional<std::string_view> sender = direction == 0 ? std::optional<std::string_view>(ownUserId_) : senderId;
@@ -77,7 +76,7 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std
         ReleaseSnapshotLocked();
         if (StepOnce(save_.begin) != SQLITE_DONE) return -1;
     }
-    auto rollback = [this] {
+    auto rollback = [this]() REQUIRES(mutex_) {
         ExecuteCached("ROLLBACK");
         ReleaseSnapshotLocked();
         return int64_t{-1};
@@ -117,16 +116,18 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std
     // The message's conversation, and for a group message the group summary,
     // exist from now on; rows already there are left as they are.
     sqlite3_stmt* conversation = save_.conversation;
+    // Its title (parameter 3) stays NULL but for the group summary's step.
     BindStatic(conversation, 1, targetId);
     sqlite3_bind_int(conversation, 2, category);
-    sqlite3_bind_null(conversation, 3);
     sqlite3_bind_int64(conversation, 4, now);
     if (StepOnce(conversation) != SQLITE_DONE) return rollback();
     if (category == 3) {
         sqlite3_bind_text(conversation, 1, kGroupSummaryTarget, -1, SQLITE_STATIC);
         sqlite3_bind_int(conversation, 2, 3);
         sqlite3_bind_text(conversation, 3, "我的群组", -1, SQLITE_STATIC);
-        if (StepOnce(conversation) != SQLITE_DONE) return rollback();
+        int summary = StepOnce(conversation);
+        sqlite3_bind_null(conversation, 3);
+        if (summary != SQLITE_DONE) return rollback();
     }
     if (syncTime != 0) {
         // After the message: the sync time never passes a message the store
@@ -144,14 +145,13 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std
 }
 
 bool CStorage::MessageExists(const std::string& targetId, int32_t category, int32_t direction,
-                             const std::optional<std::string>& content, int64_t sendTime, const std::string& senderId,
-                             bool lock) {
+                             const std::optional<std::string>& content, int64_t sendTime, const std::string& senderId) {
     // Only the same conversation counts: the same text at the same time from
     // the same sender in another conversation is another message.
+    Lock guard(*this);
     Statement s(db_, *cache_,
                 "SELECT id FROM TKT_MESSAGE WHERE target_id = ? AND category_id = ? AND send_time = ? AND content IS ? "
-                "AND sender_id IS ? AND message_direction = ? LIMIT 1",
-                mutex_, lock);
+                "AND sender_id IS ? AND message_direction = ? LIMIT 1");
     if (!s.Ok()) return false;
     s.BindText(1, targetId);
     s.BindInt(2, category);
@@ -163,8 +163,7 @@ bool CStorage::MessageExists(const std::string& targetId, int32_t category, int3
 }
 
 bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
-    mutex_.LockKeepingSnapshot();
-    std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
+    Lock guard(*this, Lock::kKeepSnapshot);
     pending_.erase(messageId);
     if (db_ && sendLog_.IsOpen() && sendLog_.Append({messageId, serverTime})) {
         unapplied_.push_back({messageId, serverTime});
@@ -201,7 +200,7 @@ bool CStorage::WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool
         sql = serverTime != 0 ? "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ?"
                               : "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ?";
     }
-    Statement s(db_, *cache_, sql, mutex_, false);
+    Statement s(db_, *cache_, sql);
     if (!s.Ok()) return false;
     if (serverTime != 0) {
         s.BindInt64(1, serverTime);
@@ -283,7 +282,7 @@ void CStorage::RecoverSendResultsLocked() {
     // in memory for the next write that commits (the log is not emptied
     // before they are in the database); a message with a result in the log
     // is never failed.
-    auto notCommitted = [&] {
+    auto notCommitted = [&]() REQUIRES(mutex_) {
         recovered_ = std::move(left);
         ExecuteCached("ROLLBACK");
     };
@@ -294,7 +293,7 @@ void CStorage::RecoverSendResultsLocked() {
     for (const auto& r : left) {
         if (!WriteSendResultLocked(r.messageId, r.serverTime, true)) return notCommitted();
     }
-    if (!ExecuteSql(db_, "UPDATE TKT_MESSAGE SET send_status=20 WHERE send_status=10") || !ExecuteCached("COMMIT")) {
+    if (!ExecuteSql(db_, tksdk::detail::kFailSendingSql) || !ExecuteCached("COMMIT")) {
         return notCommitted();
     }
     if (sendLog_.IsOpen() && !left.empty() && !sendLog_.Clear()) sendLog_.Close();
@@ -302,80 +301,85 @@ void CStorage::RecoverSendResultsLocked() {
 
 std::size_t CStorage::PendingSendCount() {
     // Reads no file: the snapshot stays.
-    mutex_.LockKeepingSnapshot();
-    std::lock_guard<TkMutex> guard(mutex_, std::adopt_lock);
+    Lock guard(*this, Lock::kKeepSnapshot);
     return pending_.size();
 }
 
 void CStorage::FailSendingMessages() {
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     FailSendingMessagesLocked();
 }
 
 void CStorage::FailSendingMessagesLocked() {
-    ExecuteSql(db_, "UPDATE TKT_MESSAGE SET send_status=20 WHERE send_status=10");
+    ExecuteSql(db_, tksdk::detail::kFailSendingSql);
     pending_.clear();
 }
 
-namespace {
-
-template <typename Bind>
-bool UpdateOne(sqlite3* db, tksdk::detail::StatementCache& cache, TkMutex& mutex, const char* sql, int64_t id,
-               Bind bind) {
-    Statement s(db, cache, sql, mutex, true);
-    if (!s.Ok()) return false;
-    bind(s);
-    s.BindInt64(2, id);
-    return s.StepDone();
-}
-
-}  // namespace
-
 bool CStorage::SetSendStatus(int64_t messageId, int32_t status) {
-    {
-        std::lock_guard<TkMutex> guard(mutex_);
-        if (status != 10) pending_.erase(messageId);
-    }
-    return UpdateOne(db_, *cache_, mutex_, "UPDATE TKT_MESSAGE SET send_status=? WHERE id = ?", messageId,
-                     [&](Statement& s) { s.BindInt(1, status); });
+    Lock guard(*this);
+    if (status != 10) pending_.erase(messageId);
+    Statement s(db_, *cache_, "UPDATE TKT_MESSAGE SET send_status=? WHERE id = ?");
+    s.BindInt(1, status);
+    s.BindInt64(2, messageId);
+    return s.Ok() && s.StepDone();
 }
 
 bool CStorage::SetReadStatus(int64_t messageId, int32_t status) {
-    return UpdateOne(db_, *cache_, mutex_, "UPDATE TKT_MESSAGE SET read_status=? WHERE id = ?", messageId,
-                     [&](Statement& s) { s.BindInt(1, status); });
+    Lock guard(*this);
+    Statement s(db_, *cache_, "UPDATE TKT_MESSAGE SET read_status=? WHERE id = ?");
+    s.BindInt(1, status);
+    s.BindInt64(2, messageId);
+    return s.Ok() && s.StepDone();
 }
 
 bool CStorage::SetTextMessageExtra(int64_t messageId, const std::optional<std::string>& extra) {
-    return UpdateOne(db_, *cache_, mutex_, "UPDATE TKT_MESSAGE SET extra_content=? WHERE id = ?", messageId,
-                     [&](Statement& s) { s.BindText(1, extra); });
+    Lock guard(*this);
+    Statement s(db_, *cache_, "UPDATE TKT_MESSAGE SET extra_content=? WHERE id = ?");
+    s.BindText(1, extra);
+    s.BindInt64(2, messageId);
+    return s.Ok() && s.StepDone();
 }
 
 bool CStorage::UpdateContent(int64_t messageId, const std::optional<std::string>& content) {
-    return UpdateOne(db_, *cache_, mutex_, "UPDATE TKT_MESSAGE SET content = ? WHERE id = ?", messageId,
-                     [&](Statement& s) { s.BindText(1, content); });
+    Lock guard(*this);
+    Statement s(db_, *cache_, "UPDATE TKT_MESSAGE SET content = ? WHERE id = ?");
+    s.BindText(1, content);
+    s.BindInt64(2, messageId);
+    return s.Ok() && s.StepDone();
 }
 
 bool CStorage::GetPagedMessage(const std::string& targetId, int32_t category, int64_t beginId, int32_t count,
                                CTextBuffer& out) {
     const bool logged = TkDebugLogOn();
     if (logged) TkLog(41, "Enter GetPagedMessage:%lld\n", static_cast<long long>(NowMs()));
-    bool result = MessageListJson(kPagedSelect, targetId, category, beginId, count, nullptr, logged, out);
+    bool result = MessageListJson(targetId, category, beginId, count, nullptr, logged, out);
     if (logged) TkLog(42, "Leave GetPagedMessage:%lld\n", static_cast<long long>(NowMs()));
     return result;
 }
 
 bool CStorage::GetHistoryMessages(const std::string& targetId, int32_t category, const std::string& objectName,
                                   int64_t beginId, int32_t count, CTextBuffer& out) {
-    return MessageListJson(kHistorySelect, targetId, category, beginId, count, &objectName, false, out);
+    return MessageListJson(targetId, category, beginId, count, &objectName, false, out);
 }
 
-bool CStorage::MessageListJson(const std::string& sql, const std::string& targetId, int32_t category, int64_t beginId,
-                               int32_t count, const std::string* objectName, bool logged, CTextBuffer& out) {
-    std::lock_guard<TkMutex> guard(mutex_);
+bool CStorage::MessageListJson(const std::string& targetId, int32_t category, int64_t beginId, int32_t count,
+                               const std::string* objectName, bool logged, CTextBuffer& out) {
+    Lock guard(*this);
+    if (!db_) {
+        TkLog(20, "prepare error:%s\n\n", "no store is open");
+        return false;
+    }
+    sqlite3_stmt*& select = objectName ? historySelect_ : pageSelect_;
+    if (!select && sqlite3_prepare_v3(db_, objectName ? kHistorySelect : kPagedSelect, -1, SQLITE_PREPARE_PERSISTENT,
+                                      &select, nullptr) != SQLITE_OK) {
+        TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db_));
+        sqlite3_finalize(select);
+        select = nullptr;
+        return false;
+    }
     bool selectDone = false;
     {
-        Statement s(db_, *cache_, sql, mutex_, false);
-        if (!s.Ok()) return false;
+        Statement s(db_, select);
         int index = 1;
         s.BindText(index++, targetId);
         s.BindInt(index++, category);
@@ -419,15 +423,14 @@ bool CStorage::MessageListJson(const std::string& sql, const std::string& target
 
 bool CStorage::DeleteMessage(const std::vector<int64_t>& messageIds) {
     if (messageIds.empty()) return false;
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     if (!db_) return false;
     bool ok = true;
     for (size_t at = 0; at < messageIds.size(); at += tksdk::detail::kMaxBoundList) {
         std::vector<int64_t> chunk(messageIds.begin() + static_cast<std::ptrdiff_t>(at),
                                    messageIds.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                             messageIds.size(), at + tksdk::detail::kMaxBoundList)));
-        Statement s(db_, "DELETE FROM TKT_MESSAGE WHERE id in (" + tksdk::detail::Placeholders(chunk.size()) + ")",
-                    mutex_, false);
+        Statement s(db_, "DELETE FROM TKT_MESSAGE WHERE id in (" + tksdk::detail::Placeholders(chunk.size()) + ")");
         if (!s.Ok()) return false;
         s.BindInt64s(1, chunk);
         ok = s.StepDone() && ok;
@@ -436,11 +439,16 @@ bool CStorage::DeleteMessage(const std::vector<int64_t>& messageIds) {
 }
 
 bool CStorage::ClearMessages(const std::string& targetId, int32_t category) {
-    return ExecuteForTarget(targetId, category, "DELETE FROM TKT_MESSAGE WHERE target_id=? AND category_id = ?", true);
+    return ExecuteForTarget(targetId, category, "DELETE FROM TKT_MESSAGE WHERE target_id=? AND category_id = ?");
 }
 
-bool CStorage::ExecuteForTarget(const std::string& targetId, int32_t category, const std::string& sql, bool lock) {
-    Statement s(db_, *cache_, sql, mutex_, lock);
+bool CStorage::ExecuteForTarget(const std::string& targetId, int32_t category, const std::string& sql) {
+    Lock guard(*this);
+    return ExecuteForTargetLocked(targetId, category, sql);
+}
+
+bool CStorage::ExecuteForTargetLocked(const std::string& targetId, int32_t category, const std::string& sql) {
+    Statement s(db_, *cache_, sql);
     if (!s.Ok()) return false;
     s.BindText(1, targetId);
     s.BindInt(2, category);

@@ -4,7 +4,6 @@
 // Operations that test for a row and then write it hold the store mutex
 // across both, so two threads never both insert the same row.
 #include <algorithm>
-#include <mutex>
 #include <set>
 
 #include "protocol-stack/tksdk/CStorage.h"
@@ -29,8 +28,13 @@ bool UsesUserTable(int32_t category) {
 
 }  // namespace
 
-bool CStorage::UserExists(const std::string& userId, bool lock) {
-    Statement s(db_, "SELECT user_id,category_id FROM TKT_USER WHERE user_id = ?", mutex_, lock);
+bool CStorage::UserExists(const std::string& userId) {
+    Lock guard(*this);
+    return UserExistsLocked(userId);
+}
+
+bool CStorage::UserExistsLocked(const std::string& userId) {
+    Statement s(db_, "SELECT user_id,category_id FROM TKT_USER WHERE user_id = ?");
     if (!s.Ok()) return false;
     s.BindText(1, userId);
     return s.step() == SQLITE_ROW;
@@ -38,9 +42,9 @@ bool CStorage::UserExists(const std::string& userId, bool lock) {
 
 bool CStorage::GetUserInfo(const std::optional<std::string>& userId, CUserRecord* record) {
     if (!userId || !record) return false;
+    Lock guard(*this);
     Statement s(db_,
-                "SELECT user_name,portrait_url,remark_name,update_time,block_push FROM TKT_USER WHERE user_id = ? ",
-                mutex_, true);
+                "SELECT user_name,portrait_url,remark_name,update_time,block_push FROM TKT_USER WHERE user_id = ? ");
     if (!s.Ok()) return false;
     s.BindText(1, *userId);
     while (s.step() == SQLITE_ROW) {
@@ -53,26 +57,29 @@ bool CStorage::GetUserInfo(const std::optional<std::string>& userId, CUserRecord
 }
 
 bool CStorage::SaveUserInfo(const std::string& userId, const CUserRecord& record) {
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     bool done;
     {
-        Statement s(db_,
-                    UserExists(userId, false)
-                        ? "UPDATE TKT_USER SET  user_name = ? ,portrait_url = ?  WHERE user_id = ? "
-                        : "INSERT INTO TKT_USER(user_name,portrait_url,user_id) VALUES (?,?,?)",
-                    mutex_, false);
+        Statement s(db_, UserExistsLocked(userId)
+                             ? "UPDATE TKT_USER SET  user_name = ? ,portrait_url = ?  WHERE user_id = ? "
+                             : "INSERT INTO TKT_USER(user_name,portrait_url,user_id) VALUES (?,?,?)");
         if (!s.Ok()) return false;
         s.BindText(1, record.name);
         s.BindText(2, record.portraitUrl);
         s.BindText(3, userId);
         done = s.StepDone();
     }
-    if (ConversationExists(userId, 1, false)) SetConversationTitle(userId, 1, record.name, false);
+    if (ConversationExistsLocked(userId, 1)) SetConversationTitleLocked(userId, 1, record.name);
     return done;
 }
 
-bool CStorage::GroupExists(const std::string& groupId, int32_t category, bool lock) {
-    Statement s(db_, "SELECT group_id,category_id FROM TKT_GROUP WHERE group_id = ? AND category_id = ?", mutex_, lock);
+bool CStorage::GroupExists(const std::string& groupId, int32_t category) {
+    Lock guard(*this);
+    return GroupExistsLocked(groupId, category);
+}
+
+bool CStorage::GroupExistsLocked(const std::string& groupId, int32_t category) {
+    Statement s(db_, "SELECT group_id,category_id FROM TKT_GROUP WHERE group_id = ? AND category_id = ?");
     if (!s.Ok()) return false;
     s.BindText(1, groupId);
     s.BindInt(2, category);
@@ -80,84 +87,90 @@ bool CStorage::GroupExists(const std::string& groupId, int32_t category, bool lo
 }
 
 bool CStorage::SaveGroupName(const std::optional<std::string>& groupId, int32_t category,
-                             const std::optional<std::string>& name, bool lock) {
+                             const std::optional<std::string>& name) {
+    Lock guard(*this);
+    return SaveGroupNameLocked(groupId, category, name);
+}
+
+bool CStorage::SaveGroupNameLocked(const std::optional<std::string>& groupId, int32_t category,
+                                   const std::optional<std::string>& name) {
     if (!groupId) return false;
-    std::unique_lock<TkMutex> guard(mutex_, std::defer_lock);
-    if (lock) guard.lock();
     bool done;
     {
-        Statement s(db_,
-                    GroupExists(*groupId, category, false)
-                        ? "UPDATE TKT_GROUP SET group_name = ?,create_time = cast(strftime('%s','now') as "
-                          "INTEGER)*1000 WHERE group_id = ? AND category_id = ?"
-                        : "INSERT INTO TKT_GROUP(group_name,group_id,category_id,create_time) "
-                          "VALUES(?,?,?,cast(strftime('%s','now') as INTEGER)*1000)",
-                    mutex_, false);
+        Statement s(db_, GroupExistsLocked(*groupId, category)
+                             ? "UPDATE TKT_GROUP SET group_name = ?,create_time = cast(strftime('%s','now') as "
+                               "INTEGER)*1000 WHERE group_id = ? AND category_id = ?"
+                             : "INSERT INTO TKT_GROUP(group_name,group_id,category_id,create_time) "
+                               "VALUES(?,?,?,cast(strftime('%s','now') as INTEGER)*1000)");
         if (!s.Ok()) return false;
         s.BindText(1, name.value_or(std::string()));
         s.BindText(2, *groupId);
         s.BindInt(3, category);
         done = s.StepDone();
     }
-    SetConversationTitle(*groupId, category, name, false);
+    SetConversationTitleLocked(*groupId, category, name);
     return done;
 }
 
-bool CStorage::DeleteGroup(const std::optional<std::string>& groupId, int32_t category) {
+bool CStorage::DeleteGroupLocked(const std::optional<std::string>& groupId, int32_t category) {
     if (!groupId) return false;
-    if (!GroupExists(*groupId, category, false)) return true;
+    if (!GroupExistsLocked(*groupId, category)) return true;
     bool done =
-        ExecuteForTarget(*groupId, category, "DELETE FROM TKT_GROUP WHERE group_id = ? AND category_id = ? ", false);
-    RemoveConversation(*groupId, category, false);
+        ExecuteForTargetLocked(*groupId, category, "DELETE FROM TKT_GROUP WHERE group_id = ? AND category_id = ? ");
+    RemoveConversationLocked(*groupId, category);
     return done;
 }
 
-std::vector<std::string> CStorage::GetAllGroupIds(bool lock) {
+std::vector<std::string> CStorage::GetAllGroupIds() {
+    Lock guard(*this);
+    return GetAllGroupIdsLocked();
+}
+
+std::vector<std::string> CStorage::GetAllGroupIdsLocked() {
     std::vector<std::string> ids;
-    Statement s(db_, "SELECT group_id FROM TKT_GROUP", mutex_, lock);
+    Statement s(db_, "SELECT group_id FROM TKT_GROUP");
     if (!s.Ok()) return ids;
     while (s.step() == SQLITE_ROW) ids.push_back(s.ColumnText(0));
     return ids;
 }
 
 bool CStorage::SyncGroups(const std::vector<TargetEntry>& entries) {
-    std::lock_guard<TkMutex> guard(mutex_);
-    std::vector<std::string> stale = GetAllGroupIds(false);
+    Lock guard(*this);
+    std::vector<std::string> stale = GetAllGroupIdsLocked();
     for (const TargetEntry& entry : entries) {
         auto found = std::find(stale.begin(), stale.end(), entry.Id());
         if (found != stale.end()) stale.erase(found);
     }
-    for (const std::string& id : stale) DeleteGroup(id, 3);
+    for (const std::string& id : stale) DeleteGroupLocked(id, 3);
     bool result = true;
-    for (const TargetEntry& entry : entries) result = SaveGroupName(entry.Id(), 3, entry.Name(), false);
+    for (const TargetEntry& entry : entries) result = SaveGroupNameLocked(entry.Id(), 3, entry.Name());
     return result;
 }
 
 bool CStorage::AddGroups(const std::vector<TargetEntry>& entries) {
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     bool result = true;
-    for (const TargetEntry& entry : entries) result = SaveGroupName(entry.Id(), 3, entry.Name(), false);
+    for (const TargetEntry& entry : entries) result = SaveGroupNameLocked(entry.Id(), 3, entry.Name());
     return result;
 }
 
 bool CStorage::RemoveGroups(const std::vector<TargetEntry>& entries) {
-    std::lock_guard<TkMutex> guard(mutex_);
-    for (const TargetEntry& entry : entries) DeleteGroup(entry.Id(), 3);
+    Lock guard(*this);
+    for (const TargetEntry& entry : entries) DeleteGroupLocked(entry.Id(), 3);
     return true;
 }
 
 bool CStorage::SaveGroupInfo(const std::string& discussionId, int32_t category, const CDiscussionRecord& record) {
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     bool done;
     {
         Statement s(db_,
-                    GroupExists(discussionId, category, false)
+                    GroupExistsLocked(discussionId, category)
                         ? "UPDATE TKT_GROUP SET group_name = ?,admin_id = ?,member_ids = ?,invite_status = "
                           "?,create_time = cast(strftime('%s','now') as INTEGER)*1000 WHERE group_id = ? AND "
                           "category_id = ?"
                         : "INSERT INTO TKT_GROUP(group_name,admin_id,member_ids,invite_status,group_id,category_id,"
-                          "create_time) VALUES(?,?,?,?,?,?,cast(strftime('%s','now') as INTEGER)*1000)",
-                    mutex_, false);
+                          "create_time) VALUES(?,?,?,?,?,?,cast(strftime('%s','now') as INTEGER)*1000)");
         if (!s.Ok()) return false;
         s.BindText(1, record.name);
         s.BindText(2, record.adminId);
@@ -167,17 +180,17 @@ bool CStorage::SaveGroupInfo(const std::string& discussionId, int32_t category, 
         s.BindInt(6, category);
         done = s.StepDone();
     }
-    SetConversationTitle(discussionId, category, record.name, false);
+    SetConversationTitleLocked(discussionId, category, record.name);
     return done;
 }
 
 bool CStorage::GetGroupInfo(const std::optional<std::string>& discussionId, int32_t category,
                             CDiscussionRecord* record) {
     if (!discussionId || !record) return false;
+    Lock guard(*this);
     Statement s(db_,
                 "select group_name,member_ids,admin_id,category_id,invite_status,block_push from TKT_GROUP where "
-                "group_id = ? AND category_id = ?",
-                mutex_, true);
+                "group_id = ? AND category_id = ?");
     if (!s.Ok()) return false;
     s.BindText(1, *discussionId);
     s.BindInt(2, category);
@@ -196,12 +209,10 @@ bool CStorage::GetGroupInfo(const std::optional<std::string>& discussionId, int3
 }
 
 bool CStorage::SetInviteStatus(const std::string& discussionId, int32_t status) {
-    std::lock_guard<TkMutex> guard(mutex_);
-    Statement s(db_,
-                GroupExists(discussionId, 2, false)
-                    ? "UPDATE TKT_GROUP SET invite_status = ? WHERE group_id = ? AND category_id=?"
-                    : "INSERT INTO TKT_GROUP(invite_status,group_id,category_id) VALUES(?,?,?)",
-                mutex_, false);
+    Lock guard(*this);
+    Statement s(db_, GroupExistsLocked(discussionId, 2)
+                         ? "UPDATE TKT_GROUP SET invite_status = ? WHERE group_id = ? AND category_id=?"
+                         : "INSERT INTO TKT_GROUP(invite_status,group_id,category_id) VALUES(?,?,?)");
     if (!s.Ok()) return false;
     s.BindInt(1, status);
     s.BindText(2, discussionId);
@@ -210,22 +221,27 @@ bool CStorage::SetInviteStatus(const std::string& discussionId, int32_t status) 
 }
 
 bool CStorage::RenameGroup(const std::string& discussionId, int32_t category, const std::string& name) {
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     {
-        Statement s(db_, "UPDATE TKT_GROUP SET group_name = ? WHERE group_id = ? AND category_id=?", mutex_, false);
+        Statement s(db_, "UPDATE TKT_GROUP SET group_name = ? WHERE group_id = ? AND category_id=?");
         if (!s.Ok()) return false;
         s.BindText(1, name);
         s.BindText(2, discussionId);
         s.BindInt(3, category);
         if (!s.StepDone()) return false;
     }
-    SetConversationTitle(discussionId, category, name, false);
+    SetConversationTitleLocked(discussionId, category, name);
     return true;
 }
 
-std::vector<std::string> CStorage::GetMemberIds(const std::string& groupId, int32_t category, bool lock) {
+std::vector<std::string> CStorage::GetMemberIds(const std::string& groupId, int32_t category) {
+    Lock guard(*this);
+    return GetMemberIdsLocked(groupId, category);
+}
+
+std::vector<std::string> CStorage::GetMemberIdsLocked(const std::string& groupId, int32_t category) {
     std::vector<std::string> ids;
-    Statement s(db_, "SELECT member_ids FROM TKT_GROUP WHERE group_id = ? AND category_id=?", mutex_, lock);
+    Statement s(db_, "SELECT member_ids FROM TKT_GROUP WHERE group_id = ? AND category_id=?");
     if (!s.Ok()) return ids;
     s.BindText(1, groupId);
     s.BindInt(2, category);
@@ -236,8 +252,7 @@ std::vector<std::string> CStorage::GetMemberIds(const std::string& groupId, int3
 }
 
 bool CStorage::WriteMembersLocked(const std::string& id, int32_t category, const std::vector<std::string>& ids) {
-    Statement s(db_, "UPDATE TKT_GROUP SET member_ids = ?,member_count=? WHERE group_id = ? AND category_id=?", mutex_,
-                false);
+    Statement s(db_, "UPDATE TKT_GROUP SET member_ids = ?,member_count=? WHERE group_id = ? AND category_id=?");
     if (!s.Ok()) return false;
     s.BindText(1, JoinLines(ids));
     s.BindInt(2, static_cast<int32_t>(ids.size()));
@@ -247,8 +262,8 @@ bool CStorage::WriteMembersLocked(const std::string& id, int32_t category, const
 }
 
 bool CStorage::AddMembers(const std::string& discussionId, int32_t category, const std::vector<std::string>& userIds) {
-    std::lock_guard<TkMutex> guard(mutex_);
-    std::vector<std::string> members = GetMemberIds(discussionId, category, false);
+    Lock guard(*this);
+    std::vector<std::string> members = GetMemberIdsLocked(discussionId, category);
     for (const std::string& id : userIds) {
         if (std::find(members.begin(), members.end(), id) == members.end()) members.push_back(id);
     }
@@ -257,12 +272,12 @@ bool CStorage::AddMembers(const std::string& discussionId, int32_t category, con
 
 bool CStorage::RemoveMembers(const std::string& discussionId, int32_t category,
                              const std::vector<std::string>& userIds) {
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     return RemoveMembersLocked(discussionId, category, userIds);
 }
 
 bool CStorage::RemoveMembersLocked(const std::string& id, int32_t category, const std::vector<std::string>& userIds) {
-    std::vector<std::string> current = GetMemberIds(id, category, false);
+    std::vector<std::string> current = GetMemberIdsLocked(id, category);
     std::set<std::string> members(current.begin(), current.end());
     for (const std::string& userId : userIds) members.erase(userId);
     return WriteMembersLocked(id, category, std::vector<std::string>(members.begin(), members.end()));
@@ -273,23 +288,21 @@ bool CStorage::RemoveMember(const std::string& groupId, int32_t category, const 
 }
 
 bool CStorage::RemoveOwnMembership(const std::string& groupId, int32_t category) {
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     return RemoveMembersLocked(groupId, category, {ownUserId_});
 }
 
 bool CStorage::GetBlockPush(const std::string& targetId, int32_t category, int32_t* value) {
     if (!value) return false;
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     return ReadBlockPushLocked(targetId, category, value);
 }
 
 bool CStorage::ReadBlockPushLocked(const std::string& targetId, int32_t category, int32_t* value) {
     const bool user = UsesUserTable(category);
-    if (user ? !UserExists(targetId, false) : !GroupExists(targetId, category, false)) return false;
-    Statement s(db_,
-                user ? "SELECT block_push FROM TKT_USER WHERE 1=1 AND user_id = ?"
-                     : "SELECT block_push FROM TKT_GROUP WHERE category_id =? AND group_id = ?",
-                mutex_, false);
+    if (user ? !UserExistsLocked(targetId) : !GroupExistsLocked(targetId, category)) return false;
+    Statement s(db_, user ? "SELECT block_push FROM TKT_USER WHERE 1=1 AND user_id = ?"
+                          : "SELECT block_push FROM TKT_GROUP WHERE category_id =? AND group_id = ?");
     if (!s.Ok()) return false;
     if (user) {
         s.BindText(1, targetId);
@@ -302,18 +315,18 @@ bool CStorage::ReadBlockPushLocked(const std::string& targetId, int32_t category
 }
 
 bool CStorage::SetBlockPush(const std::string& targetId, int32_t category, int32_t value) {
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     const bool user = UsesUserTable(category);
     const char* sql;
     if (user) {
-        sql = UserExists(targetId, false) ? "UPDATE TKT_USER SET block_push = ? WHERE user_id = ?"
-                                          : "INSERT INTO TKT_USER(block_push,user_id) VALUES(?,?)";
+        sql = UserExistsLocked(targetId) ? "UPDATE TKT_USER SET block_push = ? WHERE user_id = ?"
+                                         : "INSERT INTO TKT_USER(block_push,user_id) VALUES(?,?)";
     } else {
-        sql = GroupExists(targetId, category, false)
+        sql = GroupExistsLocked(targetId, category)
                   ? "UPDATE TKT_GROUP SET block_push = ? WHERE group_id = ? AND category_id=?"
                   : "INSERT INTO TKT_GROUP(block_push,group_id,category_id) VALUES(?,?,?)";
     }
-    Statement s(db_, sql, mutex_, false);
+    Statement s(db_, sql);
     if (!s.Ok()) return false;
     s.BindInt(1, value);
     s.BindText(2, targetId);
@@ -323,7 +336,7 @@ bool CStorage::SetBlockPush(const std::string& targetId, int32_t category, int32
 
 bool CStorage::GetSyncTime(int64_t* time) {
     if (!time) return false;
-    std::lock_guard<TkMutex> guard(mutex_);
+    Lock guard(*this);
     return GetSyncTimeLocked(time);
 }
 
@@ -332,7 +345,7 @@ bool CStorage::GetSyncTimeLocked(int64_t* time) {
         *time = 0;
         return true;
     }
-    Statement s(db_, "SELECT sync_time FROM TKT_SYNC WHERE user_id = ?", mutex_, false);
+    Statement s(db_, "SELECT sync_time FROM TKT_SYNC WHERE user_id = ?");
     if (!s.Ok()) return false;
     s.BindText(1, ownUserId_);
     if (s.step() != SQLITE_ROW) return false;
@@ -341,23 +354,22 @@ bool CStorage::GetSyncTimeLocked(int64_t* time) {
 }
 
 bool CStorage::SetSyncTime(int64_t time) {
-    // The read and the write form one step: the stored time never goes back,
-    // even when two threads set it at once.
-    std::lock_guard<TkMutex> guard(mutex_);
-    int64_t stored = 0;
-    if (!GetSyncTimeLocked(&stored)) stored = 0;
-    if (stored >= time) return false;
-    Statement s(db_, "REPLACE INTO TKT_SYNC(user_id,sync_time) VALUES (?,?)", mutex_, false);
-    if (!s.Ok()) return false;
-    s.BindText(1, ownUserId_);
-    s.BindInt64(2, time);
-    return s.StepDone();
+    // One statement that writes only a later time: the stored time never goes
+    // back, even when two threads set it at once. A missing row counts as 0.
+    if (time <= 0) return false;
+    Lock guard(*this);
+    if (!db_ || !PrepareSaveLocked()) return false;
+    sqlite3_bind_text(save_.sync, 1, ownUserId_.data(), static_cast<int>(ownUserId_.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(save_.sync, 2, time);
+    int rc = sqlite3_step(save_.sync);
+    sqlite3_reset(save_.sync);
+    if (rc != SQLITE_DONE) TkLog(22, "Statement::step():%s\n", sqlite3_errmsg(db_));
+    return rc == SQLITE_DONE && sqlite3_changes(db_) > 0;
 }
 
 bool CStorage::SaveSession(const std::string& digest) {
-    std::lock_guard<TkMutex> guard(mutex_);
-    Statement s(db_, "REPLACE INTO TKT_SESSION(target_id,category_id,session_id,session_time) VALUES(?,?,?,?)", mutex_,
-                false);
+    Lock guard(*this);
+    Statement s(db_, "REPLACE INTO TKT_SESSION(target_id,category_id,session_id,session_time) VALUES(?,?,?,?)");
     if (!s.Ok()) return false;
     s.BindText(1, ownUserId_);
     s.BindInt(2, 1);

@@ -179,7 +179,7 @@ void CQuitDiscussionCommand::Encode() {
 }
 
 void CQuitDiscussionCommand::OnAccepted(CStorage& store) {
-    store.RemoveConversation(discussionId_, TK_DISCUSSION, true);
+    store.RemoveConversation(discussionId_, TK_DISCUSSION);
 }
 
 void CRenameDiscussionCommand::SetArgs(std::unique_ptr<CRenameDiscussionArgs> args) {

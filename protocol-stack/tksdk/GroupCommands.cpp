@@ -30,7 +30,7 @@ sdk::ChrmInput ChatRoomBody() {
 }
 
 void ClearChatRoom(CStorage& store, const std::string& chatRoomId) {
-    store.RemoveConversation(chatRoomId, TK_CHATROOM, true);
+    store.RemoveConversation(chatRoomId, TK_CHATROOM);
     store.ClearMessages(chatRoomId, TK_CHATROOM);
 }
 }  // namespace

@@ -192,7 +192,7 @@ int RemoveConversation(const char* targetId, int categoryId) {
     TkLog(116, "CC-Biz:Call RemoveConversation() targetId[%s] category[%d] \n\n", Show(targetId), categoryId);
     CStorage* store = OpenStore();
     if (!targetId || !store) return 0;
-    return store->RemoveConversation(targetId, categoryId, true) ? 1 : 0;
+    return store->RemoveConversation(targetId, categoryId) ? 1 : 0;
 }
 
 int ClearUnread(const char* targetId, int categoryId) {
@@ -240,7 +240,7 @@ int GetCateUnreadCount(const int* categories, int count) {
 int ClearConversations(const int* categories, int count) {
     CStorage* store = OpenStore();
     if (!categories || count <= 0 || !store) return 0;
-    return store->ClearConversations(Categories(categories, count), true) ? 1 : 0;
+    return store->ClearConversations(Categories(categories, count)) ? 1 : 0;
 }
 
 int GetTextMessageDraft(const char* targetId, int categoryId, CTextBuffer* out) {

@@ -73,12 +73,11 @@ std::shared_ptr<TableViewCell> plainCell() {
 }
 
 void openWebPage(ViewController& from, const std::string& url, const std::string& html, const std::string& type) {
-    RouteContext context;
     std::string address = url;
     if (type == "L" && !url.empty() && url.rfind("http", 0) != 0)
         address = CustomMethod::sharedMethod().getUrlPathFromStr(url).value_or(url);
-    context.parameters = {{route::param::urlStr, address}, {route::param::htmlStr, html}, {route::param::type, type}};
-    push(from, Router::shared().screenFor(route::AdViewController, context));
+    push(from,
+         Router::shared().screenFor(route::AdViewController, {}, {.urlStr = address, .htmlStr = html, .type = type}));
 }
 
 PaymentOutcome outcomeOf(const std::string& result) {
@@ -107,7 +106,8 @@ PaymentOutcome showPaymentResult(const std::string& result, std::weak_ptr<AlertV
     return outcome;
 }
 
-std::shared_ptr<OrderResult> transactionToPay(RootViewController& screen, const ServerReply& reply) {
+std::shared_ptr<OrderResult> transactionToPay(RootViewController& screen,
+                                              const ServerResult<std::shared_ptr<OrderResult>>& reply) {
     if (reply.networkFailure()) {
         screen.showMessage(RootViewController::kNetworkFailure);
         return nullptr;
@@ -116,9 +116,10 @@ std::shared_ptr<OrderResult> transactionToPay(RootViewController& screen, const 
         screen.showMessage(reply.message);
         return nullptr;
     }
-    auto result = OrderResult::orderResultWithDict(reply.json);
-    if (result->tn.empty() || result->orderNum.empty()) {
-        platform::log("A payment reply without an order: " + platform::toJsonText(reply.json));
+    const auto& result = reply.model;
+    if (!result || result->tn.empty() || result->orderNum.empty()) {
+        platform::log("A payment reply without an order: tn \"" + (result ? result->tn : std::string()) +
+                      "\", orderNum \"" + (result ? result->orderNum : std::string()) + "\"");
         screen.showMessage(kNoOrder);
         return nullptr;
     }

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "common/RootViewController.h"
+#include "common/ServerRequests.h"
 #include "platform/ui/UI.h"
 #include "shop/PaymentNotices.h"
 
-struct ServerReply;
 class OrderResult;
 
 namespace shopdetail {
@@ -55,8 +55,12 @@ inline constexpr int kPaidAlertTag = 10000;
 // a network failure, a refusal, or a success that carries no order (no
 // transaction or order number), which is a failure too. With one, the
 // overlay has gone.
-std::shared_ptr<OrderResult> transactionToPay(RootViewController& screen, const ServerReply& reply);
+std::shared_ptr<OrderResult> transactionToPay(RootViewController& screen,
+                                              const ServerResult<std::shared_ptr<OrderResult>>& reply);
 inline constexpr const char* kNoOrder = "未取得订单，支付未开始，请稍后再试";
+// Said when a price or fee is one no shop or school has: nothing is ordered
+// or paid.
+inline constexpr const char* kImplausibleAmount = "金额有误，支付未开始";
 // Tells the parent on `screen` what became of a payment's notice: kept for
 // a later send, or given up with the server's reason.
 void tellNoticeAnswer(RootViewController& screen, const PaymentNotices::Answer& answer);

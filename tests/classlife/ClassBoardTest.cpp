@@ -170,12 +170,18 @@ TEST_F(ClassBoardTest, RowsOpenTheNoticeTheScoresAndTheHomework) {
 
 TEST_F(ClassBoardTest, AFeeNoticeAsksForItsProjectAndOpensThePaidOrThePaymentScreen) {
     // The fee screens are the shop's: stand-ins that record what they were given.
-    std::vector<std::pair<std::string, RouteContext>> opened;
-    for (const Destination* d : {&route::PaymentDetailController, &route::PaymentDetailViewController})
-        Router::shared().add(*d, [&opened, name = std::string(d->name())](const RouteContext& c) {
-            opened.emplace_back(name, c);
+    struct Opened {
+        std::string name, stuCode, proCode;
+    };
+    std::vector<Opened> opened;
+    auto standIn = [&opened](std::string name) {
+        return [&opened, name](const RouteContext&, const auto& p) {
+            opened.push_back({name, p.stuCode, p.proCode});
             return std::make_shared<ViewController>();
-        });
+        };
+    };
+    Router::shared().add(route::PaymentDetailController, standIn("PaymentDetailController"));
+    Router::shared().add(route::PaymentDetailViewController, standIn("PaymentDetailViewController"));
     peer.queueReply("FINDCLASSNOTICE", PeerReply::json(noticePage(Json::array({boardNotice("N1", "P", "PR7")}))));
     auto s = board();
     show(s);
@@ -210,9 +216,9 @@ TEST_F(ClassBoardTest, AFeeNoticeAsksForItsProjectAndOpensThePaidOrThePaymentScr
             continue;
         }
         ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0].first, c.opens);
-        EXPECT_EQ(opened[0].second.text(route::param::stuCode), "S1");
-        EXPECT_EQ(opened[0].second.text(route::param::proCode), "PR7");
+        EXPECT_EQ(opened[0].name, c.opens);
+        EXPECT_EQ(opened[0].stuCode, "S1");
+        EXPECT_EQ(opened[0].proCode, "PR7");
         EXPECT_NE(top(), s);
         nav->popViewController(false);
         ui.settle();

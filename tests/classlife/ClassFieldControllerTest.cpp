@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/ui/Inspector.h"
+#include "support/AbsurdNumbers.h"
 #include "tests/classlife/ClassLifeTestSupport.h"
 
 using namespace platform;
@@ -480,11 +481,12 @@ TEST_F(ClassFieldControllerTest, AnAuthorsPhotoOpensTheProfileThroughTheRouteTab
     teacher["authorType"] = "T";
     teacher["headPhoto"] = "upload/head/T1.jpg";
     peer.queueReply("FINDCLASSPOST", page({teacher, user}));
-    RouteContext asked;
-    Router::shared().add(route::UserInfoController, [&](const RouteContext& c) {
-        asked = c;
-        return std::make_shared<ViewController>();
-    });
+    route::param::UserInfoController asked;
+    Router::shared().add(route::UserInfoController,
+                         [&](const RouteContext&, const route::param::UserInfoController& p) {
+                             asked = p;
+                             return std::make_shared<ViewController>();
+                         });
     SignedInSession::shared()->parent = parent;
     open();
     firstPage();
@@ -494,18 +496,43 @@ TEST_F(ClassFieldControllerTest, AnAuthorsPhotoOpensTheProfileThroughTheRouteTab
     ui.tap(cellOf(0)->headPhotoView);
     ui.settle();
     EXPECT_NE(top(), screen);
-    EXPECT_EQ(asked.text(route::param::userId), "T1");
-    EXPECT_EQ(asked.text(route::param::userName), "王芳");
-    EXPECT_EQ(asked.text(route::param::userHeadPhoto), peer.baseURL() + "upload/head/T1.jpg");
+    EXPECT_EQ(asked.userId, "T1");
+    EXPECT_EQ(asked.userName, "王芳");
+    EXPECT_EQ(asked.userHeadPhoto, peer.baseURL() + "upload/head/T1.jpg");
     Router::shared().clear();
 
-    // The member's screen is reached the same way and takes its member from the context.
-    RouteContext context;
-    context.parameters = {{route::param::parentCode, "T1"}, {route::param::type, "T"}};
-    auto member = std::dynamic_pointer_cast<UserInfoFieldController>(UserInfoFieldController::withRoute(context));
+    // The member's screen is reached the same way and takes its member from the parameters.
+    auto member = std::dynamic_pointer_cast<UserInfoFieldController>(
+        UserInfoFieldController::withRoute({}, {.parentCode = "T1", .type = "T"}));
     ASSERT_NE(member, nullptr);
     EXPECT_EQ(member->parentCode, "T1");
     EXPECT_EQ(member->type, "T");
+}
+
+// A praise count no post can have shows no number on the praise button
+// (what the model reads of a text that is no number is shown as read).
+TEST_F(ClassFieldControllerTest, AbsurdPraiseCountsShowNoNumber) {
+    std::vector<Json> rows;
+    for (const Json& absurd : testsupport::absurdNumbers()) {
+        rows.push_back(post("X" + std::to_string(rows.size()), "T1", "动态"));
+        rows.back()["zan"] = absurd;
+    }
+    peer.queueReply("FINDCLASSPOST", page(rows));
+    open();
+    firstPage();
+    ASSERT_EQ(screen->list->count(), rows.size());
+    int blank = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]["zan"].dump());
+        auto cell = cellOf(static_cast<int>(i));
+        ASSERT_TRUE(cell);
+        const std::string title = cell->zanBtn->titleForState(StateNormal).value_or("");
+        // No number at all, or one a post can have (what the model read).
+        EXPECT_TRUE(title.empty() || (title.size() <= 10 && title.find_first_not_of("0123456789") == std::string::npos))
+            << title;
+        blank += title.empty();
+    }
+    EXPECT_GE(blank, 5);  // the 64-bit extremes and the negative counts among them
 }
 
 }  // namespace

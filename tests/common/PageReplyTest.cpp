@@ -29,21 +29,28 @@ std::vector<std::shared_ptr<Entry>> entriesOf(const Json& json) {
 TEST(PageReplyTest, EachOutcomeBecomesThePageResultOfItsKind) {
     using Outcome = platform::PageResult<Entry>::Outcome;
     const Json good = *platform::parseJson(R"({"RETURN_CODE":"00","RETURN_MSG":"操作成功","RESULT":["甲","乙"]})");
+    using Reply = ServerResult<std::vector<std::shared_ptr<Entry>>>;
+    auto reply = [](ServerReply::Outcome outcome, const Json& json, std::string message) {
+        Reply r;
+        r.outcome = outcome;
+        r.message = std::move(message);
+        r.model = entriesOf(json);
+        return r;
+    };
     struct Case {
-        ServerReply reply;
+        Reply reply;
         Outcome outcome;
         std::string message;
         std::size_t rows;
     } cases[] = {
-        {{ServerReply::Outcome::Success, good, "操作成功"}, Outcome::Good, "", 2},
-        {{ServerReply::Outcome::Refused, Json::object(), "系统繁忙"}, Outcome::Refused, "系统繁忙", 0},
-        {{ServerReply::Outcome::NetworkFailure, nullptr, ""}, Outcome::NetworkFailure, "", 0},
+        {reply(ServerReply::Outcome::Success, good, "操作成功"), Outcome::Good, "", 2},
+        {reply(ServerReply::Outcome::Refused, Json::object(), "系统繁忙"), Outcome::Refused, "系统繁忙", 0},
+        {reply(ServerReply::Outcome::NetworkFailure, nullptr, ""), Outcome::NetworkFailure, "", 0},
     };
     for (const auto& c : cases) {
         std::vector<platform::PageResult<Entry>> heard;
         pageReply(std::function<void(platform::PageResult<Entry>)>(
-                      [&](platform::PageResult<Entry> page) { heard.push_back(std::move(page)); }),
-                  entriesOf)(c.reply);
+            [&](platform::PageResult<Entry> page) { heard.push_back(std::move(page)); }))(c.reply);
         ASSERT_EQ(heard.size(), 1u) << c.reply.message;
         EXPECT_EQ(heard[0].outcome, c.outcome) << c.reply.message;
         EXPECT_EQ(heard[0].message, c.message);

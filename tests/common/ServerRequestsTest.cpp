@@ -8,6 +8,7 @@
 
 #include "common/RootViewController.h"
 #include "common/ServerConfig.h"
+#include "common/ServerReplies.h"
 #include "common/ZorvoAPIClient.h"
 #include "platform/Dispatch.h"
 #include "support/AppServerPeer.h"
@@ -60,11 +61,12 @@ TEST_F(ServerRequestsTest, EachOutcomeReachesTheHandlerOnceWithTheReply) {
         peer_.clearRecords();
         peer_.setReply("CHECKVERSION", c.reply);
         int calls = 0;
-        ServerReply got;
-        ServerRequests::send(op::CHECKVERSION{.versionCode = "23", .clientType = "IOS"}, [&](const ServerReply& r) {
-            ++calls;
-            got = r;
-        });
+        RawServerReply got;
+        serverreplies::sendRaw(op::CHECKVERSION{.versionCode = "23", .clientType = "IOS"},
+                               [&](const RawServerReply& r) {
+                                   ++calls;
+                                   got = r;
+                               });
         ASSERT_TRUE(runUntil([&] { return calls > 0; }));
         platform::DispatchQueue::global().drain();
         runPending();
@@ -86,17 +88,17 @@ TEST_F(ServerRequestsTest, EachOutcomeReachesTheHandlerOnceWithTheReply) {
 TEST_F(ServerRequestsTest, AReplyIsSharedByItsCallersNotCopied) {
     const Json done = {{"RETURN_CODE", "00"}, {"RETURN_MSG", "操作成功"}, {"RESULT", {{"x", 1}}}};
     peer_.setReply("CHECKVERSION", PeerReply::json(done).held());
-    std::vector<ServerReply> got;
+    std::vector<RawServerReply> got;
     for (int i = 0; i < 2; ++i)
-        ServerRequests::send(op::CHECKVERSION{.versionCode = "23", .clientType = "IOS"},
-                             [&](const ServerReply& r) { got.push_back(r); });
+        serverreplies::sendRaw(op::CHECKVERSION{.versionCode = "23", .clientType = "IOS"},
+                               [&](const RawServerReply& r) { got.push_back(r); });
     ASSERT_TRUE(peer_.waitForHeld(1));
     peer_.release();
     ASSERT_TRUE(runUntil([&] { return got.size() == 2; }));
     EXPECT_EQ(peer_.requests().size(), 1u) << "the second joined the first";
     EXPECT_EQ(got[0].json.get(), done);
     EXPECT_EQ(&got[0].json.get(), &got[1].json.get());
-    ServerReply copy = got[0];
+    RawServerReply copy = got[0];
     EXPECT_EQ(&copy.json.get(), &got[0].json.get());
 }
 

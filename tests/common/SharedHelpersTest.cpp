@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "common/AppPublic.h"
 #include "common/CustomMethod.h"
 #include "common/Extensions.h"
+#include "common/ShownNumber.h"
 #include "common/Util.h"
 #include "platform/Dates.h"
 #include "platform/Json.h"
@@ -47,6 +49,48 @@ TEST_F(SharedHelpersTest, SharedInstanceIsCreatedOnceUnderConcurrentFirstCalls) 
     for (auto& t : threads) t.join();
     for (const auto* p : seen) EXPECT_EQ(p, &CustomMethod::sharedMethod());
     EXPECT_EQ(&AppDataCenter::sharedManager(), &AppDataCenter::sharedManager());
+}
+
+// A count or amount is shown as sent only when it is a decimal number within
+// its range (and whole, for a count); anything else shows the empty value.
+TEST(ShownNumberTest, OnlyDecimalNumbersWithinTheirRangeShowAsSent) {
+    struct Case {
+        const char* text;
+        shown::Range range;
+        const char* shownAs;
+    };
+    const Case cases[] = {
+        {"120", shown::kPoints, "120"},
+        {"-3", shown::kPoints, "-3"},
+        {"1e3", shown::kPoints, "1e3"},
+        {"1000000000", shown::kPoints, "1000000000"},
+        {"1000000001", shown::kPoints, "-"},
+        {"-9223372036854775808", shown::kPoints, "-"},
+        {"1e9999", shown::kPoints, "-"},
+        {"", shown::kPoints, "-"},
+        {"-", shown::kPoints, "-"},
+        {".", shown::kPoints, "-"},
+        {"NaN", shown::kPoints, "-"},
+        {"inf", shown::kPoints, "-"},
+        {"0x10", shown::kPoints, "-"},
+        {" 12", shown::kPoints, "-"},
+        {"12 ", shown::kPoints, "-"},
+        {"1-2", shown::kPoints, "-"},
+        {"3", shown::kCount, "3"},
+        {"3.5", shown::kCount, "-"},
+        {"-1", shown::kCount, "-"},
+        {"1000000", shown::kQuantity, "1000000"},
+        {"1000001", shown::kQuantity, "-"},
+        {"19.90", shown::kYuan, "19.90"},
+        {"0", shown::kYuan, "0"},
+        {"-0.01", shown::kYuan, "-"},
+        {"100000000.01", shown::kYuan, "-"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown::number(c.text, c.range, "-"), c.shownAs) << c.text;
+    EXPECT_EQ(shown::count(std::numeric_limits<std::int64_t>::min(), shown::kCount, ""), "");
+    EXPECT_EQ(shown::count(std::numeric_limits<std::int64_t>::max(), shown::kCount, ""), "");
+    EXPECT_EQ(shown::count(1'000'000'000, shown::kCount, ""), "1000000000");
+    EXPECT_EQ(shown::count(0, shown::kCount, ""), "0");
 }
 
 TEST_F(SharedHelpersTest, HexColours) {

@@ -364,17 +364,18 @@ TEST_F(HomeControllerTest, AReloginWithFewerChildrenKeepsTheCurrentChildInRange)
     EXPECT_EQ(SignedInSession::shared()->stuCode, "C3");
     EXPECT_EQ(home->nameLabel->text, "小强");
     // Every action works on the one child left.
-    std::vector<RouteContext> opened;
-    Router::shared().add(route::PaymentController, [&](const RouteContext& context) {
-        opened.push_back(context);
-        return std::make_shared<RootViewController>();
-    });
+    std::vector<std::pair<RouteContext, route::param::PaymentController>> opened;
+    Router::shared().add(route::PaymentController,
+                         [&](const RouteContext& context, const route::param::PaymentController& parameters) {
+                             opened.emplace_back(context, parameters);
+                             return std::make_shared<RootViewController>();
+                         });
     ui.tap(home->gridButtons[1]);
     ui.settle();
     Router::shared().clear();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].text(route::param::stuCode), "C3");
-    EXPECT_EQ(opened[0].child, home->currentStudent());
+    EXPECT_EQ(opened[0].second.stuCode, "C3");
+    EXPECT_EQ(opened[0].first.child, home->currentStudent());
 }
 
 TEST_F(HomeControllerTest, AFailedReloginKeepsTheChildrenAndSaysWhy) {

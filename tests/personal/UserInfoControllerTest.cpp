@@ -34,10 +34,11 @@ protected:
         Screen::setBounds({0, 0, 320, 568});
         parent = Parent::parentWithDict({{"parentCode", "PN0001"}, {"parentName", "李建国"}});
         SignedInSession::shared()->parent = parent;
-        Router::shared().add(route::UserInfoFieldController, [this](const RouteContext& c) {
-            opened.push_back(c);
-            return std::make_shared<ViewController>();
-        });
+        Router::shared().add(route::UserInfoFieldController,
+                             [this](const RouteContext&, const route::param::UserInfoFieldController& p) {
+                                 opened.push_back(p);
+                                 return std::make_shared<ViewController>();
+                             });
     }
     void TearDown() override {
         Router::shared().clear();
@@ -80,7 +81,7 @@ protected:
     std::shared_ptr<UserInfoController> screen;
     std::shared_ptr<Window> window;
     std::shared_ptr<NavigationController> nav;
-    std::vector<RouteContext> opened;
+    std::vector<route::param::UserInfoFieldController> opened;
     testsupport::AppServerPeer& peer = peer_;
 };
 
@@ -118,8 +119,8 @@ TEST_F(UserInfoControllerTest, ThePersonsKindComesFromTheCodeAndGoesIntoTheReque
         ui.tapRow(*screen->myTableView, {1, 1});
         ui.settle();
         ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0].text(route::param::parentCode), c.userId);
-        EXPECT_EQ(opened[0].text(route::param::type), c.type);
+        EXPECT_EQ(opened[0].parentCode, c.userId);
+        EXPECT_EQ(opened[0].type, c.type);
         EXPECT_EQ(testsupport::ScreenDriver::stack(*nav).size(), 2u);
         EXPECT_FALSE(screen->myTableView->indexPathForSelectedRow().has_value());
     }
@@ -273,8 +274,7 @@ TEST_F(UserInfoControllerTest, PresentedInAStackOfItsOwnItsBackPictureClosesIt) 
     auto chat = std::make_shared<ViewController>();
     window->setRootViewController(chat);
     ui.run();
-    screen = UserInfoController::withRoute(
-        RouteContext{nullptr, nullptr, nullptr, {{route::param::userId, "TR0001"}, {route::param::userName, "王芳"}}});
+    screen = UserInfoController::withRoute({}, {.userId = "TR0001", .userName = "王芳", .userHeadPhoto = ""});
     auto own = std::make_shared<NavigationController>(screen);
     chat->presentViewController(own, true);
     ui.settle();

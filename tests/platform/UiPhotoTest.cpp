@@ -138,6 +138,57 @@ TEST_F(UiPhotoTest, TheCacheKeepsItsByteBudgetForgettingTheLeastRecentlyUsed) {
     ImageCache::shared().clear();
 }
 
+// Views asking for one address while it is on its way (a carousel's
+// neighbour pages, a list's rows) share one fetch; every one of them gets
+// the picture, decoded for the largest; a fetch after it has arrived or
+// after the cache was cleared goes out again.
+TEST_F(UiPhotoTest, ViewsAskingForOneAddressInFlightShareOneFetch) {
+    testsupport::AppServerPeer peer;
+    ASSERT_TRUE(peer.start());
+    peer.servePage("/p/banner.jpg", testsupport::largeJpeg(4000, 2000), "image/jpeg");
+    peer.servePage("/p/broken.jpg", "<html>no</html>", "text/html");
+    ImageCache::shared().clear();
+
+    std::vector<std::shared_ptr<ImageView>> views = {std::make_shared<ImageView>(Rect(0, 0, 50, 25)),
+                                                     std::make_shared<ImageView>(Rect(0, 0, 320, 160)),
+                                                     std::make_shared<ImageView>(Rect(0, 0, 100, 50))};
+    std::vector<std::shared_ptr<Image>> arrived(views.size());
+    int answers = 0;
+    for (std::size_t i = 0; i < views.size(); ++i)
+        ImageCache::shared().setImage(views[i], peer.url("/p/banner.jpg"), "moren3.png",
+                                      [&, i](const std::shared_ptr<Image>& image) {
+                                          arrived[i] = image;
+                                          ++answers;
+                                      });
+    ASSERT_TRUE(runUntil([&] { return answers == 3; }));
+    EXPECT_EQ(peer.pageHits("/p/banner.jpg"), 1u);
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        ASSERT_NE(arrived[i], nullptr);
+        EXPECT_EQ(views[i]->image, arrived[0]);
+    }
+    EXPECT_EQ(arrived[0]->pixelWidth(), 640);  // for the 320-point view at scale 2, the largest
+
+    // A failed shared fetch leaves every waiting view on its placeholder.
+    answers = 0;
+    for (auto& view : views)
+        ImageCache::shared().setImage(view, peer.url("/p/broken.jpg"), "家长",
+                                      [&](const std::shared_ptr<Image>& image) { answers += image ? 10 : 1; });
+    ImageCache::shared().setImage(nullptr, peer.url("/p/broken.jpg"), "家长",  // no view, only a completion
+                                  [&](const std::shared_ptr<Image>& image) { answers += image ? 10 : 1; });
+    ASSERT_TRUE(runUntil([&] { return answers == 4; }));
+    EXPECT_EQ(peer.pageHits("/p/broken.jpg"), 1u);
+    for (auto& view : views) EXPECT_EQ(view->image->name(), "家长");
+
+    // Asking again after the answer, and after a clear, fetches anew.
+    ImageCache::shared().clear();
+    bool again = false;
+    ImageCache::shared().setImage(views[0], peer.url("/p/banner.jpg"), "moren3.png",
+                                  [&](const std::shared_ptr<Image>& image) { again = image != nullptr; });
+    ASSERT_TRUE(runUntil([&] { return again; }));
+    EXPECT_EQ(peer.pageHits("/p/banner.jpg"), 2u);
+    ImageCache::shared().clear();
+}
+
 // A picked or photographed picture beyond the limit is refused for its size,
 // with the limit; what is no JPEG is refused as such.
 TEST_F(UiPhotoTest, APickedPictureTooLargeIsRefusedForItsSize) {
@@ -151,6 +202,38 @@ TEST_F(UiPhotoTest, APickedPictureTooLargeIsRefusedForItsSize) {
     EXPECT_EQ(picker.answer(text), "not a JPEG picture: " + text);
     EXPECT_EQ(Camera::shared().answer(huge), tooLarge + huge);
     EXPECT_EQ(Image::refusal(testsupport::largeJpeg(20, 10)), "");
+}
+
+// A picture chosen for a delegate that uses it narrower (a post's 320
+// pixels, a 100-pixel photo) is decoded reduced to what it uses, keeping
+// its size in points; one for a delegate that keeps it whole (a chat's
+// full-size copy) is decoded whole.
+TEST_F(UiPhotoTest, APickedPictureIsDecodedNoWiderThanItsDelegateUsesIt) {
+    struct Taker : ImagePickerControllerDelegate {
+        std::shared_ptr<Image> picked;
+        void imagePickerControllerDidFinishPicking(ImagePickerController&, const ImagePickerInfo& info) override {
+            picked = info.originalImage;
+        }
+    };
+    const std::string camera = AppHome::tmp() + "/camera.jpg";
+    ASSERT_TRUE(fs_util::writeFileAtomically(camera, testsupport::largeJpeg(8000, 6000)));
+    struct Case {
+        double usedWidth;
+        int pixelWidth, pixelHeight;
+    };
+    for (const Case& c : {Case{320, 320, 240}, Case{100, 100, 75}, Case{0, 8000, 6000}}) {
+        SCOPED_TRACE(c.usedWidth);
+        auto taker = std::make_shared<Taker>();
+        auto picker = std::make_shared<ImagePickerController>();
+        picker->usedWidth = c.usedWidth;
+        picker->delegate = taker;
+        ASSERT_EQ(picker->answer(camera), "");
+        ASSERT_TRUE(taker->picked);
+        EXPECT_EQ(taker->picked->pixelWidth(), c.pixelWidth);
+        EXPECT_EQ(taker->picked->pixelHeight(), c.pixelHeight);
+        EXPECT_NEAR(taker->picked->size().width, 8000, 1);
+        EXPECT_NEAR(taker->picked->size().height, 6000, 1);
+    }
 }
 
 class Pictures : public PhotoBrowserDataSource {

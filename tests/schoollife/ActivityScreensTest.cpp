@@ -13,6 +13,7 @@
 #include "schoollife/ActivityViewController.h"
 #include "schoollife/CheckEnrollViewController.h"
 #include "schoollife/EnrollViewController.h"
+#include "support/AbsurdNumbers.h"
 #include "support/SignedInTest.h"
 
 using namespace platform;
@@ -193,6 +194,27 @@ TEST_F(ActivityScreensTest, TheEntryFormSendsThePictureAsHeadPhotoAndNeverLeaves
     auto entries = std::dynamic_pointer_cast<CheckEnrollViewController>(top());
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->type, 0);
+}
+
+// A vote count no entry can have shows no number ("票数："; what the model
+// reads of a text that is no number is shown as read).
+TEST_F(ActivityScreensTest, AbsurdVoteCountsShowNoNumber) {
+    int blank = 0;
+    for (const Json& absurd : testsupport::absurdNumbers()) {
+        SCOPED_TRACE(absurd.dump());
+        Json row = entry("E1", 0);
+        row["counts"] = absurd;
+        auto screen = openEntries(entriesPage("true", "", {row}));
+        ui.settle();
+        auto cell = std::dynamic_pointer_cast<CheckEnrollCell>(screen->myTableView->cellForRow({0, 0}));
+        ASSERT_TRUE(cell);
+        // No number at all, or one an entry can have (what the model read).
+        const std::string shown = cell->piaoshuLabel->text.substr(std::string("票数：").size());
+        EXPECT_TRUE(shown.empty() || (shown.size() <= 10 && shown.find_first_not_of("0123456789") == std::string::npos))
+            << cell->piaoshuLabel->text;
+        blank += shown.empty();
+    }
+    EXPECT_GE(blank, 5);  // the 64-bit extremes and the negative counts among them
 }
 
 }  // namespace

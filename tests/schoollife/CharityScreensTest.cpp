@@ -17,6 +17,7 @@
 #include "schoollife/PairRecordController.h"
 #include "schoollife/SupportLoveDetailController.h"
 #include "schoollife/SupportOfLoveController.h"
+#include "support/AbsurdNumbers.h"
 #include "support/SignedInTest.h"
 
 using namespace platform;
@@ -354,6 +355,22 @@ TEST_F(CharityScreensTest, TheDiaryListsPostsAndTheComposerUploadsTextAndPicture
     ui.settle();
     EXPECT_EQ(top(), diary);
     ASSERT_TRUE(replied("FINDLOVETRACKS", "FINDLOVETRACKS", 2));
+}
+
+// A pairing count no school has shows 0, as a missing one does.
+TEST_F(CharityScreensTest, AbsurdPairingCountsShowZero) {
+    auto list = openList();
+    std::size_t n = packets("FINDLOVEASSISTS").size();
+    for (const Json& absurd : testsupport::absurdNumbers()) {
+        SCOPED_TRACE(absurd.dump());
+        peer.queueReply("FINDLOVEASSISTS", PeerReply::json(studentsPage({student("LA01", "王小花", "N")},
+                                                                        {{"countY", absurd}, {"countN", "2"}})));
+        ui.settle();
+        ui.pullToRefresh(*list->myTableView);
+        ASSERT_TRUE(replied("FINDLOVEASSISTS", "FINDLOVEASSISTS", ++n));
+        ui.settle();
+        EXPECT_TRUE(ui.sees("已结对：0人    未结对：2人"));
+    }
 }
 
 }  // namespace

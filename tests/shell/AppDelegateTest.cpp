@@ -255,39 +255,44 @@ TEST_F(StartUpTest, BannersOfTheReplyBecomeTheSharedBanners) {
 TEST_F(StartUpTest, PushedNotificationsAreRecordedAndHandedOn) {
     launch();
     settle();
-    SignedInSession::shared()->notificationParameter = Json{{"kept", "yes"}};
+    SignedInSession::shared()->notificationTarget = handoff::ClassPost{.classCode = "kept"};
     struct Case {
         const char* what;
         Json payload;
         std::string type;
-        Json parameter;
+        handoff::Target target;
         std::string posted;
     };
     const Case cases[] = {
         {"leave",
          {{"requestType", "FINDLEAVEDETAIL"}, {"stuCode", "S1"}, {"leaveCode", "L9"}, {"_id_", "m1"}},
          "FINDLEAVEDETAIL",
-         {{"stuCode", "S1"}, {"leaveCode", "L9"}},
+         handoff::Leave{.stuCode = "S1", .leaveCode = "L9"},
          "NotificationHome"},
-        {"parenting keeps the parameters",
+        {"parenting leaves the Home tab nothing to open",
          {{"requestType", "NEWPARENTING"}, {"_id_", "m2"}},
          "NEWPARENTING",
-         {{"stuCode", "S1"}, {"leaveCode", "L9"}},
+         std::monostate{},
          "NotificationDiscover"},
         {"no type changes nothing",
          {{"classCode", "C1"}, {"_id_", "m3"}},
          "NEWPARENTING",
-         {{"stuCode", "S1"}, {"leaveCode", "L9"}},
+         std::monostate{},
          "NotificationDiscover"},
         {"a missing parameter is empty",
          {{"requestType", "FINDMYCLASSPOST"}, {"_id_", "m4"}},
          "FINDMYCLASSPOST",
-         {{"classCode", ""}},
+         handoff::ClassPost{.classCode = ""},
+         "NotificationHome"},
+        {"no type keeps what waits",
+         {{"proCode", "F9"}, {"_id_", "m5"}},
+         "FINDMYCLASSPOST",
+         handoff::ClassPost{.classCode = ""},
          "NotificationHome"},
         {"fee project",
          {{"requestType", "FINDPAYPROJECTDETAILS"}, {"proCode", "F1"}},
          "FINDPAYPROJECTDETAILS",
-         {{"proCode", "F1"}},
+         handoff::FeeProject{.proCode = "F1"},
          "NotificationHome"},
     };
     for (const auto& c : cases) {
@@ -301,7 +306,7 @@ TEST_F(StartUpTest, PushedNotificationsAreRecordedAndHandedOn) {
         EXPECT_EQ(PushClient::shared().calls().back(), (PushClient::Call{"reportOpened", jString(c.payload, "_id_")}));
         EXPECT_TRUE(SignedInSession::shared()->isLaunchedByNotification);
         EXPECT_EQ(SignedInSession::shared()->notificationRequestType, c.type);
-        EXPECT_EQ(SignedInSession::shared()->notificationParameter, c.parameter);
+        EXPECT_EQ(SignedInSession::shared()->notificationTarget, c.target);
         EXPECT_EQ(posted(), std::vector<std::string>{c.posted});
     }
 }
@@ -312,7 +317,7 @@ TEST_F(StartUpTest, ANotificationThatLaunchedTheApplicationIsRecorded) {
              {{"requestType", "FINDPAYPROJECTDETAILS"}, {"proCode", "F7"}}}});
     EXPECT_EQ(Application::shared().applicationIconBadgeNumber, 0);
     EXPECT_TRUE(SignedInSession::shared()->isLaunchedByNotification);
-    EXPECT_EQ(SignedInSession::shared()->notificationParameter, (Json{{"proCode", "F7"}}));
+    EXPECT_EQ(SignedInSession::shared()->notificationTarget, handoff::Target(handoff::FeeProject{.proCode = "F7"}));
 }
 
 TEST_F(StartUpTest, BackgroundShowsTheUnreadCountAndActivationAnnouncesNewMessages) {

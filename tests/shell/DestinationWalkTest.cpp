@@ -52,7 +52,7 @@ namespace fs = std::filesystem;
 // user does there, and the screen that shows then.
 struct Opener {
     std::string file;
-    Destination destination;
+    DestinationName destination;
     std::string how;
     std::function<std::shared_ptr<ViewController>()> open;
 };
@@ -148,12 +148,12 @@ protected:
         ui.settle();
         return boardNav ? boardNav->topViewController() : nullptr;
     }
-    std::shared_ptr<ViewController> handOff(const std::string& type, Json parameter) {
+    std::shared_ptr<ViewController> handOff(const std::string& type, handoff::Target target) {
         open();
         auto app = SignedInSession::shared();
         app->isLaunchedByNotification = true;
         app->notificationRequestType = type;
-        app->notificationParameter = std::move(parameter);
+        app->notificationTarget = std::move(target);
         NotificationCenter::defaultCenter().post("NotificationHome");
         return top();
     }
@@ -221,10 +221,9 @@ protected:
     }
 
     // What a Discover row opens: its destination with nothing set.
-    std::shared_ptr<ViewController> discoverRow(const Destination& destination) {
+    std::shared_ptr<ViewController> discoverRow(const Destination<>& destination) {
         open();
-        if (auto screen = Router::shared().screenFor(destination, RouteContext{}))
-            nav->pushViewController(screen, false);
+        if (auto screen = Router::shared().screenFor(destination)) nav->pushViewController(screen, false);
         ui.settle();
         return top();
     }
@@ -268,19 +267,15 @@ protected:
                  return top();
              }},
             {homeFile, route::ClassFieldController, "a class post's notification",
-             [this] {
-                 return handOff("FINDMYCLASSPOST", {{"classCode", "CL1"}});
-             }},
+             [this] { return handOff("FINDMYCLASSPOST", handoff::ClassPost{.classCode = "CL1"}); }},
             {homeFile, route::LeaveContentController, "a leave's notification",
-             [this] {
-                 return handOff("FINDLEAVEDETAIL", {{"stuCode", "A1"}, {"leaveCode", "L5"}});
-             }},
+             [this] { return handOff("FINDLEAVEDETAIL", handoff::Leave{.stuCode = "A1", .leaveCode = "L5"}); }},
             {homeFile, route::PaymentDetailViewController, "a fee project's notification",
              [this] {
                  peer.setReply(
                      "FINDPAYPRJSTUCODE",
                      PeerReply::json(Json{{"RETURN_CODE", "00"}, {"RETURN_MSG", "操作成功"}, {"RESULT", "A1"}}));
-                 handOff("FINDPAYPROJECTDETAILS", {{"proCode", "PR1"}});
+                 handOff("FINDPAYPROJECTDETAILS", handoff::FeeProject{.proCode = "PR1"});
                  until([&] { return nav->viewControllers().size() == 2; });
                  return top();
              }},
@@ -291,8 +286,8 @@ protected:
              [this] { return discoverRow(route::SupportOfLoveController); }},
         };
         // The Discover tab's fixed entries and the Personal tab's rows and logout.
-        const Destination discover[] = {route::ActivityViewController, route::SupportOfLoveController,
-                                        route::ServiceViewController};
+        const Destination<> discover[] = {route::ActivityViewController, route::SupportOfLoveController,
+                                          route::ServiceViewController};
         for (int row = 0; row < 3; ++row)
             all.push_back({"personal/DiscoverViewController.cpp", discover[row],
                            "the Discover tab's feature row " + std::to_string(row), [this, row] {
@@ -300,8 +295,8 @@ protected:
                                ui.tapRow(*tab->tableView, {1, row});
                                return top();
                            }});
-        const std::pair<IndexPath, Destination> personalRows[] = {{{0, 0}, route::NewParentInfoViewController},
-                                                                  {{1, 0}, route::ChangePasswordViewController}};
+        const std::pair<IndexPath, Destination<>> personalRows[] = {{{0, 0}, route::NewParentInfoViewController},
+                                                                    {{1, 0}, route::ChangePasswordViewController}};
         for (auto& [row, destination] : personalRows)
             all.push_back({"personal/MoreViewController.cpp", destination, "a Personal tab row", [this, row = row] {
                                auto tab = personalTab<MoreViewController>();
@@ -317,16 +312,13 @@ protected:
                            return ui.root();
                        }});
         // Shop and fees
-        auto routed = [this](const Destination& destination, RouteContext context) {
-            open();
-            if (auto screen = Router::shared().screenFor(destination, context)) nav->pushViewController(screen, false);
-            return top();
-        };
         all.push_back({"shell/Routes.cpp", route::PaymentDetailController,
-                       "a paid fee project, as the class board opens it", [routed] {
-                           RouteContext context;
-                           context.parameters = {{route::param::stuCode, "A1"}, {route::param::proCode, "PR1"}};
-                           return routed(route::PaymentDetailController, context);
+                       "a paid fee project, as the class board opens it", [this] {
+                           open();
+                           if (auto screen = Router::shared().screenFor(route::PaymentDetailController, {},
+                                                                        {.stuCode = "A1", .proCode = "PR1"}))
+                               nav->pushViewController(screen, false);
+                           return top();
                        }});
         all.push_back({"shop/detail/ShopUi.cpp", route::AdViewController, "a merchant's introduction row", [this] {
                            open();
@@ -342,15 +334,15 @@ protected:
                            ui.tapRow(*merchant->myTableView, {0, 4});
                            return top();
                        }});
-        const std::pair<int, Destination> school[] = {
+        const std::pair<int, DestinationName> school[] = {
             {1000, route::ClassFieldController},       {1001, route::PaymentController},
             {1002, route::CourseTableViewController},  {2000, route::HomeworkViewController},
             {2001, route::TestScoresViewController},   {2002, route::SchoolMienViewController},
             {3000, route::TimeCardViewController},     {3001, route::MyCalendarDemoViewController},
             {3002, route::QuestionnaireViewController}};
-        const std::pair<int, Destination> kindergarten[] = {{1002, route::WeekPlanViewController},
-                                                            {2000, route::Home_sch_InactiveController},
-                                                            {2001, route::EducationalLogController}};
+        const std::pair<int, DestinationName> kindergarten[] = {{1002, route::WeekPlanViewController},
+                                                                {2000, route::Home_sch_InactiveController},
+                                                                {2001, route::EducationalLogController}};
         for (auto& [tag, destination] : school)
             all.push_back({homeFile, destination, "a school child's button " + std::to_string(tag),
                            [this, tag = tag] { return grid(tag, 0); }});
@@ -377,7 +369,7 @@ TEST_F(DestinationWalkTest, EveryOpenerShowsItsRegisteredScreen) {
 TEST_F(DestinationWalkTest, AMisspeltDestinationFailsTheWalk) {
     // Registered under a misspelt name, the class circle is missing from the table.
     Router::shared().add(route::ClassFieldController, nullptr);
-    Router::shared().add(Destination{"ClassFieldControler"},
+    Router::shared().add(Destination<route::param::ClassFieldController>{"ClassFieldControler"},
                          [](const RouteContext&) { return std::make_shared<ViewController>(); });
     auto problems = walk({{"home/HomeController.cpp", route::ClassFieldController, "the class circle button",
                            [this] { return grid(1000, 0); }}});
@@ -388,12 +380,10 @@ TEST_F(DestinationWalkTest, AMisspeltDestinationFailsTheWalk) {
     EXPECT_NE(fileText(logFilePath()).find("Router: no screen registered for ClassFieldController"), std::string::npos);
 
     // An opener that misspells its destination opens nothing and is logged.
-    const Destination misspelt{"PaymentControler", route::param::stuCode};
+    const Destination<route::param::PaymentController> misspelt{"PaymentControler"};
     problems = walk({{"home/HomeController.cpp", misspelt, "the fees button", [this, misspelt] {
                           open();
-                          RouteContext context;
-                          context.parameters = {{route::param::stuCode, "A1"}};
-                          if (auto screen = Router::shared().screenFor(misspelt, context))
+                          if (auto screen = Router::shared().screenFor(misspelt, {}, {.stuCode = "A1"}))
                               nav->pushViewController(screen, false);
                           return top();
                       }}});

@@ -239,11 +239,11 @@ TEST_F(HomeGridTest, AChildSwitchShowsTheNewChildsMarks) {
 
 class HandOffTest : public RoutedHomeTest {
 protected:
-    void pending(const std::string& type, Json parameter) {
+    void pending(const std::string& type, handoff::Target target) {
         auto app = SignedInSession::shared();
         app->isLaunchedByNotification = true;
         app->notificationRequestType = type;
-        app->notificationParameter = std::move(parameter);
+        app->notificationTarget = std::move(target);
     }
     void post() {
         NotificationCenter::defaultCenter().post("NotificationHome");
@@ -253,7 +253,7 @@ protected:
 
 TEST_F(HandOffTest, AClassPostOpensTheClassCircleOfThatClass) {
     open();
-    pending("FINDMYCLASSPOST", {{"classCode", "CL7"}});
+    pending("FINDMYCLASSPOST", handoff::ClassPost{.classCode = "CL7"});
     post();
     auto circle = std::dynamic_pointer_cast<ClassFieldController>(nav->topViewController());
     ASSERT_TRUE(circle);
@@ -269,7 +269,7 @@ TEST_F(HandOffTest, ALeaveOpensItsDetailWithTheLastMatchingChild) {
                              child("B2", "三", "SC2", "K", "CL2")});
     open(loginReply(kids));
     for (auto [code, name] : {std::pair{"A1", "二"}, std::pair{"Z9", ""}}) {
-        pending("FINDLEAVEDETAIL", {{"stuCode", code}, {"leaveCode", "L5"}});
+        pending("FINDLEAVEDETAIL", handoff::Leave{.stuCode = code, .leaveCode = "L5"});
         post();
         auto leave = std::dynamic_pointer_cast<LeaveContentController>(nav->topViewController());
         ASSERT_TRUE(leave);
@@ -285,7 +285,7 @@ TEST_F(HandOffTest, AFeeProjectAsksWhichChildWhenThereAreSeveral) {
     peer.setReply("FINDPAYPRJSTUCODE",
                   testsupport::PeerReply::json({{"RETURN_CODE", "00"}, {"RETURN_MSG", "操作成功"}, {"RESULT", "B2"}}));
     open(loginReply(kids));
-    pending("FINDPAYPROJECTDETAILS", {{"proCode", "PR1"}});
+    pending("FINDPAYPROJECTDETAILS", handoff::FeeProject{.proCode = "PR1"});
     post();
     // The flag is consumed when the request goes out, before its reply.
     EXPECT_FALSE(SignedInSession::shared()->isLaunchedByNotification);
@@ -305,7 +305,7 @@ TEST_F(HandOffTest, AFeeProjectAsksWhichChildWhenThereAreSeveral) {
 TEST_F(HandOffTest, AFeeProjectAnswerThatIsNotOkOpensNothing) {
     peer.setReply("FINDPAYPRJSTUCODE", testsupport::PeerReply::json({{"RETURN_CODE", "01"}, {"RETURN_MSG", "无"}}));
     open();
-    pending("FINDPAYPROJECTDETAILS", {{"proCode", "PR1"}});
+    pending("FINDPAYPROJECTDETAILS", handoff::FeeProject{.proCode = "PR1"});
     post();
     ASSERT_TRUE(peer.waitForRequests(1));
     ASSERT_TRUE(runUntil(
@@ -316,7 +316,7 @@ TEST_F(HandOffTest, AFeeProjectAnswerThatIsNotOkOpensNothing) {
 
 TEST_F(HandOffTest, OneChildOpensTheFeeProjectAtOnceAndNoChildOpensNothing) {
     open(loginReply(Json::array({child("A1", "一", "SC1", "X", "CL1")})));
-    pending("FINDPAYPROJECTDETAILS", {{"proCode", "PR1"}});
+    pending("FINDPAYPROJECTDETAILS", handoff::FeeProject{.proCode = "PR1"});
     post();
     auto detail = std::dynamic_pointer_cast<PaymentDetailViewController>(nav->topViewController());
     ASSERT_TRUE(detail);
@@ -331,7 +331,7 @@ TEST_F(HandOffTest, OneChildOpensTheFeeProjectAtOnceAndNoChildOpensNothing) {
     EXPECT_EQ(asked(), std::vector<std::string>{"FINDPAYPROJECTDETAILS"});
 
     open(loginReply(Json::array()));
-    pending("FINDPAYPROJECTDETAILS", {{"proCode", "PR1"}});
+    pending("FINDPAYPROJECTDETAILS", handoff::FeeProject{.proCode = "PR1"});
     post();
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_FALSE(SignedInSession::shared()->isLaunchedByNotification);
@@ -343,7 +343,7 @@ TEST_F(HandOffTest, OneChildOpensTheFeeProjectAtOnceAndNoChildOpensNothing) {
 TEST_F(HandOffTest, OtherTypesOnlyClearTheFlag) {
     open();
     for (const char* type : {"NEWPARENTING", "GETNOTICES", ""}) {
-        pending(type, Json::object());
+        pending(type, std::monostate{});
         post();
         EXPECT_EQ(nav->viewControllers().size(), 1u) << type;
         EXPECT_FALSE(SignedInSession::shared()->isLaunchedByNotification) << type;
@@ -352,7 +352,7 @@ TEST_F(HandOffTest, OtherTypesOnlyClearTheFlag) {
 }
 
 TEST_F(HandOffTest, ARequestWaitingAtLaunchIsHandedOnOnceHomeHasLoaded) {
-    pending("FINDMYCLASSPOST", {{"classCode", "CL1"}});
+    pending("FINDMYCLASSPOST", handoff::ClassPost{.classCode = "CL1"});
     open();
     ui.settle();
     EXPECT_EQ(topClass(), "ClassFieldController");

@@ -11,6 +11,7 @@
 #include "shop/PaymentDetailController.h"
 #include "shop/PaymentDetailViewController.h"
 #include "shop/PaymentNotices.h"
+#include "support/AbsurdNumbers.h"
 #include "support/SignedInTest.h"
 #include "tests/shop/PaymentTest.h"
 
@@ -350,6 +351,47 @@ TEST_F(FeeScreensTest, APaidProjectShowsItsPaymentAndEachRefund) {
     ui.settle();
     EXPECT_TRUE(ui.sees("退款中"));
     EXPECT_TRUE(ui.sees("150.00元"));
+}
+
+// A fee, option or refund amount no school charges shows without its number
+// ("一套:元"), and agreeing to pay it sends no pay record and starts no card
+// payment.
+TEST_F(FeeScreensTest, AbsurdFeeAmountsShowEmptyAndAreNeverPaid) {
+    peer.setReply("CREATEPAYRECORD", PeerReply::json(ok({{"tn", "TN9"}, {"mode", "00"}, {"orderNum", "FN9"}})));
+    for (const Json& absurd : testsupport::absurdNumbers()) {
+        SCOPED_TRACE(absurd.dump());
+        Json p = project("Y", "", "N");
+        p["amount"] = absurd;
+        p["options"][0]["amount"] = absurd;
+        p["payRefunds"][0]["amount"] = absurd;
+        auto screen = openPayment(p);
+        EXPECT_TRUE(ui.sees("一套:元"));
+        ui.tapRow(*screen->myTableView, {2, 0});
+        ui.settle();
+        EXPECT_TRUE(ui.sees("一套:"));
+        EXPECT_TRUE(ui.sees("两套:299.90"));
+        ui.tap("同意缴费");
+        ui.run();
+        EXPECT_EQ(ui.hudText(), "金额有误，支付未开始");
+
+        // The paid project: its payment and its refund.
+        p["orderState"] = "P";
+        p["isagree"] = "Y";
+        peer.setReply("FINDPAYPROJECTDETAILS", PeerReply::json(ok(p)));
+        const std::size_t loads = packets("FINDPAYPROJECTDETAILS").size() + 1;
+        auto paid = std::make_shared<PaymentDetailController>();
+        paid->stuCode = "S1";
+        paid->proCode = "PRJ1";
+        showInStack(paid);
+        ASSERT_TRUE(replied("FINDPAYPROJECTDETAILS", "FINDPAYPROJECTDETAILS", loads));
+        ui.settle();
+        EXPECT_TRUE(ui.sees("春季校服:元"));
+        paid->myTableView->setContentOffset({0, 300});
+        ui.settle();
+        EXPECT_TRUE(ui.sees("元"));
+    }
+    EXPECT_TRUE(packets("CREATEPAYRECORD").empty());
+    EXPECT_TRUE(CardPayment::shared().starts().empty());
 }
 
 }  // namespace

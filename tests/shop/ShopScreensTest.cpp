@@ -21,6 +21,7 @@
 #include "shop/OrderViewController.h"
 #include "shop/PaymentNotices.h"
 #include "shop/ServiceViewController.h"
+#include "support/AbsurdNumbers.h"
 #include "support/SignedInTest.h"
 #include "tests/shop/PaymentTest.h"
 
@@ -523,6 +524,120 @@ TEST_F(ShopScreensTest, OrdersCountTheirLinesAndAnUnpaidOrderIsPaidAgain) {
     ui.advance(0.5);
     ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST", 3));
     EXPECT_EQ(top(), list);
+}
+
+// A price, stock, quantity or total no shop has shows as the screen's empty
+// value (a price ￥0.00, a stock or a quantity without its number), and such
+// a price is neither ordered nor paid: nothing goes to the server or to the
+// card-payment plug-in. A text that reads as no amount at all is a price of
+// 0, ordered as such. The plug-in only ever gets the server's transaction
+// number and mode, never an amount.
+TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid) {
+    storeAddress();
+    peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
+    peer.setReply("PAYNOPAYORDER", PeerReply::json(ok({{"tn", "TN2"}, {"mode", "00"}, {"orderNum", "ON2"}})));
+    std::size_t details = 0, lists = 0, orders = 0, saved = 0, paid = 0;
+    auto cancelPayment = [&] {
+        ASSERT_TRUE(CardPayment::shared().isWaiting());
+        CardPayment::shared().answer("cancel");
+        ui.run();
+        ui.pressAlertButton("确定");
+        ui.settle();
+    };
+    for (const Json& absurd : testsupport::absurdNumbers()) {
+        SCOPED_TRACE(absurd.dump());
+        const bool anAmount = Money::fromJson(absurd).cents() != 0;
+        // The commodity: its price row, its stock, and the order it would become.
+        Json commodity = commodityReply(Json::array());
+        commodity["RESULT"]["commdity"]["commPrice"] = absurd;
+        commodity["RESULT"]["commdity"]["surplus"] = absurd;
+        peer.setReply("FINDCOMMDITYDETAILS", PeerReply::json(commodity));
+        auto detail = std::make_shared<CommodityDetailController>();
+        detail->commodity = std::make_shared<Commodity>();
+        detail->commodity->commCode = "G1";
+        showInStack(detail);
+        ASSERT_TRUE(replied("FINDCOMMDITYDETAILS", "FINDCOMMDITYDETAILS", ++details));
+        ui.settle();
+        EXPECT_TRUE(ui.sees("￥0.00"));
+        EXPECT_TRUE(ui.sees("库存：件"));
+        ui.tap("立即购买");
+        ui.settle();
+        auto order = topAs<OrderViewController>();
+        ASSERT_TRUE(order);
+        EXPECT_EQ(order->totalLabel->text, "合计：￥0.00");
+        EXPECT_TRUE(ui.sees("x1"));
+        ui.tap(order->confirmButton);
+        ui.run();
+        if (anAmount) {
+            EXPECT_EQ(ui.hudText(), "金额有误，支付未开始");
+        } else {
+            ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER", ++saved));
+            cancelPayment();
+        }
+
+        // The specification sheet: the chosen option's price and stock.
+        Json withOption = commodityReply(Json::array(
+            {{{"specifNote", "平装"}, {"specifCode", "S1"}, {"specifAmount", absurd}, {"specifSurplus", absurd}}}));
+        peer.setReply("FINDCOMMDITYDETAILS", PeerReply::json(withOption));
+        auto second = std::make_shared<CommodityDetailController>();
+        second->commodity = std::make_shared<Commodity>();
+        second->commodity->commCode = "G1";
+        showInStack(second);
+        ASSERT_TRUE(replied("FINDCOMMDITYDETAILS", "FINDCOMMDITYDETAILS", ++details));
+        ui.settle();
+        ui.tap("立即购买");
+        ui.settle();
+        auto sheet = second->specificationMenu;
+        ASSERT_TRUE(sheet);
+        ui.tap(sheet->optionButtons.at(0));
+        EXPECT_EQ(sheet->priceLabel->text, "￥0.00");
+        EXPECT_EQ(sheet->kuCunLabel->text, "库存件");
+
+        // An order with such a price, quantity and total, in the list and in
+        // its detail, where paying it sends nothing.
+        Json bad = {
+            {"orderCode", "O1"},
+            {"orderState", "N"},
+            {"orderType", "O"},
+            {"stateDepict", "待付款"},
+            {"mchntName", "阳光书店"},
+            {"mchntCode", "M1"},
+            {"amount", absurd},
+            {"expressWay", "E"},
+            {"orderComms", Json::array({{{"commName", "英语绘本"}, {"buyCount", absurd}, {"unitPrice", absurd}}})}};
+        peer.setReply("FINDPAYORDERLIST", PeerReply::json(ok({{"payOrders", Json::array({bad})}})));
+        auto list = std::make_shared<OrderListViewController>();
+        showInStack(list);
+        ui.advance(0.5);
+        ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST", ++lists));
+        ui.settle();
+        EXPECT_EQ(ui.findAllText("￥0.00").size(), 2u);  // the unit price and the total
+        EXPECT_TRUE(ui.sees("x0"));
+        EXPECT_TRUE(ui.sees("共0件商品"));
+        peer.setReply(
+            "FINDORDERDETAILS",
+            PeerReply::json(
+                ok({{"order", bad}, {"merchant", {{"mchntName", "阳光书店"}}}, {"orderComms", bad["orderComms"]}})));
+        ui.tapRow(*list->myTableView, {0, 0});
+        ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS", ++orders));
+        auto shown = topAs<OrderDetailViewController>();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(ui.findAllText("￥0.00").size(), 2u);
+        EXPECT_TRUE(ui.sees("x"));
+        ui.tap("支付");
+        ui.run();
+        if (anAmount) {
+            EXPECT_EQ(ui.hudText(), "金额有误，支付未开始");
+        } else {
+            ASSERT_TRUE(replied("PAYNOPAYORDER", "PAYNOPAYORDER", ++paid));
+            cancelPayment();
+        }
+    }
+    EXPECT_GE(testsupport::absurdNumbers().size() - saved, 5u);  // refused: the extremes, the negatives
+    for (const std::string& packet : packets("SAVEPORDER"))
+        EXPECT_NE(packet.find(R"("amount":0,)"), std::string::npos) << packet;
+    ASSERT_EQ(CardPayment::shared().starts().size(), saved + paid);
+    for (const auto& start : CardPayment::shared().starts()) EXPECT_TRUE(start.tn == "TN1" || start.tn == "TN2");
 }
 
 TEST_F(ShopScreensTest, APickedAddressFillsTheOrderAndDeletingAsksFirst) {

@@ -146,7 +146,7 @@ std::vector<std::string> IMClientTest::rows(const std::string& columns, const st
     // Send results waiting in the store's log reach the file with the
     // store's next operation.
     CStorage& store = CStorage::GetInstance();
-    if (store.OwnUserId() == user) store.Execute("SELECT 1", true);
+    if (store.OwnUserId() == user) store.Execute("SELECT 1");
     sqlite3* db = nullptr;
     std::string path = documents_ + "/key1/" + user + "/storage";
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {

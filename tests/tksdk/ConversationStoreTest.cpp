@@ -48,7 +48,7 @@ TEST_F(ConversationStoreTest, ListJsonIsExactWithSenderAndBlockPush) {
     Receive("alice", 1, "alice", "hello", 1699999990000);
     ASSERT_TRUE(store_->SetTextMessageDraft("alice", 1, std::string("draft")));
     clock_->advance(5);
-    ASSERT_TRUE(store_->AddConversation(std::string("empty"), 1, true));
+    ASSERT_TRUE(store_->AddConversation(std::string("empty"), 1));
 
     EXPECT_EQ(List({1}),
               R"({"result":[)"
@@ -89,6 +89,9 @@ TEST_F(ConversationStoreTest, PinnedFirstThenMostRecent) {
     EXPECT_EQ(order, (std::vector<std::string>{"pinned", "new", "g", "old"}));
     EXPECT_TRUE(store_->SetIsTop("missing", 1, 1));
     EXPECT_NE(One(CStorage::kGroupSummaryTarget, 3).find("我的群组"), std::string::npos);
+    // The summary's title is its own: the next new conversation has none.
+    Receive("next", 1, "next", "x", 4000);
+    EXPECT_NE(One("next", 1).find("\"conversation_title\":\"\""), std::string::npos) << One("next", 1);
 }
 
 TEST_F(ConversationStoreTest, EmptyAndUnknownCategoryLists) {
@@ -177,6 +180,25 @@ TEST_F(ConversationStoreTest, MarkingAConversationReadVisitsOnlyItsUnreadRows) {
     }
 }
 
+// Every opening fails the messages still sending and stops counting the
+// messages of removed conversations: a parent's store keeps years of
+// messages, so both go through partial indexes of the rows they change.
+TEST_F(ConversationStoreTest, TheOpeningVisitsOnlyTheRowsItChanges) {
+    Receive("u1", 1, "u1", "a", 1);
+    RawDb raw(Path());
+    struct Case {
+        const char* sql;
+        const char* index;
+    };
+    for (const Case& c : {Case{tksdk::detail::kFailSendingSql, "TKI_MESSAGE_SENDING"},
+                          Case{tksdk::detail::kUncountOrphansSql, "TKI_MESSAGE_UNREAD"}}) {
+        const std::vector<std::string> plan = PlanOf(raw, c.sql);
+        for (const std::string& step : plan) EXPECT_FALSE(ScansMessages(step)) << c.sql << ": " << Joined(plan);
+        EXPECT_NE(Joined(plan).find(std::string("INDEX ") + c.index), std::string::npos)
+            << c.sql << ": " << Joined(plan);
+    }
+}
+
 TEST_F(ConversationStoreTest, ClearUnreadMarksEveryUnreadMessageRead) {
     int64_t a = Receive("u1", 1, "u1", "a", 1);
     int64_t b = Receive("u1", 1, "u1", "b", 2);
@@ -197,7 +219,7 @@ TEST_F(ConversationStoreTest, RemoveKeepsMessagesAndStopsCountingThem) {
     int64_t listened = Receive("u1", 1, "u1", "a", 1);
     Receive("u1", 1, "u1", "b", 2);
     ASSERT_TRUE(store_->SetReadStatus(listened, 2));
-    ASSERT_TRUE(store_->RemoveConversation("u1", 1, true));
+    ASSERT_TRUE(store_->RemoveConversation("u1", 1));
     RawDb raw(Path());
     EXPECT_EQ(raw.Column("SELECT read_status||'/'||extra_column1 FROM TKT_MESSAGE ORDER BY id"),
               (std::vector<std::string>{"2/1", "1/1"}));
@@ -219,11 +241,11 @@ TEST_F(ConversationStoreTest, DraftsTitlesAndClearing) {
     EXPECT_TRUE(store_->SetTextMessageDraft("missing", 1, std::string("x")));
     EXPECT_FALSE(store_->GetTextMessageDraft("missing", 1, draft));  // not created
 
-    ASSERT_TRUE(store_->SetConversationTitle("new", 2, std::string("Trip"), true));
+    ASSERT_TRUE(store_->SetConversationTitle("new", 2, std::string("Trip")));
     EXPECT_NE(One("new", 2).find(R"("conversation_title":"Trip")"), std::string::npos);
 
-    EXPECT_FALSE(store_->ClearConversations({}, true));
-    ASSERT_TRUE(store_->ClearConversations({3, 2}, true));
+    EXPECT_FALSE(store_->ClearConversations({}));
+    ASSERT_TRUE(store_->ClearConversations({3, 2}));
     RawDb raw(Path());
     EXPECT_EQ(raw.Column("SELECT target_id FROM TKT_CONVERSATION"), (std::vector<std::string>{"u1"}));
     EXPECT_EQ(raw.Column("SELECT target_id FROM TKT_MESSAGE"), (std::vector<std::string>{"u1"}));

@@ -91,7 +91,7 @@ std::vector<std::string> ClientTest::rows(const std::string& user, const std::st
                                           const std::string& where) {
     // Send results waiting in the store's log reach the file with the
     // store's next operation.
-    if (user == client_->Store().OwnUserId()) client_->Store().Execute("SELECT 1", true);
+    if (user == client_->Store().OwnUserId()) client_->Store().Execute("SELECT 1");
     storetest::RawDb raw(db_ + "/" + appKey_ + "/" + user + "/storage");
     return raw.Column("SELECT " + columns + " FROM TKT_MESSAGE WHERE " + where + " ORDER BY id");
 }

@@ -77,7 +77,7 @@ TEST_F(SocialTest, AFailedCreationOrInvitationIsAnErrorAndStoresNothing) {
         EXPECT_EQ(queries("invtDiz").size(), c.invitations) << c.heard;
         tmtp_.setTopicStatus(c.topic, -1);
     }
-    EXPECT_EQ(client_->Store().GetAllGroupIds(true).size(), 0u);
+    EXPECT_EQ(client_->Store().GetAllGroupIds().size(), 0u);
 }
 
 TEST_F(SocialTest, TheDiscussionRecordComesFromTheStoreWhenCompleteElseFromTheServer) {
@@ -94,7 +94,7 @@ TEST_F(SocialTest, TheDiscussionRecordComesFromTheStoreWhenCompleteElseFromTheSe
     };
     for (const Case& c : table) {
         CDiscussionRecord local{"d1", c.storedName ? c.storedName : "", "alice", "alice", 2, 0, 0};
-        client_->Store().Execute("DELETE FROM TKT_GROUP", true);
+        client_->Store().Execute("DELETE FROM TKT_GROUP");
         if (c.storedName) client_->Store().SaveGroupInfo("d1", 2, local);
         std::size_t before = queries("dizInf").size();
         std::string heard;

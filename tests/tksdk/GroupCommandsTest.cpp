@@ -16,7 +16,7 @@ TargetEntry entry(const std::string& id, const std::string& name = "") {
 
 std::vector<std::string> storedGroups(TokaloClient& c) {
     std::vector<std::string> out;
-    for (const std::string& id : c.Store().GetAllGroupIds(true)) {
+    for (const std::string& id : c.Store().GetAllGroupIds()) {
         CDiscussionRecord r;
         c.Store().GetGroupInfo(id, 3, &r);
         out.push_back(id + "=" + r.name);
@@ -51,7 +51,7 @@ TEST_F(SocialTest, SameGroupsInAnyOrderGiveOneDigestAndNoListIsSent) {
 }
 
 TEST_F(SocialTest, DifferingGroupsAreSentSortedAndReplaceTheStoredOnes) {
-    client_->Store().SaveGroupName(std::string("old"), 3, std::string("Old"), true);
+    client_->Store().SaveGroupName(std::string("old"), 3, std::string("Old"));
     tmtp_.social.setGroups("alice", {{"old", "Old"}});
     TargetEntry groups[] = {entry("g2", "Two"), entry("g1", "One")};
     EXPECT_EQ(answerOf([&] { SyncGroups(groups, 2, &answers_); }), "ack 0");
@@ -63,7 +63,7 @@ TEST_F(SocialTest, DifferingGroupsAreSentSortedAndReplaceTheStoredOnes) {
 }
 
 TEST_F(SocialTest, AnEmptyGroupListSendsTheEmptyDigestAndEmptiesTheStore) {
-    client_->Store().SaveGroupName(std::string("g1"), 3, std::string("One"), true);
+    client_->Store().SaveGroupName(std::string("g1"), 3, std::string("One"));
     tmtp_.social.setGroups("alice", {{"g1", "One"}});
     EXPECT_EQ(answerOf([&] { SyncGroups(nullptr, 0, &answers_); }), "ack 0");
     sdk::GroupHashInput hash;
@@ -75,7 +75,7 @@ TEST_F(SocialTest, AnEmptyGroupListSendsTheEmptyDigestAndEmptiesTheStore) {
 }
 
 TEST_F(SocialTest, AFailedSynchronisationLeavesTheStoredGroups) {
-    client_->Store().SaveGroupName(std::string("g1"), 3, std::string("One"), true);
+    client_->Store().SaveGroupName(std::string("g1"), 3, std::string("One"));
     TargetEntry groups[] = {entry("g9", "Nine")};
     struct Case {
         const char* topic;

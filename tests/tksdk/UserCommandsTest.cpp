@@ -20,7 +20,7 @@ TEST_F(SocialTest, UserInfoComesFromTheStoreOnlyWhenCompleteAndAllowed) {
         {{"bob", "Bobby", "http://p/old.png", 0}, 1, true},
     };
     for (const Case& c : table) {
-        client_->Store().Execute("DELETE FROM TKT_USER", true);
+        client_->Store().Execute("DELETE FROM TKT_USER");
         if (!c.stored.userId.empty()) client_->Store().SaveUserInfo("bob", c.stored);
         std::size_t before = queries("userInf").size();
         if (c.asked) {
@@ -131,7 +131,7 @@ TEST_F(SocialTest, BlockingPushesUsesTheTopicOfTheCategoryAndStoresTheOutcome) {
 
 TEST_F(SocialTest, AQuestionWithoutAStoredValueAsksTheServer) {
     EXPECT_EQ(answerOf([&] { BlockGroup("g1", 3, 1, &answers_); }), "biz 0 100");
-    client_->Store().Execute("DELETE FROM TKT_GROUP", true);
+    client_->Store().Execute("DELETE FROM TKT_GROUP");
     EXPECT_EQ(answerOf([&] { GetBlockPush("g1", 3, 0, &answers_); }), "biz 0 100");
     EXPECT_EQ(queries("qryDPush").size(), 1u);
     int32_t stored = 0;

@@ -37,7 +37,7 @@ TEST_F(UsersGroupsStoreTest, UserInfoRetitlesAnExistingPrivateConversationOnly) 
 }
 
 TEST_F(UsersGroupsStoreTest, GroupAndDiscussionWithTheSameIdAreSeparateRows) {
-    ASSERT_TRUE(store_->SaveGroupName(std::string("42"), 3, std::string("Class 3"), true));
+    ASSERT_TRUE(store_->SaveGroupName(std::string("42"), 3, std::string("Class 3")));
     CDiscussionRecord trip{"42", "Trip", "me", "me\nu1", 2, 1, 0};
     ASSERT_TRUE(store_->SaveGroupInfo("42", 2, trip));
     CDiscussionRecord read;
@@ -74,13 +74,13 @@ TEST_F(UsersGroupsStoreTest, SyncGroupsDeletesMissingGroupsButKeepsTheirMessages
 TEST_F(UsersGroupsStoreTest, MembersAreAppendedInOrderAndRemovedIntoASortedList) {
     ASSERT_TRUE(store_->SaveGroupInfo("d1", 2, {"d1", "Disc", "me", "me\nzed", 2, 1, 0}));
     ASSERT_TRUE(store_->AddMembers("d1", 2, {"zed", "bob", "amy", "bob"}));
-    EXPECT_EQ(store_->GetMemberIds("d1", 2, true), (std::vector<std::string>{"me", "zed", "bob", "amy"}));
+    EXPECT_EQ(store_->GetMemberIds("d1", 2), (std::vector<std::string>{"me", "zed", "bob", "amy"}));
     RawDb raw(Path());
     EXPECT_EQ(raw.Int("SELECT member_count FROM TKT_GROUP WHERE group_id='d1'"), 4);
     ASSERT_TRUE(store_->RemoveMembers("d1", 2, {"zed"}));
-    EXPECT_EQ(store_->GetMemberIds("d1", 2, true), (std::vector<std::string>{"amy", "bob", "me"}));
+    EXPECT_EQ(store_->GetMemberIds("d1", 2), (std::vector<std::string>{"amy", "bob", "me"}));
     ASSERT_TRUE(store_->RemoveOwnMembership("d1", 2));
-    EXPECT_EQ(store_->GetMemberIds("d1", 2, true), (std::vector<std::string>{"amy", "bob"}));
+    EXPECT_EQ(store_->GetMemberIds("d1", 2), (std::vector<std::string>{"amy", "bob"}));
     EXPECT_EQ(raw.Int("SELECT member_count FROM TKT_GROUP WHERE group_id='d1'"), 2);
     EXPECT_TRUE(store_->AddMembers("nothing", 2, {"x"}));  // no row: nothing changes, still done
     ASSERT_TRUE(store_->RenameGroup("d1", 2, "Renamed"));

@@ -6,9 +6,11 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <thread>
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -218,6 +220,40 @@ private:
 };
 
 }  // namespace
+
+// Argument checks fail before the engine's lock is taken, on whatever
+// thread calls (the session's, the transport's): the error code they leave
+// must be safe to write from several threads at once (the ThreadSanitizer
+// build sees a race otherwise).
+TEST_F(EngineTest, ArgumentErrorsOnSeveralThreadsAtOnceEachFailWithAnErrorCode) {
+    VoiceEngine* engine = VoiceEngine::Create();
+    VoEBase* base = VoEBase::GetInterface(engine);
+    ASSERT_EQ(base->Init(), 0);
+    VoECodec* codec = VoECodec::GetInterface(engine);
+    VoEVolumeControl* volume = VoEVolumeControl::GetInterface(engine);
+    VoENetwork* network = VoENetwork::GetInterface(engine);
+    std::atomic<int> unexpected{0};
+    std::thread session([&] {
+        CodecInst inst;
+        for (int i = 0; i < 500; ++i) {
+            if (codec->GetCodec(-1, inst) != -1) ++unexpected;
+            if (volume->SetSpeakerVolume(300) != -1) ++unexpected;
+        }
+    });
+    std::thread transport([&] {
+        const std::uint8_t packet[12] = {0x80};
+        for (int i = 0; i < 500; ++i) {
+            if (network->ReceivedRTPPacket(99, packet, sizeof packet) != -1) ++unexpected;
+            const int error = base->LastError();
+            if (error != 8002 && error != 8005) ++unexpected;
+        }
+    });
+    session.join();
+    transport.join();
+    EXPECT_EQ(unexpected, 0);
+    base->Terminate();
+    VoiceEngine::Delete(engine);
+}
 
 TEST(AudioCodecs, PacketsShorterThanOneSampleDecodeToNothing) {
     // L16 mono and stereo, PCMU: an empty packet, and one byte short of a sample frame.

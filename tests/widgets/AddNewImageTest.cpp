@@ -2,7 +2,9 @@
 // replacing, delete mode, and the eight-picture limit.
 #include <gtest/gtest.h>
 
+#include "platform/AppHome.h"
 #include "platform/services/Camera.h"
+#include "support/LargePicture.h"
 #include "support/ScreenDriver.h"
 #include "widgets/AddNewImage.h"
 
@@ -176,6 +178,26 @@ TEST_F(AddNewImageTest, PickedPicturesAreReducedToTheScreenWidth) {
     ui.settle();
     EXPECT_EQ(grid->images.size(), 3u);
     EXPECT_FALSE(picker());
+}
+
+// A camera original chosen from the library is asked of the picker no wider
+// than the grid keeps it, and kept as before: the screen's width, one pixel
+// a point, its height in proportion.
+TEST_F(AddNewImageTest, ACameraOriginalIsAskedAndKeptAtTheScreenWidth) {
+    const std::string camera = AppHome::tmp() + "/camera.jpg";
+    ASSERT_TRUE(fs_util::writeFileAtomically(camera, testsupport::largeJpeg(8000, 6000)));
+    auto grid = makeGrid(320);
+    ui.tap(grid->addButton());
+    ui.pressAlertButton("从相册上传");
+    ui.settle();
+    ASSERT_TRUE(picker());
+    EXPECT_EQ(picker()->usedWidth, 320);
+    EXPECT_EQ(picker()->answer(camera), "");
+    ui.settle();
+    ASSERT_EQ(grid->images.size(), 1u);
+    EXPECT_EQ(grid->images[0]->pixelWidth(), 320);
+    EXPECT_EQ(grid->images[0]->pixelHeight(), 240);
+    EXPECT_EQ(grid->images[0]->scale(), 1);
 }
 
 TEST_F(AddNewImageTest, EightPicturesHideTheAddButtonAndDeletingShowsItAgain) {

@@ -36,15 +36,7 @@ void StatementCache::Clear() {
     statements_.clear();
 }
 
-void Statement::Lock(bool lock) {
-    if (lock) {
-        mutex_.lock();
-        holdsLock_ = true;
-    }
-}
-
-Statement::Statement(sqlite3* db, const std::string& sql, TkMutex& mutex, bool lock) : db_(db), mutex_(mutex) {
-    Lock(lock);
+Statement::Statement(sqlite3* db, const std::string& sql) : db_(db) {
     if (!db_) {
         status_ = SQLITE_MISUSE;
         TkLog(20, "prepare error:%s\n\n", "no store is open");
@@ -58,9 +50,7 @@ Statement::Statement(sqlite3* db, const std::string& sql, TkMutex& mutex, bool l
     }
 }
 
-Statement::Statement(sqlite3* db, StatementCache& cache, const std::string& sql, TkMutex& mutex, bool lock)
-    : db_(db), mutex_(mutex) {
-    Lock(lock);
+Statement::Statement(sqlite3* db, StatementCache& cache, const std::string& sql) : db_(db) {
     if (!db_) {
         status_ = SQLITE_MISUSE;
         TkLog(20, "prepare error:%s\n\n", "no store is open");
@@ -74,13 +64,18 @@ Statement::Statement(sqlite3* db, StatementCache& cache, const std::string& sql,
     cache_ = &cache;
 }
 
+Statement::Statement(sqlite3* db, sqlite3_stmt* held) : db_(db), stmt_(held), held_(true) {
+    if (!stmt_) status_ = SQLITE_MISUSE;
+}
+
 Statement::~Statement() {
-    if (stmt_ && cache_) {
+    if (stmt_ && held_) {
+        sqlite3_reset(stmt_);
+    } else if (stmt_ && cache_) {
         cache_->Give(slot_, stmt_);
     } else if (stmt_) {
         sqlite3_finalize(stmt_);
     }
-    if (holdsLock_) mutex_.unlock();
 }
 
 int Statement::step() {

@@ -1,14 +1,11 @@
-// The raw SQLite helpers of the messaging store: a prepared statement that
-// optionally holds the store mutex for its lifetime, a cache of prepared
-// statements per connection, one-shot execution of SQL texts, and placeholder
-// lists for bound IN lists.
+// The raw SQLite helpers of the messaging store: a prepared statement, a
+// cache of prepared statements per connection, one-shot execution of SQL
+// texts, and placeholder lists for bound IN lists.
 //
 // Thread contract: a Statement lives on the stack of one store operation and
-// is used by that thread only. With the lock flag set its constructor takes
-// the store mutex and its destructor releases it, so every statement of an
-// operation that already holds the mutex must be built with the flag cleared.
-// A StatementCache belongs to one connection and is used under that
-// connection's store mutex only.
+// is used by that thread only, under the store's mutex (the store takes it;
+// a Statement takes no lock). A StatementCache belongs to one connection and
+// is used under that connection's store mutex only.
 #pragma once
 
 #include <sqlite3.h>
@@ -51,11 +48,14 @@ private:
 
 class Statement {
 public:
-    // Locks `mutex` when `lock` is set, then prepares `sql`. A null connection
-    // gives status SQLITE_MISUSE. Check Ok() before binding or stepping.
-    Statement(sqlite3* db, const std::string& sql, TkMutex& mutex, bool lock);
+    // Prepares `sql`. A null connection gives status SQLITE_MISUSE. Check
+    // Ok() before binding or stepping.
+    Statement(sqlite3* db, const std::string& sql);
     // The same, with the statement taken from (and given back to) `cache`.
-    Statement(sqlite3* db, StatementCache& cache, const std::string& sql, TkMutex& mutex, bool lock);
+    Statement(sqlite3* db, StatementCache& cache, const std::string& sql);
+    // Steps `held`, a statement the caller prepared and keeps: it is reset
+    // when done, not finalised. Null gives status SQLITE_MISUSE.
+    Statement(sqlite3* db, sqlite3_stmt* held);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -90,15 +90,12 @@ public:
     bool ColumnIsNull(int index);
 
 private:
-    void Lock(bool lock);
-
     sqlite3* db_;
     StatementCache* cache_ = nullptr;
     StatementCache::Slot* slot_ = nullptr;  // where a cached statement goes back
     sqlite3_stmt* stmt_ = nullptr;
-    TkMutex& mutex_;
     int status_ = SQLITE_OK;
-    bool holdsLock_ = false;
+    bool held_ = false;
 };
 
 // Runs one or more statements separated by ";" without a result callback.

@@ -191,8 +191,7 @@ namespace {
 
 // Number of primary-key columns of TKT_GROUP, -1 when it cannot be read.
 int GroupKeyColumns(sqlite3* db) {
-    TkMutex unused;
-    Statement s(db, "SELECT COUNT(*) FROM pragma_table_info('TKT_GROUP') WHERE pk > 0", unused, false);
+    Statement s(db, "SELECT COUNT(*) FROM pragma_table_info('TKT_GROUP') WHERE pk > 0");
     if (!s.Ok() || s.step() != SQLITE_ROW) return -1;
     return s.ColumnInt(0);
 }
@@ -219,7 +218,9 @@ bool EnsureStoreShape(sqlite3* db) {
                         "CREATE INDEX IF NOT EXISTS TKI_MESSAGE_UNREAD ON TKT_MESSAGE(target_id,category_id) WHERE "
                         "extra_column1=0;"
                         "CREATE INDEX IF NOT EXISTS TKI_MESSAGE_NOT_READ ON TKT_MESSAGE(target_id,category_id) WHERE "
-                        "read_status=0");
+                        "read_status=0;"
+                        "CREATE INDEX IF NOT EXISTS TKI_MESSAGE_SENDING ON TKT_MESSAGE(send_status) WHERE "
+                        "send_status=10");
     }
     if (!ok) {
         ExecuteSql(db, "ROLLBACK TO store_shape");
@@ -278,5 +279,12 @@ const char* const kMarkCountedReadSql =
 const char* const kMarkNotReadReadSql =
     "UPDATE TKT_MESSAGE SET extra_column1 = 1, read_status = 1 WHERE target_id = ? AND category_id = ? AND "
     "read_status = 0";
+
+const char* const kFailSendingSql = "UPDATE TKT_MESSAGE SET send_status=20 WHERE send_status=10";
+
+const char* const kUncountOrphansSql =
+    "UPDATE TKT_MESSAGE SET extra_column1 = 1 WHERE extra_column1 = 0 AND NOT EXISTS (SELECT * FROM TKT_CONVERSATION "
+    "WHERE TKT_CONVERSATION.target_id = TKT_MESSAGE.target_id AND TKT_CONVERSATION.category_id = "
+    "TKT_MESSAGE.category_id)";
 
 }  // namespace tksdk::detail

@@ -54,5 +54,12 @@ extern const char* const kTotalUnreadSql;
 // messages the conversation keeps.
 extern const char* const kMarkCountedReadSql;
 extern const char* const kMarkNotReadReadSql;
+// At the opening, each reading only the rows it changes, not every message
+// of the store: every message still sending fails (through
+// TKI_MESSAGE_SENDING, a partial index of the rows with send status 10), and
+// the messages of a conversation that is gone stop counting as unread
+// (through TKI_MESSAGE_UNREAD).
+extern const char* const kFailSendingSql;
+extern const char* const kUncountOrphansSql;
 
 }  // namespace tksdk::detail

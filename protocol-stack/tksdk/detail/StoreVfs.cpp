@@ -6,10 +6,11 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
+
+#include "platform/ThreadSafety.h"
 
 namespace tksdk::detail {
 namespace {
@@ -27,15 +28,20 @@ sqlite3_vfs* Base(sqlite3_vfs* vfs) {
 
 // ---- Log files ----------------------------------------------------------------------------
 
+// One mutex guards every log file's held bytes and the list of holders
+// below (a shared-memory call of one connection may write what another
+// holds); calls that only pass on run outside it.
+platform::Mutex g_logMutex;
+
 // The log file as SQLite sees it; the system's file follows it in the same
-// allocation, at kRealOffset. Its fields are guarded by g_logMutex.
+// allocation, at kRealOffset.
 struct LogFile {
     sqlite3_file base;
     sqlite3_file* real = nullptr;
-    std::string held;  // bytes written but not yet in the file, from heldAt on
-    sqlite3_int64 heldAt = 0;
-    sqlite3_int64 next = -1;   // the offset just past the last write
-    bool commitFrame = false;  // the last frame header written was a commit's
+    std::string held GUARDED_BY(g_logMutex);  // bytes written but not yet in the file, from heldAt on
+    sqlite3_int64 heldAt GUARDED_BY(g_logMutex) = 0;
+    sqlite3_int64 next GUARDED_BY(g_logMutex) = -1;   // the offset just past the last write
+    bool commitFrame GUARDED_BY(g_logMutex) = false;  // the last frame header written was a commit's
 };
 constexpr std::size_t kRealOffset = (sizeof(LogFile) + 15) / 16 * 16;
 
@@ -50,14 +56,11 @@ const sqlite3_io_methods* Real(LogFile* f) {
 // The log files holding bytes, so that a call on a database's shared memory
 // (taking or releasing the log's locks, publishing frames) first writes
 // them: held bytes never outlive the write lock they were written under, and
-// no frame is published before it is in the file. One mutex guards every log
-// file's held bytes and this list (a shared-memory call of one connection may
-// write what another holds); calls that only pass on run outside it.
-std::mutex g_logMutex;
-std::vector<LogFile*> g_holders;
+// no frame is published before it is in the file.
+std::vector<LogFile*> g_holders GUARDED_BY(g_logMutex);
 std::atomic<bool> g_holding{false};
 
-int FlushLocked(LogFile* f) {
+int FlushLocked(LogFile* f) REQUIRES(g_logMutex) {
     if (f->held.empty()) return SQLITE_OK;
     int rc = Real(f)->xWrite(f->real, f->held.data(), static_cast<int>(f->held.size()), f->heldAt);
     f->held.clear();
@@ -68,7 +71,7 @@ int FlushLocked(LogFile* f) {
 
 void FlushAllHolders() {
     if (!g_holding.load()) return;
-    std::lock_guard<std::mutex> g(g_logMutex);
+    platform::MutexLock g(g_logMutex);
     while (!g_holders.empty()) FlushLocked(g_holders.back());
 }
 
@@ -76,7 +79,7 @@ int LogClose(sqlite3_file* file) {
     LogFile* f = AsLog(file);
     int rc;
     {
-        std::lock_guard<std::mutex> g(g_logMutex);
+        platform::MutexLock g(g_logMutex);
         rc = FlushLocked(f);
     }
     int closed = Real(f)->xClose(f->real);
@@ -86,7 +89,7 @@ int LogClose(sqlite3_file* file) {
 
 int LogWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     LogFile* f = AsLog(file);
-    std::unique_lock<std::mutex> g(g_logMutex);
+    platform::MutexLock g(g_logMutex);
     const char* bytes = static_cast<const char*>(data);
     bool header = amount == kFrameHeaderSize;
     bool endsCommit = !header && f->commitFrame;
@@ -116,7 +119,7 @@ int Flushed(sqlite3_file* file, Call call) {
     LogFile* f = AsLog(file);
     int rc;
     {
-        std::lock_guard<std::mutex> g(g_logMutex);
+        platform::MutexLock g(g_logMutex);
         rc = FlushLocked(f);
     }
     return rc != SQLITE_OK ? rc : call(f);
@@ -225,11 +228,12 @@ void DbShmBarrier(sqlite3_file* file) {
     RealDb(file)->xShmBarrier(file);
 }
 
-std::mutex g_dbMethodsMutex;
-std::vector<std::unique_ptr<DbMethods>> g_dbMethods;  // one per method table of the system layer, kept for ever
+platform::Mutex g_dbMethodsMutex;
+// One per method table of the system layer, kept for ever.
+std::vector<std::unique_ptr<DbMethods>> g_dbMethods GUARDED_BY(g_dbMethodsMutex);
 
 const sqlite3_io_methods* DbMethodsFor(const sqlite3_io_methods* real) {
-    std::lock_guard<std::mutex> g(g_dbMethodsMutex);
+    platform::MutexLock g(g_dbMethodsMutex);
     for (const auto& m : g_dbMethods)
         if (m->real == real) return &m->methods;
     auto m = std::make_unique<DbMethods>();
