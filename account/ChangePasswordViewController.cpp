@@ -30,10 +30,8 @@ void ChangePasswordViewController::viewDidLoad() {
     button->addTarget(self, &ChangePasswordViewController::changePassword, TouchUpInside);
     root->addSubview(button);
 
-    HUD = make<ProgressHUD>(root);
+    makeHUD("", root);
     HUD->setCenter(root->center());
-    root->addSubview(HUD);
-    HUD->hide(false);
 }
 
 void ChangePasswordViewController::alert(const std::string& message) {
@@ -54,9 +52,7 @@ void ChangePasswordViewController::changePassword() {
 
 void ChangePasswordViewController::requestWithMobilePhone(const std::string& phone, const std::string& oldPassword,
                                                           const std::string& newPassword) {
-    HUD->labelText = "正在提交数据...";
-    HUD->mode = HUDMode::Indeterminate;
-    HUD->show(true);
+    showProgress("正在提交数据...");
 
     std::string plain = pendingPassword_;
     ServerRequests::send(op::UPDATEPASSWORD{.versionCode = "5",
@@ -79,10 +75,7 @@ void ChangePasswordViewController::requestWithMobilePhone(const std::string& pho
 }
 
 void ChangePasswordViewController::finish(const std::string& text) {
-    HUD->labelText = text;
-    HUD->mode = HUDMode::Text;
-    HUD->show(true);
-    HUD->hide(true, 0.75);
+    showMessage(text, 0.75);
 }
 
 void ChangePasswordViewController::saveNewPassword(const std::string& plain, const std::string& digest) {

@@ -47,7 +47,7 @@ void ChangeStuInfoViewController::viewDidLoad() {
     myTableView->delegate = self<ChangeStuInfoViewController>();
     root->addSubview(myTableView);
 
-    HUD = account::makeHUD(root);
+    makeHUD("", root);
     myTableView->reloadData();
 }
 
@@ -186,7 +186,8 @@ void ChangeStuInfoViewController::saveStuInfo() {
     showProgress("正在提交数据...");
     auto photo = imgView ? imgView->image : image;
 
-    // The reply applies to the child and the values this request carried.
+    // The reply applies to the child and the values this request carried,
+    // also without the screen.
     std::weak_ptr<ChangeStuInfoViewController> weak = self<ChangeStuInfoViewController>();
     std::shared_ptr<Student> child = student;
     std::string sex = chosenSex, birthday = chosenBirthday;
@@ -215,7 +216,7 @@ void ChangeStuInfoViewController::saveStuInfo() {
 }
 
 void ChangeStuInfoViewController::back() {
-    HUD->hide(true);
+    hideProgress();
     NotificationCenter::defaultCenter().post(
         kNotificationPassStuInfo, std::shared_ptr<ViewController>(shared_from_this()), {{"student", student}});
 }

@@ -34,7 +34,7 @@ void FinishRegisterViewController::initUI() {
     auto done = account::addWideButton(root, Rect(15, 145, W - 30, 44), "完成");
     done->addTarget(delegate, &FinishRegisterViewController::finishRegisterAction, TouchUpInside);
 
-    HUD = account::makeHUD(root);
+    makeHUD("", root);
 }
 
 void FinishRegisterViewController::finishRegisterAction() {

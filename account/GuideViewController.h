@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/RootViewController.h"
 #include "platform/ui/UI.h"
 
 class UseGuideDelegate {
@@ -15,7 +16,7 @@ public:
     virtual void removeGuideView() {}
 };
 
-class GuideViewController : public platform::ViewController, public platform::ScrollViewDelegate {
+class GuideViewController : public RootViewController, public platform::ScrollViewDelegate {
 public:
     static constexpr int kPages = 4;
 

@@ -24,7 +24,7 @@ void HelpViewController::viewDidLoad() {
     root->addSubview(webView);
     webView->loadRequest(URLRequest{url});
 
-    HUD = shelldetail::makeLoadingOverlay(root);
+    shelldetail::makeLoadingOverlay(*this, root);
 }
 
 void HelpViewController::back() {
@@ -36,7 +36,7 @@ void HelpViewController::webViewDidStartLoad(WebView&) {
 }
 
 void HelpViewController::webViewDidFinishLoad(WebView&) {
-    HUD->hide(true);
+    hideProgress();
 }
 
 void HelpViewController::webViewDidFailLoad(WebView&, const URLError& error) {

@@ -131,10 +131,7 @@ void LoginViewController::viewDidLoad() {
         makeLabel(Rect(0, 0, 88, 22), "忘记密码", Font::system(13), hex("#999999"), TextAlignment::Right));
     root->addSubview(forgetBtn);
 
-    HUD = make<ProgressHUD>(root);
-    HUD->setCenter(root->center());
-    root->addSubview(HUD);
-    HUD->hide(false);
+    makeHUD("", root)->setCenter(root->center());
 }
 
 void LoginViewController::rememberPassword() {
@@ -160,13 +157,6 @@ void LoginViewController::helpBtnAction() {
     SignedInSession::shared()->window->setRootViewController(nav);
 }
 
-void LoginViewController::showMessage(const std::string& text, double seconds) {
-    HUD->labelText = text;
-    HUD->mode = HUDMode::Text;
-    HUD->show(true);
-    HUD->hide(true, seconds);
-}
-
 void LoginViewController::pressLogInBtn() {
     telPhone = telField->text;
     passWord = passWordField->text;
@@ -176,30 +166,27 @@ void LoginViewController::pressLogInBtn() {
         showMessage("请输入手机号或者密码", 0.75);
         return;
     }
-    HUD->labelText = "正在登录...";
-    HUD->mode = HUDMode::Indeterminate;
-    HUD->show(true);
+    showProgress("正在登录...");
 
     std::string digest = CustomMethod::sharedMethod().md5(passWord);
 
     std::string phone = telPhone, password = passWord;
-    sendParentLogin(phone, digest,
-                    whileAlive(std::weak_ptr<LoginViewController>(self<LoginViewController>()),
-                               [phone, password, digest](LoginViewController& self, const ServerReply& reply,
-                                                         const std::shared_ptr<LogInResult>& login) {
-                                   if (reply.networkFailure())
-                                       return self.showMessage(RootViewController::kNetworkFailure, 0.75);
-                                   self.loginResult = login;
-                                   if (!reply.succeeded()) return self.showMessage(reply.message, 1.0);
-                                   rememberSignedInParent(phone, password, digest);
-                                   auto app = SignedInSession::shared();
-                                   self.HUD->hide(true);
-                                   RouteContext context;
-                                   context.loginResult = self.loginResult;
-                                   if (auto main = Router::shared().screenFor(route::MainController, context))
-                                       app->window->setRootViewController(main);
-                                   self.updateClinentId();
-                               }));
+    sendParentLogin(
+        phone, digest,
+        guarded<LoginViewController>([phone, password, digest](LoginViewController& self, const ServerReply& reply,
+                                                               const std::shared_ptr<LogInResult>& login) {
+            if (reply.networkFailure()) return self.showMessage(RootViewController::kNetworkFailure, 0.75);
+            self.loginResult = login;
+            if (!reply.succeeded()) return self.showMessage(reply.message, 1.0);
+            rememberSignedInParent(phone, password, digest);
+            auto app = SignedInSession::shared();
+            self.hideProgress();
+            RouteContext context;
+            context.loginResult = self.loginResult;
+            if (auto main = Router::shared().screenFor(route::MainController, context))
+                app->window->setRootViewController(main);
+            self.updateClinentId();
+        }));
 }
 
 void LoginViewController::updateClinentId() {

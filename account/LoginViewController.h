@@ -17,12 +17,13 @@
 #include <memory>
 #include <string>
 
+#include "common/RootViewController.h"
 #include "common/Router.h"
 #include "platform/ui/UI.h"
 
 class LogInResult;
 
-class LoginViewController : public platform::ViewController, public platform::TextFieldDelegate {
+class LoginViewController : public RootViewController, public platform::TextFieldDelegate {
 public:
     // Made by the route table from the opener's context.
     static std::shared_ptr<LoginViewController> withRoute(const RouteContext& context);
@@ -31,7 +32,6 @@ public:
     std::shared_ptr<platform::TextField> telField, passWordField;
     std::string telPhone, passWord;
     bool click = false;
-    std::shared_ptr<platform::ProgressHUD> HUD;
     std::shared_ptr<platform::ImageView> titleView;
     std::shared_ptr<platform::Label> titleLabel;
     std::shared_ptr<platform::ImageView> topView;
@@ -61,5 +61,4 @@ public:
 
 private:
     void slideView(double y);
-    void showMessage(const std::string& text, double seconds);
 };

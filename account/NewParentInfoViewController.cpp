@@ -47,7 +47,7 @@ void NewParentInfoViewController::viewDidLoad() {
     tipsLabel->textColor = account::hex("#999999");
     myTableView->addSubview(tipsLabel);
 
-    HUD = account::makeHUD(root);
+    makeHUD("", root);
     myTableView->reloadData();
 }
 
@@ -311,7 +311,7 @@ void NewParentInfoViewController::save() {
 }
 
 void NewParentInfoViewController::back() {
-    HUD->hide(true);
+    hideProgress();
     std::map<std::string, std::any> info;
     info["mobilePhone"] = fieldText(numberTextField, phoneNumber);
     info["parentName"] = fieldText(nameTextField, parertName);

@@ -50,7 +50,7 @@ void RegisterViewController::initUI() {
     auto next = account::addWideButton(root, Rect(15, 145, W - 30, 44), "下一步");
     next->addTarget(delegate, &RegisterViewController::nextStepAction, TouchUpInside);
 
-    HUD = account::makeHUD(root);
+    makeHUD("", root);
 }
 
 void RegisterViewController::yanzhengmaAction() {

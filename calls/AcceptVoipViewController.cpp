@@ -94,14 +94,12 @@ void AcceptVoipViewController::accpetButtonEvent() {
 }
 
 void AcceptVoipViewController::acceptVoipCall() {
-    std::weak_ptr<AcceptVoipViewController> weak = self<AcceptVoipViewController>();
+    using Accept = AcceptVoipViewController;
     TKVoipManager::sharedVoipManager().acceptVoipWith(
-        targetId, sessionId, remoteIP, remotePort, remoteControlPort, {}, [weak](int code, const std::string&) {
-            if (auto s = platform::lockOnAnyThread(weak))
-                s->runOnMain([code](VoipBaseViewController& screen) {
-                    static_cast<AcceptVoipViewController&>(screen).onAcceptStatus(code);
-                });
-        });
+        targetId, sessionId, remoteIP, remotePort, remoteControlPort, {},
+        guardedOnAnyThread<Accept>([](Accept& s, int code, const std::string&) {
+            s.runOnMain([code](VoipBaseViewController& screen) { static_cast<Accept&>(screen).onAcceptStatus(code); });
+        }));
     startCalculateTime();
     stopRinging();
 }

@@ -41,15 +41,14 @@ void CallVoipViewController::install() {
         if (!chat || TKKitUtility::getIsVoipRunningOrNot()) return nullptr;
         auto screen = std::make_shared<CallVoipViewController>();
         screen->targetId = chat->currentTarget;
-        std::weak_ptr<TKChatViewController> weak = chat;
-        screen->callVoIPInterrupt = [weak](int, std::shared_ptr<TKMessage> notice) {
-            if (!notice) return;
-            platform::postToMain([weak, notice] {
-                auto c = weak.lock();
-                if (!c || !c->conversionDataSource) return;
-                c->conversionDataSource->addMessage(notice);
-                if (c->chatListTableView) c->chatListTableView->reloadData();
+        auto interrupted = chat->guardedOnMain<TKChatViewController>(
+            [](TKChatViewController& c, const std::shared_ptr<TKMessage>& notice) {
+                if (!c.conversionDataSource) return;
+                c.conversionDataSource->addMessage(notice);
+                if (c.chatListTableView) c.chatListTableView->reloadData();
             });
+        screen->callVoIPInterrupt = [interrupted](int, std::shared_ptr<TKMessage> notice) {
+            if (notice) interrupted(notice);
         };
         return screen;
     };
@@ -77,23 +76,18 @@ void CallVoipViewController::viewDidDisappear(bool animated) {
 
 void CallVoipViewController::startVoipCall() {
     if (inBlackList_ || ended()) return;
-    std::weak_ptr<CallVoipViewController> weak = self<CallVoipViewController>();
+    using Call = CallVoipViewController;
     TKVoipManager::sharedVoipManager().startVoipWith(
-        targetId,
-        [weak](const std::string& text, std::size_t) {
-            if (auto s = platform::lockOnAnyThread(weak))
-                s->runOnMain([text](VoipBaseViewController& screen) {
-                    static_cast<CallVoipViewController&>(screen).onSetUp(text);
-                });
-        },
-        [weak](int code, const std::string&) {
-            if (auto s = platform::lockOnAnyThread(weak))
-                s->runOnMain([code](VoipBaseViewController& screen) {
-                    auto& self = static_cast<CallVoipViewController&>(screen);
-                    if (self.inBlackList_ || code == 200) return;
-                    self.showFailure(failureText(code));
-                });
-        });
+        targetId, guardedOnAnyThread<Call>([](Call& s, const std::string& text, std::size_t) {
+            s.runOnMain([text](VoipBaseViewController& screen) { static_cast<Call&>(screen).onSetUp(text); });
+        }),
+        guardedOnAnyThread<Call>([](Call& s, int code, const std::string&) {
+            s.runOnMain([code](VoipBaseViewController& screen) {
+                auto& self = static_cast<Call&>(screen);
+                if (self.inBlackList_ || code == 200) return;
+                self.showFailure(failureText(code));
+            });
+        }));
 }
 
 void CallVoipViewController::onSetUp(const std::string& text) {

@@ -120,13 +120,11 @@ void VoipBaseViewController::layoutVoipView() {
     timeConsumingLabel = whiteLabel(Rect{20, below + 15 + 20 + 9, w - 40, 20}, "正在呼叫中…");
     contentView->addSubview(timeConsumingLabel);
     view()->addSubview(contentView);
-    std::weak_ptr<VoipBaseViewController> weak = self<VoipBaseViewController>();
-    TKKitDataCenter::getUserInfoFromProviderWithUserId(targetId, [weak](std::shared_ptr<TKUserInfo> user) {
-        if (!user) return;
-        postToMain([weak, user] {
-            if (auto s = weak.lock()) s->layoutUserInfoUI(user);
+    TKKitDataCenter::getUserInfoFromProviderWithUserId(
+        targetId, [found = guardedOnMain<VoipBaseViewController>(&VoipBaseViewController::layoutUserInfoUI)](
+                      std::shared_ptr<TKUserInfo> user) {
+            if (user) found(user);
         });
-    });
 }
 
 void VoipBaseViewController::layoutUserInfoUI(const std::shared_ptr<TKUserInfo>& user) {
@@ -161,26 +159,22 @@ void VoipBaseViewController::viewDidDisappear(bool animated) {
 }
 
 void VoipBaseViewController::observeMessages() {
-    std::weak_ptr<VoipBaseViewController> weak = self<VoipBaseViewController>();
     NotificationCenter::defaultCenter().addObserver(
         TKDidReceiveMessageNotification,
-        [weak](const Notification& n) {
-            auto s = platform::lockOnAnyThread(weak);
+        guardedOnAnyThread<VoipBaseViewController>([](VoipBaseViewController& s, const Notification& n) {
             const auto* message = n.objectAs<std::shared_ptr<TKMessage>>();
-            if (!s || !message || !*message || s->ended_) return;
-            if ((*message)->targetId != s->targetId) return;
-            s->onReceivedMessage(*message);
-        },
+            if (!message || !*message || s.ended_) return;
+            if ((*message)->targetId != s.targetId) return;
+            s.onReceivedMessage(*message);
+        }),
         this);
 }
 
 void VoipBaseViewController::runOnMain(std::function<void(VoipBaseViewController&)> work) {
-    std::weak_ptr<VoipBaseViewController> weak = self<VoipBaseViewController>();
-    postToMain([weak, work = std::move(work)] {
-        auto s = weak.lock();
-        if (!s || s->ended_) return;  // a late result: the screen has ended
-        work(*s);
-    });
+    guardedOnMain<VoipBaseViewController>([work = std::move(work)](VoipBaseViewController& s) {
+        if (s.ended_) return;  // a late result: the screen has ended
+        work(s);
+    })();
 }
 
 void VoipBaseViewController::showFailure(const std::string& message) {
@@ -203,10 +197,8 @@ bool VoipBaseViewController::startVoicePath() {
 void VoipBaseViewController::calculateTimeReducing() {
     stopReducingTime();
     delayTime_ = platform::clock().now();
-    std::weak_ptr<VoipBaseViewController> weak = self<VoipBaseViewController>();
-    calllingTimer_ = Timer::scheduled(1, true, [weak](Timer&) {
-        if (auto s = weak.lock()) s->updateReducingTime();
-    });
+    calllingTimer_ = Timer::scheduled(
+        1, true, guarded<VoipBaseViewController>([](VoipBaseViewController& s, Timer&) { s.updateReducingTime(); }));
     updateReducingTime();
 }
 
@@ -232,10 +224,8 @@ void VoipBaseViewController::startCalculateTime() {
     startTime_ = platform::clock().now();
     lastMediaTime_ = startTime_;
     lastMediaCount_ = TKAVLibCaller::sharedAVLibCaller().mediaDatagrams().accepted;
-    std::weak_ptr<VoipBaseViewController> weak = self<VoipBaseViewController>();
-    calllingTimer_ = Timer::scheduled(1, true, [weak](Timer&) {
-        if (auto s = weak.lock()) s->updateCallingTime();
-    });
+    calllingTimer_ = Timer::scheduled(
+        1, true, guarded<VoipBaseViewController>([](VoipBaseViewController& s, Timer&) { s.updateCallingTime(); }));
     updateCallingTime();
 }
 

@@ -31,9 +31,7 @@ void AddNewStatusController::viewDidLoad() {
     publishButton->addSubview(exitLabel);
     root->addSubview(publishButton);
 
-    HUD = std::make_shared<ProgressHUD>(root);
-    HUD->labelText = " 正在发送数据....";
-    root->addSubview(HUD);
+    makeHUD(" 正在发送数据....", root);
 }
 
 bool AddNewStatusController::textViewShouldBeginEditing(TextView& tv) {
@@ -52,12 +50,12 @@ bool AddNewStatusController::textViewShouldChangeText(TextView& tv, TextRange, c
 void AddNewStatusController::publishSta() {
     myTextView->resignFirstResponder();
     if (!createdPostCode.empty()) {  // the post exists: only its pictures are still to go
-        HUD->showWaiting(" 正在发送数据....");
+        showProgress(" 正在发送数据....");
         uploadPictures();
         return;
     }
     if (!content || content->empty()) {
-        HUD->showText("内容不能为空", 1.0);
+        showMessage("内容不能为空", 1.0);
         return;
     }
     HUD->labelText = " 正在发送数据....";
@@ -93,7 +91,7 @@ void AddNewStatusController::uploadPictures() {
 }
 
 void AddNewStatusController::finish() {
-    HUD->showText("发送成功", 1.0);
+    showMessage("发送成功", 1.0);
     NotificationCenter::defaultCenter().post("NotificationAddNewClassFieldPost",
                                              std::static_pointer_cast<ViewController>(self<AddNewStatusController>()));
     if (auto nav = navigationController()) nav->popViewController(true);

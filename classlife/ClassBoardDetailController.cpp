@@ -16,9 +16,7 @@ void ClassBoardDetailController::viewDidLoad() {
     webView->delegate = self<ClassBoardDetailController>();
     root->addSubview(webView);
     webView->loadRequest(URLRequest{serverBaseURL() + "classNoticeDetail.html?classNoticeCode=" + classNoticeCode});
-    HUD = std::make_shared<ProgressHUD>(root);
-    HUD->labelText = "努力加载中...";
-    root->addSubview(HUD);
+    makeHUD("努力加载中...", root);
 }
 
 void ClassBoardDetailController::webViewDidStartLoad(WebView&) {

@@ -101,7 +101,6 @@ void ClassBoardViewController::viewDidLoad() {
     myTableView->delegate = self<ClassBoardViewController>();
     myTableView->registerClass<ClassBoardTableViewCell>("Cell");
     root->addSubview(myTableView);
-    HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;
     settings.emptyText = "暂无班级公告";
@@ -109,8 +108,9 @@ void ClassBoardViewController::viewDidLoad() {
     settings.emptyTextAfterEmptyPage = true;
     auto fetch = guarded<ClassBoardViewController>(
         [](ClassBoardViewController& me, const Json& page, std::function<void(PagedList<ClassNotice>::Result)> done) {
-            const bool first = page.is_string();
+            const bool first = ServerRequests::isFirstPage(page);
             if (first) me.lastTime = me.load_lastTime = me.savedLastTime();
+            // The page is answered also without the screen.
             std::weak_ptr<ClassBoardViewController> weak = me.self<ClassBoardViewController>();
             ServerRequests::send(op::FINDCLASSNOTICE{.classCode = me.classCode,
                                                      .lastTime = first ? me.lastTime : me.load_lastTime,
@@ -146,8 +146,8 @@ void ClassBoardViewController::viewDidLoad() {
                                  });
         });
     list = std::make_shared<PagedList<ClassNotice>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     if (auto cached = ZorvoDBClient::sharedClient().getClassNoticeListWithClassCode(classCode);
         cached && !cached->empty()) {
         list->items = *cached;

@@ -77,8 +77,6 @@ void ClassFieldController::viewDidLoad() {
     myTableView->setTableFooterView(footer);
     root->addSubview(myTableView);
 
-    HUD = std::make_shared<ProgressHUD>(root);
-
     PagedListSettings settings;
     settings.emptyText = emptyText();
     settings.refusedFirstPageDelay = 0.5;
@@ -93,6 +91,7 @@ void ClassFieldController::viewDidLoad() {
         });
     });
     list = std::make_shared<PagedList<ClassField>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
     if (isClassFeed()) {
         const std::string key = lastRefreshKey(classCode);
@@ -104,7 +103,6 @@ void ClassFieldController::viewDidLoad() {
         };
     }
     list->beginFirstLoad();
-    root->addSubview(HUD);
 }
 
 void ClassFieldController::viewWillAppear(bool animated) {
@@ -274,7 +272,7 @@ void ClassFieldController::alertViewClickedButton(AlertView& alert, int index) {
     }
     auto post = deletingClassField;
     if (!post) return;
-    HUD->showWaiting("正在删除...");
+    showProgress("正在删除...");
     ServerRequests::send(
         op::DELETECLASSPOST{
             .postCode = post->classPostCode, .authorCode = actorCode(), .authorType = "P", .parentCode = actorCode()},

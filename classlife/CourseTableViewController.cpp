@@ -37,8 +37,7 @@ void CourseTableViewController::viewDidLoad() {
     scrollView->showsVerticalScrollIndicator = false;
     root->addSubview(scrollView);
     scrollView->addSubview(makeChildHeader(student));
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     requestWithClassCode(classCode);
 }
 

@@ -78,7 +78,6 @@ void EducationalLogController::viewDidLoad() {
     myTableView->delegate = self<EducationalLogController>();
     myTableView->registerClass<EducationalLogCell>("cellid");
     root->addSubview(myTableView);
-    HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;
     settings.emptyText = "暂未发布教育日志";
@@ -106,8 +105,8 @@ void EducationalLogController::viewDidLoad() {
                                            formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
         UserDefaults::standard().synchronize();
     };
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     list->beginFirstLoad();
 }
 

@@ -94,13 +94,12 @@ void HomeworkViewController::viewDidLoad() {
     myTableView->registerClass<HomeWorkCell>("cellid");
     root->addSubview(myTableView);
 
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     requestWithSchoolCode();
 }
 
 void HomeworkViewController::requestWithSchoolCode() {
-    HUD->showWaiting("正在获取数据...");
+    showProgress("正在获取数据...");
     const std::string school = student && student->school ? student->school->schCode : std::string();
     const std::string classCode = student && student->classes ? student->classes->classCode : std::string();
     const std::string stuCode = student ? student->stuCode : std::string();
@@ -124,11 +123,11 @@ void HomeworkViewController::requestWithSchoolCode() {
                 if (r.succeeded()) {
                     me.dataList = r.model->homeWorks;
                     me.myTableView->reloadData();
-                    me.HUD->hide(false);
+                    me.hideProgress(false);
                     return;
                 }
                 if (none) {
-                    me.HUD->hide(false);
+                    me.hideProgress(false);
                     auto label = std::make_shared<Label>(Rect(0, ofADay ? 120 : 80, me.view()->frame().width(), 30));
                     label->text = kNoHomework;
                     label->textAlignment = TextAlignment::Center;

@@ -26,8 +26,7 @@ void KCourseTableViewController::viewDidLoad() {
     myTableView->registerClass<KCourseTableViewCell>("Cell");
     myTableView->registerClass<TableViewCell>("Cell1");
     root->addSubview(myTableView);
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     requestData();
 }
 

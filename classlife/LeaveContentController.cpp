@@ -28,7 +28,7 @@ LeaveContentCell::LeaveContentCell(CellStyle style, std::string reuseIdentifier)
 }
 
 void LeaveContentController::viewDidLoad() {
-    ViewController::viewDidLoad();
+    RootViewController::viewDidLoad();
     title = "请假纪录";
     auto root = view();
     root->backgroundColor = Color::rgb(240, 240, 240);
@@ -44,26 +44,25 @@ void LeaveContentController::viewDidLoad() {
     myTableView->setTableFooterView(footer);
     myTableView->registerClass<LeaveContentCell>("cellid");
     root->addSubview(myTableView);
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     initData();
 }
 
 void LeaveContentController::initData() {
-    HUD->showWaiting("正在获取数据...");
-    std::weak_ptr<LeaveContentController> weak = self<LeaveContentController>();
-    ServerRequests::send(op::FINDLEAVEDETAIL{.leaveCode = leaveCode},
-                         whileAlive(weak, [](LeaveContentController& me, const ResultOf<op::FINDLEAVEDETAIL>& r) {
-                             if (r.networkFailure()) return me.HUD->showText(RootViewController::kNetworkFailure, 0.75);
-                             if (!r.succeeded()) return me.HUD->showText(r.message, 0.75);
-                             me.result = r.model;
-                             auto c = me.result->content ? me.result->content : std::make_shared<LeaveContent>();
-                             me.titleArray = {"状   态", "时   间", "事   由", "批假人", "意   见"};
-                             me.contentArray = {leaveStateText(c->state), c->startDate + "至" + c->endDate, c->note,
-                                                c->tchName, c->message};
-                             me.myTableView->reloadData();
-                             me.HUD->hide(false);
-                         }));
+    showProgress("正在获取数据...");
+    ServerRequests::send(
+        op::FINDLEAVEDETAIL{.leaveCode = leaveCode},
+        guarded<LeaveContentController>([](LeaveContentController& me, const ResultOf<op::FINDLEAVEDETAIL>& r) {
+            if (r.networkFailure()) return me.showMessage(kNetworkFailure);
+            if (!r.succeeded()) return me.showMessage(r.message);
+            me.result = r.model;
+            auto c = me.result->content ? me.result->content : std::make_shared<LeaveContent>();
+            me.titleArray = {"状   态", "时   间", "事   由", "批假人", "意   见"};
+            me.contentArray = {leaveStateText(c->state), c->startDate + "至" + c->endDate, c->note, c->tchName,
+                               c->message};
+            me.myTableView->reloadData();
+            me.hideProgress(false);
+        }));
 }
 
 int LeaveContentController::numberOfRows(TableView&, int) {

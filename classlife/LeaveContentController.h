@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "classlife/Leave.h"
+#include "common/RootViewController.h"
 #include "common/Router.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
 
 class Student;
 
@@ -32,7 +32,7 @@ namespace route::param {
 struct LeaveContentController;
 }  // namespace route::param
 
-class LeaveContentController : public platform::ViewController,
+class LeaveContentController : public RootViewController,
                                public platform::TableViewDataSource,
                                public platform::TableViewDelegate {
 public:
@@ -46,7 +46,6 @@ public:
     std::shared_ptr<LeaveContentResult> result;
     std::vector<std::string> titleArray, contentArray;
     std::shared_ptr<platform::TableView> myTableView;
-    std::shared_ptr<platform::ProgressHUD> HUD;
 
     void viewDidLoad() override;
     void initData();

@@ -75,8 +75,6 @@ void LeaveRecordViewController::viewDidLoad() {
     myTableView->registerClass<LeaveRecordCell>("cellid");
     root->addSubview(myTableView);
 
-    HUD = std::make_shared<ProgressHUD>(root);
-
     PagedListSettings settings;
     settings.pullToRefresh = false;
     settings.loadingText = "正在获取数据...";
@@ -96,8 +94,8 @@ void LeaveRecordViewController::viewDidLoad() {
                                  });
         });
     list = std::make_shared<PagedList<Leave>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
 
     datePanel = std::make_shared<DatePanel>(vf.width(), vf.height(), Color::rgb(220, 220, 220));
     datePanel->onPick = guarded<LeaveRecordViewController>([](LeaveRecordViewController& me, const std::string& day) {
@@ -116,7 +114,7 @@ void LeaveRecordViewController::viewDidLoad() {
             me.endDate = me.pickedEndDate;
             me.initData();
         } else
-            me.HUD->showText("结束时间不能早于开始时间", 1.0);
+            me.showMessage("结束时间不能早于开始时间", 1.0);
     });
     root->addSubview(datePanel);
     initData();

@@ -51,8 +51,7 @@ void LeaveViewController::viewDidLoad() {
     line->image = Image::named("line01");
     panel->addSubview(line);
 
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
 
     dateView = std::make_shared<DatePanel>(w, vf.height(), Color::rgb(220, 220, 220, 0.8));
     dateView->onPick = guarded<LeaveViewController>([](LeaveViewController& me, const std::string& day) {
@@ -66,7 +65,7 @@ void LeaveViewController::viewDidLoad() {
     });
     dateView->onConfirm = guarded<LeaveViewController>([](LeaveViewController& me) {
         me.dateView->hide();
-        if (!me.datesInOrder()) me.HUD->showText("结束时间不能早于开始时间", 1.0);
+        if (!me.datesInOrder()) me.showMessage("结束时间不能早于开始时间", 1.0);
     });
     root->addSubview(dateView);
 }
@@ -94,14 +93,14 @@ bool LeaveViewController::textViewShouldChangeText(TextView& tv, TextRange range
 void LeaveViewController::submitAction() {
     myTextView->resignFirstResponder();
     if (!leaveReason || leaveReason->empty()) {
-        HUD->showText("请填写请假理由", 1.0);
+        showMessage("请填写请假理由", 1.0);
         return;
     }
     if (!datesInOrder()) {
-        HUD->showText("结束时间不能早于开始时间", 1.0);
+        showMessage("结束时间不能早于开始时间", 1.0);
         return;
     }
-    HUD->showWaiting("正在提交数据...");
+    showProgress("正在提交数据...");
     const std::string classCode = student && student->classes ? student->classes->classCode : std::string();
     const std::string schCode = student && student->school ? student->school->schCode : std::string();
     ServerRequests::send(op::ADDLEAVE{.stuCode = student ? student->stuCode : std::string(),
@@ -114,7 +113,7 @@ void LeaveViewController::submitAction() {
                          guarded<LeaveViewController>([](LeaveViewController& me, const Reply& r) {
                              if (r.networkFailure()) return me.showMessage(kNetworkFailure);
                              if (!r.succeeded()) return me.showMessage(r.message);
-                             me.HUD->showText("发送成功", 1.0);
+                             me.showMessage("发送成功", 1.0);
                              me.toRecords_ = callAfter(1.0, me.guarded(&LeaveViewController::toRecoredController));
                          }));
 }

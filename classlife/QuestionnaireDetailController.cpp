@@ -26,8 +26,7 @@ QuestionnaireStateView::QuestionnaireStateView(Rect frame) : View(frame) {
 void QuestionnaireDetailController::viewDidLoad() {
     RootViewController::viewDidLoad();
     view()->backgroundColor = Color::whiteColor();
-    HUD = std::make_shared<ProgressHUD>(view());
-    view()->addSubview(HUD);
+    makeHUD();
     initData();
 }
 

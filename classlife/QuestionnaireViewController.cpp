@@ -51,7 +51,6 @@ void QuestionnaireViewController::viewDidLoad() {
     myTableView->setTableFooterView(footer);
     myTableView->registerClass<QuestionnaireCell>("cellid");
     root->addSubview(myTableView);
-    HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;
     settings.pullToRefresh = false;
@@ -82,8 +81,8 @@ void QuestionnaireViewController::viewDidLoad() {
         UserDefaults::standard().setString(key, formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
         UserDefaults::standard().synchronize();
     };
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     list->loadFirstPage();
 }
 

@@ -68,8 +68,7 @@ void QuestionsViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
     view()->backgroundColor = Color::whiteColor();
     title = "问卷调查";
-    HUD = std::make_shared<ProgressHUD>(view());
-    view()->addSubview(HUD);
+    makeHUD();
     currentPage = 0;
     initData();
 }
@@ -359,15 +358,15 @@ void QuestionsViewController::showPage(int page) {
     if (!leaving) return initUI();
     // The page fades out, then the new one is built in its place.
     turning_ = true;
-    std::weak_ptr<QuestionsViewController> weak = self<QuestionsViewController>();
+    auto turned = guarded<QuestionsViewController>([](QuestionsViewController& me) {
+        me.turning_ = false;
+        me.initUI();
+    });
     View::animate(
         kPageFade, [leaving] { leaving->alpha = 0; },
-        [weak, leaving](bool) {
+        [turned, leaving](bool) {
             leaving->removeFromSuperview();
-            if (auto me = weak.lock()) {
-                me->turning_ = false;
-                me->initUI();
-            }
+            turned();
         });
 }
 
@@ -408,10 +407,7 @@ void QuestionsViewController::submit() {
                              if (r.networkFailure()) return me.showMessage(kNetworkFailure);
                              if (!r.succeeded()) return me.showMessage(r.message);
                              me.showMessage("提交成功", 1.0);
-                             std::weak_ptr<QuestionsViewController> weak = me.self<QuestionsViewController>();
-                             callAfter(1.0, [weak] {
-                                 if (auto screen = weak.lock()) screen->back();
-                             });
+                             callAfter(1.0, me.guarded(&QuestionsViewController::back));
                          }));
 }
 

@@ -45,8 +45,7 @@ void TestScoresDetailViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
     title = "成绩册";
     view()->backgroundColor = Color::rgb(245, 245, 245);
-    HUD = std::make_shared<ProgressHUD>(view());
-    view()->addSubview(HUD);
+    makeHUD();
     initData();
 }
 

@@ -98,8 +98,7 @@ void TestScoresViewController::viewDidLoad() {
     chooseView->delegate = self<TestScoresViewController>();
     chooseView->registerClass<ChooseTableViewCell>("Cell1");
 
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     requestWithStuCode(stuCode, lastTime);
 }
 

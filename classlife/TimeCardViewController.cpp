@@ -62,13 +62,12 @@ void TimeCardViewController::viewDidLoad() {
     myTableView->setTableFooterView(footer);
     myTableView->registerClass<TimeCardCell>("cellid");
     root->addSubview(myTableView);
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     initData();
 }
 
 void TimeCardViewController::initData() {
-    HUD->showWaiting("正在获取数据...");
+    showProgress("正在获取数据...");
     ServerRequests::send(
         op::FINDDAYMJK{.stuCode = student ? student->stuCode : std::string(), .date = date},
         guarded<TimeCardViewController>([](TimeCardViewController& me, const ResultOf<op::FINDDAYMJK>& r) {
@@ -76,7 +75,7 @@ void TimeCardViewController::initData() {
             if (!r.succeeded()) return me.showMessage(r.message);
             me.dataList = r.model->timeCards.value_or(std::vector<std::string>{});
             me.myTableView->reloadData();
-            me.HUD->hide(false);
+            me.hideProgress(false);
         }));
 }
 

@@ -65,8 +65,7 @@ void WeekPlanViewController::viewDidLoad() {
     mySegmentedControl->addTarget(self<WeekPlanViewController>(), &WeekPlanViewController::controlPressed,
                                   ValueChanged);
     root->addSubview(mySegmentedControl);
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     getData();
 }
 

@@ -89,3 +89,5 @@ FieldValue ServerRequests::page(const Json& pageValue) {
     if (pageValue.is_number_integer()) return FieldValue(pageValue.get<std::int64_t>());
     return FieldValue(pageValue.is_string() ? pageValue.get<std::string>() : std::string("1"));
 }
+
+bool ServerRequests::isFirstPage(const Json& pageValue) { return pageValue.is_string(); }

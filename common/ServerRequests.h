@@ -155,6 +155,9 @@ public:
 
     // A list's page value (PagedListBase::pageValue()) as a page-number field's value.
     static FieldValue page(const platform::Json& pageValue);
+    // Whether that page value asks for the first page (a list's first load
+    // or a pull gives a text, later pages their number).
+    static bool isFirstPage(const platform::Json& pageValue);
 
     // How a reply of `operation` is judged: success by its rule, Empty by
     // its empty code, refused otherwise (closed() by its closing code), with

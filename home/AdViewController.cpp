@@ -40,7 +40,7 @@ void AdViewController::viewDidLoad() {
     else if (type == "R")
         myWebView->loadHTMLString(htmlStr, std::nullopt);
 
-    HUD = shelldetail::makeLoadingOverlay(root);
+    shelldetail::makeLoadingOverlay(*this, root);
 }
 
 void AdViewController::viewDidAppear(bool animated) {
@@ -63,7 +63,7 @@ void AdViewController::webViewDidStartLoad(WebView&) {
 
 void AdViewController::webViewDidFinishLoad(WebView& webView) {
     if (type == "R") webView.stringByEvaluatingJavaScriptFromString(kTextSizeScript);
-    HUD->hide(true);
+    hideProgress();
 }
 
 void AdViewController::webViewDidFailLoad(WebView&, const URLError& error) {

@@ -186,8 +186,7 @@ void HomeController::viewDidLoad() {
 
     initFunctionBtnWithStudent(first);
 
-    HUD = make<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
 
     // A notification waiting since launch is handed on one loop turn later,
     // after the main screen has taken the one that is its own
@@ -430,15 +429,15 @@ void HomeController::rightBarButtonItemPressed() {
 void HomeController::removeStudentTableView() {
     auto table = studentTableView;
     if (!table) return;
-    std::weak_ptr<HomeController> weak = self<HomeController>();
+    auto closed = guarded<HomeController>([table](HomeController& me) {
+        if (me.studentTableView == table) me.studentTableView = nullptr;
+        me.isTableViewOpen = false;
+    });
     View::animate(
         0.5, [table] { table->alpha = 0; },
-        [weak, table](bool) {
-            auto me = weak.lock();
+        [closed, table](bool) {
             table->removeFromSuperview();
-            if (!me) return;
-            if (me->studentTableView == table) me->studentTableView = nullptr;
-            me->isTableViewOpen = false;
+            closed();
         });
 }
 
@@ -654,9 +653,7 @@ void HomeController::pressBtn(Control& sender) {
     HUD->mode = HUDMode::Text;
     auto child = currentStudent();
     if (!child) {
-        if (HUD->superview()) HUD->superview()->bringSubviewToFront(HUD.get());
-        HUD->show(true);
-        HUD->hide(true, 1.0);
+        showMessage(kNoChildMessage, 1.0);
         return;
     }
     bool kinder = isKindergarten(child.get());

@@ -58,8 +58,7 @@ void NoticeViewController::viewDidLoad() {
     myTableView->setContentOffset(Point{0, -64}, true);
     firstLoad_ = callAfter(0.5, guarded(&NoticeViewController::reloadTableViewDataSource));
 
-    HUD = make<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     HUD->hidden = true;
 }
 

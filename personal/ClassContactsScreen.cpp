@@ -44,8 +44,7 @@ void ClassContactsScreen::viewDidLoad() {
     segmentIndex = 0;
     mySegmentedControl->addTarget(self<ClassContactsScreen>(), &ClassContactsScreen::controlPressed, ValueChanged);
     root->addSubview(mySegmentedControl);
-    HUD = make<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     getData();
 }
 

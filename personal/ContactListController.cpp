@@ -71,15 +71,15 @@ void ContactListController::removeStudentTableView() {
     if (nameBtn) nameBtn->imgView->image = Image::named("mk_down");
     auto table = studentTableView;
     if (!table) return;
-    std::weak_ptr<ContactListController> weak = self<ContactListController>();
+    auto closed = guarded<ContactListController>([table](ContactListController& me) {
+        if (me.studentTableView == table) me.studentTableView.reset();
+        me.isTableViewOpen = false;
+    });
     View::animate(
         0.5, [table] { table->alpha = 0; },
-        [weak, table](bool) {
+        [closed, table](bool) {
             table->removeFromSuperview();
-            auto me = weak.lock();
-            if (!me) return;
-            if (me->studentTableView == table) me->studentTableView.reset();
-            me->isTableViewOpen = false;
+            closed();
         });
 }
 

@@ -51,8 +51,7 @@ void DiscoverViewController::viewDidLoad() {
     parent = session->parent;
     initData();
 
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
 }
 
 void DiscoverViewController::initData() {

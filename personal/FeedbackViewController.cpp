@@ -29,8 +29,7 @@ void FeedbackViewController::viewDidLoad() {
     sendItem->setAction(self<FeedbackViewController>(), &FeedbackViewController::go);
     navigationItem().rightBarButtonItem = sendItem;
 
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
 }
 
 void FeedbackViewController::go() {

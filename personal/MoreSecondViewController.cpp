@@ -46,8 +46,7 @@ void MoreSecondViewController::viewDidLoad() {
     footer->backgroundColor = Color::clear();
     myTableView->setTableFooterView(footer);
     root->addSubview(myTableView);
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
 }
 
 std::shared_ptr<TableViewCell> MoreSecondViewController::cellForRow(TableView& table, IndexPath ip) {

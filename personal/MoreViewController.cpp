@@ -107,8 +107,7 @@ void MoreViewController::viewDidLoad() {
     footer_ = std::make_shared<View>(Rect(0, 0, vf.width(), 70));
     footer_->addSubview(exitView);
 
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
 }
 
 std::shared_ptr<View> MoreViewController::viewForFooter(TableView&, int section) {

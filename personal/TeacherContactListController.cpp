@@ -50,8 +50,7 @@ void TeacherContactListController::viewDidLoad() {
     myTableView->dataSource = self<TeacherContactListController>();
     myTableView->delegate = self<TeacherContactListController>();
     root->addSubview(myTableView);
-    HUD = make<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
 
     showProgress("正在努力加载数据...");
     ServerRequests::send(

@@ -52,7 +52,6 @@ void UserFeedbackController::viewDidLoad() {
     myTableView->registerClass<UserFeedBackCell>("cellid");
     root->addSubview(myTableView);
 
-    HUD = std::make_shared<ProgressHUD>(root);
     PagedListSettings settings;
     settings.emptyText = kEmptyText;
     settings.emptyTextY = 50;
@@ -69,8 +68,8 @@ void UserFeedbackController::viewDidLoad() {
                                  });
         });
     list = std::make_shared<PagedList<UserFeedBack>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     list->beginFirstLoad();
 }
 

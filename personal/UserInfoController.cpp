@@ -66,8 +66,7 @@ void UserInfoController::viewDidLoad() {
     myTableView->delegate = self<UserInfoController>();
     root->addSubview(myTableView);
 
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     initData();
 }
 

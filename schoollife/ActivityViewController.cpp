@@ -81,7 +81,6 @@ void ActivityViewController::viewDidLoad() {
     myTableView = makeListTable(*root, self<ActivityViewController>());
     myTableView->backgroundColor = Color::clear();
     myTableView->registerClass<ActivityCell>("cellid");
-    HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;
     settings.pullToRefresh = false;
@@ -98,8 +97,8 @@ void ActivityViewController::viewDidLoad() {
                              pageReply(done, &ActivityResult::activities));
     };
     list = std::make_shared<PagedList<Activity>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     getData();
 }
 

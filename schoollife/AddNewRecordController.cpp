@@ -25,8 +25,7 @@ void AddNewRecordController::viewDidLoad() {
     publishButton->addTarget(self<AddNewRecordController>(), &AddNewRecordController::publishSta, TouchUpInside);
     root->addSubview(publishButton);
 
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
 }
 
 bool AddNewRecordController::textViewShouldBeginEditing(TextView& tv) {
@@ -46,11 +45,11 @@ bool AddNewRecordController::textViewShouldChangeText(TextView& tv, TextRange, c
 void AddNewRecordController::publishSta() {
     myTextView->resignFirstResponder();
     if (newImage->images.empty()) {
-        HUD->showText("请至少上传一张图片", 1.0);
+        showMessage("请至少上传一张图片", 1.0);
         return;
     }
     if (!content || content->empty()) {
-        HUD->showText("内容不能为空", 1.0);
+        showMessage("内容不能为空", 1.0);
         return;
     }
     showProgress(" 正在提交数据....");

@@ -69,8 +69,7 @@ void ApplyViewController::viewDidLoad() {
     tel = telField->text;
     address = addressTextView->text;
 
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
 }
 
 void ApplyViewController::moveTo(double y) {
@@ -132,12 +131,12 @@ void ApplyViewController::pressApplyBtn() {
     moveTo(0);
     for (const auto* value : {&name, &tel, &address, &faminlyCondition, &income}) {
         if (!*value || (*value)->empty()) {
-            HUD->showText("请将信息填写完整", 1.0);
+            showMessage("请将信息填写完整", 1.0);
             return;
         }
     }
     if (!isIncomeAmount(*income)) {
-        HUD->showText(kIncomeNotAmount, 1.0);
+        showMessage(kIncomeNotAmount, 1.0);
         return;
     }
     showProgress("正在提交数据...");

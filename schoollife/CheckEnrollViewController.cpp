@@ -56,7 +56,6 @@ void CheckEnrollViewController::viewDidLoad() {
     title = "报名列表";
     myTableView = makeListTable(*root, self<CheckEnrollViewController>());
     myTableView->registerClass<CheckEnrollCell>("cellid");
-    HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;
     settings.emptyText = "还没有任何人报名哦～";
@@ -82,8 +81,8 @@ void CheckEnrollViewController::viewDidLoad() {
                                      }));
         });
     list = std::make_shared<PagedList<CheckEnroll>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     list->beginFirstLoad();
 }
 

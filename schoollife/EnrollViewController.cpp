@@ -53,9 +53,7 @@ void EnrollViewController::viewDidLoad() {
     submitButton->setBackgroundImage(Image::named("退出背景"));
     submitButton->addTarget(self<EnrollViewController>(), &EnrollViewController::publishSta, TouchUpInside);
     root->addSubview(submitButton);
-    HUD = std::make_shared<ProgressHUD>(root);
-    HUD->labelText = " 正在提交数据....";
-    root->addSubview(HUD);
+    makeHUD(" 正在提交数据....", root);
 }
 
 void EnrollViewController::addImage() {
@@ -145,7 +143,7 @@ void EnrollViewController::touchesBegan() {
 void EnrollViewController::publishSta() {
     touchesBegan();
     if (myContent.empty() || myTitle.empty()) {
-        HUD->showText("内容不能为空", 1.0);
+        showMessage("内容不能为空", 1.0);
         return;
     }
     showProgress(" 正在提交数据....");
@@ -158,7 +156,7 @@ void EnrollViewController::publishSta() {
             // A failed upload takes the overlay down with its message: the form stays as it was.
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
             if (!r.succeeded()) return me.showMessage(r.message, 1.0);
-            me.HUD->showText("提交成功", 0.75);
+            me.showMessage("提交成功", 0.75);
             callAfter(0.75, me.guarded(&EnrollViewController::back));
         }));
 }

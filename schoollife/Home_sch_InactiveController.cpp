@@ -62,7 +62,6 @@ void Home_sch_InactiveController::viewDidLoad() {
     myTableView = makeListTable(*root, self<Home_sch_InactiveController>());
     myTableView->backgroundColor = Color::clear();
     myTableView->registerClass<Home_sch_InactiveCell>("cellid");
-    HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;
     settings.pageKey = "page";
@@ -75,7 +74,7 @@ void Home_sch_InactiveController::viewDidLoad() {
     auto fetch = [schCode, classCode, year](const Json& page,
                                             std::function<void(PagedList<Home_sch_inactive>::Result)> done) {
         using Result = PagedList<Home_sch_inactive>::Result;
-        const bool first = page.is_string();
+        const bool first = ServerRequests::isFirstPage(page);
         ServerRequests::send(op::FINDHOMELAND{.schCode = schCode,
                                               .classCode = classCode,
                                               .year = year,
@@ -93,8 +92,8 @@ void Home_sch_InactiveController::viewDidLoad() {
                              });
     };
     list = std::make_shared<PagedList<Home_sch_inactive>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     list->beginFirstLoad();
 }
 

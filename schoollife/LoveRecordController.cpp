@@ -107,7 +107,6 @@ void LoveRecordController::viewDidLoad() {
     navigationItem().rightBarButtonItem = post;
     myTableView = makeListTable(*root, self<LoveRecordController>());
     myTableView->registerClass<LoveRecordCell>("cellID");
-    HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;
     settings.emptyText = "您还没有爱心记录哦～";
@@ -123,8 +122,8 @@ void LoveRecordController::viewDidLoad() {
                              pageReply(done, &LoveTrackResult::tracks));
     };
     list = std::make_shared<PagedList<LoveTrack>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     list->beginFirstLoad();
 }
 

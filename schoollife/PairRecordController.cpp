@@ -21,7 +21,6 @@ void PairRecordController::viewDidLoad() {
     root->backgroundColor = Color::whiteColor();
     myTableView = makeListTable(*root, self<PairRecordController>());
     myTableView->registerClass<SupportLoveCell>("cellid");
-    HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;
     settings.emptyText = "您还没有结对记录哦～";
@@ -35,8 +34,8 @@ void PairRecordController::viewDidLoad() {
                              pageReply(done, &LoveAssistResult::loveAssists));
     };
     list = std::make_shared<PagedList<LoveAssist>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     list->beginFirstLoad();
 }
 

@@ -99,8 +99,7 @@ void SchoolMienViewController::viewDidLoad() {
     lastTime = UserDefaults::standard().stringForKey(lastTimeKey(schoolCode())).value_or(kNoTime);
     title = "校园风采";
     addTable<SchoolMienCell>();
-    HUD = std::make_shared<ProgressHUD>(view());
-    view()->addSubview(HUD);
+    makeHUD();
     showCachedOrLoad(ZorvoDBClient::sharedClient()
                          .getSchoolMienListWithSchoolCode(schoolCode())
                          .value_or(std::vector<std::shared_ptr<SchoolMien>>{}));
@@ -177,9 +176,7 @@ void SchoolSquareDetailController::viewDidLoad() {
     webView->scalesPageToFit = true;
     webView->delegate = std::static_pointer_cast<WebViewDelegate>(self<SchoolSquareDetailController>());
     root->addSubview(webView);
-    HUD = std::make_shared<ProgressHUD>(root);
-    HUD->labelText = "努力加载中....";
-    root->addSubview(HUD);
+    makeHUD("努力加载中....", root);
     webView->loadRequest(URLRequest{serverBaseURL() + "schMienDetail.html?schMienCode=" + schPostCode});
 }
 

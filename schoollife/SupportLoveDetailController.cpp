@@ -125,8 +125,7 @@ void SupportLoveDetailController::viewDidLoad() {
     auto root = view();
     root->backgroundColor = Color::whiteColor();
     title = "详情";
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     requestData();
 }
 

@@ -73,7 +73,6 @@ void SupportOfLoveController::viewDidLoad() {
 
     myTableView = makeListTable(*root, self<SupportOfLoveController>());
     myTableView->registerClass<SupportLoveCell>("cellID");
-    HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;
     settings.emptyText = "爱心加油站还没有任何内容哦～";
@@ -92,8 +91,8 @@ void SupportOfLoveController::viewDidLoad() {
                                      }));
         });
     list = std::make_shared<PagedList<LoveAssist>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     list->beginFirstLoad();
 }
 

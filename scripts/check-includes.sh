@@ -27,7 +27,14 @@
 # (ZorvoAPIClient) to send: they send through ServerRequests
 # (common/ServerRequests.h), which judges every reply one way; and that an
 # operation's values are given by name (`op::X{.field = value}`), never by
-# position, so the compiler checks each against the declaration.
+# position, so the compiler checks each against the declaration; and that
+# no screen file (a *Controller* or *Screen* file of the features, shell/,
+# widgets/, the chat kit or the call screens) makes a weak pointer to the
+# screen itself to guard a call-back by hand (`std::weak_ptr<S> weak =
+# self<S>()` ... `weak.lock()`): screens use the toolkit's guarded(),
+# guardedOnMain() or guardedOnAnyThread() (platform/ui/ToolkitViewController.h).
+# A call-back that must run also once the screen has gone says so on the line
+# or the line above ("also without the screen").
 #
 # Usage: check-includes.sh [source root]. Prints every include and every call
 # that breaks a rule and exits 1 when there is one.
@@ -108,6 +115,19 @@ positional=$(find account home classlife schoollife shop personal calls common s
     print "$ARGV:$line: op::$1 takes its values by name (.field = value)\n" }' || true)
 if [ -n "$positional" ]; then
   echo "$positional"
+  status=1
+fi
+
+guards=$(find account home classlife schoollife shop personal calls shell widgets messaging/kit \
+  \( -name '*Controller*.h' -o -name '*Controller*.cpp' -o -name '*Screen*.h' -o -name '*Screen*.cpp' \) \
+  -print0 2>/dev/null |
+  xargs -0 -r perl -ne 'my $said = /also without the screen/ || $above; $above = /also without the screen/;
+    if (!$said && (/weak_ptr<(\w+)>\s*(?:\w+\s*[={]\s*|\(\s*)(?:\w+(?:\.|->))?self<\1>\(\)/ ||
+                   /weak_ptr<\w*(?:Controller|Screen)>\s*\w+\s*[={]\s*weak_from_this\(\)/)) {
+    print "$ARGV:$.: a hand-written lifetime guard; use guarded() (platform/ui/ToolkitViewController.h)\n" }
+    if (eof) { close ARGV; $above = 0 }' || true)
+if [ -n "$guards" ]; then
+  echo "$guards"
   status=1
 fi
 exit $status

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "platform/ui/ViewController.h"
+#include "platform/ui/ToolkitViewController.h"
 #include "widgets/SADock.h"
 
-class DockController : public platform::ViewController, public SADockDelegate {
+class DockController : public platform::ToolkitViewController, public SADockDelegate {
 public:
     // The tab bar, made when the view loads.
     std::shared_ptr<SADock> dock;

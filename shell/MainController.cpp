@@ -39,7 +39,7 @@ void MainController::viewDidLoad() {
     addSubView();
     addDockItems();
     MessagingSession::shared()->start(
-        loginResult, whileAlive(std::weak_ptr<MainController>(self<MainController>()), [](MainController& me) {
+        loginResult, guarded<MainController>([](MainController& me) {
             TKIM::sharedTKIM()->setReceiveMessageDelegate(me.self<MainController>());
             TKIM::sharedTKIM()->setUserPortraitClickEvent(&MainController::openProfileOfPortrait);
             me.showUnreadMark(TKIM::sharedTKIM()->getTotalUnreadCount() >= 1);

@@ -19,11 +19,11 @@ using namespace platform;
 
 void MainController::didReceivedMessage(std::shared_ptr<TKMessage>, std::int32_t left) {
     if (left != 0) return;
-    postToMain(whileAlive(std::weak_ptr<MainController>(self<MainController>()), [](MainController& me) {
+    guardedOnMain<MainController>([](MainController& me) {
         // The badge counts the unread messages, not the batches that brought them.
         Application::shared().applicationIconBadgeNumber = static_cast<int>(TKIM::sharedTKIM()->getTotalUnreadCount());
         me.showUnreadMark(true);
-    }));
+    })();
 }
 
 void MainController::showUnreadMark(bool shown) {

@@ -41,8 +41,7 @@ void AddressListController::viewDidLoad() {
         add->addTarget(self<AddressListController>(), &AddressListController::addAction, TouchUpInside);
         root->addSubview(add);
     }
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     dataList = AddressBook::contacts();
 }
 
@@ -117,8 +116,7 @@ void AddressFormController::viewDidLoad() {
     footer->backgroundColor = Color::clear();
     myTableView->setTableFooterView(footer);
     root->addSubview(myTableView);
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
 }
 
 void AddressFormController::readInputs(ContactManInfo& into) const {

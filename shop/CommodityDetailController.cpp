@@ -17,8 +17,7 @@ void CommodityDetailController::viewDidLoad() {
     title = "商品详情";
     auto root = view();
     root->backgroundColor = Color::whiteColor();
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     showProgress("正在加载数据...");
     ServerRequests::send(op::FINDCOMMDITYDETAILS{.commdityCode = commodity ? commodity->commCode : std::string(),
                                                  .parentCode = parentCode()},

@@ -84,8 +84,7 @@ void MerchantDetailViewController::viewDidLoad() {
     title = "商户详情";
     auto root = view();
     root->backgroundColor = Color::whiteColor();
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     showProgress("正在加载数据...");
     ServerRequests::send(op::FINDMERCHANTDETAILS{.mchntCode = mchntCode, .parentCode = parentCode()},
                          guarded<MerchantDetailViewController>(

@@ -60,11 +60,10 @@ void buildShopList(Screen& screen, PagedListSettings settings, typename PagedLis
     screen.myTableView->setTableFooterView(footer);
     screen.myTableView->registerCell("cellID", [] { return std::make_shared<MerchantCell>(); });
     root->addSubview(screen.myTableView);
-    screen.HUD = std::make_shared<ProgressHUD>(root);
     settings.refusedFirstPageDelay = 0.5;
     screen.list = std::make_shared<PagedList<T>>(settings, std::move(fetch));
+    screen.makeHUD("", root);
     screen.list->attach(screen.myTableView, root, screen.HUD);
-    root->addSubview(screen.HUD);
     screen.list->beginFirstLoad();
 }
 

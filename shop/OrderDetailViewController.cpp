@@ -22,8 +22,7 @@ void OrderDetailViewController::viewDidLoad() {
     root->backgroundColor = Color::whiteColor();
     auto parent = SignedInSession::shared()->parent;
     memberCode = parent ? parent->parentCode : std::string();
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     PaymentNotices::resendPending();
     showProgress("获取数据中...");
     ServerRequests::send(

@@ -96,7 +96,6 @@ void OrderListViewController::viewDidLoad() {
     footer->backgroundColor = Color::clear();
     myTableView->setTableFooterView(footer);
     root->addSubview(myTableView);
-    HUD = std::make_shared<ProgressHUD>(root);
     PagedListSettings settings;
     settings.emptyText = "您还没有订单哦～";
     settings.refusedFirstPageDelay = 0.5;
@@ -114,8 +113,8 @@ void OrderListViewController::viewDidLoad() {
                              });
     };
     list = std::make_shared<PagedList<PayOrder>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     PaymentNotices::resendPending();
     list->beginFirstLoad();
 }

@@ -82,8 +82,7 @@ void OrderViewController::viewDidLoad() {
     confirmButton->addTarget(self<OrderViewController>(), &OrderViewController::confirmBtnAction, TouchUpInside);
     root->addSubview(confirmButton);
     showTotal();
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     PaymentNotices::resendPending();
 }
 

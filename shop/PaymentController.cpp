@@ -77,14 +77,13 @@ void PaymentController::viewDidLoad() {
     myTableView->dataSource = self<PaymentController>();
     myTableView->delegate = self<PaymentController>();
     root->addSubview(myTableView);
-    HUD = std::make_shared<ProgressHUD>(root);
     PagedListSettings settings;
     settings.emptyText = "暂无缴费通知";
     settings.emptyTextY = 50;
     settings.emptyFirstPageClears = true;
     const std::string child = stuCode;
     auto fetch = [child](const Json& page, std::function<void(PagedList<Payment>::Result)> done) {
-        const bool first = page.is_string();
+        const bool first = ServerRequests::isFirstPage(page);
         ServerRequests::send(
             op::FINDPAYPROJECTS{.stuCode = child, .pageNumber = ServerRequests::page(page), .parentCode = parentCode()},
             [done, child, first](const ResultOf<op::FINDPAYPROJECTS>& r) {
@@ -98,8 +97,8 @@ void PaymentController::viewDidLoad() {
             });
     };
     list = std::make_shared<PagedList<Payment>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     PaymentNotices::resendPending();
     list->beginFirstLoad();
 }

@@ -24,8 +24,7 @@ void PaymentDetailController::viewDidLoad() {
     title = "缴费项目详情";
     auto root = view();
     root->backgroundColor = Color::rgb(240, 240, 240);
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
     showProgress();
     ServerRequests::send(
         op::FINDPAYPROJECTDETAILS{.proCode = proCode, .stuCode = stuCode, .parentCode = parentCode()},

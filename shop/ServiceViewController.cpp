@@ -83,7 +83,6 @@ void ServiceViewController::viewDidLoad() {
     myTableView->dataSource = self<ServiceViewController>();
     myTableView->delegate = self<ServiceViewController>();
     root->addSubview(myTableView);
-    HUD = std::make_shared<ProgressHUD>(root);
 
     PagedListSettings settings;
     settings.emptyText = "教育服务还没有任何内容哦～";
@@ -99,8 +98,8 @@ void ServiceViewController::viewDidLoad() {
                              });
     };
     list = std::make_shared<PagedList<Service>>(settings, fetch);
+    makeHUD("", root);
     list->attach(myTableView, root, HUD);
-    root->addSubview(HUD);
     list->beginFirstLoad();
 }
 

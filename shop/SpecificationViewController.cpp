@@ -121,8 +121,7 @@ void SpecificationViewController::viewDidLoad() {
     buyBtn->setTitle("立即购买");
     buyBtn->addTarget(self<SpecificationViewController>(), &SpecificationViewController::buyAction, TouchUpInside);
     mainView->addSubview(buyBtn);
-    HUD = std::make_shared<ProgressHUD>(root);
-    root->addSubview(HUD);
+    makeHUD("", root);
 }
 
 void SpecificationViewController::showInView(const std::shared_ptr<View>& v) {
@@ -136,7 +135,6 @@ void SpecificationViewController::showInView(const std::shared_ptr<View>& v) {
     mainView->setFrame(Rect(shown.x(), root->frame().height(), shown.width(), shown.height()));
     animating_ = true;
     shrunkView = v;
-    auto weak = std::weak_ptr<SpecificationViewController>(self<SpecificationViewController>());
     View::animate(
         0.3,
         [&] {
@@ -144,19 +142,16 @@ void SpecificationViewController::showInView(const std::shared_ptr<View>& v) {
             modalView->alpha = 1;
             mainView->setFrame(shown);
         },
-        [weak](bool) {
-            if (auto me = weak.lock()) {
-                me->animating_ = false;
-                me->visible_ = true;
-            }
-        });
+        guarded<SpecificationViewController>([](SpecificationViewController& me, bool) {
+            me.animating_ = false;
+            me.visible_ = true;
+        }));
 }
 
 void SpecificationViewController::hide() {
     if (!visible_ || animating_) return;
     animating_ = true;
     Rect shown = mainView->frame();
-    auto weak = std::weak_ptr<SpecificationViewController>(self<SpecificationViewController>());
     View::animate(
         0.3,
         [&] {
@@ -164,14 +159,12 @@ void SpecificationViewController::hide() {
             modalView->alpha = 0;
             mainView->setFrame(Rect(shown.x(), view()->frame().height(), shown.width(), shown.height()));
         },
-        [weak, shown](bool) {
-            if (auto me = weak.lock()) {
-                me->view()->removeFromSuperview();
-                me->mainView->setFrame(shown);
-                me->animating_ = false;
-                me->visible_ = false;
-            }
-        });
+        guarded<SpecificationViewController>([shown](SpecificationViewController& me, bool) {
+            me.view()->removeFromSuperview();
+            me.mainView->setFrame(shown);
+            me.animating_ = false;
+            me.visible_ = false;
+        }));
 }
 
 void SpecificationViewController::pressSelectButton(Control& button) {
@@ -202,7 +195,7 @@ void SpecificationViewController::deleteBtnAction() {
 
 void SpecificationViewController::addBtnAction() {
     if (goodsNum >= maxQuantity()) {
-        HUD->showText("已达到最大购买数量", 1.0);
+        showMessage("已达到最大购买数量", 1.0);
         return;
     }
     ++goodsNum;
@@ -211,7 +204,7 @@ void SpecificationViewController::addBtnAction() {
 
 void SpecificationViewController::buyAction() {
     if (!selectSpecification) {
-        HUD->showText("请选择产品规格", 1.0);
+        showMessage("请选择产品规格", 1.0);
         return;
     }
     if (auto d = delegate.lock()) d->pressBuyBtn(*this);

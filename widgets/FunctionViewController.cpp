@@ -25,7 +25,7 @@ void FunctionViewController::viewDidLoad() {
     root->addSubview(webView);
     webView->loadRequest(URLRequest{url});
 
-    HUD = shelldetail::makeLoadingOverlay(root);
+    shelldetail::makeLoadingOverlay(*this, root);
 }
 
 void FunctionViewController::viewDidAppear(bool animated) {
@@ -47,7 +47,7 @@ void FunctionViewController::webViewDidStartLoad(WebView&) {
 }
 
 void FunctionViewController::webViewDidFinishLoad(WebView&) {
-    HUD->hide(true);
+    hideProgress();
 }
 
 void FunctionViewController::webViewDidFailLoad(WebView&, const URLError& error) {

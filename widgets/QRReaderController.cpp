@@ -24,14 +24,11 @@ void QRReaderController::viewDidLoad() {
 
     cancelButton = make<Button>(Rect(0, H - kCancelHeight, W, kCancelHeight));
     cancelButton->setTitle("取消");
-    cancelButton->addAction(
-        [weak = std::weak_ptr<QRReaderController>(self<QRReaderController>())](Control&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->stopScanning();
-            if (auto d = self->delegate.lock()) d->readerDidCancel(*self);
-        },
-        TouchUpInside, this);
+    cancelButton->addAction(guarded<QRReaderController>([](QRReaderController& self, Control&) {
+                                self.stopScanning();
+                                if (auto d = self.delegate.lock()) d->readerDidCancel(self);
+                            }),
+                            TouchUpInside, this);
     v->addSubview(cancelButton);
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/ui/Button.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/ToolkitViewController.h"
 #include "widgets/CodeReaderView.h"
 #include "widgets/QRCodeReaderView.h"
 
@@ -28,7 +28,7 @@ public:
     virtual void readerDidCancel(QRReaderController& reader) {}
 };
 
-class QRReaderController : public platform::ViewController, public CodeReaderViewDelegate {
+class QRReaderController : public platform::ToolkitViewController, public CodeReaderViewDelegate {
 public:
     explicit QRReaderController(bool startScanningAtLoad = true);
     ~QRReaderController() override;

@@ -4,12 +4,10 @@
 
 namespace shelldetail {
 
-std::shared_ptr<platform::ProgressHUD> makeLoadingOverlay(const std::shared_ptr<platform::View>& view) {
-    auto hud = platform::make<platform::ProgressHUD>(view);
-    hud->labelText = "努力加载中....";
+std::shared_ptr<platform::ProgressHUD> makeLoadingOverlay(platform::ToolkitViewController& screen,
+                                                          const std::shared_ptr<platform::View>& view) {
+    auto hud = screen.makeHUD("努力加载中....", view);
     hud->setCenter(view->center());
-    view->addSubview(hud);
-    hud->hide(true);
     return hud;
 }
 

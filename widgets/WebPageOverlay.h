@@ -8,10 +8,13 @@
 
 #include "platform/URLLoading.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ToolkitViewController.h"
 
 namespace shelldetail {
 
-std::shared_ptr<platform::ProgressHUD> makeLoadingOverlay(const std::shared_ptr<platform::View>& view);
+// `screen`'s HUD, over `view`.
+std::shared_ptr<platform::ProgressHUD> makeLoadingOverlay(platform::ToolkitViewController& screen,
+                                                          const std::shared_ptr<platform::View>& view);
 void reportLoadFailure(platform::ProgressHUD& hud, const platform::URLError& error);
 
 }  // namespace shelldetail

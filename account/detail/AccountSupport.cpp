@@ -20,13 +20,6 @@ platform::Window* windowOf(platform::ViewController& screen) {
     return screen.isViewLoaded() ? screen.view()->window() : nullptr;
 }
 
-std::shared_ptr<platform::ProgressHUD> makeHUD(const std::shared_ptr<platform::View>& view) {
-    auto hud = std::make_shared<platform::ProgressHUD>(view);
-    hud->setCenter(view->bounds().center());
-    view->addSubview(hud);
-    return hud;
-}
-
 platform::Color hex(const std::string& text) {
     return CustomMethod::sharedMethod().colorWithHexString(text);
 }

@@ -26,9 +26,6 @@ namespace account {
 // The application's window, or the window `screen` is shown in.
 platform::Window* windowOf(platform::ViewController& screen);
 
-// A hidden overlay centred on `view`, added to it.
-std::shared_ptr<platform::ProgressHUD> makeHUD(const std::shared_ptr<platform::View>& view);
-
 // "#RRGGBB" through the one colour parser.
 platform::Color hex(const std::string& text);
 

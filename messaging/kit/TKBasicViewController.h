@@ -1,4 +1,6 @@
-// The base of every kit screen and of the call screens: a white root view
+// The base of every kit screen and of the call screens. It stands on the
+// platform's screen toolkit (platform/ui/ToolkitViewController.h: guarded
+// call-backs, the progress overlay) and adds a white root view
 // that shows short messages (TKToastView), a right swipe that goes back when
 // the screen is not the first of its stack,
 // a title label for the navigation bar, and the light status bar while the
@@ -25,7 +27,7 @@
 #include "platform/ui/Gesture.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SimpleControls.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/ToolkitViewController.h"
 
 class TKToastView : public platform::View {
 public:
@@ -45,7 +47,7 @@ private:
     platform::DelayedCall hide_;
 };
 
-class TKBasicViewController : public platform::ViewController {
+class TKBasicViewController : public platform::ToolkitViewController {
 public:
     static constexpr int kTitleTag = 1000;
 

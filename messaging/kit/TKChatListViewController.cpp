@@ -42,27 +42,22 @@ void TKChatListViewController::configureNavigationBar() {
 void TKChatListViewController::viewDidLoad() {
     TKConversationListScreen::viewDidLoad();
     conversationStore.clear();
-    std::weak_ptr<TKChatListViewController> weak = self<TKChatListViewController>();
+    using List = TKChatListViewController;
     auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(
-        TKDidReceiveMessageNotification,
-        [weak](const Notification& n) {
-            auto* message = n.objectAs<std::shared_ptr<TKMessage>>();
-            auto* left = n.info<std::int64_t>("left");
-            if (!message || !*message) return;
-            // The messaging thread: the list's last release still happens on the main thread.
-            if (auto s = platform::lockOnAnyThread(weak)) s->onReceivedMessageNotification(*message, left ? *left : 0);
-        },
-        this);
+    // The messaging thread: the list's last release still happens on the main thread.
+    center.addObserver(TKDidReceiveMessageNotification, guardedOnAnyThread<List>([](List& s, const Notification& n) {
+                           auto* message = n.objectAs<std::shared_ptr<TKMessage>>();
+                           auto* left = n.info<std::int64_t>("left");
+                           if (!message || !*message) return;
+                           s.onReceivedMessageNotification(*message, left ? *left : 0);
+                       }),
+                       this);
     // Status changes the facade relays; arrive on the library's thread.
     center.addObserver(
         KConnectionStateChangeNotification,
-        [weak](const Notification& n) {
-            auto* status = n.objectAs<std::int64_t>();
-            if (!status) return;
-            postToMain([weak, s = *status] {
-                if (auto self = weak.lock()) self->responseConnectionStatus(s);
-            });
+        [changed = guardedOnMain<List>([](List& s, std::int64_t status) { s.responseConnectionStatus(status); })](
+            const Notification& n) {
+            if (auto* status = n.objectAs<std::int64_t>()) changed(*status);
         },
         this);
     center.addObserver(
@@ -193,19 +188,16 @@ void TKChatListViewController::startDiscussionChat(const std::vector<std::shared
         name += (name.empty() ? "" : ",") + p->name();
         ids.push_back(p->userId);
     }
-    std::weak_ptr<TKChatListViewController> weak = self<TKChatListViewController>();
     TKIMClient::sharedTKIMClient().createDiscussion(
         name, ids,
-        [weak](std::shared_ptr<TKDiscussion> d) {
-            if (!d) return;
-            postToMain([weak, d] {
-                auto s = weak.lock();
-                if (!s) return;
-                s->conversationListView->reloadData();
-                s->openChat(d->discussionId, TKConversationTypeDiscussion, d->discussionName);
-            });
+        [created = guardedOnMain<TKChatListViewController>(
+             [](TKChatListViewController& s, const std::shared_ptr<TKDiscussion>& d) {
+                 s.conversationListView->reloadData();
+                 s.openChat(d->discussionId, TKConversationTypeDiscussion, d->discussionName);
+             })](std::shared_ptr<TKDiscussion> d) {
+            if (d) created(d);
         },
-        [weak](std::int32_t code) {
+        [](std::int32_t code) {
             if (code == 0) return;
             postToMain([] {
                 auto alert = std::make_shared<AlertView>("", "创建讨论组失败", std::weak_ptr<AlertViewDelegate>(),
@@ -217,18 +209,15 @@ void TKChatListViewController::startDiscussionChat(const std::vector<std::shared
 
 void TKChatListViewController::onReceivedMessageNotification(const std::shared_ptr<TKMessage>& message,
                                                              std::int64_t left) {
-    std::weak_ptr<TKChatListViewController> weak = self<TKChatListViewController>();
     if (TKMessageUtility::isExactly<TKVoipCallMessage>(message->content) && !TKKitUtility::getIsVoipRunningOrNot()) {
         openVoipViewWithMessage(message);
         return;
     }
     if (left != 0) return;
-    postToMain([weak] {
-        auto s = weak.lock();
-        if (!s) return;
-        s->refreshMessageList();
-        if (s->currentGroupListView) s->currentGroupListView->refreshGroupList();
-    });
+    guardedOnMain<TKChatListViewController>([](TKChatListViewController& s) {
+        s.refreshMessageList();
+        if (s.currentGroupListView) s.currentGroupListView->refreshGroupList();
+    })();
 }
 
 void TKChatListViewController::openVoipViewWithMessage(const std::shared_ptr<TKMessage>& message) {

@@ -18,13 +18,8 @@ using namespace platform;
 
 namespace {
 
-// `f(screen)` on the main loop while the screen exists.
-template <class F>
-auto onMain(std::weak_ptr<TKChatSettingViewController> weak, F f) {
-    postToMain([weak = std::move(weak), f = std::move(f)] {
-        if (auto me = weak.lock()) f(*me);
-    });
-}
+using ChatSettings = TKChatSettingViewController;
+using SettingsDiscussion = std::shared_ptr<TKDiscussion>;
 
 }  // namespace
 
@@ -125,7 +120,6 @@ void TKChatSettingViewController::createCellArray() {
 }
 
 void TKChatSettingViewController::getSettingInfo() {
-    std::weak_ptr<TKChatSettingViewController> weak = self<TKChatSettingViewController>();
     switch (conversationType) {
         case 1:
             initViewData({targetId});
@@ -133,18 +127,17 @@ void TKChatSettingViewController::getSettingInfo() {
         case 2:
             TKIMClient::sharedTKIMClient().getDiscussion(
                 targetId,
-                [weak](std::shared_ptr<TKDiscussion> d) {
-                    if (!d) return;
-                    onMain(weak, [d](TKChatSettingViewController& me) {
-                        me.discussionInfo = d;
-                        me.discussionNameLabel->text = d->discussionName;
-                        me.initViewData(d->memberIdList);
-                        me.setInviteSwitch(d->inviteStatus);
-                        if (d->creatorId != me.currentUserId()) {
-                            std::erase_if(me.cellArray, [](auto& c) { return c->tag == kInviteRow; });
-                            if (me.tableView) me.tableView->reloadData();
-                        }
-                    });
+                [loaded = guardedOnMain<ChatSettings>([](ChatSettings& me, const SettingsDiscussion& d) {
+                     me.discussionInfo = d;
+                     me.discussionNameLabel->text = d->discussionName;
+                     me.initViewData(d->memberIdList);
+                     me.setInviteSwitch(d->inviteStatus);
+                     if (d->creatorId != me.currentUserId()) {
+                         std::erase_if(me.cellArray, [](auto& c) { return c->tag == kInviteRow; });
+                         if (me.tableView) me.tableView->reloadData();
+                     }
+                 })](SettingsDiscussion d) {
+                    if (d) loaded(d);
                 },
                 [](std::int32_t) {});
             break;
@@ -169,12 +162,9 @@ void TKChatSettingViewController::setInviteSwitch(std::int32_t inviteStatus) {
 
 void TKChatSettingViewController::fetchNotificationStatus() {
     if (!messageControl) return;
-    std::weak_ptr<TKChatSettingViewController> weak = self<TKChatSettingViewController>();
     TKIMClient::sharedTKIMClient().getConversationNotificationStatus(
         conversationType, targetId,
-        [weak](bool notify) {
-            onMain(weak, [notify](TKChatSettingViewController& me) { me.messageControl->setOn(notify); });
-        },
+        guardedOnMain<ChatSettings>([](ChatSettings& me, bool notify) { me.messageControl->setOn(notify); }),
         [](std::int32_t) {});
 }
 
@@ -269,19 +259,15 @@ void TKChatSettingViewController::actionSheetClickedButton(ActionSheet& sheet, i
         return;
     }
     if (sheet.tag != kLeaveButton) return;
-    std::weak_ptr<TKChatSettingViewController> weak = self<TKChatSettingViewController>();
     TKIMClient::sharedTKIMClient().quitDiscussion(
-        targetId,
-        [weak](std::shared_ptr<TKDiscussion>) {
-            onMain(weak, [](TKChatSettingViewController& me) {
-                auto* nav = me.navigationController();
-                if (!nav) return;
-                const auto& stack = nav->viewControllers();
-                if (stack.size() < 3) return;
-                // The screen under the chat screen.
-                nav->popToViewController(stack[stack.size() - 3].get(), true);
-            });
-        },
+        targetId, guardedOnMain<ChatSettings>([](ChatSettings& me, const SettingsDiscussion&) {
+            auto* nav = me.navigationController();
+            if (!nav) return;
+            const auto& stack = nav->viewControllers();
+            if (stack.size() < 3) return;
+            // The screen under the chat screen.
+            nav->popToViewController(stack[stack.size() - 3].get(), true);
+        }),
         [](std::int32_t) {});
 }
 
@@ -289,21 +275,16 @@ void TKChatSettingViewController::switchAction(Control& control) {
     auto* toggle = dynamic_cast<Switch*>(&control);
     if (!toggle) return;
     const bool on = toggle->isOn();
-    std::weak_ptr<TKChatSettingViewController> weak = self<TKChatSettingViewController>();
     if (control.tag == kPinSwitch) {
         TKIM::sharedTKIM()->setConversationToTop(conversationType, targetId, on);
     } else if (control.tag == kNotifySwitch) {
         TKIMClient::sharedTKIMClient().setConversationNotificationStatus(
             conversationType, targetId, !on, [](bool) {},
-            [weak, on](std::int32_t) {
-                onMain(weak, [on](TKChatSettingViewController& me) { me.messageControl->setOn(!on); });
-            });
+            guardedOnMain<ChatSettings>([on](ChatSettings& me, std::int32_t) { me.messageControl->setOn(!on); }));
     } else if (control.tag == kInviteRow) {
         TKIMClient::sharedTKIMClient().setDiscussionInviteStatus(
             targetId, on, [] {},
-            [weak, on](std::int32_t) {
-                onMain(weak, [on](TKChatSettingViewController& me) { me.inviteControl->setOn(!on); });
-            });
+            guardedOnMain<ChatSettings>([on](ChatSettings& me, std::int32_t) { me.inviteControl->setOn(!on); }));
     }
 }
 
@@ -323,12 +304,12 @@ void TKChatSettingViewController::headIconClicked(SettingMemberTile& tile) {
         return;
     }
     if (!discussionInfo) return;
-    std::weak_ptr<TKChatSettingViewController> weak = self<TKChatSettingViewController>();
     TKIMClient::sharedTKIMClient().removeMemberFromDiscussion(
         targetId, tile.userId,
-        [weak](std::shared_ptr<TKDiscussion> d) {
-            if (!d) return;
-            onMain(weak, [d](TKChatSettingViewController& me) { me.needUpdateDiscussionInfo(d); });
+        [updated = guardedOnMain<ChatSettings>([](ChatSettings& me, const SettingsDiscussion& d) {
+             me.needUpdateDiscussionInfo(d);
+         })](SettingsDiscussion d) {
+            if (d) updated(d);
         },
         [](std::int32_t) {});
 }
@@ -395,7 +376,6 @@ void TKChatSettingViewController::onAddButtonClicked(std::uint64_t type) {
 void TKChatSettingViewController::didSelectedPersons(const std::vector<std::shared_ptr<TKUserInfo>>& persons,
                                                      TKSelectPersonViewController& picker) {
     std::vector<std::string> ids;
-    std::weak_ptr<TKChatSettingViewController> weak = self<TKChatSettingViewController>();
     if (picker.useMode == 1) {
         if (picker.preSelectedUserIds.empty()) return;
         const std::string peer = picker.preSelectedUserIds.front();
@@ -411,16 +391,13 @@ void TKChatSettingViewController::didSelectedPersons(const std::vector<std::shar
             name += (i ? "," : "") + persons[i]->name();
         }
         TKIMClient::sharedTKIMClient().createDiscussion(
-            name, ids,
-            [weak](std::shared_ptr<TKDiscussion> d) {
-                onMain(weak, [d](TKChatSettingViewController& me) { me.didCreateDiscussion(d); });
-            },
-            [weak](std::int32_t code) {
-                if (code == 0) return;
-                onMain(weak, [](TKChatSettingViewController&) {
-                    std::make_shared<AlertView>("", "创建讨论组失败", std::weak_ptr<AlertViewDelegate>(), "确定")
-                        ->show();
-                });
+            name, ids, guardedOnMain<ChatSettings>([](ChatSettings& me, const SettingsDiscussion& d) {
+                me.didCreateDiscussion(d);
+            }),
+            [failed = guardedOnMain<ChatSettings>([](ChatSettings&) {
+                 std::make_shared<AlertView>("", "创建讨论组失败", std::weak_ptr<AlertViewDelegate>(), "确定")->show();
+             })](std::int32_t code) {
+                if (code != 0) failed();
             });
         return;
     }
@@ -428,9 +405,10 @@ void TKChatSettingViewController::didSelectedPersons(const std::vector<std::shar
     for (auto& p : persons) ids.push_back(p->userId);
     TKIMClient::sharedTKIMClient().addMemberToDiscussion(
         discussionInfo->discussionId, ids,
-        [weak](std::shared_ptr<TKDiscussion> d) {
-            if (!d) return;
-            onMain(weak, [d](TKChatSettingViewController& me) { me.needUpdateDiscussionInfo(d); });
+        [updated = guardedOnMain<ChatSettings>([](ChatSettings& me, const SettingsDiscussion& d) {
+             me.needUpdateDiscussionInfo(d);
+         })](SettingsDiscussion d) {
+            if (d) updated(d);
         },
         [](std::int32_t) {});
 }

@@ -51,33 +51,22 @@ void TKChatViewController::viewDidLoad() {
     TKBasicViewController::viewDidLoad();
     auto root = view();
     root->backgroundColor = Color::white(230 / 255.0);
-    std::weak_ptr<TKChatViewController> weak = self<TKChatViewController>();
     observeNotifications();
     auto& center = NotificationCenter::defaultCenter();
     // Received messages come on the library's thread: the screen is reached
     // on the main loop, while it lives.
+    auto received = guardedOnMain<TKChatViewController>(
+        [](TKChatViewController& s, const std::shared_ptr<TKMessage>& message) { s.onReceivedMessage(message); });
     center.addObserver(
         TKDidReceiveMessageNotification,
-        [weak](const Notification& n) {
+        [received](const Notification& n) {
             auto* m = std::any_cast<std::shared_ptr<TKMessage>>(&n.object);
             if (!m || !*m) return;
-            postToMain([weak, message = *m] {
-                if (auto s = weak.lock()) s->onReceivedMessage(message);
-            });
+            received(*m);
         },
         this);
-    center.addObserver(
-        kKeyboardWillShowNotification,
-        [weak](const Notification& n) {
-            if (auto s = weak.lock()) s->onKeyboard_show(n);
-        },
-        this);
-    center.addObserver(
-        kKeyboardWillHideNotification,
-        [weak](const Notification& n) {
-            if (auto s = weak.lock()) s->onKeyboard_hide(n);
-        },
-        this);
+    center.addObserver(kKeyboardWillShowNotification, guarded(&TKChatViewController::onKeyboard_show), this);
+    center.addObserver(kKeyboardWillHideNotification, guarded(&TKChatViewController::onKeyboard_hide), this);
 
     Rect bounds = root->bounds();
     double w = bounds.width();
@@ -97,7 +86,7 @@ void TKChatViewController::viewDidLoad() {
     conversionDataSource->tableView = chatListTableView;
     conversionDataSource->currentTarget = currentTarget;
     conversionDataSource->conversationType = conversationType;
-    conversionDataSource->chatViewController = weak;
+    conversionDataSource->chatViewController = self<TKChatViewController>();
     conversionDataSource->portraitStyle = portraitStyle;
 
     msgInputBar = TKChatSessionInputBarView::initWithFrame(
@@ -150,18 +139,14 @@ void TKChatViewController::viewDidLoad() {
     setNavigationTitle(currentTargetName, Color::whiteColor());
     if (conversationType == 4) {
         client.joinChatRoom(
-            currentTarget, 10, [] {},
-            [weak](std::int32_t) {
-                postToMain([weak] {
-                    auto s = weak.lock();
-                    if (!s) return;
-                    auto alert = std::make_shared<AlertView>("", "进入聊天室失败，请重试",
-                                                             std::weak_ptr<AlertViewDelegate>(), "确定");
-                    alert->show();
-                    TKIMClient::sharedTKIMClient().quitChatRoom(
-                        s->currentTarget, [] {}, [](std::int32_t) {});
-                });
-            });
+            currentTarget, 10, [] {}, [failed = guardedOnMain<TKChatViewController>([](TKChatViewController& s) {
+                                           auto alert =
+                                               std::make_shared<AlertView>("", "进入聊天室失败，请重试",
+                                                                           std::weak_ptr<AlertViewDelegate>(), "确定");
+                                           alert->show();
+                                           TKIMClient::sharedTKIMClient().quitChatRoom(
+                                               s.currentTarget, [] {}, [](std::int32_t) {});
+                                       })](std::int32_t) { failed(); });
     }
     if (auto newest = client.getLatestMessages(conversationType, currentTarget, 1); newest && !newest->empty())
         applyRemovedMemberTest(*newest->front());
@@ -211,12 +196,10 @@ void TKChatViewController::viewDidDisappear(bool animated) {
 
 void TKChatViewController::reconnectStatus(std::int32_t code) {
     if (code != 0 || conversationType != 4) return;
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    postToMain([weak] {
-        if (auto s = std::dynamic_pointer_cast<TKChatViewController>(weak.lock()))
-            TKIMClient::sharedTKIMClient().joinChatRoom(
-                s->currentTarget, 10, [] {}, [](std::int32_t) {});
-    });
+    guardedOnMain<TKChatViewController>([](TKChatViewController& s) {
+        TKIMClient::sharedTKIMClient().joinChatRoom(
+            s.currentTarget, 10, [] {}, [](std::int32_t) {});
+    })();
 }
 
 void TKChatViewController::leftBarButtonItemPressed() {
@@ -259,19 +242,18 @@ void TKChatViewController::applyRemovedMemberTest(const TKMessage& message) {
 
 void TKChatViewController::checkDiscussionMembership() {
     if (conversationType != 2) return;
-    std::weak_ptr<TKChatViewController> weak = self<TKChatViewController>();
     TKIMClient::sharedTKIMClient().getDiscussion(
         currentTarget,
-        [weak](std::shared_ptr<TKDiscussion> discussion) {
+        [removed = guardedOnMain<TKChatViewController>([](TKChatViewController& s) {
+             s.handleCurrentUserDidRemoveFromDiscussion();
+         })](std::shared_ptr<TKDiscussion> discussion) {
             if (!discussion) return;
             auto user = TKIMClient::sharedTKIMClient().getCurrentUserInfo();
             std::string me = user ? user->userId : std::string();
             if (discussion->creatorId == me) return;
             const auto& members = discussion->memberIdList;
             if (std::find(members.begin(), members.end(), me) != members.end()) return;
-            postToMain([weak] {
-                if (auto s = weak.lock()) s->handleCurrentUserDidRemoveFromDiscussion();
-            });
+            removed();
         },
         [](std::int32_t) {});
 }

@@ -33,76 +33,54 @@ void TKChatViewController::observeNotifications() {
     // shows. The blocks hold the screen weakly: the centre may run a block
     // after the screen began to go.
     auto& center = NotificationCenter::defaultCenter();
-    std::weak_ptr<TKChatViewController> weak = self<TKChatViewController>();
+    using Chat = TKChatViewController;
+    center.addObserver(tkchat::kPreviewPicture, guarded<Chat>([](Chat& s, const Notification& n) {
+                           auto* m = std::any_cast<std::shared_ptr<TKMessage>>(&n.object);
+                           if (!m || !s.isShown() || !s.listsMessage(*m)) return;
+                           s.showPreviewPicture(*m);
+                       }),
+                       this);
+    center.addObserver(tkchat::kLongPressed, guarded<Chat>([](Chat& s, const Notification& n) {
+                           auto* cell = std::any_cast<std::shared_ptr<TKMessageCell>>(&n.object);
+                           if (!cell || !*cell || !s.isShown() || !s.conversionDataSource) return;
+                           const auto& cells = s.conversionDataSource->chatCellRepository;
+                           if (std::find(cells.begin(), cells.end(), *cell) == cells.end()) return;
+                           s.showPopupMenu(*cell);
+                       }),
+                       this);
+    center.addObserver(tkchat::kResendMessage, guarded<Chat>([](Chat& s, const Notification& n) {
+                           auto* m = n.info<std::shared_ptr<TKMessage>>("message");
+                           if (!m || !s.isShown() || !s.listsMessage(*m)) return;
+                           s.resendMessage(*m);
+                       }),
+                       this);
     center.addObserver(
-        tkchat::kPreviewPicture,
-        [weak](const Notification& n) {
-            auto s = weak.lock();
-            auto* m = std::any_cast<std::shared_ptr<TKMessage>>(&n.object);
-            if (!s || !m || !s->isShown() || !s->listsMessage(*m)) return;
-            s->showPreviewPicture(*m);
-        },
-        this);
-    center.addObserver(
-        tkchat::kLongPressed,
-        [weak](const Notification& n) {
-            auto s = weak.lock();
-            auto* cell = std::any_cast<std::shared_ptr<TKMessageCell>>(&n.object);
-            if (!s || !cell || !*cell || !s->isShown() || !s->conversionDataSource) return;
-            const auto& cells = s->conversionDataSource->chatCellRepository;
-            if (std::find(cells.begin(), cells.end(), *cell) == cells.end()) return;
-            s->showPopupMenu(*cell);
-        },
-        this);
-    center.addObserver(
-        tkchat::kResendMessage,
-        [weak](const Notification& n) {
-            auto s = weak.lock();
-            auto* m = n.info<std::shared_ptr<TKMessage>>("message");
-            if (!s || !m || !s->isShown() || !s->listsMessage(*m)) return;
-            s->resendMessage(*m);
-        },
-        this);
-    center.addObserver(
-        tkchat::kClearConversation,
-        [weak](const Notification& n) {
+        tkchat::kClearConversation, guarded<Chat>([](Chat& s, const Notification& n) {
             // The settings screen covering the chat posts itself: its
             // target and type say which conversation was cleared.
-            auto s = weak.lock();
-            if (!s) return;
             if (auto* settings = std::any_cast<std::shared_ptr<TKChatSettingViewController>>(&n.object)) {
-                if (*settings) s->clearCurrentConversationMessage((*settings)->targetId, (*settings)->conversationType);
+                if (*settings) s.clearCurrentConversationMessage((*settings)->targetId, (*settings)->conversationType);
                 return;
             }
             auto* target = n.info<std::string>("targetId");
             auto* type = n.info<std::uint64_t>("conversationType");
-            if (target && type) s->clearCurrentConversationMessage(*target, *type);
-        },
+            if (target && type) s.clearCurrentConversationMessage(*target, *type);
+        }),
         this);
-    center.addObserver(
-        tkchat::kPortraitTapped,
-        [weak](const Notification& n) {
-            auto s = weak.lock();
-            auto block = TKKitDataCenter::shareData()->userPortraitclickBlock;
-            auto* user = std::any_cast<std::shared_ptr<TKUserInfo>>(&n.object);
-            if (s && block && s->isShown()) block(s, user ? *user : nullptr);
-        },
-        this);
-    center.addObserver(
-        kApplicationDidEnterBackgroundNotification,
-        [weak](const Notification&) {
-            if (auto s = weak.lock()) s->voiceRecordButtonTouchUpOutside();
-        },
-        this);
-    center.addObserver(
-        tkchat::kKitSendMessage,
-        [weak](const Notification& n) {
-            auto s = weak.lock();
-            auto* content = std::any_cast<std::shared_ptr<TKMessageContent>>(&n.object);
-            if (s && s->isShown() && content && TKMessageUtility::isExactly<TKRichContentMessage>(*content))
-                s->sendRichContentMessage(*content);
-        },
-        this);
+    center.addObserver(tkchat::kPortraitTapped, guarded<Chat>([](Chat& s, const Notification& n) {
+                           auto block = TKKitDataCenter::shareData()->userPortraitclickBlock;
+                           auto* user = std::any_cast<std::shared_ptr<TKUserInfo>>(&n.object);
+                           if (block && s.isShown()) block(s.self<Chat>(), user ? *user : nullptr);
+                       }),
+                       this);
+    center.addObserver(kApplicationDidEnterBackgroundNotification,
+                       guarded<Chat>([](Chat& s, const Notification&) { s.voiceRecordButtonTouchUpOutside(); }), this);
+    center.addObserver(tkchat::kKitSendMessage, guarded<Chat>([](Chat& s, const Notification& n) {
+                           auto* content = std::any_cast<std::shared_ptr<TKMessageContent>>(&n.object);
+                           if (s.isShown() && content && TKMessageUtility::isExactly<TKRichContentMessage>(*content))
+                               s.sendRichContentMessage(*content);
+                       }),
+                       this);
 }
 
 // ---- receiving
@@ -147,15 +125,10 @@ void TKChatViewController::showPopupMenu(const std::shared_ptr<TKMessageCell>& c
     if (auto field = inputField()) field->blockActionMenu = true;
     menuCell = cell;
     Rect target = cell->messageContentView->convertRect(cell->bubbleBg->frame(), view().get());
-    std::weak_ptr<TKChatViewController> weak = self<TKChatViewController>();
     std::vector<MenuItem> items;
     if (std::dynamic_pointer_cast<TKTextMessageCell>(cell))
-        items.push_back({"复制", [weak] {
-                             if (auto s = weak.lock()) s->copyMessage();
-                         }});
-    items.push_back({"删除", [weak] {
-                         if (auto s = weak.lock()) s->deleteMessage();
-                     }});
+        items.push_back({"复制", guarded(&TKChatViewController::copyMessage)});
+    items.push_back({"删除", guarded(&TKChatViewController::deleteMessage)});
     auto& menu = MenuController::shared();
     menu.menuItems = std::move(items);
     menu.setTargetRect(target, view());

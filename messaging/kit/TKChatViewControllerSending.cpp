@@ -143,10 +143,7 @@ void TKChatViewController::voiceRecordButtonTouchDown() {
 
 void TKChatViewController::voiceRecordBtnStop() {
     pendingStop_.cancel();
-    std::weak_ptr<TKChatViewController> weak = self<TKChatViewController>();
-    pendingStop_ = callAfter(static_cast<double>(0.3f), [weak] {
-        if (auto s = weak.lock()) s->voiceRecordButtonTouchUpInside();
-    });
+    pendingStop_ = callAfter(static_cast<double>(0.3f), guarded(&TKChatViewController::voiceRecordButtonTouchUpInside));
 }
 
 void TKChatViewController::voiceRecordButtonTouchUpInside() {
@@ -201,7 +198,7 @@ void TKChatViewController::responseSendMessageStatus(std::int64_t status, std::i
         UserDefaults::standard().setBool(currentTarget, true);
         UserDefaults::standard().synchronize();
     }
-    std::weak_ptr<TKChatViewController> weak = self<TKChatViewController>();
+    using Chat = TKChatViewController;
     if (status == 405) {
         // The notice goes into this conversation, whatever its type.
         auto notice =
@@ -209,43 +206,34 @@ void TKChatViewController::responseSendMessageStatus(std::int64_t status, std::i
         auto sent =
             notice ? TKIMClient::sharedTKIMClient().sendMessage(conversationType, currentTarget, notice, nullptr, {})
                    : nullptr;
-        postToMain([weak, sent, messageId] {
-            auto s = weak.lock();
-            if (!s) return;
+        guardedOnMain<Chat>([sent, messageId](Chat& s) {
             if (sent) {
-                s->conversionDataSource->addMessage(sent);
-                s->reloadAndScrollToBottom();
+                s.conversionDataSource->addMessage(sent);
+                s.reloadAndScrollToBottom();
             }
-            s->postCellStatus(messageId, tkchat::kSendFinish);
-        });
+            s.postCellStatus(messageId, tkchat::kSendFinish);
+        })();
     } else {
         const char* type = status == 0 ? tkchat::kSendFinish : tkchat::kSendFail;
-        postToMain([weak, messageId, type] {
-            if (auto s = weak.lock()) s->postCellStatus(messageId, type);
-        });
+        guardedOnMain<Chat>([messageId, type](Chat& s) { s.postCellStatus(messageId, type); })();
     }
-    postToMain([weak, messageId] {
-        auto s = weak.lock();
-        if (!s) return;
-        if (s->sendingCount_ > 0) --s->sendingCount_;
-        if (s->sendingCount_ == 0)
+    guardedOnMain<Chat>([messageId](Chat& s) {
+        if (s.sendingCount_ > 0) --s.sendingCount_;
+        if (s.sendingCount_ == 0)
             NotificationCenter::defaultCenter().post(
                 tkchat::kNormalStatus, {},
-                {{"TargetId", s->currentTarget}, {"ConversationType", s->conversationType}, {"MessageId", messageId}});
-    });
+                {{"TargetId", s.currentTarget}, {"ConversationType", s.conversationType}, {"MessageId", messageId}});
+    })();
 }
 
 void TKChatViewController::responseProgress(std::int32_t percent, std::int64_t messageId) {
-    std::weak_ptr<TKChatViewController> weak = self<TKChatViewController>();
-    postToMain([weak, percent, messageId] {
-        if (auto s = weak.lock()) s->postCellStatus(messageId, tkchat::kSendProgress, percent);
-    });
+    guardedOnMain<TKChatViewController>([percent, messageId](TKChatViewController& s) {
+        s.postCellStatus(messageId, tkchat::kSendProgress, percent);
+    })();
 }
 
 void TKChatViewController::responseError(std::int32_t code, std::int64_t messageId) {
     if (code == 0) return;
-    std::weak_ptr<TKChatViewController> weak = self<TKChatViewController>();
-    postToMain([weak, messageId] {
-        if (auto s = weak.lock()) s->postCellStatus(messageId, tkchat::kSendFail);
-    });
+    guardedOnMain<TKChatViewController>(
+        [messageId](TKChatViewController& s) { s.postCellStatus(messageId, tkchat::kSendFail); })();
 }

@@ -31,9 +31,7 @@ public:
 private:
     template <class F>
     void onMain(F f) {
-        postToMain([screen = screen_, f = std::move(f)] {
-            if (auto me = screen.lock()) f(*me);
-        });
+        postToMain(whileAlive(screen_, std::move(f)));
     }
     std::weak_ptr<TKPreviewViewController> screen_;
 };
@@ -215,12 +213,12 @@ void TKPreviewViewController::leftBarButtonItemPressed() {
 }
 
 void TKPreviewViewController::rightBarButtonItemPressed() {
-    std::weak_ptr<TKPreviewViewController> weak = self<TKPreviewViewController>();
     // Only a picture of the message is saved; the failure picture is not.
-    PhotoAlbum::shared().saveImage(picture_, [weak](const std::optional<std::string>& error) {
-        if (!weak.lock()) return;
-        auto alert = std::make_shared<AlertView>("", error ? kSaveFailed : kSaved, std::weak_ptr<AlertViewDelegate>(),
-                                                 std::string("确定"));
-        alert->show();
-    });
+    PhotoAlbum::shared().saveImage(
+        picture_,
+        guarded<TKPreviewViewController>([](TKPreviewViewController&, const std::optional<std::string>& error) {
+            auto alert = std::make_shared<AlertView>("", error ? kSaveFailed : kSaved,
+                                                     std::weak_ptr<AlertViewDelegate>(), std::string("确定"));
+            alert->show();
+        }));
 }

@@ -15,19 +15,10 @@ namespace {}  // namespace
 void TKRenameViewController::viewDidLoad() {
     TKBasicViewController::viewDidLoad();
     view()->backgroundColor = Color::rgb(230, 230, 230);
-    std::weak_ptr<TKRenameViewController> weak = self<TKRenameViewController>();
-    navigationItem().leftBarButtonItem = titledBarButton(
-        50, "取消",
-        [weak] {
-            if (auto me = weak.lock()) me->leftBarButtonItemPressed();
-        },
-        this);
-    navigationItem().rightBarButtonItem = titledBarButton(
-        65, "确定",
-        [weak] {
-            if (auto me = weak.lock()) me->rightBarButtonItemPressed();
-        },
-        this);
+    navigationItem().leftBarButtonItem =
+        titledBarButton(50, "取消", guarded(&TKRenameViewController::leftBarButtonItemPressed), this);
+    navigationItem().rightBarButtonItem =
+        titledBarButton(65, "确定", guarded(&TKRenameViewController::rightBarButtonItemPressed), this);
     textField = std::make_shared<TextField>(Rect(10, 8, Screen::applicationFrame().width() - 20, 40));
     textField->backgroundColor = Color::whiteColor();
     auto padding = std::make_shared<View>(Rect(0, 0, 6, 40));
@@ -66,22 +57,13 @@ void TKRenameViewController::submit() {
     if (name.empty()) return alert(kEmptyName, "确定");
     if (utf16Length(name) > kLongestName) return alert(kNameTooLong, "确定");
     sending_ = true;
-    std::weak_ptr<TKRenameViewController> weak = self<TKRenameViewController>();
+    using Rename = TKRenameViewController;
     TKIMClient::sharedTKIMClient().setDiscussionName(
-        targetId, name,
-        [weak] {
-            postToMain([weak] {
-                if (auto me = weak.lock()) me->renamed(me->textField->text);
-            });
-        },
-        [weak](std::int32_t) {
-            postToMain([weak] {
-                auto me = weak.lock();
-                if (!me) return;
-                me->sending_ = false;
-                me->alert(kRenameFailed, "取消");
-            });
-        });
+        targetId, name, guardedOnMain<Rename>([](Rename& me) { me.renamed(me.textField->text); }),
+        [failed = guardedOnMain<Rename>([](Rename& me) {
+             me.sending_ = false;
+             me.alert(kRenameFailed, "取消");
+         })](std::int32_t) { failed(); });
 }
 
 void TKRenameViewController::renamed(const std::string& name) {

@@ -56,13 +56,8 @@ void TKSelectPersonViewController::setDiscussionMembersLimit(std::int64_t limit)
 
 void TKSelectPersonViewController::viewDidLoad() {
     TKBasicViewController::viewDidLoad();
-    std::weak_ptr<TKSelectPersonViewController> weak = self<TKSelectPersonViewController>();
-    navigationItem().leftBarButtonItem = titledBarButton(
-        50, "取消",
-        [weak] {
-            if (auto me = weak.lock()) me->leftBarButtonItemPressed();
-        },
-        this);
+    navigationItem().leftBarButtonItem =
+        titledBarButton(50, "取消", guarded(&TKSelectPersonViewController::leftBarButtonItemPressed), this);
     navigationItem().rightBarButtonItem = nullptr;
     setNavigationTitle("选择联系人", Color::whiteColor());
     buildPersonList();
@@ -179,13 +174,9 @@ void TKSelectPersonViewController::showPickedCount() {
     if (count == 0) {
         navigationItem().rightBarButtonItem = nullptr;
     } else {
-        std::weak_ptr<TKSelectPersonViewController> weak = self<TKSelectPersonViewController>();
-        navigationItem().rightBarButtonItem = titledBarButton(
-            65, "确定[" + std::to_string(count) + "]",
-            [weak] {
-                if (auto me = weak.lock()) me->rightBarButtonItemPressed();
-            },
-            this);
+        navigationItem().rightBarButtonItem =
+            titledBarButton(65, "确定[" + std::to_string(count) + "]",
+                            guarded(&TKSelectPersonViewController::rightBarButtonItemPressed), this);
     }
 }
 
@@ -202,9 +193,8 @@ void TKSelectPersonViewController::rightBarButtonItemPressed() {
     }
     auto listener = delegate.lock();
     auto picked = selectedPersonList;
-    std::weak_ptr<TKSelectPersonViewController> weak = self<TKSelectPersonViewController>();
-    dismissViewController(true, [listener, picked, weak] {
-        auto me = weak.lock();
-        if (listener && me) listener->didSelectedPersons(picked, *me);
-    });
+    dismissViewController(true,
+                          guarded<TKSelectPersonViewController>([listener, picked](TKSelectPersonViewController& me) {
+                              if (listener) listener->didSelectedPersons(picked, me);
+                          }));
 }

@@ -156,10 +156,8 @@ void TKConversationListScreen::setIsEditing(bool editing) {
 
 void TKConversationListScreen::hideMenuActive(bool) {
     if (!activeCell) return;
-    std::weak_ptr<TKConversationListScreen> weak = self<TKConversationListScreen>();
-    activeCell->setMenuHidden(true, true, [weak] {
-        if (auto s = weak.lock()) s->setIsEditing(false);
-    });
+    activeCell->setMenuHidden(
+        true, true, guarded<TKConversationListScreen>([](TKConversationListScreen& s) { s.setIsEditing(false); }));
 }
 
 std::shared_ptr<View> TKConversationListScreen::overLayView_didHitPoint(OverLayView& overlay, Point point) {
@@ -229,7 +227,6 @@ void TKConversationListScreen::hideNetworkStatus() {
     }
     double width = view()->bounds().width();
     auto table = conversationListView;
-    std::weak_ptr<TKConversationListScreen> weak = self<TKConversationListScreen>();
     header->setFrame(Rect(0, 0, width, kHeaderHeight));
     View::animate(
         0.2,
@@ -240,9 +237,7 @@ void TKConversationListScreen::hideNetworkStatus() {
                 table->setFrame(Rect(f.x(), 0, f.width(), f.height()));
             }
         },
-        [weak](bool) {
-            if (auto s = weak.lock()) s->removeNetAlert();
-        });
+        guarded<TKConversationListScreen>([](TKConversationListScreen& s, bool) { s.removeNetAlert(); }));
 }
 
 void TKConversationListScreen::removeNetAlert() {
