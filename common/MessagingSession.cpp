@@ -51,7 +51,8 @@ MessagingSession::~MessagingSession() {
 
 void MessagingSession::answer(bool connected) {
     // Taken out before it runs: what it does may connect again.
-    if (auto answered = std::exchange(answered_, nullptr)) answered(connected);
+    auto answered = std::exchange(answered_, {});
+    answered.answer([connected](auto& callback) { callback(connected); });
 }
 
 std::shared_ptr<Parent> MessagingSession::parent() const {
@@ -139,7 +140,7 @@ void MessagingSession::connect() {
 
 void MessagingSession::connect(std::function<void(bool connected)> answered) {
     answer(false);
-    answered_ = std::move(answered);
+    answered_ = platform::singleShotCall<bool>(std::move(answered), false);
     if (!parent()) return answer(false);
     connect();
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "messaging/kit/TKKitDataCenter.h"
+#include "platform/SingleShot.h"
 
 class LogInResult;
 class Student;
@@ -99,7 +100,8 @@ private:
     std::shared_ptr<Parent> parent() const;
 
     std::function<void()> connected_;
-    std::function<void(bool)> answered_;
+    // The unanswered connect: answered once, false when dropped.
+    platform::SingleShotCall<bool> answered_;
     std::string userId_;
     // Children still to ask, and those whose contacts could not be had
     // (asked again at the next successful connect).

@@ -90,4 +90,6 @@ FieldValue ServerRequests::page(const Json& pageValue) {
     return FieldValue(pageValue.is_string() ? pageValue.get<std::string>() : std::string("1"));
 }
 
-bool ServerRequests::isFirstPage(const Json& pageValue) { return pageValue.is_string(); }
+bool ServerRequests::isFirstPage(const Json& pageValue) {
+    return pageValue.is_string();
+}

@@ -137,9 +137,9 @@ const int kStatuses[] = {0, 0, 0, 1, 900, 903, 21406, 3001};
 
 template <class Command>
 Command* made(TokaloClient* client) {
-    auto* c = new Command();
+    auto c = std::make_unique<Command>();
     c->SetClient(client);
-    return c;
+    return static_cast<Command*>(CCommand::Adopt(std::move(c)));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "messaging/kit/TKKitDataCenter.h"
 
+#include "platform/SingleShot.h"
+
 #include "messaging/kit/TKChatViewController.h"
 #include "platform/RunLoop.h"
+#include "platform/SingleShot.h"
 #include "platform/services/ProximitySensor.h"
 #include "platform/services/SystemSound.h"
 
@@ -51,6 +54,18 @@ void TKKitDataCenter::setFriendsProvider(std::shared_ptr<TKIMFriendsFetcherDeleg
     providers().friends = std::move(provider);
 }
 
+namespace {
+// The completion a provider is handed: its first call answers, later ones do
+// nothing, and a provider that lets go of it unanswered answers with nothing.
+template <class Record>
+std::function<void(std::shared_ptr<Record>)> answeredOnce(std::function<void(std::shared_ptr<Record>)> completion) {
+    if (!completion) return nullptr;
+    auto once = std::make_shared<platform::SingleShotCall<std::shared_ptr<Record>>>(
+        platform::singleShotCall<std::shared_ptr<Record>>(std::move(completion), nullptr));
+    return [once](std::shared_ptr<Record> record) { once->answer([&](auto& answer) { answer(std::move(record)); }); };
+}
+}  // namespace
+
 void TKKitDataCenter::getUserInfoFromProviderWithUserId(const std::string& userId,
                                                         TKIMUserInfoFetcherDelegagte::UserCompletion completion) {
     std::shared_ptr<TKIMUserInfoFetcherDelegagte> provider;
@@ -58,7 +73,7 @@ void TKKitDataCenter::getUserInfoFromProviderWithUserId(const std::string& userI
         std::lock_guard lock(providers().mutex);
         provider = providers().user;
     }
-    if (provider) provider->getUserInfoWithUserId(userId, std::move(completion));
+    if (provider) provider->getUserInfoWithUserId(userId, answeredOnce(std::move(completion)));
 }
 
 void TKKitDataCenter::getGroupInfoWithGroupId(const std::string& groupId,
@@ -68,7 +83,7 @@ void TKKitDataCenter::getGroupInfoWithGroupId(const std::string& groupId,
         std::lock_guard lock(providers().mutex);
         provider = providers().group;
     }
-    if (provider) provider->getGroupInfoWithGroupId(groupId, std::move(completion));
+    if (provider) provider->getGroupInfoWithGroupId(groupId, answeredOnce(std::move(completion)));
 }
 
 std::vector<std::shared_ptr<TKUserInfo>> TKKitDataCenter::friendList() const {

@@ -42,7 +42,9 @@ class TKIMUserInfoFetcherDelegagte {
 public:
     using UserCompletion = std::function<void(std::shared_ptr<TKUserInfo>)>;
     virtual ~TKIMUserInfoFetcherDelegagte() = default;
-    // Calls `completion` once with the user's record or with nothing.
+    // Calls `completion` once with the user's record or with nothing (the
+    // kit holds it to that: a second call does nothing, and a completion
+    // dropped uncalled answers with nothing).
     virtual void getUserInfoWithUserId(const std::string& userId, UserCompletion completion) = 0;
 };
 
@@ -93,7 +95,9 @@ public:
     static void setUserInfoProvider(std::shared_ptr<TKIMUserInfoFetcherDelegagte> provider);
     static void setGroupInfoProvider(std::shared_ptr<TKIMGroupInfoFetcherDelegate> provider);
     static void setFriendsProvider(std::shared_ptr<TKIMFriendsFetcherDelegate> provider);
-    // Forward to the provider; without one the completion never runs.
+    // Forward to the provider, which answers the completion once (a second
+    // answer is ignored; one dropped unanswered answers with nothing).
+    // Without a provider the completion never runs.
     static void getUserInfoFromProviderWithUserId(const std::string& userId,
                                                   TKIMUserInfoFetcherDelegagte::UserCompletion completion);
     static void getGroupInfoWithGroupId(const std::string& groupId,

@@ -158,7 +158,7 @@ void TKIMClient::connect(const std::optional<std::string>& token, std::shared_pt
         std::lock_guard<std::mutex> g(imState().mutex);
         imState().keptToken = token;
     }
-    connectTo(token->c_str(), new TKConnectAckListener(std::move(delegate), nullptr));
+    connectTo(token->c_str(), std::make_unique<TKConnectAckListener>(std::move(delegate), nullptr));
 }
 
 void TKIMClient::reconnect(std::shared_ptr<TKConnectDelegate> delegate) {
@@ -180,7 +180,7 @@ void TKIMClient::reconnect(CodeBlock completion) {
         if (completion) completion(kDiscoveryRefusedCode);
         return;
     }
-    connectTo(token->c_str(), new TKConnectAckListener(nullptr, std::move(completion)));
+    connectTo(token->c_str(), std::make_unique<TKConnectAckListener>(nullptr, std::move(completion)));
 }
 
 void TKIMClient::disconnect() {

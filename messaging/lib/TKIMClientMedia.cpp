@@ -39,7 +39,8 @@ std::shared_ptr<TKMessage> TKIMClient::uploadMediaFile(const std::string& target
     }
     tkdetail::EncodedContent local = tkdetail::encodeContent(*content);
     if (local.json) UpdateContent(id, local.json->c_str());
-    auto* listener = new TKUploadFileListener(std::move(delegate), m, std::move(userInfo), conversationType);
+    auto listener =
+        std::make_unique<TKUploadFileListener>(std::move(delegate), m, std::move(userInfo), conversationType);
     std::optional<std::string> data = TKUtilities::compressedImageAndScalingSize_targetSize_percent(
         content->originalImage, platform::Size{kUploadSide, kUploadSide}, kUploadQuality);
     if (!TokaloClient::Instance()) {
@@ -48,18 +49,18 @@ std::shared_ptr<TKMessage> TKIMClient::uploadMediaFile(const std::string& target
         return m;
     }
     SendFileWithUrl(targetId.c_str(), category, kImageFileType, data ? data->data() : nullptr,
-                    data ? static_cast<int64_t>(data->size()) : 0, listener);
+                    data ? static_cast<int64_t>(data->size()) : 0, std::move(listener));
     return m;
 }
 
 void TKIMClient::downloadMedia(uint64_t conversationType, const std::string& targetId, int32_t mediaType,
                                const std::optional<std::string>& imageUrl,
                                std::shared_ptr<TKDownloadMediaDelegate> delegate, TKObject object) {
-    auto* listener = new TKDownFileListener(std::move(delegate), std::move(object), mediaType);
+    auto listener = std::make_unique<TKDownFileListener>(std::move(delegate), std::move(object), mediaType);
     if (!TokaloClient::Instance()) {
         listener->OnComplete(tk_code::kNoClient, "");
         return;
     }
     DownFileWithUrl(targetId.empty() ? nullptr : targetId.c_str(), static_cast<int32_t>(conversationType), mediaType,
-                    imageUrl ? imageUrl->c_str() : "", listener);
+                    imageUrl ? imageUrl->c_str() : "", std::move(listener));
 }

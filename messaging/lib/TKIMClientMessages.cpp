@@ -60,7 +60,7 @@ std::shared_ptr<TKMessage> send(uint64_t type, const std::string& targetId, std:
     auto m = TKMessage::initWithType(type, targetId, TKMessageDirectionSend, 0, content);
     m->senderUserId = tkdetail::currentUserId();
     m->sentStatus = TKSentStatusSending;
-    auto* listener = new TKSendMessageListener(std::move(delegate), std::move(object));
+    auto listener = std::make_unique<TKSendMessageListener>(std::move(delegate), std::move(object));
     tkdetail::EncodedContent encoded = tkdetail::encodeContent(*content);
     m->objectName = encoded.objectName.value_or("");
     bool store = rule == StoreRule::Always || (content->klass().persistentFlag.value_or(0) & TKPersistentStore);
@@ -72,7 +72,7 @@ std::shared_ptr<TKMessage> send(uint64_t type, const std::string& targetId, std:
     }
     m->messageId = id;
     listener->setMessage(m);
-    tkdetail::sendThroughCore(targetId, category(type), encoded, id, listener);
+    tkdetail::sendThroughCore(targetId, category(type), encoded, id, std::move(listener));
     return m;
 }
 }  // namespace

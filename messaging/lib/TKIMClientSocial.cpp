@@ -2,6 +2,8 @@
 // and user information.
 #include "messaging/lib/TKGroup.h"
 #include "messaging/lib/TKIMClient.h"
+
+#include <memory>
 #include "messaging/lib/TKIMListeners.h"
 #include "messaging/lib/detail/TKIMState.h"
 #include "platform/Text.h"
@@ -53,7 +55,7 @@ void TKIMClient::syncGroups(const std::vector<std::shared_ptr<TKGroup>>& groups,
         entries.push_back(*e);
     }
     SyncGroups(entries.data(), static_cast<int>(entries.size()),
-               new TKGroupOperationListener(std::move(completion), std::move(error)));
+               std::make_unique<TKGroupOperationListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::joinGroup(const std::string& groupId, const std::optional<std::string>& groupName,
@@ -62,7 +64,7 @@ void TKIMClient::joinGroup(const std::string& groupId, const std::optional<std::
     if (groupId.empty()) return;
     auto e = entry(groupId, groupName.value_or(""));
     if (!e) return refuse(error);
-    JoinGroup(*e, new TKGroupOperationListener(std::move(completion), std::move(error)));
+    JoinGroup(*e, std::make_unique<TKGroupOperationListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::quitGroup(const std::string& groupId, VoidBlock completion, ErrorBlock error) {
@@ -70,7 +72,7 @@ void TKIMClient::quitGroup(const std::string& groupId, VoidBlock completion, Err
     if (groupId.empty()) return;
     auto e = entry(groupId, "");
     if (!e) return refuse(error);
-    QuitGroup(*e, new TKGroupOperationListener(std::move(completion), std::move(error)));
+    QuitGroup(*e, std::make_unique<TKGroupOperationListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::joinChatRoom(const std::string& chatRoomId, int32_t messageCount, VoidBlock completion,
@@ -78,7 +80,7 @@ void TKIMClient::joinChatRoom(const std::string& chatRoomId, int32_t messageCoun
     if (!coreStarted()) return;
     if (chatRoomId.empty() || messageCount < 0) return;
     JoinChatRoom(chatRoomId.c_str(), TKConversationTypeChatRoom, messageCount,
-                 new TKChatRoomOperationListener(std::move(completion), std::move(error)));
+                 std::make_unique<TKChatRoomOperationListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::quitChatRoom(const std::string& chatRoomId, VoidBlock completion, ErrorBlock error) {
@@ -87,20 +89,21 @@ void TKIMClient::quitChatRoom(const std::string& chatRoomId, VoidBlock completio
     // The room's history is cleared by the core once the server accepts the
     // quit, never before: a refused quit keeps it.
     QuitChatRoom(chatRoomId.c_str(), TKConversationTypeChatRoom,
-                 new TKChatRoomOperationListener(std::move(completion), std::move(error)));
+                 std::make_unique<TKChatRoomOperationListener>(std::move(completion), std::move(error)));
 }
 
 // ---- Discussions ---------------------------------------------------------------------------
 
 namespace {
-void create(const std::string& name, const std::vector<std::string>& userIdList, TKCreateDiscussionListener* listener) {
+void create(const std::string& name, const std::vector<std::string>& userIdList,
+            std::unique_ptr<TKCreateDiscussionListener> listener) {
     auto entries = userEntries(userIdList);
     if (!entries) {
         listener->OnError(tk_code::kParameterError);
         return;
     }
     std::string cut = platform::utf16Prefix(name, TKIMClient::kDiscussionNameOnCreate);
-    CreateInviteDiscussion(cut.c_str(), entries->data(), static_cast<int>(entries->size()), listener);
+    CreateInviteDiscussion(cut.c_str(), entries->data(), static_cast<int>(entries->size()), std::move(listener));
 }
 }  // namespace
 
@@ -108,14 +111,14 @@ void TKIMClient::createDiscussion(const std::string& name, const std::vector<std
                                   DiscussionBlock completion, ErrorBlock error) {
     if (!coreStarted()) return;
     if (name.empty() || userIdList.empty()) return;
-    create(name, userIdList, new TKCreateDiscussionListener(std::move(completion), std::move(error)));
+    create(name, userIdList, std::make_unique<TKCreateDiscussionListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::createDiscussion(const std::string& name, const std::vector<std::string>& userIdList,
                                   std::shared_ptr<TKCreateDiscussionDelegate> delegate, TKObject object) {
     if (!coreStarted()) return;
     if (name.empty() || userIdList.empty()) return;
-    create(name, userIdList, new TKCreateDiscussionListener(std::move(delegate), std::move(object)));
+    create(name, userIdList, std::make_unique<TKCreateDiscussionListener>(std::move(delegate), std::move(object)));
 }
 
 void TKIMClient::addMemberToDiscussion(const std::string& discussionId, const std::vector<std::string>& userIdList,
@@ -126,7 +129,7 @@ void TKIMClient::addMemberToDiscussion(const std::string& discussionId, const st
     if (!entries) return refuse(error);
     InviteMemberToDiscussion(
         discussionId.c_str(), entries->data(), static_cast<int>(entries->size()),
-        new TKOperateDiscussionListener(discussionId, "", std::move(completion), std::move(error)));
+        std::make_unique<TKOperateDiscussionListener>(discussionId, "", std::move(completion), std::move(error)));
 }
 
 void TKIMClient::removeMemberFromDiscussion(const std::string& discussionId, const std::string& userId,
@@ -135,21 +138,21 @@ void TKIMClient::removeMemberFromDiscussion(const std::string& discussionId, con
     if (discussionId.empty() || userId.empty()) return;
     RemoveMemberFromDiscussion(
         discussionId.c_str(), userId.c_str(),
-        new TKOperateDiscussionListener(discussionId, "", std::move(completion), std::move(error)));
+        std::make_unique<TKOperateDiscussionListener>(discussionId, "", std::move(completion), std::move(error)));
 }
 
 void TKIMClient::quitDiscussion(const std::string& discussionId, DiscussionBlock completion, ErrorBlock error) {
     if (!coreStarted()) return;
     if (discussionId.empty()) return;
-    QuitDiscussion(discussionId.c_str(),
-                   new TKOperateDiscussionListener(discussionId, "quit", std::move(completion), std::move(error)));
+    QuitDiscussion(discussionId.c_str(), std::make_unique<TKOperateDiscussionListener>(
+                                             discussionId, "quit", std::move(completion), std::move(error)));
 }
 
 void TKIMClient::getDiscussion(const std::string& discussionId, DiscussionBlock completion, ErrorBlock error) {
     if (!coreStarted()) return;
     if (discussionId.empty()) return;
     GetDiscussionInfo(discussionId.c_str(), TKConversationTypeDiscussion, 0,
-                      new TKDiscussionInfoListener(std::move(completion), std::move(error)));
+                      std::make_unique<TKDiscussionInfoListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::getDiscussion(const std::string& discussionId, std::shared_ptr<TKGetDiscussionDelegate> delegate,
@@ -158,13 +161,13 @@ void TKIMClient::getDiscussion(const std::string& discussionId, std::shared_ptr<
     if (discussionId.empty()) return;
     bool fetch = imState().fetchDiscussionFromServer.exchange(false);
     GetDiscussionInfo(discussionId.c_str(), TKConversationTypeDiscussion, fetch ? 1 : 0,
-                      new TKDiscussionInfoListener(std::move(delegate), std::move(object)));
+                      std::make_unique<TKDiscussionInfoListener>(std::move(delegate), std::move(object)));
 }
 
 void TKIMClient::refreshDiscussion(const std::string& discussionId, DiscussionBlock completion, ErrorBlock error) {
     if (!coreStarted()) return;
     GetDiscussionInfo(discussionId.c_str(), TKConversationTypeDiscussion, 1,
-                      new TKDiscussionInfoListener(std::move(completion), std::move(error)));
+                      std::make_unique<TKDiscussionInfoListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::setDiscussionName(const std::string& discussionId, const std::optional<std::string>& name,
@@ -174,7 +177,7 @@ void TKIMClient::setDiscussionName(const std::string& discussionId, const std::o
     std::optional<std::string> cut;
     if (name) cut = platform::utf16Prefix(*name, kDiscussionNameOnRename);
     RenameDiscussion(discussionId.c_str(), cut ? cut->c_str() : nullptr,
-                     new TKOperationAckListener(std::move(completion), std::move(error)));
+                     std::make_unique<TKOperationAckListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::setDiscussionInviteStatus(const std::string& discussionId, bool isOpen, VoidBlock completion,
@@ -182,7 +185,7 @@ void TKIMClient::setDiscussionInviteStatus(const std::string& discussionId, bool
     if (!coreStarted()) return;
     if (discussionId.empty()) return;
     SetInviteStatus(discussionId.c_str(), isOpen ? 0 : 1,
-                    new TKSetInviteStatusListener(discussionId, std::move(completion), std::move(error)));
+                    std::make_unique<TKSetInviteStatusListener>(discussionId, std::move(completion), std::move(error)));
 }
 
 // ---- Push blocking, blacklist, quiet hours -------------------------------------------
@@ -192,7 +195,7 @@ void TKIMClient::setConversationNotificationStatus(uint64_t conversationType, co
     if (!coreStarted()) return;
     if (targetId.empty()) return;
     BlockGroup(targetId.c_str(), static_cast<int>(conversationType), isBlocked ? 1 : 0,
-               new TKStatusAckListener(std::move(completion), std::move(error)));
+               std::make_unique<TKStatusAckListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::getConversationNotificationStatus(uint64_t conversationType, const std::string& targetId,
@@ -200,47 +203,52 @@ void TKIMClient::getConversationNotificationStatus(uint64_t conversationType, co
     if (!coreStarted()) return;
     if (targetId.empty()) return;
     GetBlockPush(targetId.c_str(), static_cast<int>(conversationType), 0,
-                 new TKStatusAckListener(std::move(completion), std::move(error)));
+                 std::make_unique<TKStatusAckListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::addToBlacklist(const std::string& userId, VoidBlock completion, ErrorBlock error) {
     if (!coreStarted()) return;
     if (userId.empty()) return;
-    ::addToBlacklist(userId.c_str(), new TKBlackListOperationListener(std::move(completion), std::move(error)));
+    ::addToBlacklist(userId.c_str(),
+                     std::make_unique<TKBlackListOperationListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::removeFromBlacklist(const std::string& userId, VoidBlock completion, ErrorBlock error) {
     if (!coreStarted()) return;
     if (userId.empty()) return;
-    ::removeFromBlacklist(userId.c_str(), new TKBlackListOperationListener(std::move(completion), std::move(error)));
+    ::removeFromBlacklist(userId.c_str(),
+                          std::make_unique<TKBlackListOperationListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::getBlacklistStatus(const std::string& userId, std::function<void(int32_t)> completion,
                                     ErrorBlock error) {
     if (!coreStarted()) return;
     if (userId.empty()) return;
-    ::getBlacklistStatus(userId.c_str(), new TKBlackListStatusListener(std::move(completion), std::move(error)));
+    ::getBlacklistStatus(userId.c_str(),
+                         std::make_unique<TKBlackListStatusListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::getBlacklist(std::function<void(std::optional<std::vector<std::string>>)> completion,
                               ErrorBlock error) {
     if (!coreStarted()) return;
-    ::getBlacklist(new TKBlacklistInfoListener(std::move(completion), std::move(error)));
+    ::getBlacklist(std::make_unique<TKBlacklistInfoListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::setConversationNotificationQuietHours(const std::optional<std::string>& startTime, int32_t spanMins,
                                                        VoidBlock completion, ErrorBlock error) {
-    AddPushSetting(startTime ? startTime->c_str() : nullptr, spanMins,
-                   new TKPublishAckPushSettiongOperationListener(std::move(completion), std::move(error)));
+    AddPushSetting(
+        startTime ? startTime->c_str() : nullptr, spanMins,
+        std::make_unique<TKPublishAckPushSettiongOperationListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::removeConversationNotificationQuietHours(VoidBlock completion, ErrorBlock error) {
-    RemovePushSetting(new TKPublishAckPushSettiongOperationListener(std::move(completion), std::move(error)));
+    RemovePushSetting(
+        std::make_unique<TKPublishAckPushSettiongOperationListener>(std::move(completion), std::move(error)));
 }
 
 void TKIMClient::getConversationNotificationQuietHours(
     std::function<void(std::optional<std::string>, int32_t)> completion, ErrorBlock error) {
-    QueryPushSetting(new TKPushSettingOperationListener(std::move(completion), std::move(error)));
+    QueryPushSetting(std::make_unique<TKPushSettingOperationListener>(std::move(completion), std::move(error)));
 }
 
 // ---- User info --------------------------------------------------------------------------------
@@ -248,12 +256,12 @@ void TKIMClient::getConversationNotificationQuietHours(
 void TKIMClient::getUserInfo(const std::string& userId, UserInfoBlock completion, ErrorBlock error) {
     if (!coreStarted()) return;
     if (userId.empty()) return;
-    GetUserInfo(userId.c_str(), new TKUserInfoOutputListener(std::move(completion), std::move(error)), 0);
+    GetUserInfo(userId.c_str(), std::make_unique<TKUserInfoOutputListener>(std::move(completion), std::move(error)), 0);
 }
 
 void TKIMClient::getUserInfo(const std::string& userId, std::shared_ptr<TKGetUserInfoDelegate> delegate,
                              TKObject object) {
     if (!coreStarted()) return;
     if (userId.empty()) return;
-    GetUserInfo(userId.c_str(), new TKUserInfoOutputListener(std::move(delegate), std::move(object)), 0);
+    GetUserInfo(userId.c_str(), std::make_unique<TKUserInfoOutputListener>(std::move(delegate), std::move(object)), 0);
 }

@@ -33,7 +33,6 @@ void TKConnectAckListener::OnConnectAck(int code, const char* userId) {
             delegate_->responseConnectError(code == 3002 ? TKIMClient::kDiscoveryRefusedCode : code);
             imState().connected = false;
         }
-        delete this;
         return;
     }
     userId_ = text(userId);
@@ -47,7 +46,10 @@ void TKConnectAckListener::OnConnectAck(int code, const char* userId) {
         TKUtilities::applicationDocumentsDirectory() + "/" + SafePathComponent(userId_) + "/TKImageCache";
     if (!platform::fs_util::exists(cache)) platform::fs_util::createDirectories(cache);
     TKUtilities::excludeBackupKeyForURL(cache);
-    GetUserInfo(userId_.c_str(), this, 0);
+    // The profile comes with an answer of its own; this one is over.
+    auto profile = std::make_unique<TKConnectAckListener>(delegate_, nullptr);
+    profile->userId_ = userId_;
+    GetUserInfo(userId_.c_str(), Answer<UserInfoListener>(std::move(profile)), 0);
 }
 
 void TKConnectAckListener::OnResponse(const char* userId, const char* name, const char* portraitUri) {
@@ -68,7 +70,6 @@ void TKConnectAckListener::connected(const std::string& userId) {
         imState().connected = true;
         delegate_->responseConnectSuccess(userId);
     }
-    delete this;
 }
 
 TKExceptionListener& TKExceptionListener::shared() {
@@ -169,7 +170,6 @@ void TKReceiveMessageListener::OnReceived(CMessageInfo* record, int left) {
 void TKSendMessageListener::OnPublishAck(int status) {
     if (status == tk_code::kNetUnavailable) TKIMClient::sharedTKIMClient().reconnect([](int32_t) {});
     if (delegate_) delegate_->responseSendMessageStatus(status, message_ ? message_->messageId : 0, object_);
-    delete this;
 }
 
 // ---- Media ------------------------------------------------------------------------------
@@ -184,18 +184,16 @@ void TKUploadFileListener::OnComplete(int code, const char* t) {
         SetSendStatus(message_->messageId, TKSentStatusFailed);
         message_->sentStatus = TKSentStatusFailed;
         if (delegate_) delegate_->responseError(code, message_->messageId, object_);
-        delete this;
         return;
     }
     auto image = std::dynamic_pointer_cast<TKImageMessage>(message_->content);
     if (image) image->imageUrl = text(t);
     tkdetail::EncodedContent encoded = tkdetail::encodeContent(*message_->content);
     if (encoded.json) UpdateContent(message_->messageId, encoded.json->c_str());
-    auto* sender = new TKSendMessageListener(delegate_, object_);
+    auto sender = std::make_unique<TKSendMessageListener>(delegate_, object_);
     sender->setMessage(message_);
     tkdetail::sendThroughCore(message_->targetId, static_cast<int32_t>(conversationType_), encoded, message_->messageId,
-                              sender);
-    delete this;
+                              std::move(sender));
 }
 
 void TKDownFileListener::OnProgress(int percent) {
@@ -209,7 +207,6 @@ void TKDownFileListener::OnComplete(int code, const char* t) {
         else
             delegate_->responseError(code, object_);
     }
-    delete this;
 }
 
 // ---- Shared by the send paths ---------------------------------------------------------
@@ -243,7 +240,7 @@ EncodedContent encodeContent(const TKMessageContent& content) {
 }
 
 void sendThroughCore(const std::string& targetId, int32_t categoryId, const EncodedContent& encoded, int64_t messageId,
-                     TKSendMessageListener* listener) {
+                     std::unique_ptr<TKSendMessageListener> listener) {
     if (!encoded.objectName || !encoded.json) {
         SetSendStatus(messageId, TKSentStatusFailed);
         listener->OnPublishAck(tk_code::kParameterError);
@@ -254,7 +251,7 @@ void sendThroughCore(const std::string& targetId, int32_t categoryId, const Enco
         return;
     }
     SendMessage(targetId.c_str(), categoryId, 3, encoded.objectName->c_str(), encoded.json->c_str(),
-                encoded.pushText ? encoded.pushText->c_str() : nullptr, messageId, listener);
+                encoded.pushText ? encoded.pushText->c_str() : nullptr, messageId, std::move(listener));
 }
 
 }  // namespace tkdetail

@@ -4,12 +4,13 @@
 // (NUL-terminated texts, numbers, core records) into library objects and a
 // delegate call or a callback.
 //
-// One-shot adapters are made with new by one TKIMClient method, handed to one
-// entry function, called once on one of their result operations (the connect
-// and discussion adapters may start a second request with themselves) and
-// delete themselves after their final call; they retain what they hold. The
-// process-wide adapters (exception, receive, environment) live for the whole
-// process.
+// One-shot adapters are made by one TKIMClient method and handed over to one
+// entry function as the request's Answer (Listeners.h): the core answers
+// each exactly once (100 "channel was freed!" when the request goes
+// unanswered) and frees it after its answer. An adapter whose answer starts a
+// further request (connect, upload, discussion) hands that request an
+// adapter of its own. The process-wide adapters (exception, receive,
+// environment) live for the whole process.
 //
 // Thread contract: an adapter runs on the thread the core calls it on, never
 // switches threads and holds no lock while calling out. A one-shot adapter is
@@ -305,5 +306,5 @@ EncodedContent encodeContent(const TKMessageContent& content);
 // sent: its stored row is marked failed (20) and the listener hears 10002; no
 // client: 10000.
 void sendThroughCore(const std::string& targetId, int32_t categoryId, const EncodedContent& encoded, int64_t messageId,
-                     TKSendMessageListener* listener);
+                     std::unique_ptr<TKSendMessageListener> listener);
 }  // namespace tkdetail

@@ -23,7 +23,6 @@ void TKPublishAckBlockListener::OnPublishAck(int status) {
     } else if (completion_) {
         completion_();
     }
-    delete this;
 }
 
 std::shared_ptr<TKDiscussion> TKDiscussionInfoListener::discussionOfRecord(const CDiscussionRecord& r) {
@@ -35,13 +34,11 @@ void TKDiscussionInfoListener::OnDiscussionInfo(const CDiscussionRecord& record)
     auto discussion = discussionOfRecord(record);
     if (delegate_) delegate_->responseDiscussionInfoSuccess(discussion, object_);
     if (completion_) completion_(discussion);
-    delete this;
 }
 
 void TKDiscussionInfoListener::OnError(int code) {
     if (delegate_) delegate_->responseDiscussionInfoError(code, object_);
     if (error_) error_(code);
-    delete this;
 }
 
 void TKCreateDiscussionListener::OnCreated(const char* discussionId) {
@@ -51,7 +48,6 @@ void TKCreateDiscussionListener::OnCreated(const char* discussionId) {
     auto completion = completion_;
     auto error = error_;
     std::string id = discussionId ? discussionId : "";
-    delete this;
     TKIMClient::sharedTKIMClient().refreshDiscussion(
         id,
         [delegate, object, completion](std::shared_ptr<TKDiscussion> d) {
@@ -67,25 +63,21 @@ void TKCreateDiscussionListener::OnCreated(const char* discussionId) {
 void TKCreateDiscussionListener::OnError(int code) {
     if (delegate_) delegate_->responseCreateDiscussionError(code);
     if (error_) error_(code);
-    delete this;
 }
 
 void TKOperateDiscussionListener::OnPublishAck(int status) {
     if (status != 0) {
         if (error_) error_(status);
-        delete this;
         return;
     }
     imState().fetchDiscussionFromServer = true;
     if (marker_ == "quit") {
         if (completion_) completion_(nullptr);
-        delete this;
         return;
     }
     std::string id = discussionId_;
     auto completion = completion_;
     auto error = error_;
-    delete this;
     TKIMClient::sharedTKIMClient().refreshDiscussion(id, completion, error);
 }
 
@@ -99,7 +91,6 @@ void TKSetInviteStatusListener::OnPublishAck(int status) {
             error_(status);
         }
     }
-    delete this;
 }
 
 void TKStatusAckListener::OnAck(int status, int value) {
@@ -108,7 +99,6 @@ void TKStatusAckListener::OnAck(int status, int value) {
     } else if (completion_) {
         completion_(value == 0);
     }
-    delete this;
 }
 
 void TKBlackListStatusListener::OnAck(int status, int value) {
@@ -117,34 +107,28 @@ void TKBlackListStatusListener::OnAck(int status, int value) {
     } else if (completion_) {
         completion_(value);
     }
-    delete this;
 }
 
 void TKBlacklistInfoListener::OnBlacklistInfo(const char* userIds) {
     if (completion_) completion_(userIds ? std::optional<std::vector<std::string>>(lines(userIds)) : std::nullopt);
-    delete this;
 }
 
 void TKBlacklistInfoListener::OnError(int code) {
     if (error_) error_(code);
-    delete this;
 }
 
 void TKPushSettingOperationListener::OnPushSetting(const char* startTime, int spanMinutes) {
     if (completion_) completion_(optText(startTime), spanMinutes);
-    delete this;
 }
 
 void TKPushSettingOperationListener::OnError(int code) {
     if (error_) error_(code);
-    delete this;
 }
 
 void TKUserInfoOutputListener::OnResponse(const char* userId, const char* name, const char* portraitUri) {
     auto user = TKUserInfo::initWithUserId(userId ? userId : "", optText(name), optText(portraitUri));
     if (delegate_) delegate_->responseGetUserInfoSuccess(user);
     if (completion_) completion_(user);
-    delete this;
 }
 
 void TKUserInfoOutputListener::OnError(int code) {
@@ -152,5 +136,4 @@ void TKUserInfoOutputListener::OnError(int code) {
         if (delegate_) delegate_->responseGetUserInfoError(code);
         if (error_) error_(code);
     }
-    delete this;
 }

@@ -5,6 +5,6 @@
 void CAckCommand::Complete() {
     const int status = Status();
     if (status == tk_code::kOk && client_ && client_->Store().IsOpen()) OnAccepted(client_->Store());
-    if (listener_) listener_->OnPublishAck(status);
-    delete this;
+    listener_.answer(&PublishAckListener::OnPublishAck, status);
+    Retire();
 }

@@ -1,7 +1,7 @@
 // CAckCommand: the shape shared by the server commands whose answer is a
 // status alone, told to a PublishAckListener: on status 0 (and with the
 // user's store open) the command makes its store change, then the listener
-// hears the status unchanged and the command deletes itself.
+// hears the status unchanged and the command retires.
 //
 // Thread contract: as CCommand (CCommand.h).
 #pragma once
@@ -20,5 +20,5 @@ protected:
     // The store change of an accepted request; runs only with the store open.
     virtual void OnAccepted(CStorage& store) { (void)store; }
 
-    PublishAckListener* listener_ = nullptr;
+    Answer<PublishAckListener> listener_;
 };

@@ -1,7 +1,10 @@
 #include "protocol-stack/tksdk/CCommand.h"
 
 #include <cctype>
+#include <map>
+#include <mutex>
 
+#include "platform/ThreadSafety.h"
 #include "protocol-stack/tksdk/Listeners.h"
 #include "protocol-stack/tksdk/TokaloClient.h"
 #include "protocol-stack/tksdk/WireCodec.h"
@@ -46,6 +49,52 @@ void CCommand::SetClient(TokaloClient* client) {
     client_ = client;
     channel_ = client->Channel();
     userId_ = client->CurrentUserId();
+}
+
+namespace {
+// The commands started and not yet retired. Never destroyed: a transfer may
+// end while the process exits.
+struct Started {
+    platform::Mutex mutex;
+    std::map<const CCommand*, std::unique_ptr<CCommand>> commands GUARDED_BY(mutex);
+};
+Started& started() {
+    static Started* list = new Started();
+    return *list;
+}
+}  // namespace
+
+void CCommand::Launch(std::unique_ptr<CCommand> command) {
+    if (CCommand* c = Adopt(std::move(command))) c->Encode();
+}
+
+CCommand* CCommand::Adopt(std::unique_ptr<CCommand> command) {
+    CCommand* raw = command.get();
+    if (!raw) return nullptr;
+    Started& list = started();
+    platform::MutexLock g(list.mutex);
+    list.commands.emplace(raw, std::move(command));
+    return raw;
+}
+
+std::size_t CCommand::StartedCount() {
+    Started& list = started();
+    platform::MutexLock g(list.mutex);
+    return list.commands.size();
+}
+
+void CCommand::Retire() {
+    std::unique_ptr<CCommand> done;
+    {
+        Started& list = started();
+        platform::MutexLock g(list.mutex);
+        auto it = list.commands.find(this);
+        if (it == list.commands.end()) return;
+        done = std::move(it->second);
+        list.commands.erase(it);
+    }
+    // Freed here, outside the lock: a listener answered as the command goes
+    // may start another command.
 }
 
 uint64_t CCommand::HandOver() {

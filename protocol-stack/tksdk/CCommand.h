@@ -2,11 +2,18 @@
 // server. A command sends itself through the transport (SendPublish or
 // SendQuery) with itself as the callback; the transport later hands it the
 // answer payload (Callme) and the result (Error) on its thread. The command
-// then decodes the answer, reports to its listener and deletes itself.
+// then decodes the answer and answers its listener once (an Answer,
+// Listeners.h).
 //
-// Lifecycle: new -> SetClient -> SetArgs (per command) -> Encode; after
-// Encode returns the creator never touches the command again. Error runs
-// Decode on status 0 and Complete in every case; Complete reports and deletes.
+// Ownership: the core owns every command from its start to its last answer
+// (a list of commands started, kept apart from any client so that a transfer
+// ending after its client still finds it).
+// Lifecycle: make_unique -> SetClient -> SetArgs (per command) -> Launch
+// (takes it and calls Encode); the creator never touches the command again.
+// Error runs Decode on status 0 and Complete in every case; Complete answers
+// and, when nothing more is to be sent, calls Retire, which frees the
+// command. A command freed without having answered answers its listener 100
+// as it goes (Answer, Listeners.h).
 // An answer whose payload does not parse is a failure: Decode returns false
 // and Complete sees status 903 ("no payload"), never 0.
 //
@@ -23,7 +30,9 @@
 // when the send fails before reaching the transport (no channel).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +58,14 @@ public:
     // Decode on 0 (a failed decode turns the status into 903); then Complete.
     void Error(int code, const char* text) override;
 
+    // Takes a command whose client and arguments are set and sends it
+    // (Encode): the core owns it until it retires.
+    static void Launch(std::unique_ptr<CCommand> command);
+    // Takes a command without sending it; the caller drives it.
+    static CCommand* Adopt(std::unique_ptr<CCommand> command);
+    // The commands started and not yet retired.
+    static std::size_t StartedCount();
+
     // Takes the client's channel and current user id; null does nothing.
     virtual void SetClient(TokaloClient* client);
     // Sets the status and server time, decodes, completes: Error without the
@@ -58,7 +75,7 @@ public:
     virtual void Encode() = 0;
     // Reads the answer payload; false when it cannot be used.
     virtual bool Decode() = 0;
-    // Reports the status and deletes the command.
+    // Reports the status and retires the command (or sends its next step).
     virtual void Complete() = 0;
 
     int32_t Status() const { return status_; }
@@ -76,6 +93,10 @@ protected:
 
     // Parses the kept answer payload into `answer` (decodeBody, WireCodec.h).
     bool DecodeAnswer(google::protobuf::MessageLite& answer) const;
+
+    // The command has given its last answer and sends nothing more: it is
+    // freed. Nothing of the command may be touched afterwards.
+    void Retire();
 
     const char* PayloadData() const { return payload_.data(); }
     int32_t PayloadLength() const { return payloadLength_; }

@@ -37,7 +37,7 @@ void CCreateInviteDiscussionCommand::SetArgs(std::unique_ptr<CCreateInviteDiscus
     if (!args) return;
     name_ = std::move(args->name);
     userIds_ = std::move(args->userIds);
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CCreateInviteDiscussionCommand::Encode() {
@@ -81,13 +81,13 @@ void CCreateInviteDiscussionCommand::Complete() {
         if (client_ && client_->Store().IsOpen()) client_->Store().SaveGroupInfo(createdId_, TK_DISCUSSION, record);
         TkLog(140, "discussionId:%s\n", createdId_.c_str());
     }
-    if (listener_) {
+    listener_.answer([&](CreateDiscussionListener& l) {
         if (phase_ == 1 && status == tk_code::kOk)
-            listener_->OnCreated(createdId_.c_str());
+            l.OnCreated(createdId_.c_str());
         else
-            listener_->OnError(status);
-    }
-    delete this;
+            l.OnError(status);
+    });
+    Retire();
 }
 
 // ---- Invite members ------------------------------------------------------------------
@@ -96,7 +96,7 @@ void CInviteMemberDiscussionCommand::SetArgs(std::unique_ptr<CInviteMemberDiscus
     if (!args) return;
     discussionId_ = std::move(args->discussionId);
     userIds_ = std::move(args->userIds);
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CInviteMemberDiscussionCommand::Encode() {
@@ -115,7 +115,7 @@ void CDiscussionInfoCommand::SetArgs(std::unique_ptr<CDiscussionInfoArgs> args) 
     if (discussionId_.empty()) discussionId_ = userId_;
     categoryId_ = args->categoryId;
     fetchRemote_ = args->fetchRemote;
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CDiscussionInfoCommand::Encode() {
@@ -155,13 +155,13 @@ void CDiscussionInfoCommand::Complete() {
     const int status = cached_ ? tk_code::kOk : Status();
     if ((status == tk_code::kNotMember || status == tk_code::kNotMemberOther) && client_ && client_->Store().IsOpen())
         client_->Store().RemoveOwnMembership(discussionId_, TK_DISCUSSION);
-    if (listener_) {
+    listener_.answer([&](DiscussionInfoListener& l) {
         if (status == tk_code::kOk)
-            listener_->OnDiscussionInfo(record_);
+            l.OnDiscussionInfo(record_);
         else
-            listener_->OnError(status);
-    }
-    delete this;
+            l.OnError(status);
+    });
+    Retire();
 }
 
 // ---- Quit, rename, remove a member, invite status --------------------------------------
@@ -169,7 +169,7 @@ void CDiscussionInfoCommand::Complete() {
 void CQuitDiscussionCommand::SetArgs(std::unique_ptr<CQuitDiscussionArgs> args) {
     if (!args) return;
     discussionId_ = std::move(args->discussionId);
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CQuitDiscussionCommand::Encode() {
@@ -186,7 +186,7 @@ void CRenameDiscussionCommand::SetArgs(std::unique_ptr<CRenameDiscussionArgs> ar
     if (!args) return;
     discussionId_ = std::move(args->discussionId);
     name_ = std::move(args->name);
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CRenameDiscussionCommand::Encode() {
@@ -203,7 +203,7 @@ void CRemoveMemberDiscussionCommand::SetArgs(std::unique_ptr<CRemoveMemberDiscus
     if (!args) return;
     discussionId_ = std::move(args->discussionId);
     memberId_ = std::move(args->userId);
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CRemoveMemberDiscussionCommand::Encode() {
@@ -220,7 +220,7 @@ void CInviteStatusDiscussionCommand::SetArgs(std::unique_ptr<CInviteStatusDiscus
     if (!args) return;
     discussionId_ = std::move(args->discussionId);
     inviteStatus_ = args->inviteStatus;
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CInviteStatusDiscussionCommand::Encode() {

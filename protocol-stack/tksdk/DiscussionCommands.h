@@ -33,43 +33,43 @@ std::vector<std::string> UserIdsOf(const TargetEntry* entries, int count);
 struct CCreateInviteDiscussionArgs {
     std::string name;
     std::vector<std::string> userIds;
-    CreateDiscussionListener* listener = nullptr;
+    Answer<CreateDiscussionListener> listener;
 };
 
 struct CInviteMemberDiscussionArgs {
     std::string discussionId;
     std::vector<std::string> userIds;
-    PublishAckListener* listener = nullptr;
+    Answer<PublishAckListener> listener;
 };
 
 struct CDiscussionInfoArgs {
     std::string discussionId;
     int32_t categoryId = 0;
     int32_t fetchRemote = 0;
-    DiscussionInfoListener* listener = nullptr;
+    Answer<DiscussionInfoListener> listener;
 };
 
 struct CQuitDiscussionArgs {
     std::string discussionId;
-    PublishAckListener* listener = nullptr;
+    Answer<PublishAckListener> listener;
 };
 
 struct CRenameDiscussionArgs {
     std::string discussionId;
     std::string name;
-    PublishAckListener* listener = nullptr;
+    Answer<PublishAckListener> listener;
 };
 
 struct CRemoveMemberDiscussionArgs {
     std::string discussionId;
     std::string userId;
-    PublishAckListener* listener = nullptr;
+    Answer<PublishAckListener> listener;
 };
 
 struct CInviteStatusDiscussionArgs {
     std::string discussionId;
     int32_t inviteStatus = 0;
-    PublishAckListener* listener = nullptr;
+    Answer<PublishAckListener> listener;
 };
 
 // ---- Commands
@@ -85,7 +85,7 @@ private:
     std::string name_;
     std::string createdId_;
     std::vector<std::string> userIds_;
-    CreateDiscussionListener* listener_ = nullptr;
+    Answer<CreateDiscussionListener> listener_;
     uint8_t created_ = 0;
     int32_t phase_ = 0;  // 0 creating, 1 inviting
 };
@@ -116,7 +116,7 @@ private:
     int32_t fetchRemote_ = 0;
     CDiscussionRecord record_;
     uint8_t cached_ = 0;
-    DiscussionInfoListener* listener_ = nullptr;
+    Answer<DiscussionInfoListener> listener_;
 };
 
 class CQuitDiscussionCommand : public CAckCommand {

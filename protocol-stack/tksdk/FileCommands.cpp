@@ -56,7 +56,7 @@ void CSendFileCommand::SetArgs(std::unique_ptr<CSendFileArgs> args) {
     categoryId_ = args->categoryId;
     fileType_ = args->fileType;
     data_ = std::move(args->data);
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
     localPath_ = args->localPath;
     mimeType_ = MimeTypeOf(fileType_);
     key_ = MakeFileKey(fileType_);
@@ -114,14 +114,15 @@ void CSendFileCommand::Complete() {
         return;
     }
     if (status == tk_code::kOk && !cachePath_.empty()) AppendToFile(cachePath_, data_.data(), data_.size());
-    ImageListener* listener = listener_;
+    // Freed before its answer is given: the listener may start another transfer.
+    Answer<ImageListener> answer = std::move(listener_);
     std::string text = resultText_;
-    delete this;
-    if (listener) listener->OnComplete(status, text.c_str());
+    Retire();
+    answer.answer(&ImageListener::OnComplete, status, text.c_str());
 }
 
 void CSendFileCommand::OnProgress(int percent) {
-    if (listener_) listener_->OnProgress(percent);
+    if (ImageListener* l = listener_.target()) l->OnProgress(percent);
 }
 
 void CSendFileCommand::OnResult(int code, const char* text) {
@@ -132,12 +133,12 @@ void CSendFileCommand::OnResult(int code, const char* text) {
 // ---- Download ----------------------------------------------------------------
 
 void CDownFileCommand::SetArgs(const std::string& targetId, int32_t categoryId, int32_t mediaType,
-                               const std::string& url, ImageListener* listener, const std::string& localPath) {
+                               const std::string& url, Answer<ImageListener> listener, const std::string& localPath) {
     targetId_ = targetId;
     categoryId_ = categoryId;
     mediaType_ = mediaType;
     url_ = url;
-    listener_ = listener;
+    listener_ = std::move(listener);
     localPath_ = localPath;
     fileName_ = CacheFileNameOfUrl(url_);
     cachePath_ = TransferCachePath(localPath_, userId_, categoryId_, targetId_, mediaType_, fileName_);
@@ -171,7 +172,7 @@ void CDownFileCommand::Finished() {
 }
 
 void CDownFileCommand::OnProgress(int percent) {
-    if (listener_) listener_->OnProgress(percent);
+    if (ImageListener* l = listener_.target()) l->OnProgress(percent);
 }
 
 void CDownFileCommand::OnData(int64_t length, const char* bytes) {
@@ -200,17 +201,17 @@ void CDownFileCommand::OnResult(int code, const char* text) {
 }
 
 void CDownFileCommand::Complete() {
-    ImageListener* listener = listener_;
+    Answer<ImageListener> answer = std::move(listener_);
     int status = Status();
     std::string text = resultText_;
-    delete this;
-    if (listener) listener->OnComplete(status, text.c_str());
+    Retire();
+    answer.answer(&ImageListener::OnComplete, status, text.c_str());
 }
 
 // ---- Entries -------------------------------------------------------------------
 
 void SendFileWithUrl(const char* targetId, int categoryId, int mediaType, const char* data, int64_t length,
-                     ImageListener* listener) {
+                     Answer<ImageListener> listener) {
     TkLog(130, "CC-Biz:Call SendFileWithUrl() targetId[%s] categoryId[%d] nType[%d]  nl[%ld]\n\n",
           targetId ? targetId : "(null)", categoryId, mediaType, static_cast<long>(length));
     TokaloClient* client = TokaloClient::Instance();
@@ -222,23 +223,24 @@ void SendFileWithUrl(const char* targetId, int categoryId, int mediaType, const 
     args->categoryId = categoryId;
     args->fileType = mediaType;
     args->data.assign(data, static_cast<std::size_t>(length));
-    args->listener = listener;
+    args->listener = std::move(listener);
     args->localPath = client->LocalPath();
-    auto* command = new CSendFileCommand();
+    auto command = std::make_unique<CSendFileCommand>();
     command->SetClient(client);
     command->SetArgs(std::move(args));
-    command->Encode();
+    CCommand::Launch(std::move(command));
 }
 
-void DownFileWithUrl(const char* targetId, int categoryId, int mediaType, const char* url, ImageListener* listener) {
+void DownFileWithUrl(const char* targetId, int categoryId, int mediaType, const char* url,
+                     Answer<ImageListener> listener) {
     TkLog(131, "CC-Biz:Call DownFileWithUrl() targetId[%s] categoryId[%d] nType[%d] pszUrl[%s]\n",
           targetId ? targetId : "(null)", categoryId, mediaType, url ? url : "(null)");
     TokaloClient* client = TokaloClient::Instance();
     if (!listener) return;
     if (!client) return AnswerRefusal(listener, tk_code::kNoClient);
     if (!url || !targetId) return AnswerRefusal(listener, tk_code::kParameterError);
-    auto* command = new CDownFileCommand();
+    auto command = std::make_unique<CDownFileCommand>();
     command->SetClient(client);
-    command->SetArgs(targetId, categoryId, mediaType, url, listener, client->LocalPath());
-    command->Encode();
+    command->SetArgs(targetId, categoryId, mediaType, url, std::move(listener), client->LocalPath());
+    CCommand::Launch(std::move(command));
 }

@@ -7,7 +7,7 @@
 // - CDownFileCommand answers a download from the transfer cache when the file
 //   is there, else downloads it with the transport's DownloadFile into the
 //   cache.
-// Both report progress and one result to an ImageListener, then delete
+// Both report progress and one result to an ImageListener, then retire
 // themselves.
 //
 // Transfer cache path: <local path>/<user id>/Cache/<category name>/<target
@@ -55,7 +55,7 @@ struct CSendFileArgs {
     int32_t categoryId = 0;
     int32_t fileType = 0;
     std::string data;
-    ImageListener* listener = nullptr;
+    Answer<ImageListener> listener;
     std::string localPath;
 };
 
@@ -78,7 +78,7 @@ private:
     int32_t categoryId_ = 0;
     int32_t fileType_ = 0;
     std::string data_;
-    ImageListener* listener_ = nullptr;
+    Answer<ImageListener> listener_;
     std::string token_;
     std::string mimeType_;
     std::string key_;
@@ -93,7 +93,7 @@ private:
 class CDownFileCommand : public CCommand, public IUpdownCallback, public CThread {
 public:
     void SetArgs(const std::string& targetId, int32_t categoryId, int32_t mediaType, const std::string& url,
-                 ImageListener* listener, const std::string& localPath);
+                 Answer<ImageListener> listener, const std::string& localPath);
     void Encode() override;
     bool Decode() override { return true; }
     void Complete() override;
@@ -108,7 +108,7 @@ public:
 protected:
     // Answers from the cache, or downloads and waits for the result.
     void Run() override;
-    // Reports the result; the command is deleted.
+    // Reports the result; the command retires.
     void Finished() override;
 
 private:
@@ -126,7 +126,7 @@ private:
     std::condition_variable resultCv_;
     bool resultReady_ = false;
     int resultCode_ = 0;
-    ImageListener* listener_ = nullptr;
+    Answer<ImageListener> listener_;
 };
 
 // ---- Entries -------------------------------------------------------------------
@@ -138,9 +138,10 @@ private:
 // OnComplete(10000, ""); without a target, data or length OnComplete(10002,
 // "Parameter error!").
 void SendFileWithUrl(const char* targetId, int categoryId, int mediaType, const char* data, int64_t length,
-                     ImageListener* listener);
+                     Answer<ImageListener> listener);
 // Downloads `url` into the transfer cache (or answers from it): OnComplete(0,
 // local path) or OnComplete(code, text). Without a listener nothing happens;
 // without a client OnComplete(10000, ""); without url or target
 // OnComplete(10002, "Parameter error!").
-void DownFileWithUrl(const char* targetId, int categoryId, int mediaType, const char* url, ImageListener* listener);
+void DownFileWithUrl(const char* targetId, int categoryId, int mediaType, const char* url,
+                     Answer<ImageListener> listener);

@@ -37,7 +37,8 @@ void ClearChatRoom(CStorage& store, const std::string& chatRoomId) {
 
 // ---- Argument records ----------------------------------------------------------
 
-CGroupArgs::CGroupArgs(const TargetEntry* entries, int count, PublishAckListener* listener) : listener(listener) {
+CGroupArgs::CGroupArgs(const TargetEntry* entries, int count, Answer<PublishAckListener> listener)
+    : listener(std::move(listener)) {
     if (entries && count > 0) groups.assign(entries, entries + count);
     // Byte order of the ids, as strcmp compares them (std::string compares
     // its chars as unsigned, like strcmp).
@@ -46,7 +47,6 @@ CGroupArgs::CGroupArgs(const TargetEntry* entries, int count, PublishAckListener
 
 CGroupArgs::~CGroupArgs() {
     groups.clear();
-    listener = nullptr;
 }
 
 std::string GroupListDigest(const std::vector<TargetEntry>& sortedGroups) {
@@ -60,7 +60,7 @@ std::string GroupListDigest(const std::vector<TargetEntry>& sortedGroups) {
 void CSyncGroupCommand::SetArgs(std::unique_ptr<CGroupArgs> args) {
     if (!args) return;
     groups_ = std::move(args->groups);
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CSyncGroupCommand::Encode() {
@@ -93,8 +93,8 @@ void CSyncGroupCommand::Complete() {
     }
     if (phase_ == 1 && status == tk_code::kOk && client_ && client_->Store().IsOpen())
         client_->Store().SyncGroups(groups_);
-    if (listener_) listener_->OnPublishAck(status);
-    delete this;
+    listener_.answer(&PublishAckListener::OnPublishAck, status);
+    Retire();
 }
 
 // ---- Join and quit a group -------------------------------------------------------------
@@ -102,7 +102,7 @@ void CSyncGroupCommand::Complete() {
 void CJoinGroupCommand::SetArgs(std::unique_ptr<CGroupArgs> args) {
     if (!args) return;
     groups_ = std::move(args->groups);
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CJoinGroupCommand::Encode() {
@@ -135,7 +135,7 @@ void CJoinChatRoomCommand::SetArgs(std::unique_ptr<CChatRoomArgs> args) {
     chatRoomId_ = std::move(args->chatRoomId);
     categoryId_ = args->categoryId;
     messageCount_ = args->messageCount;
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CJoinChatRoomCommand::Encode() {
@@ -152,15 +152,15 @@ void CJoinChatRoomCommand::Complete() {
         client_->CancelChatCommand();
         client_->StartChatPull(0, messageCount_);
     }
-    if (listener_) listener_->OnPublishAck(status);
-    delete this;
+    listener_.answer(&PublishAckListener::OnPublishAck, status);
+    Retire();
 }
 
 void CQuitChatRoomCommand::SetArgs(std::unique_ptr<CChatRoomArgs> args) {
     if (!args) return;
     chatRoomId_ = std::move(args->chatRoomId);
     categoryId_ = args->categoryId;
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CQuitChatRoomCommand::Encode() {
@@ -178,6 +178,6 @@ void CQuitChatRoomCommand::Complete() {
             client_->CancelChatCommand();
         }
     }
-    if (listener_) listener_->OnPublishAck(status);
-    delete this;
+    listener_.answer(&PublishAckListener::OnPublishAck, status);
+    Retire();
 }

@@ -10,7 +10,7 @@
 //   cleared; a join makes the room the current one and pulls its newest
 //   messages; a quit forgets the room when it is the current one.
 // Each reports OnPublishAck(status) once to its (optional) listener and
-// deletes itself.
+// retires.
 //
 // Thread contract: as CCommand (CCommand.h). The argument records are plain
 // values handed over once.
@@ -28,11 +28,11 @@
 // names play no part), and the listener (not owned).
 class CGroupArgs {
 public:
-    CGroupArgs(const TargetEntry* groups, int count, PublishAckListener* listener);
+    CGroupArgs(const TargetEntry* groups, int count, Answer<PublishAckListener> listener);
     virtual ~CGroupArgs();
 
     std::vector<TargetEntry> groups;
-    PublishAckListener* listener;
+    Answer<PublishAckListener> listener;
 };
 
 // A chat room, its category (carried, not used: chat rooms are category 4),
@@ -40,14 +40,17 @@ public:
 // listener (not owned).
 class CChatRoomArgs {
 public:
-    CChatRoomArgs(std::string chatRoomId, int32_t categoryId, int32_t messageCount, PublishAckListener* listener)
-        : chatRoomId(std::move(chatRoomId)), categoryId(categoryId), messageCount(messageCount), listener(listener) {}
+    CChatRoomArgs(std::string chatRoomId, int32_t categoryId, int32_t messageCount, Answer<PublishAckListener> listener)
+        : chatRoomId(std::move(chatRoomId)),
+          categoryId(categoryId),
+          messageCount(messageCount),
+          listener(std::move(listener)) {}
     virtual ~CChatRoomArgs() = default;
 
     std::string chatRoomId;
     int32_t categoryId;
     int32_t messageCount;
-    PublishAckListener* listener;
+    Answer<PublishAckListener> listener;
 };
 
 // The digest the group synchronisation sends: the MD5, as 32 lower-case hex
@@ -65,7 +68,7 @@ public:
 
 private:
     std::vector<TargetEntry> groups_;
-    PublishAckListener* listener_ = nullptr;
+    Answer<PublishAckListener> listener_;
     uint8_t matched_ = 0;
     int32_t phase_ = 0;  // 0 comparing, 1 publishing the list
 };

@@ -2,11 +2,15 @@
 // caller (the object API), and the result codes those listeners receive.
 //
 // One-shot listeners hear exactly one result per call (a refused call's
-// included, AnswerRefusal below); long-lived ones
-// (message, exception, environment) are installed on the client and stay
-// until replaced. The core never owns or deletes a listener: the caller keeps
-// it alive until it has heard its result (one-shot) or until it is replaced
-// (long-lived).
+// included, AnswerRefusal below): the entries take them as an Answer (a
+// platform::SingleShot), which answers once and, when the request goes
+// unanswered (its client is destroyed with it in flight), answers 100
+// "channel was freed!" as it goes. A caller hands over either its own
+// listener (a plain pointer: it keeps the listener alive until it has heard
+// its result) or the listener itself (a std::unique_ptr: the core frees it
+// after its result). Long-lived listeners (message, exception, environment)
+// are installed on the client and stay until replaced; the core never owns
+// them.
 //
 // Thread contract: listeners are called on the transport's thread for server
 // answers and incoming messages, on the caller's thread for answers the core
@@ -17,6 +21,7 @@
 
 #include <cstdint>
 
+#include "platform/SingleShot.h"
 #include "protocol-stack/tksdk/CStorage.h"
 
 class CMessageInfo;
@@ -142,6 +147,12 @@ public:
     virtual void OnError(int code) = 0;
 };
 
+// ---- Answers ---------------------------------------------------------------
+
+// The one answer a one-shot listener is owed (see the top of this file).
+template <class Listener>
+using Answer = platform::SingleShot<Listener>;
+
 // ---- Refusals --------------------------------------------------------------
 
 // The one answer of a one-shot listener whose call an entry refused (10000
@@ -176,3 +187,16 @@ inline void AnswerRefusal(DiscussionInfoListener* l, int code) {
 inline void AnswerRefusal(BlacklistInfoListener* l, int code) {
     if (l) l->OnError(code);
 }
+template <class Listener>
+void AnswerRefusal(Answer<Listener>& answer, int code) {
+    answer.answer([code](Listener& l) { AnswerRefusal(&l, code); });
+}
+
+// A one-shot listener whose request goes unanswered hears 100.
+template <class Listener>
+requires requires(Listener* l) {
+    AnswerRefusal(l, tk_code::kChannelFreed);
+}
+struct platform::SingleShotClosing<Listener> {
+    static void close(Listener& l) { AnswerRefusal(&l, tk_code::kChannelFreed); }
+};

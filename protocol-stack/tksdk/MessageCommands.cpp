@@ -46,7 +46,7 @@ MessagePublishTopic::MessagePublishTopic(int32_t categoryId, int32_t transferTyp
 
 CMessageArgs::CMessageArgs(std::string targetId, int32_t categoryId, int32_t transferType, std::string objectName,
                            std::string content, std::string pushData, int64_t messageId, int32_t operateBits,
-                           PublishAckListener* listener)
+                           Answer<PublishAckListener> listener)
     : targetId(std::move(targetId)),
       categoryId(categoryId),
       qos(1),
@@ -55,7 +55,7 @@ CMessageArgs::CMessageArgs(std::string targetId, int32_t categoryId, int32_t tra
       pushData(std::move(pushData)),
       messageId(messageId),
       operateBits(operateBits),
-      listener(listener) {
+      listener(std::move(listener)) {
     MessagePublishTopic t(categoryId, transferType);
     topic = t.topic;
     qos = t.qos;
@@ -72,7 +72,7 @@ void CMessageCommand::SetArgs(std::unique_ptr<CMessageArgs> args) {
     pushData_ = std::move(args->pushData);
     messageId_ = args->messageId;
     operateBits_ = args->operateBits;
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CMessageCommand::Encode() {
@@ -94,8 +94,8 @@ void CMessageCommand::Complete() {
         if ((status == tk_code::kNotMember || status == tk_code::kNotMemberOther) && store.IsOpen())
             store.RemoveOwnMembership(targetId_, categoryId_);
     }
-    if (listener_) listener_->OnPublishAck(status);
-    delete this;
+    listener_.answer(&PublishAckListener::OnPublishAck, status);
+    Retire();
 }
 
 // ---- Message pull ------------------------------------------------------------
@@ -183,7 +183,7 @@ bool CSyncMessageCommand::Decode() {
 void CSyncMessageCommand::Complete() {
     TokaloClient* client = client_;
     int status = Status();
-    delete this;
+    Retire();
     if (!client) return;
     if (status == tk_code::kAckTimeout && client->IsConnected()) {
         client->StartSync(true);
@@ -228,5 +228,5 @@ bool CChatMessageCommand::Decode() {
 
 void CChatMessageCommand::Complete() {
     if (client_) client_->CancelChatCommand(this);
-    delete this;
+    Retire();
 }

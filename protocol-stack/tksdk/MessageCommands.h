@@ -50,7 +50,7 @@ class CMessageArgs {
 public:
     CMessageArgs(std::string targetId, int32_t categoryId, int32_t transferType, std::string objectName,
                  std::string content, std::string pushData, int64_t messageId, int32_t operateBits,
-                 PublishAckListener* listener);
+                 Answer<PublishAckListener> listener);
     virtual ~CMessageArgs() = default;
 
     std::string targetId;
@@ -62,7 +62,7 @@ public:
     std::string pushData;
     int64_t messageId;
     int32_t operateBits;
-    PublishAckListener* listener;
+    Answer<PublishAckListener> listener;
 };
 
 // Publishes one UpStreamMessage; on the acknowledgement records the outcome
@@ -85,7 +85,7 @@ private:
     std::string pushData_;
     int32_t operateBits_ = 0;
     int64_t messageId_ = 0;
-    PublishAckListener* listener_ = nullptr;
+    Answer<PublishAckListener> listener_;
 };
 
 // "pullMsg": everything after the stored sync time. Started by the client's

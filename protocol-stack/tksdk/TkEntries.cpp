@@ -60,13 +60,13 @@ void SetDevInfo(const char* manufacturer, const char* model, const char* osVersi
     SetDevInfo(s(manufacturer), s(model), s(osVersion), s(network), s(carrier));
 }
 
-void connectTo(const char* token, ConnectAckListener* listener) {
+void connectTo(const char* token, Answer<ConnectAckListener> listener) {
     TkLog(101, "CC-Biz:Call connectTo(): token:[%s] \n\n", Show(token));
     if (!listener) return;
     TokaloClient* c = Client();
     if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
     if (!token) return AnswerRefusal(listener, tk_code::kParameterError);
-    c->Connect(token, listener);
+    c->Connect(token, std::move(listener));
 }
 
 void disconnect(int reason) {
@@ -110,7 +110,7 @@ void EnvironmentChangeNotify(int code, const char* data, int length, Environment
 }
 
 void SendMessage(const char* targetId, int categoryId, int transferType, const char* objectName, const char* content,
-                 const char* pushData, int64_t messageId, PublishAckListener* listener) {
+                 const char* pushData, int64_t messageId, Answer<PublishAckListener> listener) {
     TkLog(107,
           "CC-Biz:Call SendMessage(): TargetId:[%s] categoryId:[%d] transferType:[%d] clazzname:[%s] "
           "messageId:[%" PRId64 "] \n\n",
@@ -119,7 +119,7 @@ void SendMessage(const char* targetId, int categoryId, int transferType, const c
     if (!c) return AnswerRefusal(listener, tk_code::kNoClient);
     if (!targetId || !objectName || !content) return AnswerRefusal(listener, tk_code::kParameterError);
     c->SendMessage(targetId, categoryId, transferType, objectName, content, pushData ? pushData : "", messageId,
-                   listener);
+                   std::move(listener));
 }
 
 // ---- Store entries -------------------------------------------------------------

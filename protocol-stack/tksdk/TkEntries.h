@@ -35,7 +35,7 @@ TokaloClient* InitClient(const char* appKey, const char* appName, const char* de
 void SetDeviceToken(const char* token);
 void SetDevInfo(const char* manufacturer, const char* model, const char* osVersion, const char* network,
                 const char* carrier);
-void connectTo(const char* token, ConnectAckListener* listener);
+void connectTo(const char* token, Answer<ConnectAckListener> listener);
 void disconnect(int reason);
 // Before the process exits: the channel destroyed and its thread waited for
 // (at most `seconds`), the watchdog stopped, the store closed for good.
@@ -52,7 +52,7 @@ void EnvironmentChangeNotify(int code, const char* data, int length, Environment
 // ---- Sending
 
 void SendMessage(const char* targetId, int categoryId, int transferType, const char* objectName, const char* content,
-                 const char* pushData, int64_t messageId, PublishAckListener* listener);
+                 const char* pushData, int64_t messageId, Answer<PublishAckListener> listener);
 
 // ---- Store
 

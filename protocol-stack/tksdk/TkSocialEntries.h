@@ -33,11 +33,11 @@
 // Compares the user's groups (id and name) with the server's by digest and,
 // when they differ, sends the whole list; on success the stored groups are
 // replaced by `groups`. OnPublishAck(status) once. Refused without a client.
-void SyncGroups(const TargetEntry* groups, int count, PublishAckListener* listener);
+void SyncGroups(const TargetEntry* groups, int count, Answer<PublishAckListener> listener);
 // Joins / quits one group; on success the group is stored / removed.
 // OnPublishAck(status). Refused without a client.
-void JoinGroup(TargetEntry group, PublishAckListener* listener);
-void QuitGroup(TargetEntry group, PublishAckListener* listener);
+void JoinGroup(TargetEntry group, Answer<PublishAckListener> listener);
+void QuitGroup(TargetEntry group, Answer<PublishAckListener> listener);
 
 // ---- Chat rooms ----------------------------------------------------------------
 
@@ -45,11 +45,11 @@ void QuitGroup(TargetEntry group, PublishAckListener* listener);
 // and messages are cleared, the room becomes the current one and its newest
 // `messageCount` messages are pulled. OnPublishAck(status). Refused without a
 // client or room id. `categoryId` is carried but not used (always 4).
-void JoinChatRoom(const char* chatRoomId, int categoryId, int messageCount, PublishAckListener* listener);
+void JoinChatRoom(const char* chatRoomId, int categoryId, int messageCount, Answer<PublishAckListener> listener);
 // Quits the named chat room. Once the server accepts, that room's stored
 // conversation and messages are cleared; when it is the current room, the
 // current room is forgotten and its pulls are canceled. OnPublishAck(status).
-void QuitChatRoom(const char* chatRoomId, int categoryId, PublishAckListener* listener);
+void QuitChatRoom(const char* chatRoomId, int categoryId, Answer<PublishAckListener> listener);
 
 // ---- Discussions ---------------------------------------------------------------
 
@@ -59,22 +59,23 @@ void QuitChatRoom(const char* chatRoomId, int categoryId, PublishAckListener* li
 // (903 when the creation answer cannot be read). Refused without a client,
 // name or listener.
 void CreateInviteDiscussion(const char* name, const TargetEntry* userIds, int count,
-                            CreateDiscussionListener* listener);
+                            Answer<CreateDiscussionListener> listener);
 // The following answer OnPublishAck(status) and change the stored discussion
 // on success. Refused without a client, discussion id, (user id / name) or
 // listener.
 void InviteMemberToDiscussion(const char* discussionId, const TargetEntry* userIds, int count,
-                              PublishAckListener* listener);
-void QuitDiscussion(const char* discussionId, PublishAckListener* listener);
-void RemoveMemberFromDiscussion(const char* discussionId, const char* userId, PublishAckListener* listener);
-void RenameDiscussion(const char* discussionId, const char* name, PublishAckListener* listener);
-void SetInviteStatus(const char* discussionId, int inviteStatus, PublishAckListener* listener);
+                              Answer<PublishAckListener> listener);
+void QuitDiscussion(const char* discussionId, Answer<PublishAckListener> listener);
+void RemoveMemberFromDiscussion(const char* discussionId, const char* userId, Answer<PublishAckListener> listener);
+void RenameDiscussion(const char* discussionId, const char* name, Answer<PublishAckListener> listener);
+void SetInviteStatus(const char* discussionId, int inviteStatus, Answer<PublishAckListener> listener);
 // A discussion's record: from the store (before the entry returns) when
 // `fetchRemote` is 0 and the store holds it with an id and a name, else from
 // the server ("dizInf"), whose answer is stored. OnDiscussionInfo(record) or
 // OnError(status); 21406 / 21407 also take the user out of the stored members.
 // Refused without a client, discussion id or listener.
-void GetDiscussionInfo(const char* discussionId, int categoryId, int fetchRemote, DiscussionInfoListener* listener);
+void GetDiscussionInfo(const char* discussionId, int categoryId, int fetchRemote,
+                       Answer<DiscussionInfoListener> listener);
 
 // ---- Users -------------------------------------------------------------------------
 
@@ -83,19 +84,19 @@ void GetDiscussionInfo(const char* discussionId, int categoryId, int fetchRemote
 // ("userInf"), whose answer is stored. OnResponse(id, name, portrait) or
 // OnError(status). Refused without a client or listener; a null user id is
 // answered OnError(10002); an empty one asks for the signed-in user.
-void GetUserInfo(const char* userId, UserInfoListener* listener, int fetchRemote);
+void GetUserInfo(const char* userId, Answer<UserInfoListener> listener, int fetchRemote);
 
 // ---- Blacklist ---------------------------------------------------------------------
 
 // OnPublishAck(status). Refused without a client or user id.
-void addToBlacklist(const char* userId, PublishAckListener* listener);
-void removeFromBlacklist(const char* userId, PublishAckListener* listener);
+void addToBlacklist(const char* userId, Answer<PublishAckListener> listener);
+void removeFromBlacklist(const char* userId, Answer<PublishAckListener> listener);
 // OnAck(0, 101) when the server answers 1, OnAck(0, 0) when it answers 0,
 // OnAck(status, 0) for any other status. Refused without a client or user id.
-void getBlacklistStatus(const char* userId, BizAckListener* listener);
+void getBlacklistStatus(const char* userId, Answer<BizAckListener> listener);
 // OnBlacklistInfo(ids joined by "\n", or null when the list is empty) or
 // OnError(status). Refused without a client or listener.
-void getBlacklist(BlacklistInfoListener* listener);
+void getBlacklist(Answer<BlacklistInfoListener> listener);
 
 // ---- Push blocking of one conversation ---------------------------------------------
 
@@ -105,23 +106,23 @@ void getBlacklist(BlacklistInfoListener* listener);
 // Categories 1, 5, 6 use the private topics, 2, 3, 4 the discussion topics;
 // any other category is answered OnAck(10002, 0). Refused without a client,
 // target or listener.
-void BlockGroup(const char* targetId, int categoryId, int block, BizAckListener* listener);
+void BlockGroup(const char* targetId, int categoryId, int block, Answer<BizAckListener> listener);
 // Whether pushes of the conversation are blocked: OnAck(0, 100) blocked,
 // OnAck(0, 0) not blocked, OnAck(status, 0) when the question failed (nothing
 // stored then). With `value` (ask the server) 0 a stored answer is used
 // without traffic. A chat room (category 4) is answered OnAck(0, 0) at once; a
 // missing or empty target OnAck(10002, 0); a category outside 1..6
 // OnAck(10002, 0). Refused without a client or listener.
-void GetBlockPush(const char* targetId, int categoryId, int value, BizAckListener* listener);
+void GetBlockPush(const char* targetId, int categoryId, int value, Answer<BizAckListener> listener);
 
 // ---- Quiet period without pushes -----------------------------------------------------
 
 // Sets the quiet period: `startTime` is passed to the server unchanged.
 // OnPublishAck(status); without a client 10000, without a start time 10002.
 // Refused without a listener.
-void AddPushSetting(const char* startTime, int spanMinutes, PublishAckListener* listener);
+void AddPushSetting(const char* startTime, int spanMinutes, Answer<PublishAckListener> listener);
 // Removes the quiet period. OnPublishAck(status); without a client 10000.
-void RemovePushSetting(PublishAckListener* listener);
+void RemovePushSetting(Answer<PublishAckListener> listener);
 // OnPushSetting(start time, span minutes) ("" and 0 when none is set) or
 // OnError(status); without a client OnError(10000). Refused without a listener.
-void QueryPushSetting(PushSettingListener* listener);
+void QueryPushSetting(Answer<PushSettingListener> listener);

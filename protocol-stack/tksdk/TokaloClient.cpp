@@ -63,33 +63,42 @@ ConnectCallback::~ConnectCallback() {
 }
 
 void ConnectCallback::AnswerFreed() {
-    std::vector<ConnectAckListener*> listeners;
+    std::vector<Answer<ConnectAckListener>> listeners;
     {
         std::lock_guard<std::mutex> g(mutex_);
         listeners.swap(listeners_);
     }
-    for (auto* l : listeners) l->OnConnectAck(tk_code::kChannelFreed, nullptr);
+    for (auto& l : listeners) l.answer(&ConnectAckListener::OnConnectAck, tk_code::kChannelFreed, nullptr);
 }
 
-void ConnectCallback::SetListener(ConnectAckListener* listener) {
+void ConnectCallback::SetListener(Answer<ConnectAckListener> listener) {
     if (!listener) return;
     std::lock_guard<std::mutex> g(mutex_);
-    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+    // A caller's own listener handed twice waits once, and hears one answer.
+    ConnectAckListener* target = listener.target();
+    for (const auto& waiting : listeners_) {
+        if (waiting.target() == target) {
+            static_cast<void>(listener.release());
+            return;
+        }
+    }
+    listeners_.push_back(std::move(listener));
 }
 
 void ConnectCallback::AnswerConnected() {
-    std::vector<ConnectAckListener*> listeners;
+    std::vector<Answer<ConnectAckListener>> listeners;
     std::string userId;
     {
         std::lock_guard<std::mutex> g(mutex_);
         listeners.swap(listeners_);
         userId = userId_;
     }
-    for (auto* l : listeners) l->OnConnectAck(storeOpened_ ? tk_code::kOk : tk_code::kStoreNotOpened, userId.c_str());
+    const int code = storeOpened_ ? tk_code::kOk : tk_code::kStoreNotOpened;
+    for (auto& l : listeners) l.answer(&ConnectAckListener::OnConnectAck, code, userId.c_str());
 }
 
 void ConnectCallback::Error(int code, const char* text) {
-    std::vector<ConnectAckListener*> listeners;
+    std::vector<Answer<ConnectAckListener>> listeners;
     std::string userId;
     {
         // A listener hears at most one result.
@@ -100,7 +109,7 @@ void ConnectCallback::Error(int code, const char* text) {
     if (code != 0) {
         client_->OpenOfflineStore();
         if (!listeners.empty())
-            for (auto* l : listeners) l->OnConnectAck(code, text);
+            for (auto& l : listeners) l.answer(&ConnectAckListener::OnConnectAck, code, text);
         else
             client_->OnConnectionStatus(code, tk_code::kConnectionNotice);
         client_->SetConnected(false);
@@ -114,7 +123,8 @@ void ConnectCallback::Error(int code, const char* text) {
     client_->SetConnected(true);
     // Every waiting caller hears the result, even when it comes as the
     // channel's own reconnect; a caller is never left waiting (and leaked).
-    for (auto* l : listeners) l->OnConnectAck(opened ? tk_code::kOk : tk_code::kStoreNotOpened, userId.c_str());
+    const int answer = opened ? tk_code::kOk : tk_code::kStoreNotOpened;
+    for (auto& l : listeners) l.answer(&ConnectAckListener::OnConnectAck, answer, userId.c_str());
     if (listeners.empty() || !firstConnect) {
         client_->OnConnectionStatus(opened ? tk_code::kReconnected : tk_code::kStoreNotOpened,
                                     tk_code::kConnectionNotice);
@@ -247,9 +257,9 @@ bool TokaloClient::InitClient(const std::string& appKey, const std::string& appN
 
 // ---- Connection ------------------------------------------------------------------
 
-TmtpChannelPtr TokaloClient::Connect(const std::string& token, ConnectAckListener* listener) {
+TmtpChannelPtr TokaloClient::Connect(const std::string& token, Answer<ConnectAckListener> listener) {
     if (!Fits(token, kTokenCapacity)) {
-        if (listener) listener->OnConnectAck(tk_code::kParameterError, nullptr);
+        AnswerRefusal(listener, tk_code::kParameterError);
         return nullptr;
     }
     std::string appName, localPath, deviceId, appKey;
@@ -269,7 +279,7 @@ TmtpChannelPtr TokaloClient::Connect(const std::string& token, ConnectAckListene
         platform::MutexLock g(stateMutex_);
         previous = channel_;
     }
-    callback->SetListener(listener);
+    callback->SetListener(std::move(listener));
     TmtpChannelPtr channel = CreateAChannel(appName, localPath, deviceId, appKey, token, callback);
     {
         platform::MutexLock g(stateMutex_);
@@ -293,6 +303,14 @@ void TokaloClient::Disconnect(int reason) {
     connected_ = false;
     lastSyncTime_ = 0;
     Store().FailSendingMessages();
+    // A connect still waiting was on the channel just ended: it hears 100
+    // now, not the result of some later connect.
+    ConnectCallback* callback;
+    {
+        platform::MutexLock g(stateMutex_);
+        callback = connectCallback_.get();
+    }
+    if (callback) callback->AnswerFreed();
 }
 
 void TokaloClient::Shutdown(double seconds) {

@@ -66,17 +66,17 @@ public:
     // Adds a caller waiting for the connection's result. Connects that
     // share one channel (the transport reuses a channel younger than 2 s)
     // each hear the one result.
-    void SetListener(ConnectAckListener* listener);
+    void SetListener(Answer<ConnectAckListener> listener);
     // Answers the waiting callers of a connection that is already up.
     void AnswerConnected();
     // Answers the waiting callers with 100 "channel was freed": nothing
-    // else will answer them (the client is freed or shut down).
+    // else will answer them (the client disconnected, is freed or shut down).
     void AnswerFreed();
     bool StoreOpened() const { return storeOpened_; }
 
 private:
     std::mutex mutex_;
-    std::vector<ConnectAckListener*> listeners_;
+    std::vector<Answer<ConnectAckListener>> listeners_;
     TokaloClient* client_;
     std::string userId_;
     std::atomic<bool> storeOpened_{false};
@@ -130,7 +130,8 @@ public:
     // Creates (or reuses) the transport channel; the result comes through
     // `listener` once. A token over 511 bytes is refused: the listener hears
     // 10002 at once and the null channel is returned.
-    TmtpChannelPtr Connect(const std::string& token, ConnectAckListener* listener) EXCLUDES(stateMutex_);
+    TmtpChannelPtr Connect(const std::string& token, Answer<ConnectAckListener> listener) EXCLUDES(stateMutex_);
+    // Ends the channel; a connect still waiting hears 100.
     void Disconnect(int reason) EXCLUDES(stateMutex_);
     // The end of the process's messaging, before it exits: the channel is
     // destroyed and its thread waited for (at most `seconds` of real time),
@@ -162,7 +163,7 @@ public:
 
     void SendMessage(const std::string& targetId, int32_t categoryId, int32_t transferType,
                      const std::string& objectName, const std::string& content, const std::string& pushData,
-                     int64_t messageId, PublishAckListener* listener);
+                     int64_t messageId, Answer<PublishAckListener> listener);
     // False when a received message could not be stored: the transport then
     // does not acknowledge it (the server keeps it; the next pull fetches it).
     bool OnIncomingPublish(const char* topic, const char* senderId, int qos, int flag, const char* payload,
@@ -258,7 +259,7 @@ private:
     std::map<std::string, uint32_t> messageTypes_ GUARDED_BY(stateMutex_);
     std::vector<CChatMessageCommand*> activeChatPulls_ GUARDED_BY(stateMutex_);
     std::string chatRoomId_ GUARDED_BY(stateMutex_);
-    std::unique_ptr<ConnectCallback> connectCallback_;
+    std::unique_ptr<ConnectCallback> connectCallback_ GUARDED_BY(stateMutex_);
     std::unique_ptr<CEnviormentChangeNotifyCallback> environmentCallback_;
 
     std::atomic<double> lastSyncTime_{0};

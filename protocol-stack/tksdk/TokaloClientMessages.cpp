@@ -16,14 +16,14 @@ namespace sdk = com::tokalo::sdk;
 
 void TokaloClient::SendMessage(const std::string& targetId, int32_t categoryId, int32_t transferType,
                                const std::string& objectName, const std::string& content, const std::string& pushData,
-                               int64_t messageId, PublishAckListener* listener) {
+                               int64_t messageId, Answer<PublishAckListener> listener) {
     uint32_t bits = 0;
     MessageTypeBits(objectName, &bits);
-    auto* command = new CMessageCommand();
+    auto command = std::make_unique<CMessageCommand>();
     command->SetClient(this);
     command->SetArgs(std::make_unique<CMessageArgs>(targetId, categoryId, transferType, objectName, content, pushData,
-                                                    messageId, static_cast<int32_t>(bits), listener));
-    command->Encode();
+                                                    messageId, static_cast<int32_t>(bits), std::move(listener)));
+    CCommand::Launch(std::move(command));
 }
 
 // ---- Receiving ---------------------------------------------------------------
@@ -244,9 +244,9 @@ void TokaloClient::StartSync(bool force) {
         if (!syncInProgress_.compare_exchange_strong(idle, true)) return;
     }
     lastSyncTime_ = platform::clock().now();
-    auto* command = new CSyncMessageCommand();
+    auto command = std::make_unique<CSyncMessageCommand>();
     command->SetClient(this);
-    command->Encode();
+    CCommand::Launch(std::move(command));
 }
 
 void TokaloClient::ResumePendingSync() {
@@ -267,10 +267,10 @@ void TokaloClient::ResumePendingSync() {
 }
 
 void TokaloClient::StartChatPull(int64_t time, int32_t count) {
-    auto* command = new CChatMessageCommand();
+    auto command = std::make_unique<CChatMessageCommand>();
     command->SetClient(this);
     command->SetArgs(std::make_unique<CChatMessageArgs>(time, ChatRoomId(), count));
-    command->Encode();
+    CCommand::Launch(std::move(command));
 }
 
 void TokaloClient::AddChatCommand(CChatMessageCommand* command) {

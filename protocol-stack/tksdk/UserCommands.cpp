@@ -11,7 +11,7 @@ void CUserInfoCommand::SetArgs(std::unique_ptr<CUserInfoArgs> args) {
     if (!args) return;
     askedId_ = args->userId.empty() ? userId_ : std::move(args->userId);
     fetchRemote_ = args->fetchRemote ? 1 : 0;
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CUserInfoCommand::Encode() {
@@ -44,13 +44,13 @@ bool CUserInfoCommand::Decode() {
 
 void CUserInfoCommand::Complete() {
     const int status = cached_ ? tk_code::kOk : Status();
-    if (listener_) {
+    listener_.answer([&](UserInfoListener& l) {
         if (status == tk_code::kOk)
-            listener_->OnResponse(record_.userId.c_str(), record_.name.c_str(), record_.portraitUrl.c_str());
+            l.OnResponse(record_.userId.c_str(), record_.name.c_str(), record_.portraitUrl.c_str());
         else
-            listener_->OnError(status);
-    }
-    delete this;
+            l.OnError(status);
+    });
+    Retire();
 }
 
 // ---- Blacklist -------------------------------------------------------------------
@@ -58,7 +58,7 @@ void CUserInfoCommand::Complete() {
 void CAddBlacklistCommand::SetArgs(std::unique_ptr<CBlacklistArgs> args) {
     if (!args) return;
     otherId_ = std::move(args->userId);
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CAddBlacklistCommand::Encode() {
@@ -76,7 +76,7 @@ void CRemoveBlacklistCommand::Encode() {
 void CBlacklistStatusCommand::SetArgs(std::unique_ptr<CBlacklistArgsEx> args) {
     if (!args) return;
     otherId_ = std::move(args->userId);
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CBlacklistStatusCommand::Encode() {
@@ -87,18 +87,18 @@ void CBlacklistStatusCommand::Encode() {
 
 void CBlacklistStatusCommand::Complete() {
     const int status = Status();
-    if (listener_) {
+    listener_.answer([&](BizAckListener& l) {
         if (status == 1)
-            listener_->OnAck(tk_code::kOk, kBlacklisted);
+            l.OnAck(tk_code::kOk, kBlacklisted);
         else
-            listener_->OnAck(status, 0);
-    }
-    delete this;
+            l.OnAck(status, 0);
+    });
+    Retire();
 }
 
 void CBlacklistInfoCommand::SetArgs(std::unique_ptr<CBlacklistInfoArgs> args) {
     if (!args) return;
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CBlacklistInfoCommand::Encode() {
@@ -122,13 +122,13 @@ bool CBlacklistInfoCommand::Decode() {
 
 void CBlacklistInfoCommand::Complete() {
     const int status = Status();
-    if (listener_) {
+    listener_.answer([&](BlacklistInfoListener& l) {
         if (status == tk_code::kOk)
-            listener_->OnBlacklistInfo(blacklist_.empty() ? nullptr : blacklist_.c_str());
+            l.OnBlacklistInfo(blacklist_.empty() ? nullptr : blacklist_.c_str());
         else
-            listener_->OnError(status);
-    }
-    delete this;
+            l.OnError(status);
+    });
+    Retire();
 }
 
 // ---- Push blocking -------------------------------------------------------------------
@@ -172,15 +172,15 @@ void CBlockPushCommand::SetArgs(std::unique_ptr<CBlockPushArgs> args) {
     if (!args) return;
     targetId_ = std::move(args->targetId);
     categoryId_ = args->categoryId;
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
     askServer_ = args->askServer;
     kind_ = args->kind;
     topic_ = BlockPushTopic(kind_);
 }
 
 void CBlockPushCommand::Finish(int status, int value) {
-    if (listener_) listener_->OnAck(status, value);
-    delete this;
+    listener_.answer(&BizAckListener::OnAck, status, value);
+    Retire();
 }
 
 void CBlockPushCommand::Encode() {
@@ -232,7 +232,7 @@ void CAddPushSettingCommand::SetArgs(std::unique_ptr<CAddPushSettingArgs> args) 
     if (!args) return;
     startTime_ = std::move(args->startTime);
     spanMinutes_ = args->spanMinutes;
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CAddPushSettingCommand::Encode() {
@@ -244,7 +244,7 @@ void CAddPushSettingCommand::Encode() {
 
 void CRemovePushSettingCommand::SetArgs(std::unique_ptr<CRemovePushSettingArgs> args) {
     if (!args) return;
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CRemovePushSettingCommand::Encode() {
@@ -255,7 +255,7 @@ void CRemovePushSettingCommand::Encode() {
 
 void CQueryPushSettingCommand::SetArgs(std::unique_ptr<CQueryPushSettingArgs> args) {
     if (!args) return;
-    listener_ = args->listener;
+    listener_ = std::move(args->listener);
 }
 
 void CQueryPushSettingCommand::Encode() {
@@ -279,11 +279,11 @@ bool CQueryPushSettingCommand::Decode() {
 
 void CQueryPushSettingCommand::Complete() {
     const int status = Status();
-    if (listener_) {
+    listener_.answer([&](PushSettingListener& l) {
         if (status == tk_code::kOk)
-            listener_->OnPushSetting(startTime_.c_str(), spanMinutes_);
+            l.OnPushSetting(startTime_.c_str(), spanMinutes_);
         else
-            listener_->OnError(status);
-    }
-    delete this;
+            l.OnError(status);
+    });
+    Retire();
 }

@@ -36,21 +36,21 @@ inline constexpr int kBlacklisted = 101;
 struct CUserInfoArgs {
     std::string userId;
     int32_t fetchRemote = 0;
-    UserInfoListener* listener = nullptr;
+    Answer<UserInfoListener> listener;
 };
 
 struct CBlacklistArgs {
     std::string userId;
-    PublishAckListener* listener = nullptr;
+    Answer<PublishAckListener> listener;
 };
 
 struct CBlacklistArgsEx {
     std::string userId;
-    BizAckListener* listener = nullptr;
+    Answer<BizAckListener> listener;
 };
 
 struct CBlacklistInfoArgs {
-    BlacklistInfoListener* listener = nullptr;
+    Answer<BlacklistInfoListener> listener;
 };
 
 // What a push-block request asks for.
@@ -68,21 +68,21 @@ struct CBlockPushArgs {
     int32_t categoryId = 0;
     int32_t kind = 0;
     uint8_t askServer = 1;
-    BizAckListener* listener = nullptr;
+    Answer<BizAckListener> listener;
 };
 
 struct CAddPushSettingArgs {
     std::string startTime;
     int32_t spanMinutes = 0;
-    PublishAckListener* listener = nullptr;
+    Answer<PublishAckListener> listener;
 };
 
 struct CRemovePushSettingArgs {
-    PublishAckListener* listener = nullptr;
+    Answer<PublishAckListener> listener;
 };
 
 struct CQueryPushSettingArgs {
-    PushSettingListener* listener = nullptr;
+    Answer<PushSettingListener> listener;
 };
 
 // ---- Commands
@@ -99,7 +99,7 @@ private:
     uint8_t fetchRemote_ = 0;
     uint8_t cached_ = 0;
     CUserRecord record_;
-    UserInfoListener* listener_ = nullptr;
+    Answer<UserInfoListener> listener_;
 };
 
 class CAddBlacklistCommand : public CAckCommand {
@@ -125,7 +125,7 @@ public:
 
 private:
     std::string otherId_;
-    BizAckListener* listener_ = nullptr;
+    Answer<BizAckListener> listener_;
 };
 
 class CBlacklistInfoCommand : public CCommand {
@@ -137,7 +137,7 @@ public:
     void Complete() override;
 
 private:
-    BlacklistInfoListener* listener_ = nullptr;
+    Answer<BlacklistInfoListener> listener_;
     std::string blacklist_;
 };
 
@@ -149,7 +149,7 @@ public:
     void Complete() override;
 
 private:
-    // Reports and deletes the command.
+    // Reports and retires the command.
     void Finish(int status, int value);
 
     int32_t kind_ = 0;
@@ -157,7 +157,7 @@ private:
     int32_t categoryId_ = 0;
     uint8_t askServer_ = 1;
     std::string topic_;
-    BizAckListener* listener_ = nullptr;
+    Answer<BizAckListener> listener_;
 };
 
 class CAddPushSettingCommand : public CAckCommand {
@@ -184,7 +184,7 @@ public:
     void Complete() override;
 
 private:
-    PushSettingListener* listener_ = nullptr;
+    Answer<PushSettingListener> listener_;
     std::string startTime_;
     int32_t spanMinutes_ = 0;
 };

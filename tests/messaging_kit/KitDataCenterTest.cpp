@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "messaging/kit/TKChatViewController.h"
 #include "platform/services/AudioPlayer.h"
 #include "platform/services/ProximitySensor.h"
@@ -74,6 +76,70 @@ TEST_F(KitDataCenterTest, WithoutProvidersNothingAnswersAndProvidersAreAskedEver
 
     TKKitUserInfo row{"TR1", "王老师", "http://p", "WANGLAOSHI", nullptr};
     EXPECT_EQ(row.description(), "{\nTR1\n王老师\nWANGLAOSHI\nhttp://p\n}");
+}
+
+// A provider's completion answers once: a second call is ignored, and one the
+// provider lets go of uncalled (later, on another thread) answers with nothing.
+TEST_F(KitDataCenterTest, AProvidersCompletionAnswersExactlyOnce) {
+    class Provider : public TKIMUserInfoFetcherDelegagte, public TKIMGroupInfoFetcherDelegate {
+    public:
+        enum class Way { Once, Twice, Dropped, Kept } way = Way::Once;
+        UserCompletion kept;
+        void getUserInfoWithUserId(const std::string& userId, UserCompletion completion) override {
+            auto user = TKUserInfo::initWithUserId(userId, "Bob", "");
+            switch (way) {
+                case Way::Twice:
+                    completion(user);
+                    completion(nullptr);
+                    break;
+                case Way::Once:
+                    completion(user);
+                    break;
+                case Way::Dropped:
+                    std::thread([c = std::move(completion)] {}).join();
+                    break;
+                case Way::Kept:
+                    kept = std::move(completion);
+                    break;
+            }
+        }
+        void getGroupInfoWithGroupId(const std::string& groupId, GroupCompletion completion) override {
+            completion(TKGroup::initWithGroupId(groupId, "One", ""));
+            completion(nullptr);
+        }
+    };
+    auto provider = std::make_shared<Provider>();
+    TKKitDataCenter::setUserInfoProvider(provider);
+    TKKitDataCenter::setGroupInfoProvider(provider);
+    struct Case {
+        Provider::Way way;
+        std::vector<std::string> heard;
+    } table[] = {
+        {Provider::Way::Once, {"Bob"}},
+        {Provider::Way::Twice, {"Bob"}},
+        {Provider::Way::Dropped, {"(nothing)"}},
+    };
+    for (const Case& c : table) {
+        provider->way = c.way;
+        std::vector<std::string> heard;
+        TKKitDataCenter::getUserInfoFromProviderWithUserId(
+            "bob", [&](std::shared_ptr<TKUserInfo> u) { heard.push_back(u ? u->name() : "(nothing)"); });
+        EXPECT_EQ(heard, c.heard) << static_cast<int>(c.way);
+    }
+    provider->way = Provider::Way::Kept;
+    std::vector<std::string> heard;
+    TKKitDataCenter::getUserInfoFromProviderWithUserId(
+        "bob", [&](std::shared_ptr<TKUserInfo> u) { heard.push_back(u ? u->name() : "(nothing)"); });
+    EXPECT_TRUE(heard.empty());
+    provider->kept(TKUserInfo::initWithUserId("bob", "Bob", ""));
+    provider->kept(nullptr);
+    provider->kept = nullptr;
+    EXPECT_EQ(heard, std::vector<std::string>{"Bob"});
+
+    std::vector<std::string> groups;
+    TKKitDataCenter::getGroupInfoWithGroupId(
+        "g1", [&](std::shared_ptr<TKGroup> g) { groups.push_back(g ? g->groupName.value_or("") : "(nothing)"); });
+    EXPECT_EQ(groups, std::vector<std::string>{"One"});
 }
 
 TEST_F(KitDataCenterTest, VoicePlaysOnTheLoudspeakerAndTheRouteFollowsTheSensorOncePerSecond) {

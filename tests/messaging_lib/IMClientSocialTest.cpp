@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "messaging/lib/TKGroup.h"
+#include "messaging/lib/TKTextMessage.h"
+#include "protocol-stack/tksdk/TokaloClient.h"
 #include "support/IMClientFixture.h"
 
 using namespace imtest;
@@ -161,6 +163,51 @@ TEST_F(IMClientTest, ACallTheCoreRefusesOrCannotSendIsAnsweredOnce) {
         EXPECT_EQ(o.one(), c.answer) << c.what;
     }
     EXPECT_EQ(framesOnTopic("rename"), 0);
+}
+
+// Requests still waiting for the server when the core client goes are each
+// answered once, with 100, and free their adapters (the leak check of the
+// test run sees any left behind); nothing answers them again later.
+TEST_F(IMClientTest, RequestsInFlightWhenTheCoreClientGoesAreAnsweredOnceWith100) {
+    connect("tok-a");
+    tmtp_.answerQuery = false;
+    tmtp_.ackPublish = false;
+    struct Case {
+        const char* topic;
+        std::function<void(Outcome&)> call;
+    };
+    const std::vector<Case> cases = {
+        {"userInf",
+         [&](Outcome& o) {
+             client().getUserInfo(
+                 "carol", [&o](std::shared_ptr<TKUserInfo>) { o.add("user"); }, o.error());
+         }},
+        {"getBlack",
+         [&](Outcome& o) {
+             client().getBlacklist([&o](std::optional<std::vector<std::string>>) { o.add("list"); }, o.error());
+         }},
+        {"addBlack", [&](Outcome& o) { client().addToBlacklist("bob", o.ok(), o.error()); }},
+        {"dizInf", [&](Outcome& o) { client().getDiscussion("d1", o.discussion(), o.error()); }},
+    };
+    std::vector<std::unique_ptr<Outcome>> outcomes;
+    for (const Case& c : cases) {
+        outcomes.push_back(std::make_unique<Outcome>());
+        c.call(*outcomes.back());
+        ASSERT_TRUE(tmtp_.waitFor([&] { return framesOnTopic(c.topic) == 1; })) << c.topic;
+    }
+    auto sent = client().sendMessage(1, "bob", TKTextMessage::messageWithContent("hi bob"), rec_, std::string("row-1"));
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(tmtp_.waitFor([&] { return framesOnTopic("ppMsgP") == 1; }));
+    for (auto& o : outcomes) EXPECT_TRUE(o->get().empty());
+    EXPECT_TRUE(rec_->read(&Recorder::sends).empty());
+
+    delete TokaloClient::Instance();
+
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(outcomes[i]->one(), "error:100") << cases[i].topic;
+    auto sends = rec_->read(&Recorder::sends);
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].status, 100);
+    EXPECT_EQ(sends[0].object, "row-1");
 }
 
 TEST_F(IMClientTest, SocialCallsWithMissingArgumentsDoNothing) {

@@ -120,6 +120,34 @@ TEST_F(CoreTest, ConnectsThatShareAYoungChannelEachHearTheResult) {
     EXPECT_EQ(early.connectAcks().size(), 1u);
 }
 
+// One listener handed to two connects that share a channel waits once and
+// hears one answer.
+TEST_F(CoreTest, AListenerHandedToTwoConnectsHearsOneAnswer) {
+    Recorder twice;
+    client_->Connect("tok-b", &twice);
+    client_->Connect("tok-b", &twice);
+    ASSERT_TRUE(eventually([&] { return !twice.connectAcks().empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(twice.connectAcks(), (std::vector<std::pair<int, std::string>>{{0, "bob"}}));
+}
+
+// A connect still waiting when the client disconnects went out on the channel
+// just ended: it hears 100 at once, once, and never the result of a later
+// connect.
+TEST_F(CoreTest, AConnectWaitingWhenTheClientDisconnectsIsAnsweredOnceWith100) {
+    tmtp_.answerConnect = false;
+    client_->Connect("tok-a", &rec_);
+    ASSERT_TRUE(tmtp_.waitFor([&] { return !tmtp_.framesOfType(1).empty(); }));
+    client_->Disconnect(4);
+    EXPECT_EQ(rec_.connectAcks(), (std::vector<std::pair<int, std::string>>{{100, "(null)"}}));
+    tmtp_.answerConnect = true;
+    Recorder later;
+    client_->Connect("tok-b", &later);
+    ASSERT_TRUE(eventually([&] { return !later.connectAcks().empty(); }));
+    EXPECT_EQ(later.connectAcks(), (std::vector<std::pair<int, std::string>>{{0, "bob"}}));
+    EXPECT_EQ(rec_.connectAcks().size(), 1u);
+}
+
 TEST_F(CoreTest, ARefusedConnectReachesTheListenerAndLeavesTheClientOffline) {
     tmtp_.connackStatus = 4;
     connect("tok-b");

@@ -101,7 +101,7 @@ TEST_F(SocialTest, AFailedSynchronisationLeavesTheStoredGroups) {
 
 TEST_F(SocialTest, JoiningAndQuittingAGroupChangeTheStoreOnlyWhenAccepted) {
     struct Case {
-        void (*entry)(TargetEntry, PublishAckListener*);
+        void (*entry)(TargetEntry, Answer<PublishAckListener>);
         const char* topic;
         int status;
         std::vector<std::string> stored;  // after the call

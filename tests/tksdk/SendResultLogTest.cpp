@@ -637,9 +637,11 @@ TEST_F(SendResultLogTest, ALogShrunkByAnotherProcessWhileAppendingKillsNothing) 
     kill(shrinker, SIGKILL);
     waitpid(shrinker, nullptr, 0);
     EXPECT_EQ(status, 0) << "status above 128: ended by signal " << status - 128;
-    // Left alone again, the log works as before.
+    // Left alone again, the log works as before. (It may be full: when the
+    // shrinker seldom ran, the appends above filled it.)
     SendResultLog log;
     ASSERT_TRUE(log.Open(path));
+    ASSERT_TRUE(log.Clear());
     ASSERT_TRUE(log.Append({7, 70}));
     EXPECT_EQ(log.ReadAll().back(), (SendResult{7, 70}));
 }
