@@ -23,6 +23,8 @@ trap 'exit 130' INT TERM
 bash scripts/setup.sh
 bash scripts/app-smoke.sh
 done_with "the app's build and login script"
+bash scripts/thread-safety.sh  # Clang's lock-rule check of the threaded libraries
+done_with "the thread-safety check"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVO_SANITIZE=ON -DZORVO_BENCHMARKS=OFF
 # The fuzz targets (30 s each, FUZZ_SECONDS, two at a time) build beside the
 # sanitizer build, then run at a lower priority beside it and the tests.

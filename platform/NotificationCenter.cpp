@@ -10,33 +10,33 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 }
 
 NotificationCenter::Token NotificationCenter::addObserver(const std::string& name, Block block, const void* owner) {
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    RecursiveMutexLock g(mutex_);
     Token t = next_++;
     entries_.push_back({t, name, owner, std::make_shared<Block>(std::move(block))});
     return t;
 }
 
 void NotificationCenter::removeObserver(Token token) {
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    RecursiveMutexLock g(mutex_);
     std::erase_if(entries_, [&](const Entry& e) { return e.token == token; });
 }
 
 void NotificationCenter::removeObserver(const void* owner) {
     if (!owner) return;
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    RecursiveMutexLock g(mutex_);
     std::erase_if(entries_, [&](const Entry& e) { return e.owner == owner; });
 }
 
 void NotificationCenter::removeObserver(const void* owner, const std::string& name) {
     if (!owner) return;
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    RecursiveMutexLock g(mutex_);
     std::erase_if(entries_, [&](const Entry& e) { return e.owner == owner && e.name == name; });
 }
 
 void NotificationCenter::post(const Notification& n) {
     std::vector<std::pair<Token, std::shared_ptr<Block>>> targets;
     {
-        std::lock_guard<std::recursive_mutex> g(mutex_);
+        RecursiveMutexLock g(mutex_);
         if (recording_) posted_.push_back(n);
         for (const auto& e : entries_) {
             if (e.name.empty() || e.name == n.name) targets.emplace_back(e.token, e.block);
@@ -48,7 +48,7 @@ void NotificationCenter::post(const Notification& n) {
         auto& block = target.second;
         bool stillThere;
         {
-            std::lock_guard<std::recursive_mutex> g(mutex_);
+            RecursiveMutexLock g(mutex_);
             stillThere =
                 std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.token == token; });
         }
@@ -61,23 +61,23 @@ void NotificationCenter::post(const std::string& name, std::any object, std::map
 }
 
 std::vector<Notification> NotificationCenter::posted() const {
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    RecursiveMutexLock g(mutex_);
     return posted_;
 }
 
 void NotificationCenter::setRecording(bool on) {
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    RecursiveMutexLock g(mutex_);
     recording_ = on;
     if (!on) posted_.clear();
 }
 
 void NotificationCenter::clearPosted() {
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    RecursiveMutexLock g(mutex_);
     posted_.clear();
 }
 
 void NotificationCenter::reset() {
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    RecursiveMutexLock g(mutex_);
     entries_.clear();
     posted_.clear();
 }

@@ -14,9 +14,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -47,22 +48,23 @@ public:
     static NotificationCenter& defaultCenter();
 
     // `owner` is an opaque pointer that removeObserver(owner) matches.
-    Token addObserver(const std::string& name, Block block, const void* owner = nullptr);
-    void removeObserver(Token token);
-    void removeObserver(const void* owner);
-    void removeObserver(const void* owner, const std::string& name);
+    Token addObserver(const std::string& name, Block block, const void* owner = nullptr) EXCLUDES(mutex_);
+    void removeObserver(Token token) EXCLUDES(mutex_);
+    void removeObserver(const void* owner) EXCLUDES(mutex_);
+    void removeObserver(const void* owner, const std::string& name) EXCLUDES(mutex_);
 
-    void post(const Notification& notification);
-    void post(const std::string& name, std::any object = {}, std::map<std::string, std::any> userInfo = {});
+    void post(const Notification& notification) EXCLUDES(mutex_);
+    void post(const std::string& name, std::any object = {}, std::map<std::string, std::any> userInfo = {})
+        EXCLUDES(mutex_);
 
     // Tests switch recording on to read what was posted; the application
     // never records (a record would keep every posted object alive).
-    void setRecording(bool on);
+    void setRecording(bool on) EXCLUDES(mutex_);
     // Every notification posted while recording, in order.
-    std::vector<Notification> posted() const;
-    void clearPosted();
+    std::vector<Notification> posted() const EXCLUDES(mutex_);
+    void clearPosted() EXCLUDES(mutex_);
     // Drops every observer and the record (between tests).
-    void reset();
+    void reset() EXCLUDES(mutex_);
 
 private:
     struct Entry {
@@ -71,11 +73,13 @@ private:
         const void* owner;
         std::shared_ptr<Block> block;
     };
-    mutable std::recursive_mutex mutex_;
-    std::vector<Entry> entries_;
-    std::vector<Notification> posted_;
-    Token next_ = 1;
-    bool recording_ = false;
+    // Recursive: dropping an entry under it may destroy a block whose
+    // captures remove observers in turn.
+    mutable RecursiveMutex mutex_;
+    std::vector<Entry> entries_ GUARDED_BY(mutex_);
+    std::vector<Notification> posted_ GUARDED_BY(mutex_);
+    Token next_ GUARDED_BY(mutex_) = 1;
+    bool recording_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace platform

@@ -81,9 +81,53 @@ public:
     bool waitUntil(std::condition_variable& cv, TimePoint t, Predicate pred) {
         return cv.wait_until(lock_, t, pred);
     }
+    // For a wait that takes the standard lock (the process clock's waits).
+    std::unique_lock<std::mutex>& native() { return lock_; }
 
 private:
     std::unique_lock<std::mutex> lock_;
+};
+
+// A std::recursive_mutex the analysis knows: for state whose call-backs,
+// run under the lock, may call back in. The analysis sees only what one
+// function does, so a nested lock it can see is still reported; split such
+// a function into a locked and an unlocked entry.
+class CAPABILITY("mutex") RecursiveMutex {
+public:
+    RecursiveMutex() = default;
+    RecursiveMutex(const RecursiveMutex&) = delete;
+    RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+    void lock() ACQUIRE() { m_.lock(); }
+    void unlock() RELEASE() { m_.unlock(); }
+    void assertHeld() const ASSERT_CAPABILITY(this) {}
+
+private:
+    std::recursive_mutex m_;
+};
+
+// Holds a RecursiveMutex for its scope; it may be released and taken again.
+class SCOPED_CAPABILITY RecursiveMutexLock {
+public:
+    explicit RecursiveMutexLock(RecursiveMutex& m) ACQUIRE(m) : m_(m) { m_.lock(); }
+    ~RecursiveMutexLock() RELEASE() {
+        if (held_) m_.unlock();
+    }
+    RecursiveMutexLock(const RecursiveMutexLock&) = delete;
+    RecursiveMutexLock& operator=(const RecursiveMutexLock&) = delete;
+
+    void unlock() RELEASE() {
+        m_.unlock();
+        held_ = false;
+    }
+    void lock() ACQUIRE() {
+        m_.lock();
+        held_ = true;
+    }
+
+private:
+    RecursiveMutex& m_;
+    bool held_ = true;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/MainThread.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
@@ -183,6 +184,7 @@ std::optional<V> Button::lookup(const std::map<unsigned, V>& m, unsigned state) 
 }
 
 void Button::setTitle(const std::string& title, unsigned state) {
+    platform::assertMainThread("Button::setTitle");
     titles_[state] = title;
     refresh();
 }
@@ -191,6 +193,7 @@ void Button::setTitleColor(Color color, unsigned state) {
     refresh();
 }
 void Button::setImage(std::shared_ptr<Image> image, unsigned state) {
+    platform::assertMainThread("Button::setImage");
     if (image)
         images_[state] = std::move(image);
     else

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/MainThread.h"
 #include "platform/Screen.h"
 #include "platform/ui/ScrollView.h"
 
@@ -269,6 +270,7 @@ void NavigationController::show(const std::shared_ptr<ViewController>& incoming,
 }
 
 void NavigationController::pushViewController(const std::shared_ptr<ViewController>& screen, bool animated) {
+    platform::assertMainThread("NavigationController::pushViewController");
     if (!screen || std::find(stack_.begin(), stack_.end(), screen) != stack_.end()) return;
     finishTransition();
     auto old = topViewController();
@@ -280,6 +282,7 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated) {
+    platform::assertMainThread("NavigationController::popViewController");
     finishTransition();
     if (stack_.size() < 2) return nullptr;
     auto popped = stack_.back();
@@ -291,6 +294,7 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(const ViewController* screen,
                                                                                        bool animated) {
+    platform::assertMainThread("NavigationController::popToViewController");
     finishTransition();
     auto it = std::find_if(stack_.begin(), stack_.end(), [&](auto& s) { return s.get() == screen; });
     if (it == stack_.end() || it + 1 == stack_.end()) return {};
@@ -305,6 +309,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
 }
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewController(bool animated) {
+    platform::assertMainThread("NavigationController::popToRootViewController");
     if (stack_.empty()) return {};
     return popToViewController(stack_.front().get(), animated);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/MainThread.h"
 #include "platform/RunLoop.h"
 
 namespace platform {
@@ -20,6 +21,7 @@ EdgeInsets ScrollView::adjustedContentInset() const {
 }
 
 void ScrollView::setContentOffset(Point offset, bool animated) {
+    platform::assertMainThread("ScrollView::setContentOffset");
     bool moved = !(offset == contentOffset());
     setBoundsOrigin(offset);
     if (moved) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "platform/MainThread.h"
+
 namespace platform {
 
 namespace {
@@ -261,6 +263,7 @@ void TableView::updateVisibleCells() {
 }
 
 void TableView::reloadData() {
+    platform::assertMainThread("TableView::reloadData");
     for (auto& [ip, cell] : visible_) recycle(cell);
     visible_.clear();
     selected_.reset();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/ViewController.h"
@@ -68,11 +69,13 @@ View::~View() {
 }
 
 void View::setFrame(Rect frame) {
+    platform::assertMainThread("View::setFrame");
     if (frame.size != frame_.size) needsLayout_ = true;
     frame_ = frame;
 }
 
 void View::setCenter(Point c) {
+    platform::assertMainThread("View::setCenter");
     frame_.origin = {c.x - frame_.size.width / 2, c.y - frame_.size.height / 2};
 }
 
@@ -172,14 +175,17 @@ void View::detach() {
 }
 
 void View::addSubview(const std::shared_ptr<View>& view) {
+    platform::assertMainThread("View::addSubview");
     attach(view, subviews_.size());
 }
 
 void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+    platform::assertMainThread("View::insertSubview");
     attach(view, index);
 }
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling) {
+    platform::assertMainThread("View::insertSubviewBelow");
     if (view && view->superview_ == this) {  // re-inserting: take it out first so indexes hold
         auto keep = view;
         subviews_.erase(subviews_.begin() + static_cast<long>(indexOf(view.get())));
@@ -192,11 +198,13 @@ void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sib
 }
 
 void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling) {
+    platform::assertMainThread("View::insertSubviewAbove");
     std::size_t i = indexOf(sibling);
     attach(view, i < subviews_.size() ? i + 1 : subviews_.size());
 }
 
 void View::bringSubviewToFront(const View* view) {
+    platform::assertMainThread("View::bringSubviewToFront");
     std::size_t i = indexOf(view);
     if (i >= subviews_.size()) return;
     auto v = subviews_[i];
@@ -205,6 +213,7 @@ void View::bringSubviewToFront(const View* view) {
 }
 
 void View::sendSubviewToBack(const View* view) {
+    platform::assertMainThread("View::sendSubviewToBack");
     std::size_t i = indexOf(view);
     if (i >= subviews_.size()) return;
     auto v = subviews_[i];
@@ -213,6 +222,7 @@ void View::sendSubviewToBack(const View* view) {
 }
 
 void View::removeFromSuperview() {
+    platform::assertMainThread("View::removeFromSuperview");
     detach();
 }
 
@@ -243,6 +253,7 @@ bool View::isVisibleOnScreen() const {
 }
 
 void View::layoutIfNeeded() {
+    platform::assertMainThread("View::layoutIfNeeded");
     if (needsLayout_) {
         needsLayout_ = false;
         layoutSubviews();

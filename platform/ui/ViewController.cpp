@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Json.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
@@ -117,6 +118,7 @@ Window* windowOf(ViewController* screen) {
 
 void ViewController::presentViewController(const std::shared_ptr<ViewController>& screen, bool animated,
                                            std::function<void()> completion) {
+    platform::assertMainThread("ViewController::presentViewController");
     if (!screen || presented_ || screen->presenting_) return;  // one presentation at a time
     // A screen in no window presents nothing and stays free to present later.
     Window* w = windowOf(this);
@@ -144,6 +146,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
 }
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
+    platform::assertMainThread("ViewController::dismissViewController");
     // A screen inside a presented stack is part of the stack's presentation.
     ViewController* presenter = presented_ ? this : presenting_;
     for (ViewController* p = parent_; !presenter && p; p = p->parent_) presenter = p->presenting_;
@@ -185,6 +188,7 @@ Window::~Window() {
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> screen) {
+    platform::assertMainThread("Window::setRootViewController");
     if (root_ == screen) return;
     auto old = root_;
     root_ = screen;
@@ -201,6 +205,7 @@ void Window::layoutSubviews() {
 }
 
 void Window::makeKeyAndVisible() {
+    platform::assertMainThread("Window::makeKeyAndVisible");
     makeKeyWindow();
     setHidden(false);
 }
@@ -213,6 +218,7 @@ bool Window::isKeyWindow() const {
 }
 
 void Window::setHidden(bool h) {
+    platform::assertMainThread("Window::setHidden");
     hidden = h;
     bool was = shown_;
     shown_ = !h;

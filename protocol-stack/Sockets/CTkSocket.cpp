@@ -87,7 +87,7 @@ std::optional<uint16_t> CTkSocket::Enlist(ICallback* callback, const std::string
     Record replaced;
     uint16_t id;
     {
-        std::lock_guard<std::mutex> g(waitMutex_);
+        platform::MutexLock g(waitMutex_);
         if (!digest.empty()) {
             for (auto& [mid, rec] : waiting_) {
                 if (rec->digest == digest) {
@@ -111,7 +111,7 @@ std::optional<uint16_t> CTkSocket::Enlist(ICallback* callback, const std::string
 }
 
 uint16_t CTkSocket::NextMessageId() {
-    std::lock_guard<std::mutex> g(waitMutex_);
+    platform::MutexLock g(waitMutex_);
     return ++counter_;
 }
 
@@ -219,7 +219,7 @@ void CTkSocket::CheckTmtpConnectState() {
 void CTkSocket::ScanWaittingList() {
     std::vector<Record> expired;
     {
-        std::lock_guard<std::mutex> g(waitMutex_);
+        platform::MutexLock g(waitMutex_);
         double now = platform::clock().now();
         for (auto it = waiting_.begin(); it != waiting_.end();) {
             // Packets still queued for the wire time out like written ones.
@@ -236,7 +236,7 @@ void CTkSocket::ScanWaittingList() {
 }
 
 CTkSocket::Record CTkSocket::FindAndEraseWaittingPackage(uint16_t messageId) {
-    std::lock_guard<std::mutex> g(waitMutex_);
+    platform::MutexLock g(waitMutex_);
     auto it = waiting_.find(messageId);
     if (it == waiting_.end()) return nullptr;
     Record r = std::move(it->second);
@@ -247,30 +247,30 @@ CTkSocket::Record CTkSocket::FindAndEraseWaittingPackage(uint16_t messageId) {
 void CTkSocket::EraseWaittingList() {
     std::map<uint16_t, Record> all;
     {
-        std::lock_guard<std::mutex> g(waitMutex_);
+        platform::MutexLock g(waitMutex_);
         all.swap(waiting_);
     }
     for (auto& [id, r] : all) r->Error(900, "ack timeout");
 }
 
 void CTkSocket::DiscardWaittingList() {
-    std::lock_guard<std::mutex> g(waitMutex_);
+    platform::MutexLock g(waitMutex_);
     waiting_.clear();
 }
 
 std::size_t CTkSocket::WaittingCount() {
-    std::lock_guard<std::mutex> g(waitMutex_);
+    platform::MutexLock g(waitMutex_);
     return waiting_.size();
 }
 
 void CTkSocket::MarkWaittingReceiving(uint16_t messageId) {
-    std::lock_guard<std::mutex> g(waitMutex_);
+    platform::MutexLock g(waitMutex_);
     auto it = waiting_.find(messageId);
     if (it != waiting_.end()) it->second->receiving = true;
 }
 
 void CTkSocket::OnSendComplete(uint16_t messageId) {
-    std::lock_guard<std::mutex> g(waitMutex_);
+    platform::MutexLock g(waitMutex_);
     auto it = waiting_.find(messageId);
     if (it != waiting_.end()) it->second->written = true;
 }
@@ -278,7 +278,7 @@ void CTkSocket::OnSendComplete(uint16_t messageId) {
 void CTkSocket::OnDelete() {
     EraseWaittingList();
     {
-        std::lock_guard<std::mutex> g(waitMutex_);
+        platform::MutexLock g(waitMutex_);
         counter_ = 0;
     }
     pingAnswered_ = true;
@@ -318,7 +318,7 @@ void CTkSocket::OnTimeout() {
 }
 
 void CTkSocket::OnRawData(const char* data, std::size_t length) {
-    std::lock_guard<std::mutex> g(readMutex_);
+    platform::MutexLock g(readMutex_);
     CircularBuffer& ring = InputBuffer();
     std::size_t offset = 0;
     // Feed the ring as it drains: a chunk larger than its free room is taken

@@ -16,10 +16,10 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/ThreadSafety.h"
 #include "protocol-stack/Sockets/TcpSocket.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
 #include "protocol-stack/Sockets/TmtpPacket.h"
@@ -68,22 +68,22 @@ public:
     void SendTmtpPing();
     void CheckPingResp();
     void CheckTmtpConnectState();
-    void ScanWaittingList();
+    void ScanWaittingList() EXCLUDES(waitMutex_);
     void NotifyEnvironmentChange(int code, const char* data, ICallback* callback);
 
-    void OnDelete() override;
-    void OnConnect() override;
+    void OnDelete() override EXCLUDES(waitMutex_);
+    void OnConnect() override EXCLUDES(waitMutex_);
     void OnConnectFailed() override;
     void OnDisconnect() override;
-    void OnSendComplete(uint16_t messageId) override;
+    void OnSendComplete(uint16_t messageId) override EXCLUDES(waitMutex_);
     void OnTimeout() override;
-    void OnRawData(const char* data, std::size_t length) override;
-    void ProcessTmtpPackage(std::unique_ptr<TmtpInPacket> packet);
+    void OnRawData(const char* data, std::size_t length) override EXCLUDES(readMutex_);
+    void ProcessTmtpPackage(std::unique_ptr<TmtpInPacket> packet) EXCLUDES(waitMutex_);
 
     // Drops every waiting record without reporting (the channel is being
     // destroyed: its packets get no answer).
-    void DiscardWaittingList();
-    std::size_t WaittingCount();
+    void DiscardWaittingList() EXCLUDES(waitMutex_);
+    std::size_t WaittingCount() EXCLUDES(waitMutex_);
     int State() const { return state_.load(); }
     bool IsReadyForPackets() const { return ready_.load(); }
     void SetReconnectMarker(int m) { reconnectMarker_ = m; }
@@ -96,13 +96,13 @@ private:
     using Record = std::unique_ptr<CTmtpSendWaitting>;
     // Registers a record and gives its message id; for a query whose digest
     // is already waiting, attaches the callback instead and gives nothing.
-    std::optional<uint16_t> Enlist(ICallback* callback, const std::string& digest);
+    std::optional<uint16_t> Enlist(ICallback* callback, const std::string& digest) EXCLUDES(waitMutex_);
     // A message id for a packet that waits on no list (a qos-0 publish).
-    uint16_t NextMessageId();
+    uint16_t NextMessageId() EXCLUDES(waitMutex_);
     void SendPackage(CTmtpPackage& packet, uint16_t messageId);
-    Record FindAndEraseWaittingPackage(uint16_t messageId);
-    void EraseWaittingList();
-    void MarkWaittingReceiving(uint16_t messageId);
+    Record FindAndEraseWaittingPackage(uint16_t messageId) EXCLUDES(waitMutex_);
+    void EraseWaittingList() EXCLUDES(waitMutex_);
+    void MarkWaittingReceiving(uint16_t messageId) EXCLUDES(waitMutex_);
     bool Refuse(const char* what, std::size_t length, ICallback* callback);
     void Kill();
 
@@ -111,14 +111,14 @@ private:
     std::atomic<double> pingSentTime_{0};
     std::atomic<bool> pingAnswered_{true};
     std::atomic<int> state_{0};
-    std::mutex waitMutex_;
-    std::map<uint16_t, Record> waiting_;
-    uint16_t counter_ = 0;
+    platform::Mutex waitMutex_;
+    std::map<uint16_t, Record> waiting_ GUARDED_BY(waitMutex_);
+    uint16_t counter_ GUARDED_BY(waitMutex_) = 0;
     CConnectCallbackProxy proxy_;
     ICallback* connectCallback_;
     int reconnectMarker_ = 0;
     std::atomic<bool> ready_{false};
     std::atomic<bool> disconnectSent_{false};
-    std::mutex readMutex_;
-    std::unique_ptr<TmtpInPacket> partial_;
+    platform::Mutex readMutex_;
+    std::unique_ptr<TmtpInPacket> partial_ GUARDED_BY(readMutex_);
 };

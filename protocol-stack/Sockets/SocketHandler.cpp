@@ -170,7 +170,7 @@ SocketHandler::SocketHandler() {
 SocketHandler::~SocketHandler() {
     std::vector<TKSocket*> open;
     {
-        std::lock_guard<std::recursive_mutex> g(mutex_);
+        platform::RecursiveMutexLock g(mutex_);
         for (auto& [fd, s] : sockets_) open.push_back(s);
         sockets_.clear();
     }
@@ -195,13 +195,13 @@ void SocketHandler::Wake() {
 
 void SocketHandler::Add(TKSocket* socket) {
     if (!socket) return;
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    platform::RecursiveMutexLock g(mutex_);
     add_.push_back(socket);
 }
 
 void SocketHandler::Remove(TKSocket* socket) {
     if (!socket) return;
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    platform::RecursiveMutexLock g(mutex_);
     for (auto it = sockets_.begin(); it != sockets_.end(); ++it) {
         if (it->second == socket) {
             LogError(socket, "Remove", -1, "Socket destructor called while still in use");
@@ -222,20 +222,20 @@ void SocketHandler::Remove(TKSocket* socket) {
 
 bool SocketHandler::HoldsSocket(TKSocket* socket) {
     if (!socket) return false;
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    platform::RecursiveMutexLock g(mutex_);
     auto it = sockets_.find(socket->GetSocket());
     return it != sockets_.end() && it->second == socket;
 }
 
 bool SocketHandler::HoldsUniqueId(uint64_t id) {
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    platform::RecursiveMutexLock g(mutex_);
     for (auto& [fd, s] : sockets_)
         if (s->UniqueId() == id) return true;
     return false;
 }
 
 std::size_t SocketHandler::SocketCount() {
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    platform::RecursiveMutexLock g(mutex_);
     return sockets_.size() + add_.size() + rejected_.size();
 }
 
@@ -296,7 +296,7 @@ int SocketHandler::Select(long seconds, long microseconds) {
 }
 
 int SocketHandler::Poll(long seconds, long microseconds) {
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    platform::RecursiveMutexLock g(mutex_);
     TakePending();
 
     pollSet_.clear();
@@ -339,7 +339,7 @@ int SocketHandler::Poll(long seconds, long microseconds) {
 }
 
 void SocketHandler::Dispatch() {
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    platform::RecursiveMutexLock g(mutex_);
     if (polledEvents_ > 0) {
         for (std::size_t i = 0; i + 1 < pollSet_.size() && i < polled_.size(); ++i) {
             short re = pollSet_[i].revents;
@@ -422,6 +422,7 @@ void SocketHandler::CheckTimeouts(double now) {
 void SocketHandler::CheckRetry() {
     checkRetry_ = false;
     visitHeld(sockets_, [&](TKSocket* s) {
+        mutex_.assertHeld();  // run here, under this function's lock
         if (!s->IsTcp() || !s->RetryClientConnect()) return;
         checkRetry_ = true;
         s->MarkRetryClientConnect(false);
@@ -443,6 +444,7 @@ void SocketHandler::CheckRetry() {
 void SocketHandler::CheckClose() {
     checkClose_ = false;
     visitHeld(sockets_, [&](TKSocket* s) {
+        mutex_.assertHeld();  // run here, under this function's lock
         if (!s->CloseAndDelete()) return;
         if (std::find(dropped_.begin(), dropped_.end(), s->UniqueId()) != dropped_.end()) return;
         checkClose_ = true;

@@ -18,9 +18,9 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "platform/ThreadSafety.h"
 #include "protocol-stack/Sockets/TransportUtil.h"
 
 class SocketHandler;
@@ -154,23 +154,24 @@ public:
     void Wake();
 
 private:
-    void TakePending();
-    void DropSocket(TKSocket* socket);
-    void CheckCallOnConnect();
-    void CheckTimeouts(double now);
-    void CheckRetry();
-    void CheckClose();
-    void RemoveDropped();
+    void TakePending() REQUIRES(mutex_);
+    void DropSocket(TKSocket* socket) REQUIRES(mutex_);
+    void CheckCallOnConnect() REQUIRES(mutex_);
+    void CheckTimeouts(double now) REQUIRES(mutex_);
+    void CheckRetry() REQUIRES(mutex_);
+    void CheckClose() REQUIRES(mutex_);
+    void RemoveDropped() REQUIRES(mutex_);
 
-    std::recursive_mutex mutex_;
-    std::map<int, TKSocket*> sockets_;
-    std::list<TKSocket*> add_;
-    std::list<TKSocket*> rejected_;
-    std::vector<uint64_t> dropped_;
-    std::vector<pollfd> pollSet_;
-    std::vector<TKSocket*> polled_;  // the socket of each pollSet_ entry
-    int polledEvents_ = 0;           // what the last poll() returned
-    long lastTimeoutCheck_ = 0;
+    // Recursive: the sockets' call-backs, run under it, may add and remove.
+    platform::RecursiveMutex mutex_;
+    std::map<int, TKSocket*> sockets_ GUARDED_BY(mutex_);
+    std::list<TKSocket*> add_ GUARDED_BY(mutex_);
+    std::list<TKSocket*> rejected_ GUARDED_BY(mutex_);
+    std::vector<uint64_t> dropped_ GUARDED_BY(mutex_);
+    std::vector<pollfd> pollSet_ GUARDED_BY(mutex_);
+    std::vector<TKSocket*> polled_ GUARDED_BY(mutex_);  // the socket of each pollSet_ entry
+    int polledEvents_ GUARDED_BY(mutex_) = 0;           // what the last poll() returned
+    long lastTimeoutCheck_ GUARDED_BY(mutex_) = 0;
     std::atomic<bool> checkCallOnConnect_{false};
     std::atomic<bool> checkTimeout_{false};
     std::atomic<bool> checkRetry_{false};

@@ -49,7 +49,7 @@ TcpSocket::TcpSocket(SocketHandler& handler) : TKSocket(handler), readBuf_(kBloc
 
 TcpSocket::~TcpSocket() {
     if (GetSocket() >= 0) {
-        std::lock_guard<std::recursive_mutex> g(sendMutex_);
+        platform::RecursiveMutexLock g(sendMutex_);
         TKSocket::Close();
     }
 }
@@ -140,12 +140,12 @@ bool TcpSocket::WantsWrite() {
 }
 
 std::size_t TcpSocket::GetOutputLength() {
-    std::lock_guard<std::recursive_mutex> g(sendMutex_);
+    platform::RecursiveMutexLock g(sendMutex_);
     return outputLength_;
 }
 
 std::size_t TcpSocket::OutputBlockCount() {
-    std::lock_guard<std::recursive_mutex> g(sendMutex_);
+    platform::RecursiveMutexLock g(sendMutex_);
     return output_.size();
 }
 
@@ -189,7 +189,7 @@ void TcpSocket::OnRead() {
 
 void TcpSocket::OnWrite() {
     if (!Connecting()) {
-        std::lock_guard<std::recursive_mutex> g(sendMutex_);
+        platform::RecursiveMutexLock g(sendMutex_);
         if (outputLength_ > 0) WriteFromQueue();
         return;
     }
@@ -261,12 +261,12 @@ void TcpSocket::WriteFromQueue() {
 }
 
 void TcpSocket::WriteQueued() {
-    std::lock_guard<std::recursive_mutex> g(sendMutex_);
+    platform::RecursiveMutexLock g(sendMutex_);
     if (outputLength_ > 0) WriteFromQueue();
 }
 
 int TcpSocket::SendBuf(const void* data, std::size_t length, uint16_t messageId) {
-    std::unique_lock<std::recursive_mutex> g(sendMutex_);
+    platform::RecursiveMutexLock g(sendMutex_);
     const char* bytes = static_cast<const char*>(data);
     if (Ready() || Connecting()) {
         if (!IsConnected()) {
@@ -300,14 +300,14 @@ int TcpSocket::SendBuf(const void* data, std::size_t length, uint16_t messageId)
 }
 
 void TcpSocket::ShutdownWrite() {
-    std::lock_guard<std::recursive_mutex> g(sendMutex_);
+    platform::RecursiveMutexLock g(sendMutex_);
     int fd = GetSocket();
     if (fd >= 0 && ::shutdown(fd, SHUT_WR) == -1) handler_.LogError(this, "graceful shutdown", errno, strerror(errno));
     shutdown_ |= 1;
 }
 
 int TcpSocket::Close() {
-    std::lock_guard<std::recursive_mutex> g(sendMutex_);
+    platform::RecursiveMutexLock g(sendMutex_);
     int fd = GetSocket();
     if (fd < 0) {
         handler_.LogError(this, "Socket::Close", 0, "file descriptor invalid");

@@ -10,9 +10,9 @@
 
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "platform/ThreadSafety.h"
 #include "protocol-stack/Sockets/SocketHandler.h"
 
 // The input ring buffer of a TCP socket (fixed capacity, wraps around).
@@ -105,8 +105,8 @@ private:
     };
     void Disconnected(int reason, int err, bool markWriteShut);
     long DirectWrite(const char* data, std::size_t length);
-    void AppendOutput(const char* data, std::size_t length);
-    void WriteFromQueue();  // send lock held
+    void AppendOutput(const char* data, std::size_t length) REQUIRES(sendMutex_);
+    void WriteFromQueue() REQUIRES(sendMutex_);
 
     CircularBuffer ibuf_;
     std::atomic<bool> connecting_{false};
@@ -117,7 +117,9 @@ private:
     std::atomic<uint64_t> bytesSent_{0};
     std::atomic<uint64_t> bytesReceived_{0};
     std::vector<char> readBuf_;
-    std::recursive_mutex sendMutex_;
-    std::deque<OutputBlock> output_;
-    std::size_t outputLength_ = 0;
+    // Recursive: a failed write reports the disconnect under it, and the
+    // report may send again.
+    platform::RecursiveMutex sendMutex_;
+    std::deque<OutputBlock> output_ GUARDED_BY(sendMutex_);
+    std::size_t outputLength_ GUARDED_BY(sendMutex_) = 0;
 };

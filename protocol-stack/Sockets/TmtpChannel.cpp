@@ -12,13 +12,13 @@
 
 namespace {
 struct ChannelState {
-    std::mutex mutex;
-    TmtpChannelPtr current;
-    std::string folder;
-    std::string uploadHost = kDefaultUploadHost;
-    int uploadPort = 80;
-    TmtpPublishCallback publish;
-    TmtpStatusCallback status;
+    platform::Mutex mutex;
+    TmtpChannelPtr current GUARDED_BY(mutex);
+    std::string folder GUARDED_BY(mutex);
+    std::string uploadHost GUARDED_BY(mutex) = kDefaultUploadHost;
+    int uploadPort GUARDED_BY(mutex) = 80;
+    TmtpPublishCallback publish GUARDED_BY(mutex);
+    TmtpStatusCallback status GUARDED_BY(mutex);
 };
 // Never destroyed: a channel's thread runs detached and may take its last
 // steps (which use this state) while the process exits.
@@ -32,36 +32,36 @@ std::atomic<int> g_threads{0};
 
 namespace tmtp_state {
 TmtpChannelPtr currentChannel() {
-    std::lock_guard<std::mutex> g(state().mutex);
+    platform::MutexLock g(state().mutex);
     return state().current;
 }
 std::string folderPath() {
-    std::lock_guard<std::mutex> g(state().mutex);
+    platform::MutexLock g(state().mutex);
     return state().folder;
 }
 void setFolderPath(const std::string& path) {
-    std::lock_guard<std::mutex> g(state().mutex);
+    platform::MutexLock g(state().mutex);
     state().folder = path;
 }
 std::string uploadHost() {
-    std::lock_guard<std::mutex> g(state().mutex);
+    platform::MutexLock g(state().mutex);
     return state().uploadHost;
 }
 int uploadPort() {
-    std::lock_guard<std::mutex> g(state().mutex);
+    platform::MutexLock g(state().mutex);
     return state().uploadPort;
 }
 void setUploadServer(const std::string& host, int port) {
-    std::lock_guard<std::mutex> g(state().mutex);
+    platform::MutexLock g(state().mutex);
     state().uploadHost = host;
     state().uploadPort = port;
 }
 TmtpPublishCallback publishCallback() {
-    std::lock_guard<std::mutex> g(state().mutex);
+    platform::MutexLock g(state().mutex);
     return state().publish;
 }
 TmtpStatusCallback statusCallback() {
-    std::lock_guard<std::mutex> g(state().mutex);
+    platform::MutexLock g(state().mutex);
     return state().status;
 }
 void reportStatus(int code, const char* text) {
@@ -73,13 +73,13 @@ int runningThreads() {
 }  // namespace tmtp_state
 
 int SetPublishCallback(TmtpPublishCallback callback) {
-    std::lock_guard<std::mutex> g(state().mutex);
+    platform::MutexLock g(state().mutex);
     state().publish = std::move(callback);
     return 1;
 }
 
 int SetStatusCallback(TmtpStatusCallback callback) {
-    std::lock_guard<std::mutex> g(state().mutex);
+    platform::MutexLock g(state().mutex);
     state().status = std::move(callback);
     return 1;
 }
@@ -99,15 +99,14 @@ void SetDevInfo(const std::string& manufacturer, const std::string& model, const
 
 namespace {
 
-// A new handler and socket for the next connection attempt (channel lock held).
-void MakeSocket(TmtpChannel& ch, int marker) {
+// A new handler and socket for the next connection attempt.
+void MakeSocket(TmtpChannel& ch, int marker) REQUIRES(ch.lock) {
     ch.handler = std::make_unique<MyHandler>();
     ch.socket = std::make_unique<CTkSocket>(*ch.handler, ch);
     ch.socket->SetReconnectMarker(marker);
 }
 
-void FreeSocketObject(TmtpChannel& ch) {
-    std::lock_guard<std::recursive_mutex> g(ch.lock);
+void FreeSocketObjectLocked(TmtpChannel& ch) REQUIRES(ch.lock) {
     if (ch.socket) {
         TMTP_LOG("close socket(%d)", ch.socket->GetSocket());
         if (ch.socket->GetSocket() >= 0) ch.socket->Close();
@@ -116,12 +115,17 @@ void FreeSocketObject(TmtpChannel& ch) {
     ch.handler.reset();
 }
 
+void FreeSocketObject(TmtpChannel& ch) EXCLUDES(ch.lock) {
+    platform::RecursiveMutexLock g(ch.lock);
+    FreeSocketObjectLocked(ch);
+}
+
 // The destroy path, run by the channel's own thread so that nothing it frees
 // is still in use: DISCONNECT with the reason while a connection stands,
 // then close. Packets still waiting get no answer (the core fails its own
 // pending messages when it disconnects).
-void ReleaseSocket(TmtpChannel& ch, int reason) {
-    std::lock_guard<std::recursive_mutex> g(ch.lock);
+void ReleaseSocket(TmtpChannel& ch, int reason) EXCLUDES(ch.lock) {
+    platform::RecursiveMutexLock g(ch.lock);
     TMTP_LOG("prepare release sockets %p, %p(%d)", static_cast<void*>(ch.socket.get()),
              static_cast<void*>(ch.handler.get()), reason);
     ch.reconnect = false;
@@ -129,14 +133,14 @@ void ReleaseSocket(TmtpChannel& ch, int reason) {
         if (ch.inMainLoop) ch.socket->SendTmtpDisconnect(reason);
         ch.socket->DiscardWaittingList();
     }
-    FreeSocketObject(ch);
+    FreeSocketObjectLocked(ch);
 }
 
 // Waits `seconds` on the process clock; false when the channel is being
 // destroyed meanwhile.
 bool PauseUnlessDestroyed(TmtpChannel& ch, double seconds) {
-    std::unique_lock<std::mutex> lk(ch.waitMutex);
-    platform::clock().waitFor(lk, ch.waitCv, seconds, [&] { return ch.destroying.load(); });
+    platform::MutexLock lk(ch.waitMutex);
+    platform::clock().waitFor(lk.native(), ch.waitCv, seconds, [&] { return ch.destroying.load(); });
     return !ch.destroying;
 }
 
@@ -146,7 +150,7 @@ void EndThread(const TmtpChannelPtr& ch) {
     FreeSocketObject(*ch);
     ch->inMainLoop = false;
     {
-        std::lock_guard<std::mutex> g(state().mutex);
+        platform::MutexLock g(state().mutex);
         if (state().current == ch) state().current.reset();
         // The folder stays while a newer channel may use it.
         if (!state().current) state().folder.clear();
@@ -178,7 +182,7 @@ void TmtpThread(TmtpChannelPtr ch) {
             MyHandler* handler;
             CTkSocket* socket;
             {
-                std::lock_guard<std::recursive_mutex> g(ch->lock);
+                platform::RecursiveMutexLock g(ch->lock);
                 if (!ch->socket) MakeSocket(*ch, 1);
                 handler = ch->handler.get();
                 socket = ch->socket.get();
@@ -194,7 +198,7 @@ void TmtpThread(TmtpChannelPtr ch) {
             // callbacks, which may send again, run holding it.
             handler->Poll(0, 0);
             {
-                std::lock_guard<std::recursive_mutex> g(ch->lock);
+                platform::RecursiveMutexLock g(ch->lock);
                 handler->Dispatch();
             }
             while (handler->SocketCount() != 0) {
@@ -203,7 +207,7 @@ void TmtpThread(TmtpChannelPtr ch) {
                     break;
                 }
                 handler->Poll(1, 0);
-                std::lock_guard<std::recursive_mutex> g(ch->lock);
+                platform::RecursiveMutexLock g(ch->lock);
                 handler->Dispatch();
                 if (platform::clock().now() - lastPing >= 181) {
                     socket->SendTmtpPing();
@@ -221,7 +225,7 @@ void TmtpThread(TmtpChannelPtr ch) {
             if (!PauseUnlessDestroyed(*ch, 1)) break;
             FreeSocketObject(*ch);
             {
-                std::lock_guard<std::recursive_mutex> g(ch->lock);
+                platform::RecursiveMutexLock g(ch->lock);
                 MakeSocket(*ch, 1);
             }
             if (ch->renavigate) {
@@ -280,14 +284,14 @@ TmtpChannelPtr CreateAChannel(const std::string& appName, const std::string& loc
     ch->connectCallback = connectCallback;
     ch->created = static_cast<int64_t>(now);
     {
-        std::lock_guard<std::recursive_mutex> g(ch->lock);
+        platform::RecursiveMutexLock g(ch->lock);
         MakeSocket(*ch, 0);
     }
     {
         // Set together, so that a replaced channel's ending thread (which
         // clears the folder when no channel is current) cannot take the
         // folder from this one.
-        std::lock_guard<std::mutex> g(state().mutex);
+        platform::MutexLock g(state().mutex);
         if (!folder.empty()) state().folder = folder;
         state().current = ch;
     }
@@ -300,14 +304,14 @@ void DestroyChannel(int reason) {
     TMTP_LOG("DestroyChannel for %d", reason);
     TmtpChannelPtr ch;
     {
-        std::lock_guard<std::mutex> g(state().mutex);
+        platform::MutexLock g(state().mutex);
         ch = std::move(state().current);
         state().current.reset();
     }
     if (!ch) return;
     TMTP_LOG("destroy channel at %p, for %d ", static_cast<void*>(ch.get()), reason);
     {
-        std::lock_guard<std::mutex> lk(ch->waitMutex);
+        platform::MutexLock lk(ch->waitMutex);
         ch->destroyReason = reason;
         ch->reconnect = false;
         ch->destroying = true;
@@ -315,38 +319,36 @@ void DestroyChannel(int reason) {
     ch->waitCv.notify_all();
     // A discovery in progress (even a connect the host never answers) ends now.
     tmtp_detail::InterruptSockets(&ch->destroying);
-    std::lock_guard<std::recursive_mutex> g(ch->lock);
+    platform::RecursiveMutexLock g(ch->lock);
     if (ch->handler) ch->handler->Wake();
 }
 
 namespace {
-// The channel to pass a call on to, or nothing (the callback told when due).
-CTkSocket* Guard(const TmtpChannelPtr& channel, ICallback* callback) {
+// Whether a call may go on to `channel` (the callback told when due).
+bool Admit(const TmtpChannel* channel, ICallback* callback) {
     if (!tmtp_state::currentChannel()) {
         TMTP_LOG("instance was freed");
         if (callback) callback->Error(100, "channel was freed!");
-        return nullptr;
+        return false;
     }
-    if (!channel) return nullptr;
+    if (!channel) return false;
     if (channel->destroying) {
         TMTP_LOG("will be destroy, not allow call");
-        return nullptr;
+        return false;
     }
-    return channel->socket.get();
+    return true;
 }
-}  // namespace
 
-namespace {
 // Runs `send` on the channel's socket under the channel lock, after the
 // entry guards.
 template <class Send>
 void WithSocket(const TmtpChannelPtr& channel, ICallback* callback, Send send) {
     if (!channel) {
-        Guard(channel, callback);
+        Admit(nullptr, callback);
         return;
     }
-    std::lock_guard<std::recursive_mutex> g(channel->lock);
-    if (CTkSocket* s = Guard(channel, callback)) send(*s);
+    platform::RecursiveMutexLock g(channel->lock);
+    if (Admit(channel.get(), callback) && channel->socket) send(*channel->socket);
 }
 }  // namespace
 
@@ -366,14 +368,11 @@ void NotifyEnvironmentChange(const TmtpChannelPtr& channel, int code, const char
                              ICallback* callback) {
     (void)reserved;
     if (!channel) {
-        Guard(channel, callback);
+        Admit(nullptr, callback);
         return;
     }
-    std::lock_guard<std::recursive_mutex> g(channel->lock);
-    if (!tmtp_state::currentChannel() || channel->destroying) {
-        Guard(channel, callback);
-        return;
-    }
+    platform::RecursiveMutexLock g(channel->lock);
+    if (!Admit(channel.get(), callback)) return;
     channel->environment = code;
     if (channel->socket) channel->socket->NotifyEnvironmentChange(code, data, callback);
 }

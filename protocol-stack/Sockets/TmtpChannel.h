@@ -24,9 +24,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/ThreadSafety.h"
 #include "protocol-stack/Sockets/SocketHandler.h"
 #include "protocol-stack/Sockets/TmtpPacket.h"
 
@@ -55,10 +55,10 @@ struct TmtpChannel {
     std::string serverHost;
     int serverPort = 0;
     ICallback* connectCallback = nullptr;
-    std::unique_ptr<MyHandler> handler;
-    std::unique_ptr<CTkSocket> socket;
     // Guards handler and socket; recursive so a callback may re-enter.
-    std::recursive_mutex lock;
+    platform::RecursiveMutex lock;
+    std::unique_ptr<MyHandler> handler GUARDED_BY(lock);
+    std::unique_ptr<CTkSocket> socket GUARDED_BY(lock);
     std::atomic<bool> reconnect{true};
     std::atomic<bool> inMainLoop{false};
     std::atomic<bool> renavigate{false};
@@ -70,7 +70,7 @@ struct TmtpChannel {
     std::atomic<int> destroyReason{0};
     std::atomic<bool> threadEnded{false};
     // Wakes the thread's timed waits (reconnect pause) on destroy.
-    std::mutex waitMutex;
+    platform::Mutex waitMutex;
     std::condition_variable waitCv;
 };
 using TmtpChannelPtr = std::shared_ptr<TmtpChannel>;

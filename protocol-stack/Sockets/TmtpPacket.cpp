@@ -1,8 +1,8 @@
 #include "protocol-stack/Sockets/TmtpPacket.h"
 
 #include <cstring>
-#include <mutex>
 
+#include "platform/ThreadSafety.h"
 #include "protocol-stack/Sockets/TransportUtil.h"
 
 void ScrambleTmtpBody(unsigned char* data, std::size_t length) {
@@ -273,17 +273,17 @@ void UnscrambleTmtpPackage(TmtpInPacket& packet) {
 // ---------------------------------------------------------------- version text
 
 namespace {
-std::mutex g_devInfoMutex;
-std::string g_devInfo;
+platform::Mutex g_devInfoMutex;
+std::string g_devInfo GUARDED_BY(g_devInfoMutex);
 }  // namespace
 
 void SetDeviceInfoText(const std::string& text) {
-    std::lock_guard<std::mutex> g(g_devInfoMutex);
+    platform::MutexLock g(g_devInfoMutex);
     g_devInfo = text;
 }
 
 std::string DeviceInfoText() {
-    std::lock_guard<std::mutex> g(g_devInfoMutex);
+    platform::MutexLock g(g_devInfoMutex);
     return g_devInfo;
 }
 

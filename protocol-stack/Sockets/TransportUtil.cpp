@@ -12,6 +12,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
+#include "platform/ThreadSafety.h"
 
 std::atomic<bool> DebugLogEnabled{false};
 
@@ -90,8 +91,8 @@ std::shared_ptr<SocketAddress> Ipv4Address::GetCopy() const {
 // ---- host lookup
 
 namespace {
-std::mutex g_resolverMutex;
-HostResolver g_resolver;
+platform::Mutex g_resolverMutex;
+HostResolver g_resolver GUARDED_BY(g_resolverMutex);
 
 std::optional<uint32_t> systemResolve(const std::string& host) {
     addrinfo hints{};
@@ -131,14 +132,14 @@ std::optional<uint32_t> dottedQuad(const std::string& host) {
 std::optional<uint32_t> ResolveHost(const std::string& host) {
     HostResolver r;
     {
-        std::lock_guard<std::mutex> g(g_resolverMutex);
+        platform::MutexLock g(g_resolverMutex);
         r = g_resolver;
     }
     return r ? r(host) : systemResolve(host);
 }
 
 void SetHostResolver(HostResolver resolver) {
-    std::lock_guard<std::mutex> g(g_resolverMutex);
+    platform::MutexLock g(g_resolverMutex);
     g_resolver = std::move(resolver);
 }
 

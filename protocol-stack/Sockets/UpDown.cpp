@@ -13,13 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
+
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/AppHome.h"
 #include "platform/Crypto.h"
+#include "platform/ThreadSafety.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
 #include "protocol-stack/Sockets/TransportUtil.h"
 #include "protocol-stack/Sockets/detail/BlockingSocket.h"
@@ -27,9 +28,9 @@
 namespace {
 const char* kBoundary = "----HYJA7712C1F664E4851AC95F3B87BEDACF0";
 
-std::mutex g_cacheMutex;
-uint32_t g_uploadAddr = 0;
-std::map<std::string, uint32_t> g_downloadAddrs;
+platform::Mutex g_cacheMutex;
+uint32_t g_uploadAddr GUARDED_BY(g_cacheMutex) = 0;
+std::map<std::string, uint32_t> g_downloadAddrs GUARDED_BY(g_cacheMutex);
 
 // The transfers' threads, joined when they are stopped (StopTransfers), or,
 // once finished, when the next one starts. `g_stopping` cancels their
@@ -45,8 +46,8 @@ struct TransferList : std::vector<Transfer> {
         for (auto& t : *this) t.done->load() ? t.thread.join() : t.thread.detach();
     }
 };
-std::mutex g_transfersMutex;
-TransferList g_transfers;
+platform::Mutex g_transfersMutex;
+TransferList g_transfers GUARDED_BY(g_transfersMutex);
 std::atomic<bool> g_stopping{false};
 
 void reapFinished(std::vector<Transfer>& transfers) {
@@ -63,7 +64,7 @@ void reapFinished(std::vector<Transfer>& transfers) {
 template <class F>
 void StartThread(F f) {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard<std::mutex> g(g_transfersMutex);
+    platform::MutexLock g(g_transfersMutex);
     reapFinished(g_transfers);
     g_transfers.push_back({std::thread([f = std::move(f), done]() mutable {
                                f();
@@ -106,11 +107,11 @@ void UploadThread2(std::string token, std::string key, std::string data, std::st
     int port = tmtp_state::uploadPort();
     uint32_t addr = 0;
     if (u2ip(host, addr)) {
-        std::lock_guard<std::mutex> g(g_cacheMutex);
+        platform::MutexLock g(g_cacheMutex);
         g_uploadAddr = addr;
     } else {
         TMTP_LOG("query DNS fail, for %s. (%s)", host.c_str(), tmtp_detail::errnoText().c_str());
-        std::lock_guard<std::mutex> g(g_cacheMutex);
+        platform::MutexLock g(g_cacheMutex);
         addr = g_uploadAddr;
     }
     if (addr == 0) {
@@ -181,7 +182,7 @@ int StopTransfers(double seconds) {
     tmtp_detail::InterruptSockets(&g_stopping);
     std::vector<Transfer> transfers;
     {
-        std::lock_guard<std::mutex> g(g_transfersMutex);
+        platform::MutexLock g(g_transfersMutex);
         transfers.swap(static_cast<std::vector<Transfer>&>(g_transfers));
     }
     // Each ends at once once its socket is shut down (its callback's
@@ -209,7 +210,7 @@ int StopTransfers(double seconds) {
 }
 
 int RunningTransfers() {
-    std::lock_guard<std::mutex> g(g_transfersMutex);
+    platform::MutexLock g(g_transfersMutex);
     return static_cast<int>(
         std::count_if(g_transfers.begin(), g_transfers.end(), [](const Transfer& t) { return !t.done->load(); }));
 }
@@ -458,11 +459,11 @@ void DownloadThread2(std::string url, IUpdownCallback* cb) {
     UrlParts& u = *parts;
     uint32_t addr = 0;
     if (u2ip(u.host, addr) && addr != 0) {
-        std::lock_guard<std::mutex> g(g_cacheMutex);
+        platform::MutexLock g(g_cacheMutex);
         g_downloadAddrs[u.host] = addr;
     } else {
         TMTP_LOG("gethostbyname return null, %s", u.host.c_str());
-        std::lock_guard<std::mutex> g(g_cacheMutex);
+        platform::MutexLock g(g_cacheMutex);
         auto it = g_downloadAddrs.find(u.host);
         addr = it == g_downloadAddrs.end() ? 0 : it->second;
     }

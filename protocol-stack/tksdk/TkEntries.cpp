@@ -2,10 +2,11 @@
 
 #include <cinttypes>
 #include <cstring>
-#include <mutex>
+
 #include <optional>
 #include <vector>
 
+#include "platform/ThreadSafety.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
 #include "protocol-stack/tksdk/detail/EntryHelpers.h"
 
@@ -14,7 +15,7 @@ using tksdk::detail::Show;
 
 namespace {
 // Created once by InitClient and kept for the life of the process.
-std::mutex g_initMutex;
+platform::Mutex g_initMutex;
 
 // The open store, or null (no client or no open store).
 CStorage* OpenStore() {
@@ -34,7 +35,7 @@ std::vector<int32_t> Categories(const int* categories, int count) {
 
 TokaloClient* InitClient(const char* appKey, const char* appName, const char* deviceId, const char* localPath,
                          const char* dbPath) {
-    std::lock_guard<std::mutex> g(g_initMutex);
+    platform::MutexLock g(g_initMutex);
     if (TokaloClient* c = Client()) return c;
     if (!appKey || !appName || !deviceId || !localPath || !dbPath) return nullptr;
     if (!PathExists(dbPath) || !PathExists(localPath)) return nullptr;

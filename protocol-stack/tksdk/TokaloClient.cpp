@@ -160,7 +160,7 @@ TokaloClient::~TokaloClient() {
     // finds no channel and ends at once.
     TmtpChannelPtr held;
     {
-        std::lock_guard<std::mutex> g(stateMutex_);
+        platform::MutexLock g(stateMutex_);
         held = std::move(channel_);
         channel_ = nullptr;
         pendingNotifyTimes_.clear();
@@ -172,7 +172,7 @@ TokaloClient::~TokaloClient() {
     // itself.
     const auto settled = [&] {
         if (held && !held->threadEnded) return false;
-        std::lock_guard<std::mutex> g(commandsMutex_);
+        platform::MutexLock g(commandsMutex_);
         for (const auto& [c, tracked] : commands_) {
             const TmtpChannelPtr& ch = c->Channel();
             if (tracked.sending || (ch && !(ch->destroying && ch->threadEnded))) return false;
@@ -188,7 +188,7 @@ TokaloClient::~TokaloClient() {
     // channel holds stays too.
     std::size_t left;
     {
-        std::lock_guard<std::mutex> g(commandsMutex_);
+        platform::MutexLock g(commandsMutex_);
         left = commands_.size();
         commands_.clear();
     }
@@ -203,7 +203,7 @@ TokaloClient* TokaloClient::Instance() {
 }
 
 std::string TokaloClient::StoreFolder() {
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     std::string path = dbPath_;
     if (path.empty() || path.back() != '/') path += "/";
     return path + appKey_;
@@ -221,13 +221,13 @@ bool TokaloClient::InitClient(const std::string& appKey, const std::string& appN
         !Fits(localPath, kAppTextCapacity) || !Fits(dbPath, kDbPathCapacity))
         return false;
     {
-        std::lock_guard<std::mutex> g(stateMutex_);
+        platform::MutexLock g(stateMutex_);
         appKey_ = appKey;
         dbPath_ = dbPath;
     }
     UpgradeStores();
     {
-        std::lock_guard<std::mutex> g(stateMutex_);
+        platform::MutexLock g(stateMutex_);
         localPath_ = localPath;
         deviceId_ = deviceId;
         appName_ = appName;
@@ -265,7 +265,7 @@ TmtpChannelPtr TokaloClient::Connect(const std::string& token, Answer<ConnectAck
     std::string appName, localPath, deviceId, appKey;
     ConnectCallback* callback;
     {
-        std::lock_guard<std::mutex> g(stateMutex_);
+        platform::MutexLock g(stateMutex_);
         loginToken_ = token;
         if (!connectCallback_) connectCallback_ = std::make_unique<ConnectCallback>(this);
         callback = connectCallback_.get();
@@ -276,13 +276,13 @@ TmtpChannelPtr TokaloClient::Connect(const std::string& token, Answer<ConnectAck
     }
     TmtpChannelPtr previous;
     {
-        std::lock_guard<std::mutex> g(stateMutex_);
+        platform::MutexLock g(stateMutex_);
         previous = channel_;
     }
     callback->SetListener(std::move(listener));
     TmtpChannelPtr channel = CreateAChannel(appName, localPath, deviceId, appKey, token, callback);
     {
-        std::lock_guard<std::mutex> g(stateMutex_);
+        platform::MutexLock g(stateMutex_);
         channel_ = channel;
     }
     // A reused channel that is already connected sends no new CONNACK: the
@@ -294,7 +294,7 @@ TmtpChannelPtr TokaloClient::Connect(const std::string& token, Answer<ConnectAck
 void TokaloClient::Disconnect(int reason) {
     bool held;
     {
-        std::lock_guard<std::mutex> g(stateMutex_);
+        platform::MutexLock g(stateMutex_);
         held = channel_ != nullptr;
         channel_ = nullptr;
         pendingNotifyTimes_.clear();
@@ -307,7 +307,7 @@ void TokaloClient::Disconnect(int reason) {
     // now, not the result of some later connect.
     ConnectCallback* callback;
     {
-        std::lock_guard<std::mutex> g(stateMutex_);
+        platform::MutexLock g(stateMutex_);
         callback = connectCallback_.get();
     }
     if (callback) callback->AnswerFreed();
@@ -332,7 +332,7 @@ void TokaloClient::Shutdown(double seconds) {
     StopDeliveries();
     ConnectCallback* callback;
     {
-        std::lock_guard<std::mutex> g(stateMutex_);
+        platform::MutexLock g(stateMutex_);
         callback = connectCallback_.get();
     }
     // The callback lives as long as the client; no listener is called under
@@ -361,7 +361,7 @@ bool TokaloClient::SetUserId(const std::string& userId) {
     }
     std::string localPath, dbPath, appKey, token;
     {
-        std::lock_guard<std::mutex> g(stateMutex_);
+        platform::MutexLock g(stateMutex_);
         currentUserId_ = userId;
         localPath = localPath_;
         dbPath = dbPath_;
@@ -402,19 +402,19 @@ void TokaloClient::OnConnectionStatus(int code, const char* text) {
 
 bool TokaloClient::SetDeviceToken(const std::string& token) {
     if (!Fits(token, kAppTextCapacity)) return false;
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     deviceId_ = token;
     return true;
 }
 
 int TokaloClient::RegisterMessageType(const std::string& objectName, int operateBits) {
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     messageTypes_[objectName] = static_cast<uint32_t>(operateBits);
     return 1;
 }
 
 bool TokaloClient::MessageTypeBits(const std::string& objectName, uint32_t* bits) {
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     auto it = messageTypes_.find(objectName);
     if (it == messageTypes_.end()) return false;
     if (bits) *bits = it->second;
@@ -426,7 +426,7 @@ void TokaloClient::EnvironmentChangeNotify(int code, const char* data, int lengt
     CEnviormentChangeNotifyCallback* callback;
     TmtpChannelPtr channel;
     {
-        std::lock_guard<std::mutex> g(stateMutex_);
+        platform::MutexLock g(stateMutex_);
         if (!environmentCallback_)
             environmentCallback_ = std::make_unique<CEnviormentChangeNotifyCallback>(this, listener);
         callback = environmentCallback_.get();
@@ -438,37 +438,37 @@ void TokaloClient::EnvironmentChangeNotify(int code, const char* data, int lengt
 // ---- State ---------------------------------------------------------------------
 
 TmtpChannelPtr TokaloClient::Channel() {
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     return channel_;
 }
 
 std::string TokaloClient::CurrentUserId() {
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     return currentUserId_;
 }
 
 std::string TokaloClient::LoginToken() {
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     return loginToken_;
 }
 
 std::string TokaloClient::DeviceId() {
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     return deviceId_;
 }
 
 std::string TokaloClient::LocalPath() {
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     return localPath_;
 }
 
 std::size_t TokaloClient::PendingNotifyCount() {
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     return pendingNotifyTimes_.size();
 }
 
 std::size_t TokaloClient::ActiveChatPullCount() {
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     return activeChatPulls_.size();
 }
 
@@ -479,25 +479,25 @@ int64_t TokaloClient::StoredSyncTime() {
 }
 
 void TokaloClient::SetChatRoomId(const std::string& chatRoomId) {
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     chatRoomId_ = chatRoomId;
 }
 
 std::string TokaloClient::ChatRoomId() {
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     return chatRoomId_;
 }
 
 // ---- Commands in flight -------------------------------------------------------
 
 uint64_t TokaloClient::TrackCommand(CCommand* command) {
-    std::lock_guard<std::mutex> g(commandsMutex_);
+    platform::MutexLock g(commandsMutex_);
     commands_[command] = {++lastTicket_, true};
     return lastTicket_;
 }
 
 void TokaloClient::SendReturned(const CCommand* command, uint64_t ticket) {
-    std::lock_guard<std::mutex> g(commandsMutex_);
+    platform::MutexLock g(commandsMutex_);
     // Another command may have taken the same address since: the ticket
     // tells them apart.
     auto found = commands_.find(const_cast<CCommand*>(command));
@@ -505,14 +505,14 @@ void TokaloClient::SendReturned(const CCommand* command, uint64_t ticket) {
 }
 
 bool TokaloClient::UntrackCommand(CCommand* command) {
-    std::lock_guard<std::mutex> g(commandsMutex_);
+    platform::MutexLock g(commandsMutex_);
     return commands_.erase(command) > 0;
 }
 
 void TokaloClient::ReapOrphanCommands() {
     std::vector<CCommand*> orphans;
     {
-        std::lock_guard<std::mutex> g(commandsMutex_);
+        platform::MutexLock g(commandsMutex_);
         for (const auto& [c, tracked] : commands_) {
             const TmtpChannelPtr& ch = c->Channel();
             if (!tracked.sending && ch && ch->destroying && ch->threadEnded) orphans.push_back(c);
@@ -535,7 +535,7 @@ void TokaloClient::ThreadFunc() {
         WatchdogStep();
         // Hold the clock for the wait: a test may install another one meanwhile.
         std::shared_ptr<platform::Clock> clock = platform::currentClock();
-        std::unique_lock<std::mutex> lock(watchdogMutex_);
-        clock->waitFor(lock, watchdogCv_, 1.0, [this] { return stop_.load(); });
+        platform::MutexLock lock(watchdogMutex_);
+        clock->waitFor(lock.native(), watchdogCv_, 1.0, [this] { return stop_.load(); });
     }
 }

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ThreadSafety.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
 #include "protocol-stack/tksdk/CStorage.h"
 #include "protocol-stack/tksdk/CoreUtils.h"
@@ -125,18 +126,18 @@ public:
     // installs the transport callbacks, starts the watchdog and reads the
     // debug marker. False (and nothing done) when a text does not fit its field.
     bool InitClient(const std::string& appKey, const std::string& appName, const std::string& deviceId,
-                    const std::string& localPath, const std::string& dbPath);
+                    const std::string& localPath, const std::string& dbPath) EXCLUDES(stateMutex_);
     // Creates (or reuses) the transport channel; the result comes through
     // `listener` once. A token over 511 bytes is refused: the listener hears
     // 10002 at once and the null channel is returned.
-    TmtpChannelPtr Connect(const std::string& token, Answer<ConnectAckListener> listener);
+    TmtpChannelPtr Connect(const std::string& token, Answer<ConnectAckListener> listener) EXCLUDES(stateMutex_);
     // Ends the channel; a connect still waiting hears 100.
-    void Disconnect(int reason);
+    void Disconnect(int reason) EXCLUDES(stateMutex_);
     // The end of the process's messaging, before it exits: the channel is
     // destroyed and its thread waited for (at most `seconds` of real time),
     // the watchdog stopped and the store closed. Afterwards no store opens
     // again (SetUserId refuses), so nothing late touches a file.
-    void Shutdown(double seconds);
+    void Shutdown(double seconds) EXCLUDES(stateMutex_);
     bool IsShutDown() const { return shutDown_; }
     void SetConnected(bool connected);
     bool IsConnected() const { return connected_; }
@@ -144,18 +145,19 @@ public:
     // login digest. False when the store cannot be opened, the id does not
     // fit its field, the folders would not lie under the application home,
     // or the client was shut down.
-    bool SetUserId(const std::string& userId);
+    bool SetUserId(const std::string& userId) EXCLUDES(stateMutex_);
     // Opens the store of the user who last logged in with the same token.
     void OpenOfflineStore();
     void OnConnectionStatus(int code, const char* text);
     // False when the token does not fit the device id field.
-    bool SetDeviceToken(const std::string& token);
+    bool SetDeviceToken(const std::string& token) EXCLUDES(stateMutex_);
     void SetMessageListener(MessageListener* listener) { messageListener_ = listener; }
     void SetExceptionListener(ExceptionListener* listener) { exceptionListener_ = listener; }
-    int RegisterMessageType(const std::string& objectName, int operateBits);
+    int RegisterMessageType(const std::string& objectName, int operateBits) EXCLUDES(stateMutex_);
     // The registered bits of `objectName`; false when it is not registered.
-    bool MessageTypeBits(const std::string& objectName, uint32_t* bits);
-    void EnvironmentChangeNotify(int code, const char* data, int length, EnvironmentChangeNotifyListener* listener);
+    bool MessageTypeBits(const std::string& objectName, uint32_t* bits) EXCLUDES(stateMutex_);
+    void EnvironmentChangeNotify(int code, const char* data, int length, EnvironmentChangeNotifyListener* listener)
+        EXCLUDES(stateMutex_);
 
     // ---- sending and receiving
 
@@ -165,7 +167,7 @@ public:
     // False when a received message could not be stored: the transport then
     // does not acknowledge it (the server keeps it; the next pull fetches it).
     bool OnIncomingPublish(const char* topic, const char* senderId, int qos, int flag, const char* payload,
-                           uint32_t length, ICallback* callback);
+                           uint32_t length, ICallback* callback) EXCLUDES(stateMutex_);
     // Stores a received message (when its type asks for it) and fills the
     // record; record->messageId is -1 for a duplicate or a refused row. False
     // when the message should have been stored and the store failed: the sync
@@ -183,34 +185,34 @@ public:
     // holds) never waits for the pacing. Once `canceled` (may be null) is
     // set, the records of this call not yet handed over are dropped.
     void DeliverMessages(std::vector<std::unique_ptr<CMessageInfo>> records,
-                         std::shared_ptr<const std::atomic<bool>> canceled);
+                         std::shared_ptr<const std::atomic<bool>> canceled) EXCLUDES(deliveryMutex_);
 
     // ---- pulls
 
     void StartSync(bool force);
-    void ResumePendingSync();
+    void ResumePendingSync() EXCLUDES(stateMutex_);
     // Starts a chat-room pull of the current chat room.
     void StartChatPull(int64_t time, int32_t count);
-    void AddChatCommand(CChatMessageCommand* command);
-    void CancelChatCommand(CChatMessageCommand* command);
-    void CancelChatCommand();
+    void AddChatCommand(CChatMessageCommand* command) EXCLUDES(stateMutex_);
+    void CancelChatCommand(CChatMessageCommand* command) EXCLUDES(stateMutex_);
+    void CancelChatCommand() EXCLUDES(stateMutex_);
     // Written by the chat-room join and quit commands.
-    void SetChatRoomId(const std::string& chatRoomId);
-    std::string ChatRoomId();
+    void SetChatRoomId(const std::string& chatRoomId) EXCLUDES(stateMutex_);
+    std::string ChatRoomId() EXCLUDES(stateMutex_);
 
     // ---- state read by commands and tests
 
-    TmtpChannelPtr Channel();
-    std::string CurrentUserId();
-    std::string LoginToken();
-    std::string DeviceId();
-    std::string LocalPath();
+    TmtpChannelPtr Channel() EXCLUDES(stateMutex_);
+    std::string CurrentUserId() EXCLUDES(stateMutex_);
+    std::string LoginToken() EXCLUDES(stateMutex_);
+    std::string DeviceId() EXCLUDES(stateMutex_);
+    std::string LocalPath() EXCLUDES(stateMutex_);
     bool SyncInProgress() const { return syncInProgress_; }
     void SetSyncInProgress(bool on) { syncInProgress_ = on; }
     // Seconds on the process clock; 0 = never.
     double LastSyncTime() const { return lastSyncTime_; }
-    std::size_t PendingNotifyCount();
-    std::size_t ActiveChatPullCount();
+    std::size_t PendingNotifyCount() EXCLUDES(stateMutex_);
+    std::size_t ActiveChatPullCount() EXCLUDES(stateMutex_);
     CStorage& Store() { return CStorage::GetInstance(); }
     TkMutex& ClientMutex() { return clientMutex_; }
     // The stored sync time; 0 when the store is closed or holds none.
@@ -220,39 +222,44 @@ public:
 
     // Puts the command on the list as being sent; the ticket names this
     // hand-over for SendReturned.
-    uint64_t TrackCommand(CCommand* command);
+    uint64_t TrackCommand(CCommand* command) EXCLUDES(commandsMutex_);
     // The send call of the hand-over `ticket` has returned (the command
     // itself may be gone by then: it is not touched).
-    void SendReturned(const CCommand* command, uint64_t ticket);
+    void SendReturned(const CCommand* command, uint64_t ticket) EXCLUDES(commandsMutex_);
     // Takes the command off the list; false when it was not on it (the
     // reaper or the client's end has it).
-    bool UntrackCommand(CCommand* command);
+    bool UntrackCommand(CCommand* command) EXCLUDES(commandsMutex_);
     // Completes, with 100, the commands whose channel was destroyed and whose
     // channel thread has ended: they will never be answered. A command whose
     // send call has not returned is left to that call, which may answer it
     // itself (a channel already freed).
-    void ReapOrphanCommands();
+    void ReapOrphanCommands() EXCLUDES(commandsMutex_);
 
     // Body of the watchdog thread.
-    void ThreadFunc();
+    void ThreadFunc() EXCLUDES(watchdogMutex_);
 
 private:
     void UpgradeStores();
-    std::string StoreFolder();  // dbPath[/]appKey
+    std::string StoreFolder() EXCLUDES(stateMutex_);  // dbPath[/]appKey
     void WatchdogStep();
-    void DeliveryFunc();
+    void DeliveryFunc() EXCLUDES(deliveryMutex_);
     // Stops the delivery thread and drops what it had not delivered.
-    void StopDeliveries();
+    void StopDeliveries() EXCLUDES(deliveryMutex_);
 
-    std::mutex stateMutex_;
-    std::string currentUserId_;
-    TmtpChannelPtr channel_;
-    std::deque<int64_t> pendingNotifyTimes_;
-    std::string appName_, appKey_, deviceId_ = kPlaceholderDeviceId, loginToken_, localPath_, dbPath_;
-    std::map<std::string, uint32_t> messageTypes_;
-    std::vector<CChatMessageCommand*> activeChatPulls_;
-    std::string chatRoomId_;
-    std::unique_ptr<ConnectCallback> connectCallback_;
+    platform::Mutex stateMutex_;
+    std::string currentUserId_ GUARDED_BY(stateMutex_);
+    TmtpChannelPtr channel_ GUARDED_BY(stateMutex_);
+    std::deque<int64_t> pendingNotifyTimes_ GUARDED_BY(stateMutex_);
+    std::string appName_ GUARDED_BY(stateMutex_);
+    std::string appKey_ GUARDED_BY(stateMutex_);
+    std::string deviceId_ GUARDED_BY(stateMutex_) = kPlaceholderDeviceId;
+    std::string loginToken_ GUARDED_BY(stateMutex_);
+    std::string localPath_ GUARDED_BY(stateMutex_);
+    std::string dbPath_ GUARDED_BY(stateMutex_);
+    std::map<std::string, uint32_t> messageTypes_ GUARDED_BY(stateMutex_);
+    std::vector<CChatMessageCommand*> activeChatPulls_ GUARDED_BY(stateMutex_);
+    std::string chatRoomId_ GUARDED_BY(stateMutex_);
+    std::unique_ptr<ConnectCallback> connectCallback_ GUARDED_BY(stateMutex_);
     std::unique_ptr<CEnviormentChangeNotifyCallback> environmentCallback_;
 
     std::atomic<double> lastSyncTime_{0};
@@ -266,12 +273,12 @@ private:
         uint64_t ticket = 0;
         bool sending = true;
     };
-    std::mutex commandsMutex_;
-    std::map<CCommand*, TrackedCommand> commands_;
-    uint64_t lastTicket_ = 0;
+    platform::Mutex commandsMutex_;
+    std::map<CCommand*, TrackedCommand> commands_ GUARDED_BY(commandsMutex_);
+    uint64_t lastTicket_ GUARDED_BY(commandsMutex_) = 0;
 
     std::thread watchdog_;
-    std::mutex watchdogMutex_;
+    platform::Mutex watchdogMutex_;
     std::condition_variable watchdogCv_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> shutDown_{false};
@@ -282,10 +289,10 @@ private:
         bool paced = false;
         std::shared_ptr<const std::atomic<bool>> canceled;
     };
-    std::mutex deliveryMutex_;
+    platform::Mutex deliveryMutex_;
     std::condition_variable deliveryCv_;
-    std::deque<Delivery> deliveries_;
-    bool delivering_ = false;  // a record is on its way to the listener
-    bool deliveryStop_ = false;
+    std::deque<Delivery> deliveries_ GUARDED_BY(deliveryMutex_);
+    bool delivering_ GUARDED_BY(deliveryMutex_) = false;  // a record is on its way to the listener
+    bool deliveryStop_ GUARDED_BY(deliveryMutex_) = false;
     std::thread deliverer_;
 };

@@ -59,7 +59,7 @@ bool TokaloClient::OnIncomingPublish(const char* topic, const char*, int, int, c
                 if (notice.time() > s) {
                     bool queued = false;
                     if (syncInProgress_) {
-                        std::lock_guard<std::mutex> g(stateMutex_);
+                        platform::MutexLock g(stateMutex_);
                         if (pendingNotifyTimes_.size() < kMaxPendingNotices)
                             pendingNotifyTimes_.push_back(notice.time());
                         else
@@ -168,7 +168,7 @@ void TokaloClient::DeliverMessages(std::vector<std::unique_ptr<CMessageInfo>> re
     if (n == 0) return;
     std::unique_ptr<CMessageInfo> now;
     {
-        std::lock_guard<std::mutex> g(deliveryMutex_);
+        platform::MutexLock g(deliveryMutex_);
         if (deliveryStop_) return;
         std::size_t first = 0;
         if (deliveries_.empty() && !delivering_) {
@@ -186,23 +186,27 @@ void TokaloClient::DeliverMessages(std::vector<std::unique_ptr<CMessageInfo>> re
     }
     if (!(canceled && *canceled)) NotifyMessageListener(now.get(), static_cast<int>(n - 1));
     {
-        std::lock_guard<std::mutex> g(deliveryMutex_);
+        platform::MutexLock g(deliveryMutex_);
         delivering_ = false;
     }
     deliveryCv_.notify_all();
 }
 
 void TokaloClient::DeliveryFunc() {
-    std::unique_lock<std::mutex> lk(deliveryMutex_);
+    platform::MutexLock lk(deliveryMutex_);
     for (;;) {
-        deliveryCv_.wait(lk, [&] { return deliveryStop_ || (!deliveries_.empty() && !delivering_); });
+        while (!(deliveryStop_ || (!deliveries_.empty() && !delivering_))) lk.wait(deliveryCv_);
         if (deliveryStop_) return;
         delivering_ = true;
         Delivery& next = deliveries_.front();
         bool dropped = next.canceled && *next.canceled;
         // The pause runs with no lock of the channel's held; the record
         // stays first in line meanwhile, so later ones queue behind it.
-        if (!dropped && next.paced) platform::clock().waitFor(lk, deliveryCv_, 0.010, [&] { return deliveryStop_; });
+        if (!dropped && next.paced)
+            platform::clock().waitFor(lk.native(), deliveryCv_, 0.010, [&] {
+                deliveryMutex_.assertHeld();  // the wait tests it under the lock
+                return deliveryStop_;
+            });
         if (deliveryStop_) {
             delivering_ = false;
             return;
@@ -220,7 +224,7 @@ void TokaloClient::DeliveryFunc() {
 void TokaloClient::StopDeliveries() {
     std::deque<Delivery> dropped;
     {
-        std::lock_guard<std::mutex> g(deliveryMutex_);
+        platform::MutexLock g(deliveryMutex_);
         deliveryStop_ = true;
         dropped.swap(deliveries_);
     }
@@ -250,7 +254,7 @@ void TokaloClient::ResumePendingSync() {
     for (;;) {
         int64_t t;
         {
-            std::lock_guard<std::mutex> g(stateMutex_);
+            platform::MutexLock g(stateMutex_);
             if (pendingNotifyTimes_.empty()) return;
             t = pendingNotifyTimes_.front();
             pendingNotifyTimes_.pop_front();
@@ -271,13 +275,13 @@ void TokaloClient::StartChatPull(int64_t time, int32_t count) {
 
 void TokaloClient::AddChatCommand(CChatMessageCommand* command) {
     TkLog(70, "[XX]AddChatCommand::CChatMessageCommand:%p\n", static_cast<void*>(command));
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     activeChatPulls_.push_back(command);
 }
 
 void TokaloClient::CancelChatCommand(CChatMessageCommand* command) {
     TkLog(71, "[XX]Enter CancelChatCommand(cmd)\n");
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     auto it = std::find(activeChatPulls_.begin(), activeChatPulls_.end(), command);
     if (it != activeChatPulls_.end()) {
         activeChatPulls_.erase(it);
@@ -287,7 +291,7 @@ void TokaloClient::CancelChatCommand(CChatMessageCommand* command) {
 
 void TokaloClient::CancelChatCommand() {
     TkLog(73, "[XX]Enter CancelChatCommand()\n");
-    std::lock_guard<std::mutex> g(stateMutex_);
+    platform::MutexLock g(stateMutex_);
     for (CChatMessageCommand* c : activeChatPulls_) {
         c->Cancel();
         TkLog(74, "CChatMessageCommand:%p canceled\n", static_cast<void*>(c));

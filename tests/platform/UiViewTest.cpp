@@ -1,7 +1,10 @@
 // The view tree, controls, text entry, gestures and animations on the manual clock.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/Json.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/UI.h"
@@ -430,6 +433,63 @@ TEST_F(UiViewTest, TheApplicationRecordsWhatTheUserWouldSee) {
     EXPECT_EQ(app.windows().size(), 2u);
     floating.reset();
     EXPECT_EQ(app.windows().size(), 1u);
+}
+
+// Views belong to the main loop's thread: each mutating entry point touched
+// from another thread is reported by name (here to a recording handler;
+// by default the process aborts), and the same calls on the main thread
+// report nothing.
+class UiMainThreadTest : public UiViewTest {
+protected:
+    void TearDown() override {
+        platform::setOffMainThreadHandler({});
+        UiViewTest::TearDown();
+    }
+};
+
+TEST_F(UiMainThreadTest, AViewTouchedOffTheMainThreadIsReportedByItsEntryPoint) {
+    auto root = std::make_shared<View>(Rect(0, 0, 320, 568));
+    auto child = std::make_shared<View>(Rect(0, 0, 10, 10));
+    auto table = std::make_shared<TableView>(Rect(0, 0, 320, 400));
+    auto button = std::make_shared<Button>();
+    auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+    auto window = std::make_shared<Window>(Rect(0, 0, 320, 568));
+    const std::vector<std::pair<std::string, std::function<void()>>> touches = {
+        {"View::addSubview", [&] { root->addSubview(child); }},
+        {"View::removeFromSuperview", [&] { child->removeFromSuperview(); }},
+        {"View::insertSubview", [&] { root->insertSubview(child, 0); }},
+        {"View::setFrame", [&] { child->setFrame(Rect(1, 1, 5, 5)); }},
+        {"View::layoutIfNeeded", [&] { root->layoutIfNeeded(); }},
+        {"TableView::reloadData", [&] { table->reloadData(); }},
+        {"Button::setTitle", [&] { button->setTitle("OK"); }},
+        {"NavigationController::pushViewController",
+         [&] { nav->pushViewController(std::make_shared<ViewController>(), false); }},
+        {"Window::setRootViewController", [&] { window->setRootViewController(std::make_shared<ViewController>()); }},
+    };
+    std::vector<std::string> reported;
+    platform::setOffMainThreadHandler([&](const char* what) { reported.push_back(what); });
+
+    for (const auto& [name, touch] : touches) {
+        std::thread worker(touch);
+        worker.join();
+        // The entry point reports first (what it calls may report too).
+        ASSERT_FALSE(reported.empty()) << name;
+        EXPECT_EQ(reported.front(), name);
+        reported.clear();
+    }
+    for (const auto& [name, touch] : touches) touch();
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(UiMainThreadTest, ByDefaultAViewTouchedOffTheMainThreadAbortsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto root = std::make_shared<View>(Rect(0, 0, 320, 568));
+    EXPECT_DEATH(
+        {
+            std::thread worker([&] { root->addSubview(std::make_shared<View>()); });
+            worker.join();
+        },
+        "View::addSubview called off the main thread");
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ TEST_F(CoreTest, AQosZeroMessageIsSentOnceWrittenAndNeverTimesOut) {
     EXPECT_EQ(rows("alice", "send_status"), std::vector<std::string>{"30"});
     TmtpChannelPtr channel = client_->Channel();
     ASSERT_TRUE(channel);
-    std::lock_guard<std::recursive_mutex> g(channel->lock);
+    platform::RecursiveMutexLock g(channel->lock);
     ASSERT_TRUE(channel->socket);
     EXPECT_EQ(channel->socket->WaittingCount(), 0u);
 }

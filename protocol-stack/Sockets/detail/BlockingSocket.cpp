@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <mutex>
+
+#include "platform/ThreadSafety.h"
 
 namespace tmtp_detail {
 
@@ -16,8 +17,8 @@ namespace {
 // The open sockets that can be interrupted, by their cancel flag. A socket
 // is closed under the same lock, so an interrupt never reaches a number the
 // system has given to another file.
-std::mutex g_openMutex;
-std::multimap<const std::atomic<bool>*, int>& openSockets() {
+platform::Mutex g_openMutex;
+std::multimap<const std::atomic<bool>*, int>& openSockets() REQUIRES(g_openMutex) {
     static std::multimap<const std::atomic<bool>*, int> open;
     return open;
 }
@@ -33,7 +34,7 @@ bool BlockingSocket::Create(int timeoutSeconds, const std::atomic<bool>* cancell
     if (cancelled) {
         // Checked under the lock the interrupt takes: set before, refused
         // here; set after, this socket is shut down by it.
-        std::lock_guard<std::mutex> g(g_openMutex);
+        platform::MutexLock g(g_openMutex);
         if (cancelled->load()) {
             ::close(fd);
             errno = ECANCELED;
@@ -47,7 +48,7 @@ bool BlockingSocket::Create(int timeoutSeconds, const std::atomic<bool>* cancell
 }
 
 void InterruptSockets(const std::atomic<bool>* cancelled) {
-    std::lock_guard<std::mutex> g(g_openMutex);
+    platform::MutexLock g(g_openMutex);
     auto [from, to] = openSockets().equal_range(cancelled);
     for (auto it = from; it != to; ++it) ::shutdown(it->second, SHUT_RDWR);
 }
@@ -94,7 +95,7 @@ long BlockingSocket::Recv(void* data, std::size_t n) {
 void BlockingSocket::Close() {
     if (fd_ < 0) return;
     if (cancelled_) {
-        std::lock_guard<std::mutex> g(g_openMutex);
+        platform::MutexLock g(g_openMutex);
         auto [from, to] = openSockets().equal_range(cancelled_);
         for (auto it = from; it != to; ++it)
             if (it->second == fd_) {
