@@ -24,7 +24,6 @@
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/DeviceInfo.h"
-#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"

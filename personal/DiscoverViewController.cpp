@@ -3,7 +3,6 @@
 #include "common/CustomMethod.h"
 #include "common/Destinations.h"
 #include "common/LogInResult.h"
-#include "common/ModelDecoding.h"
 #include "common/ServerConfig.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"

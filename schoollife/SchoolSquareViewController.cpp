@@ -4,7 +4,6 @@
 
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
-#include "common/ModelDecoding.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoDBClient.h"
