@@ -41,7 +41,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/JsonFwd.h"
+#include "platform/Json.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshViews.h"
