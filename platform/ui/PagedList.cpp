@@ -19,6 +19,10 @@ Json PagedListBase::pageValue(int page) {
     return Json(page);
 }
 
+void PagedListBase::withPageValue(int page, const std::function<void(const Json&)>& use) {
+    use(pageValue(page));
+}
+
 void PagedListBase::attach(const std::shared_ptr<TableView>& table, const std::shared_ptr<View>& hostView,
                            const std::shared_ptr<ProgressHUD>& hud) {
     table_ = table;

@@ -41,7 +41,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Json.h"
+#include "platform/JsonFwd.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshViews.h"
@@ -105,6 +105,9 @@ public:
 
     // "1" (text) for the first page, the number itself after.
     static Json pageValue(int page);
+    // Runs `use` with pageValue(page): the lists' template hands the value on
+    // by reference, so the screens that hold a list need no JSON header.
+    static void withPageValue(int page, const std::function<void(const Json&)>& use);
 
     // Puts the header (when the settings ask for one) and the footer into
     // `table`; the empty text goes on `hostView`, messages on `hud`.
@@ -198,14 +201,16 @@ public:
 protected:
     void send(int page, bool first, std::uint64_t generation) override {
         std::weak_ptr<PagedListBase> weak = weak_from_this();
-        fetch_(pageValue(page), [weak, first, generation](Result r) {
-            auto me = weak.lock();
-            if (!me) return;
-            auto* list = static_cast<PagedList*>(me.get());
-            if (first)
-                list->firstPageAnswered(generation, static_cast<int>(r.outcome), &r.rows, r.message);
-            else
-                list->nextPageAnswered(generation, static_cast<int>(r.outcome), &r.rows, r.message);
+        withPageValue(page, [&](const Json& value) {
+            fetch_(value, [weak, first, generation](Result r) {
+                auto me = weak.lock();
+                if (!me) return;
+                auto* list = static_cast<PagedList*>(me.get());
+                if (first)
+                    list->firstPageAnswered(generation, static_cast<int>(r.outcome), &r.rows, r.message);
+                else
+                    list->nextPageAnswered(generation, static_cast<int>(r.outcome), &r.rows, r.message);
+            });
         });
     }
     std::size_t take(void* rows, Take how) override {
