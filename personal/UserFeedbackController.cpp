@@ -1,7 +1,6 @@
 #include "personal/UserFeedbackController.h"
 
 #include "common/Destinations.h"
-#include "common/ModelDecoding.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
 #include "personal/FeedbackViewController.h"
