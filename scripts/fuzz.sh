@@ -110,7 +110,7 @@ CORE_SRCS=(protocol-stack/tksdk/TokaloClient.cpp protocol-stack/tksdk/TokaloClie
 core_objs=()
 compile core_objs --store "${CORE_SRCS[@]}"
 # A web page read as text (gumbo parses).
-HTML_SRCS=(platform/HtmlText.cpp)
+HTML_SRCS=(platform/HtmlText.cpp platform/Text.cpp)
 html_objs=()
 compile html_objs "${HTML_SRCS[@]}"
 while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || compile_failed=1; done
