@@ -575,7 +575,7 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
             cancelPayment();
         }
 
-        // The specification sheet: the chosen option's price and stock.
+        // The goods options sheet: the chosen option's price and stock.
         Json withOption = commodityReply(Json::array(
             {{{"specifNote", "平装"}, {"specifCode", "S1"}, {"specifAmount", absurd}, {"specifSurplus", absurd}}}));
         peer.setReply("FINDCOMMDITYDETAILS", PeerReply::json(withOption));
