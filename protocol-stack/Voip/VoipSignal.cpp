@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -191,7 +192,36 @@ int VoipSignal::localPort() const {
 
 void VoipSignal::WaitIdle() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return workers_ == 0; });
+    idle_.wait(lock, [this] { return jobs_.empty(); });
+}
+
+bool VoipSignal::WaitIdleFor(double seconds) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return jobs_.empty(); });
+}
+
+std::vector<std::string> VoipSignal::Running() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [id, job] : jobs_) out.push_back(job.what);
+    return out;
+}
+
+void VoipSignal::CancelAll() {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, job] : jobs_) {
+        job.cancelled = true;
+        if (job.socket) job.socket->Cancel();
+    }
+}
+
+void VoipSignal::Track(std::uint64_t job, const std::shared_ptr<Socket>& socket, const std::string& what) {
+    std::lock_guard lock(mutex_);
+    auto it = jobs_.find(job);
+    if (it == jobs_.end()) return;
+    it->second.what = what;
+    it->second.socket = socket;
+    if (it->second.cancelled) socket->Cancel();
 }
 
 void VoipSignal::ResetForTesting() {
@@ -208,24 +238,32 @@ void VoipSignal::FailNextThreadForTesting() {
     failNextThread_ = true;
 }
 
-bool VoipSignal::Spawn(std::function<void()> work, const std::shared_ptr<IVoipCallback>& callback) {
+bool VoipSignal::Spawn(const std::string& what, std::function<void(std::uint64_t job)> work,
+                       const std::shared_ptr<IVoipCallback>& callback) {
     bool fail = false;
+    std::uint64_t job = 0;
     {
         std::lock_guard lock(mutex_);
         fail = std::exchange(failNextThread_, false);
-        if (!fail) ++workers_;
+        if (!fail) {
+            job = ++nextJob_;
+            jobs_[job].what = what;
+        }
     }
+    auto finished = [this, job] {
+        std::lock_guard lock(mutex_);
+        jobs_.erase(job);
+        if (jobs_.empty()) idle_.notify_all();
+    };
     if (!fail) {
         try {
-            std::thread([this, work = std::move(work)] {
-                work();
-                std::lock_guard lock(mutex_);
-                if (--workers_ == 0) idle_.notify_all();
+            std::thread([job, finished, work = std::move(work)] {
+                work(job);
+                finished();
             }).detach();
             return true;
         } catch (const std::system_error&) {
-            std::lock_guard lock(mutex_);
-            if (--workers_ == 0) idle_.notify_all();
+            finished();
         }
     }
     platform::log("voip: thread start fail");
@@ -240,7 +278,9 @@ void VoipSignal::StartCall(const std::string& appKey, const std::string& token, 
         localPort_ = localPort;
     }
     CallParams p{appKey, token, userId, targetId, localPort, callback};
-    Spawn([this, p = std::move(p)]() mutable { CallThread(std::move(p)); }, callback);
+    Spawn(
+        "call " + userId + " to " + targetId + ": looking the voice server up",
+        [this, p = std::move(p)](std::uint64_t job) mutable { CallThread(std::move(p), job); }, callback);
 }
 
 void VoipSignal::AcceptCall(const std::string& appKey, const std::string& sessionId, const std::string& targetId,
@@ -262,7 +302,9 @@ void VoipSignal::AcceptCall(const std::string& appKey, const std::string& sessio
     p.remotePort = remotePort;
     p.localPort = localPort;
     p.callback = callback;
-    Spawn([this, p = std::move(p)]() mutable { ControlThread(std::move(p)); }, callback);
+    Spawn(
+        "accept " + sessionId + ": starting",
+        [this, p = std::move(p)](std::uint64_t job) mutable { ControlThread(std::move(p), job); }, callback);
 }
 
 void VoipSignal::EndCall(const std::string& appKey, const std::string& sessionId, const std::string& targetId,
@@ -285,12 +327,15 @@ void VoipSignal::EndCall(const std::string& appKey, const std::string& sessionId
             open_.reset();
         }
     }
-    Spawn([this, p = std::move(p)]() mutable { ControlThread(std::move(p)); }, callback);
+    Spawn(
+        "end " + sessionId + ": starting",
+        [this, p = std::move(p)](std::uint64_t job) mutable { ControlThread(std::move(p), job); }, callback);
 }
 
-void VoipSignal::ClearOpen(const std::shared_ptr<Socket>& socket) {
+void VoipSignal::ClearOpen(std::uint64_t job, const std::shared_ptr<Socket>& socket) {
     std::lock_guard lock(mutex_);
     if (open_ == socket) open_.reset();
+    if (auto it = jobs_.find(job); it != jobs_.end() && it->second.socket == socket) it->second.socket.reset();
 }
 
 bool VoipSignal::Lookup(const std::string& appKey, const std::string& token) {
@@ -337,7 +382,7 @@ bool VoipSignal::Lookup(const std::string& appKey, const std::string& token) {
     return true;
 }
 
-void VoipSignal::CallThread(CallParams p) {
+void VoipSignal::CallThread(CallParams p, std::uint64_t job) {
     std::string server;
     int serverPort = 0;
     {
@@ -375,10 +420,10 @@ void VoipSignal::CallThread(CallParams p) {
     // Any failure from here on: the socket is no longer the call's, and the
     // voice server found may be stale, so the next set-up looks it up again.
     auto fail = [&](int code, const std::string& text, bool forgetServer) {
-        {
+        ClearOpen(job, socket);
+        if (forgetServer) {
             std::lock_guard lock(mutex_);
-            if (open_ == socket) open_.reset();
-            if (forgetServer) voiceServerAddress_.clear();
+            voiceServerAddress_.clear();
         }
         socket.reset();
         report(p.callback, code, text);
@@ -389,6 +434,8 @@ void VoipSignal::CallThread(CallParams p) {
     call.AddString(p.userId);
     call.AddString(p.targetId);
     if (!socket->SendTo(server, serverPort, call.bytes())) return fail(kSendFailed, systemText(errno), true);
+    std::string waiting = "call " + p.userId + " to " + p.targetId + ": waiting for ";
+    Track(job, socket, waiting + "the voice server's reply from " + server + ":" + std::to_string(serverPort));
     std::vector<std::uint8_t> reply;
     if (!socket->Receive(server, serverPort, &reply)) return fail(kReceiveFailed, systemText(errno), true);
     PacketReader callReply(reply.data(), reply.size());
@@ -419,6 +466,7 @@ void VoipSignal::CallThread(CallParams p) {
     if (!socket->SendTo(*relay, relayPort, registration.bytes())) {
         return fail(kSendFailed, systemText(errno), false);
     }
+    Track(job, socket, waiting + "the relay's reply from " + *relay + ":" + std::to_string(relayPort));
     if (!socket->Receive(*relay, relayPort, &reply)) return fail(kReceiveFailed, systemText(errno), false);
     PacketReader relayReply(reply.data(), reply.size());
     status = relayReply.Status();
@@ -428,13 +476,13 @@ void VoipSignal::CallThread(CallParams p) {
         return fail(static_cast<int>(*status), "status code wrong", false);
     }
     // The port is the media transport's from now on.
-    ClearOpen(socket);
+    ClearOpen(job, socket);
     socket.reset();
     std::string text = *session + "|" + *relay + "|" + *relayPortText + "|" + std::to_string(serverPort);
     if (p.callback) p.callback->OnData(text.data(), text.size());
 }
 
-void VoipSignal::ControlThread(ControlParams p) {
+void VoipSignal::ControlThread(ControlParams p, std::uint64_t job) {
     auto socket = std::make_shared<Socket>();
     if (!socket->Open()) {
         int e = errno;
@@ -454,7 +502,7 @@ void VoipSignal::ControlThread(ControlParams p) {
         open_ = socket;
     }
     auto finish = [&](int code, const std::string& text) {
-        ClearOpen(socket);
+        ClearOpen(job, socket);
         socket.reset();
         report(p.callback, code, text);
     };
@@ -469,6 +517,9 @@ void VoipSignal::ControlThread(ControlParams p) {
         request.AddString(p.relayPortText);
     }
     if (!socket->SendTo(p.remoteIP, p.remotePort, request.bytes())) return finish(kSendFailed, systemText(errno));
+    Track(job, socket,
+          std::string(p.accept ? "accept " : "end ") + p.sessionId + ": waiting for the reply from " + p.remoteIP +
+              ":" + std::to_string(p.remotePort));
     std::vector<std::uint8_t> reply;
     if (!socket->Receive(p.remoteIP, p.remotePort, &reply)) return finish(kReceiveFailed, systemText(errno));
     auto status = PacketReader(reply.data(), reply.size()).Status();

@@ -29,6 +29,12 @@
 // thread that opened it. A local port of 0 binds a port of the system's
 // choice, which localPort() then reports for the media transport.
 //
+// Every running request can be named (Running()) and cancelled
+// (CancelAll(): a wait for a reply ends at once, and one the request has
+// still to start ends as it starts; each reports -5), so that a shut-down or
+// a test's tear-down that has waited long enough (WaitIdleFor) ends them
+// instead of waiting for the 30 s of a clock that may not move any more.
+//
 // Thread contract: every operation from any thread; the state of the one
 // call is kept under a lock. Callbacks run on the worker threads.
 #pragma once
@@ -36,9 +42,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class IVoipCallback {
 public:
@@ -79,6 +87,14 @@ public:
     int localPort() const;
     // Waits until no worker runs (tests and shut-down).
     void WaitIdle();
+    // The same for at most `seconds` of real time: true when no worker runs.
+    bool WaitIdleFor(double seconds);
+    // What each running worker does, one line each ("call alice to bob:
+    // waiting for the voice server's reply from 127.0.0.1:4000").
+    std::vector<std::string> Running() const;
+    // Ends every running request: waits for a reply end now, waits still to
+    // come end as they begin; each reports -5.
+    void CancelAll();
 
     // Test tooling: forgets the voice server found; makes the next worker
     // thread fail to start.
@@ -89,15 +105,26 @@ private:
     VoipSignal() = default;
     struct CallParams;
     struct ControlParams;
-    void CallThread(CallParams p);
-    void ControlThread(ControlParams p);
+    // A running worker: what it does and the socket it waits on.
+    struct Job {
+        std::string what;
+        std::shared_ptr<Socket> socket;
+        bool cancelled = false;
+    };
+    void CallThread(CallParams p, std::uint64_t job);
+    void ControlThread(ControlParams p, std::uint64_t job);
     bool Lookup(const std::string& appKey, const std::string& token);
-    bool Spawn(std::function<void()> work, const std::shared_ptr<IVoipCallback>& callback);
-    void ClearOpen(const std::shared_ptr<Socket>& socket);
+    bool Spawn(const std::string& what, std::function<void(std::uint64_t job)> work,
+               const std::shared_ptr<IVoipCallback>& callback);
+    // The job waits on `socket` for `what` (cancelled at once after CancelAll).
+    void Track(std::uint64_t job, const std::shared_ptr<Socket>& socket, const std::string& what);
+    // The socket is no longer the call's nor the job's (before it closes).
+    void ClearOpen(std::uint64_t job, const std::shared_ptr<Socket>& socket);
 
     mutable std::mutex mutex_;
     std::condition_variable idle_;
-    int workers_ = 0;
+    std::uint64_t nextJob_ = 0;
+    std::map<std::uint64_t, Job> jobs_;  // the running workers
     bool failNextThread_ = false;
     std::string navUrl_;
     // The call's signalling state.

@@ -5,6 +5,7 @@
 // the clock on the callee's accept and closes on its finish; a refusal shows
 // its alert; the no-answer count-down runs on the manual clock; a second
 // incoming call opens nothing while a call screen is up.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -32,6 +33,7 @@
 #include "support/MediaRelayPeer.h"
 #include "support/ScreenDriver.h"
 #include "support/UdpPeer.h"
+#include "support/VoipIdle.h"
 #include "support/messaging/NaviPeer.h"
 #include "velk4ios/IMediaSession.h"
 #include "velk4ios/VelkApi.h"
@@ -71,7 +73,7 @@ protected:
     }
     void TearDown() override {
         TKAVLibCaller::sharedAVLibCaller().UnInitAVSDK();
-        voip::VoipSignal::shared().WaitIdle();
+        testsupport::endVoipSignalling();
         voip::VoipSignal::shared().ResetForTesting();
         platform::NetworkInterfaces::reset();
         TKVoipIdentity::shared().reset();
@@ -219,7 +221,7 @@ TEST_F(CallScreenTest, ACallWithoutAUsablePortIsAnsweredWithTheFailureAlertAndSe
         EXPECT_EQ(std::dynamic_pointer_cast<platform::AlertView>(ui.alert())->message, "当前网络不可用") << port;
         ASSERT_TRUE(ui.pressAlertButton("确定"));
         EXPECT_TRUE(closed()) << port;
-        voip::VoipSignal::shared().WaitIdle();
+        testsupport::endVoipSignalling();
         EXPECT_TRUE(relay_.signalRequests().empty()) << port;
         EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running()) << port;
     }
@@ -262,15 +264,22 @@ TEST_F(CallScreenTest, TheScreensRingFromTheirSoundFilesUntilAnswerHangUpOrTheCo
             ASSERT_TRUE(ui.tap("结束"));
         }
         EXPECT_TRUE(closed()) << end;
-        voip::VoipSignal::shared().WaitIdle();
+        testsupport::endVoipSignalling();
         runPending();
     }
 
+    // The relay holds its answer to the caller's registration until the
+    // screen has been looked at before the set-up.
+    auto registrations = relay_.signalRequests().size();
+    relay_.HoldReplies(true);
     auto caller = std::make_shared<CallVoipViewController>();
     caller->targetId = "bob";
     present(caller);
+    ASSERT_TRUE(eventually([&] { return relay_.signalRequests().size() > registrations; }));
+    runPending();
     EXPECT_FALSE(ringing(*caller)) << "no ring-back before the set-up";
     EXPECT_TRUE(newMessageSound.isNeedsPlay());
+    relay_.HoldReplies(false);
     ASSERT_TRUE(runUntil([&] { return ringing(*caller); }));
     EXPECT_EQ(caller->ringingPlayer->data(), platform::fs_util::readFile(*ringBackFile).value_or("-"));
     EXPECT_FALSE(newMessageSound.isNeedsPlay());
@@ -324,7 +333,7 @@ TEST_F(CallScreenTest, EachRefusalShowsItsAlertWhoseButtonEndsTheCall) {
         ASSERT_TRUE(ui.pressAlertButton("确定"));
         EXPECT_TRUE(closed()) << status;
         EXPECT_FALSE(TKKitUtility::getIsVoipRunningOrNot());
-        voip::VoipSignal::shared().WaitIdle();
+        testsupport::endVoipSignalling();
     }
     EXPECT_EQ(CallVoipViewController::failureText(-5), "当前网络不可用");
 }
@@ -342,7 +351,7 @@ TEST_F(CallScreenTest, WithoutAnAnswerTheScreenClosesAfterSixtySecondsAndALateSe
     EXPECT_TRUE(closed());
     // The set-up's failure arrives after the screen ended: no alert, no voice path.
     ui.advance(31);
-    voip::VoipSignal::shared().WaitIdle();
+    testsupport::endVoipSignalling();
     runPending();
     EXPECT_EQ(ui.alert(), nullptr);
     EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
@@ -374,7 +383,7 @@ TEST_F(CallScreenTest, ARefusedCallClosesWithTheNoticeInTheChatAndNoAlert) {
     EXPECT_TRUE(closed());
     // The set-up fails after: no alert.
     ui.advance(31);
-    voip::VoipSignal::shared().WaitIdle();
+    testsupport::endVoipSignalling();
     runPending();
     EXPECT_EQ(ui.alert(), nullptr);
 }
@@ -531,6 +540,25 @@ TEST_F(CallScreenTest, TheAcceptTakesOnlyTheRelaysReply) {
     ASSERT_TRUE(runUntil([&] { return ui.alert() != nullptr; }));
     EXPECT_EQ(std::dynamic_pointer_cast<platform::AlertView>(ui.alert())->message, "SessionId验证不对!");
     EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
+    ASSERT_TRUE(ui.pressAlertButton("确定"));
+    EXPECT_TRUE(closed());
+}
+
+// A set-up still waiting for a silent voice server when a test ends (the
+// manual clock no longer moves, so its 30 s never pass) fails the test's
+// tear-down within the bound, naming the wait, instead of hanging; it is
+// cancelled, and the screen reads the failure.
+TEST_F(CallScreenTest, SignallingLeftWaitingFailsTheTearDownPromptlyAndIsCancelled) {
+    server_.SetSilent(true);
+    auto screen = std::make_shared<CallVoipViewController>();
+    screen->targetId = "bob";
+    present(screen);
+    ASSERT_TRUE(eventually([&] { return server_.requests().size() == 1; }));
+    EXPECT_NONFATAL_FAILURE(testsupport::endVoipSignalling(0.2),
+                            "call alice to bob: waiting for the voice server's reply from 127.0.0.1:");
+    EXPECT_TRUE(voip::VoipSignal::shared().Running().empty());
+    ASSERT_TRUE(runUntil([&] { return ui.alert() != nullptr; }));
+    EXPECT_EQ(std::dynamic_pointer_cast<platform::AlertView>(ui.alert())->message, "当前网络不可用");
     ASSERT_TRUE(ui.pressAlertButton("确定"));
     EXPECT_TRUE(closed());
 }

@@ -17,6 +17,7 @@
 #include "support/Eventually.h"
 #include "support/MediaRelayPeer.h"
 #include "support/PlatformFixture.h"
+#include "support/VoipIdle.h"
 #include "support/messaging/NaviPeer.h"
 #include "velk4ios/VelkApi.h"
 
@@ -43,7 +44,7 @@ protected:
     }
     void TearDown() override {
         bridge().UnInitAVSDK();
-        voip::VoipSignal::shared().WaitIdle();
+        testsupport::endVoipSignalling();
         voip::VoipSignal::shared().ResetForTesting();
         platform::NetworkInterfaces::reset();
         TKVoipIdentity::shared().reset();
@@ -131,7 +132,7 @@ TEST_F(CallSetUpTest, MissingInputsSendNothingAndAnEndStillTurnsTheIdleTimerBack
     platform::Application::shared().idleTimerDisabled = true;
     manager().endVoipWith("bob", "", r.dataReceiver(), r.errorReceiver());
     EXPECT_FALSE(platform::Application::shared().idleTimerDisabled);
-    voip::VoipSignal::shared().WaitIdle();
+    testsupport::endVoipSignalling();
     EXPECT_FALSE(r.any());
     EXPECT_EQ(navi_.requestCount(), 0u);
     EXPECT_TRUE(server_.requests().empty());

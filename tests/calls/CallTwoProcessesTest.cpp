@@ -39,6 +39,7 @@
 #include "support/MediaRelayPeer.h"
 #include "support/PeerProcess.h"
 #include "support/ScreenDriver.h"
+#include "support/VoipIdle.h"
 #include "velk4ios/engine/AudioDevice.h"
 
 using namespace platform;
@@ -119,7 +120,7 @@ protected:
     void TearDown() override {
         window_.reset();
         TKAVLibCaller::sharedAVLibCaller().UnInitAVSDK();
-        voip::VoipSignal::shared().WaitIdle();
+        testsupport::endVoipSignalling();
         voip::VoipSignal::shared().ResetForTesting();
         AudioDevice::SetDefaultFactory({});
         imtest::stopClient();
@@ -476,7 +477,7 @@ TEST_F(CallProbeTest, TheProbeGoesOutAndABlacklistingCalleesRefusalClosesTheCall
     EXPECT_FALSE(TKKitUtility::getIsVoipRunningOrNot());
     // The silent voice server's set-up gives up after 30 s.
     advance(31);
-    voip::VoipSignal::shared().WaitIdle();
+    testsupport::endVoipSignalling();
 }
 
 // Nobody answers: when the caller's count-down runs out it sends the finish

@@ -20,6 +20,7 @@
 #include "support/Eventually.h"
 #include "support/IMClientFixture.h"
 #include "support/PlatformFixture.h"
+#include "support/VoipIdle.h"
 #include "tools/SampleBackend.h"
 #include "velk4ios/MediaSession.h"
 #include "velk4ios/engine/AudioDevice.h"
@@ -63,7 +64,7 @@ protected:
         signal().SetNavUrl(backend.messaging().naviURL());
     }
     void TearDown() override {
-        signal().WaitIdle();
+        testsupport::endVoipSignalling();
         signal().ResetForTesting();
         signal().SetNavUrl("");
         if (clientStarted) imtest::stopClient();

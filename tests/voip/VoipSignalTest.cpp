@@ -5,6 +5,7 @@
 // call's port at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -13,6 +14,7 @@
 #include "support/Eventually.h"
 #include "support/MediaRelayPeer.h"
 #include "support/PlatformFixture.h"
+#include "support/VoipIdle.h"
 #include "support/messaging/NaviPeer.h"
 
 using testsupport::eventually;
@@ -65,7 +67,7 @@ protected:
         signal().SetNavUrl("http://127.0.0.1:" + std::to_string(navi_.port()) + "/navi.xml");
     }
     void TearDown() override {
-        signal().WaitIdle();
+        testsupport::endVoipSignalling();
         signal().ResetForTesting();
         navi_.stop();
         PlatformTest::TearDown();
@@ -268,4 +270,32 @@ TEST_F(VoipSignalTest, AnEndWhileAnAcceptWaitsEndsThatWaitWithoutClosingItTwice)
     signal().AcceptCall("key", "session-9", "alice", "127.0.0.1", relay_.port(), 0, server_.port(), refused);
     ASSERT_TRUE(finished(refused));
     EXPECT_EQ(refused->code(), 403);
+}
+
+// Requests waiting on silent peers are named while they run, and CancelAll
+// ends them at once with -5, without the clock moving; WaitIdleFor bounds
+// the wait in real time.
+TEST_F(VoipSignalTest, RunningRequestsAreNamedAndCancelAllEndsThemWithoutTheClock) {
+    server_.SetSilent(true);
+    relay_.SetSilent(true);
+    auto call = startCall();
+    auto accept = std::make_shared<Result>();
+    signal().AcceptCall("key", "session-9", "alice", "127.0.0.1", relay_.port(), 0, server_.port(), accept);
+    ASSERT_TRUE(eventually([&] { return server_.requests().size() == 1 && relay_.signalRequests().size() == 1; }));
+    const std::vector<std::string> waits = {
+        "accept session-9: waiting for the reply from 127.0.0.1:" + std::to_string(relay_.port()),
+        "call alice to bob: waiting for the voice server's reply from 127.0.0.1:" + std::to_string(server_.port())};
+    auto running = [&] {
+        auto lines = signal().Running();
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    EXPECT_TRUE(eventually([&] { return running() == waits; })) << testing::PrintToString(running());
+    EXPECT_FALSE(signal().WaitIdleFor(0.1));
+    EXPECT_FALSE(call->done());
+    signal().CancelAll();
+    EXPECT_TRUE(signal().WaitIdleFor(10));
+    EXPECT_TRUE(signal().Running().empty());
+    EXPECT_EQ(call->code(), voip::kReceiveFailed);
+    EXPECT_EQ(accept->code(), voip::kReceiveFailed);
 }
