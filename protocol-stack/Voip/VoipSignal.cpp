@@ -65,10 +65,10 @@ public:
         fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0) return false;
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (wake_ < 0) return false;
-        int on = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        return true;
+        // No address reuse: with it the system may give a request a port
+        // another reusable socket holds (the media transport, another
+        // process's request), and that socket may take the reply.
+        return wake_ >= 0;
     }
     bool Bind(int port) {
         if (port < 0 || port > 65535) {

@@ -27,7 +27,9 @@
 // local port afterwards. An "end" that arrives while an accept still waits
 // ends that wait (the accept reports -5); each socket is closed once, by the
 // thread that opened it. A local port of 0 binds a port of the system's
-// choice, which localPort() then reports for the media transport.
+// choice, which localPort() then reports for the media transport. A port
+// another socket holds is refused (-3), never shared, so no other socket
+// can take a request's reply.
 //
 // Every running request can be named (Running()) and cancelled
 // (CancelAll(): a wait for a reply ends at once, and one the request has

@@ -211,18 +211,29 @@ TEST_F(VoipSignalTest, EachFailureReportsItsCode) {
     }
 }
 
+// A port another socket holds is refused, never shared: a plain socket, and
+// one that allows address reuse on the device's address as the media
+// transport binds (sharing the port, that one would take the voice server's
+// reply and the set-up would wait for it in vain).
 TEST_F(VoipSignalTest, ABusyPortFailsToBindAndAFailedThreadStartIsReported) {
-    int busy = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t length = sizeof a;
-    getsockname(busy, reinterpret_cast<sockaddr*>(&a), &length);
-    auto r = startCall(ntohs(a.sin_port));
-    ASSERT_TRUE(finished(r));
-    EXPECT_EQ(r->code(), voip::kBindFailed);
-    close(busy);
+    for (bool reusable : {false, true}) {
+        int busy = socket(AF_INET, SOCK_DGRAM, 0);
+        int on = 1;
+        if (reusable) setsockopt(busy, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(reusable ? INADDR_LOOPBACK : INADDR_ANY);
+        ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t length = sizeof a;
+        getsockname(busy, reinterpret_cast<sockaddr*>(&a), &length);
+        auto r = startCall(ntohs(a.sin_port));
+        EXPECT_TRUE(finished(r)) << reusable;
+        EXPECT_EQ(r->code(), voip::kBindFailed) << reusable;
+        EXPECT_TRUE(server_.requests().empty()) << reusable;
+        close(busy);
+        signal().CancelAll();
+        ASSERT_TRUE(signal().WaitIdleFor(10));
+    }
 
     signal().FailNextThreadForTesting();
     auto failed = std::make_shared<Result>();
