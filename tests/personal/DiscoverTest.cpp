@@ -10,7 +10,6 @@
 #include "common/Destinations.h"
 #include "common/Router.h"
 #include "common/ServerConfig.h"
-#include "common/ZorvoAPIClient.h"
 #include "personal/DiscoverTableViewCell.h"
 #include "platform/services/Camera.h"
 #include "platform/ui/UI.h"
@@ -175,18 +174,14 @@ TEST_F(DiscoverTest, AWebEntryOpensItsPageWithTheAccountsCodesEscapedAndOnlyAsAW
     ui.settle();
 }
 
+// The entries shown, then the service's address turns into no web address:
+// the tap says so and opens nothing.
 TEST_F(DiscoverTest, TheAddressOfAnEntryIsNeverOpenedWhenItIsNoWebAddress) {
-    setServerBaseURL("javascript:alert(1)//");
-    screen = std::make_shared<DiscoverViewController>();
-    showInStack(screen);
-    // The screen's own load fails at once against that address; its failure
-    // is over before the tap, so what the tap says is not overwritten.
-    ASSERT_TRUE(runUntil(
-        [] { return ZorvoAPIClient::sharedClient()->isFinishedHttpRequestsWithHttpFormat("httpLogInFormat"); }));
+    peer.queueReply("FINDEXPLORES", entries({entry("亲子阅读", "web/read.jsp")}));
+    open();
+    ASSERT_TRUE(runUntil([&] { return entryTitles() == std::vector<std::string>{"亲子阅读"}; }));
     ui.settle();
-    screen->entries.push_back(DiscoverEntry::entryWithDict(entry("亲子阅读", "web/read.jsp")));
-    screen->tableView->reloadData();
-    ui.run();
+    setServerBaseURL("javascript:alert(1)//");
     ASSERT_TRUE(ui.tapRow(*screen->tableView, {2, 0}));
     EXPECT_EQ(ui.hudText(), DiscoverViewController::kNotAWebAddress);
     ui.settle();
