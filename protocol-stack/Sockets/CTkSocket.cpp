@@ -43,10 +43,22 @@ void CTmtpSendWaitting::Error(int code, const char* text) {
     if (callback) callback->Error(code, text);
 }
 
+// ---------------------------------------------------------------- CConnectCallbackProxy
+
+int CConnectCallbackProxy::Callme(const char* data, uint32_t length) {
+    int result = 0;
+    ReportToConnect(channel_, [&](ICallback& c) { result = c.Callme(data, length); });
+    return result;
+}
+
+void CConnectCallbackProxy::Error(int code, const char* text) {
+    if (errors_.fetch_add(1) == 0) ReportToConnect(channel_, [&](ICallback& c) { c.Error(code, text); });
+}
+
 // ---------------------------------------------------------------- CTkSocket
 
 CTkSocket::CTkSocket(SocketHandler& handler, TmtpChannel& channel)
-    : TcpSocket(handler), channel_(channel), proxy_(channel.connectCallback), connectCallback_(&proxy_) {
+    : TcpSocket(handler), channel_(channel), proxy_(channel), connectCallback_(&proxy_) {
     DisableInputBuffer(true);
 }
 
@@ -365,6 +377,10 @@ void CTkSocket::ProcessTmtpPackage(std::unique_ptr<TmtpInPacket> packet) {
             state_ = 2;
             uint16_t status = 0;
             if (!reader.ReadU16(status)) return;
+            // The user id and the result reach the callback together, or
+            // not at all once the channel is being destroyed.
+            platform::RecursiveMutexLock reporting(channel_.reportLock);
+            if (channel_.destroying) return;
             if (status == 0) {
                 if (auto user = reader.GetUtf8String())
                     connectCallback_->Callme(user->data(), static_cast<uint32_t>(user->size()));

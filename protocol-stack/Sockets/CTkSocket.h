@@ -38,17 +38,16 @@ public:
     bool written = false;
 };
 
-// Passes on only the first Error per socket to the channel's connect callback.
+// Passes on only the first Error per socket to the channel's connect
+// callback, and nothing once the channel is being destroyed.
 class CConnectCallbackProxy : public ICallback {
 public:
-    explicit CConnectCallbackProxy(ICallback* target) : target_(target) {}
-    int Callme(const char* data, uint32_t length) override { return target_ ? target_->Callme(data, length) : 0; }
-    void Error(int code, const char* text) override {
-        if (errors_.fetch_add(1) == 0 && target_) target_->Error(code, text);
-    }
+    explicit CConnectCallbackProxy(TmtpChannel& channel) : channel_(channel) {}
+    int Callme(const char* data, uint32_t length) override;
+    void Error(int code, const char* text) override;
 
 private:
-    ICallback* target_;
+    TmtpChannel& channel_;
     std::atomic<int> errors_{0};
 };
 

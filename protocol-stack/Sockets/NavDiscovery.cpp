@@ -52,7 +52,7 @@ bool splitHostPort(const std::string& text, std::string& host, int& port) {
 }
 
 bool fail(TmtpChannel& ch, int code) {
-    if (ch.connectCallback) ch.connectCallback->Error(code, "nav error.");
+    ReportToConnect(ch, [code](ICallback& c) { c.Error(code, "nav error."); });
     return false;
 }
 }  // namespace

@@ -233,7 +233,7 @@ void TmtpThread(TmtpChannelPtr ch) {
                 continue;
             }
             if (++ch->reconnectCount >= 5) {
-                if (ch->connectCallback) ch->connectCallback->Error(3001, "net_unavaliable");
+                ReportToConnect(*ch, [](ICallback& c) { c.Error(3001, "net_unavaliable"); });
                 break;
             }
         }
@@ -300,6 +300,13 @@ TmtpChannelPtr CreateAChannel(const std::string& appName, const std::string& loc
     return ch;
 }
 
+bool ReportToConnect(TmtpChannel& channel, const std::function<void(ICallback&)>& report) {
+    platform::RecursiveMutexLock g(channel.reportLock);
+    if (channel.destroying || !channel.connectCallback) return false;
+    report(*channel.connectCallback);
+    return true;
+}
+
 void DestroyChannel(int reason) {
     TMTP_LOG("DestroyChannel for %d", reason);
     TmtpChannelPtr ch;
@@ -316,6 +323,9 @@ void DestroyChannel(int reason) {
         ch->reconnect = false;
         ch->destroying = true;
     }
+    // A report under way ends before the caller goes on (to answer the
+    // connects still waiting, or to start another).
+    { platform::RecursiveMutexLock reporting(ch->reportLock); }
     ch->waitCv.notify_all();
     // A discovery in progress (even a connect the host never answers) ends now.
     tmtp_detail::InterruptSockets(&ch->destroying);

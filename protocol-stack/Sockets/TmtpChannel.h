@@ -72,8 +72,19 @@ struct TmtpChannel {
     // Wakes the thread's timed waits (reconnect pause) on destroy.
     platform::Mutex waitMutex;
     std::condition_variable waitCv;
+    // Held while the connect callback hears from this channel; destroying
+    // takes it too, so once DestroyChannel returns the channel tells the
+    // callback nothing more (ReportToConnect).
+    platform::RecursiveMutex reportLock;
 };
 using TmtpChannelPtr = std::shared_ptr<TmtpChannel>;
+
+// Runs `report` with the channel's connect callback unless the channel is
+// being destroyed, and returns whether it ran. The callback is the client's
+// and outlives the channel: a destroyed channel's late news (a CONNACK read
+// before its DISCONNECT went out, a failed discovery) would otherwise answer
+// the connect that replaced it, with the earlier user's id.
+bool ReportToConnect(TmtpChannel& channel, const std::function<void(ICallback&)>& report);
 
 // ---- entry points of the messaging core
 
