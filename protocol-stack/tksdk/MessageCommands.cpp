@@ -90,7 +90,8 @@ void CMessageCommand::Complete() {
     if (tk_code::isAcceptedAck(status)) t = ServerTime() != 0 ? ServerTime() : NowMs();
     if (client_) {
         CStorage& store = client_->Store();
-        if (messageId_ >= 1 && store.IsOpen()) store.SetSendResult(messageId_, t);
+        // A closed store takes no result (and says so): no separate check.
+        if (messageId_ >= 1) store.SetSendResult(messageId_, t);
         if ((status == tk_code::kNotMember || status == tk_code::kNotMemberOther) && store.IsOpen())
             store.RemoveOwnMembership(targetId_, categoryId_);
     }
