@@ -127,6 +127,9 @@ bool CStorage::Open(const std::string& folder, const std::string& userId) {
     RecoverSendResultsLocked();
     // Messages of a conversation that is gone stop counting as unread.
     ExecuteSql(db_, tksdk::detail::kUncountOrphansSql);
+    // The save's statements are prepared with the opening, not by the first
+    // message received (a failure here leaves them to the first save).
+    PrepareSaveLocked();
     return true;
 }
 
@@ -226,6 +229,7 @@ void CStorage::EndSnapshotLocked() {
 
 bool CStorage::PrepareSaveLocked() {
     if (save_.sync) return true;  // the last one prepared
+    if (!db_) return false;
     auto prepare = [db = db_](const char* sql, sqlite3_stmt*& stmt) {
         return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) == SQLITE_OK;
     };

@@ -313,8 +313,8 @@ private:
     static constexpr int kWritesPerSnapshot = 64;
 
     // The statements of a message save, held directly (the save is the
-    // store's most frequent write): prepared on the first save, finalised on
-    // close.
+    // store's most frequent write): prepared with the opening (or else by
+    // the first save), finalised on close; `sent` on its first use.
     struct SaveStatements {
         sqlite3_stmt* begin = nullptr;
         sqlite3_stmt* commit = nullptr;
