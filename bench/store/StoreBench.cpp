@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -71,10 +72,13 @@ struct Folder {
 };
 
 // A plain connection with the store's own settings and file layer (and
-// `journal` after them when given).
+// `journal` after them when given). Like the store's, it goes without
+// SQLite's connection mutex: one thread uses it, as a plain single-threaded
+// program would open it (the store serialises its connection under its own
+// mutex, which it pays for on every operation).
 sqlite3* OpenRaw(const std::string& path, const char* journal = nullptr) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, tksdk::detail::StoreVfsName());
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, tksdk::detail::StoreVfsName());
     sqlite3_exec(db, tksdk::detail::kConnectionSettings, nullptr, nullptr, nullptr);
     if (journal) sqlite3_exec(db, journal, nullptr, nullptr, nullptr);
     return db;
@@ -116,7 +120,9 @@ int NextBody() {
 // ---- The plain SQLite side ---------------------------------------------------
 
 // The store's save in plain SQLite: one transaction with the duplicate check,
-// the insert and the conversation upsert. With `snapshot`, a read snapshot is
+// the insert and the conversation upsert, the time of arrival read from the
+// system clock (the store stamps a received message's arrival and its
+// conversation's time when it saves). With `snapshot`, a read snapshot is
 // kept between saves as the store keeps it (a statement left pending; every
 // 64th save goes without it, so that its commit may checkpoint the log).
 class PlainSaver {
@@ -145,6 +151,9 @@ public:
     PlainSaver& operator=(const PlainSaver&) = delete;
 
     [[gnu::noinline]] void Save(const std::string& target, const std::string& body, int64_t time) {
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         if (keepSnapshot_) KeepSnapshot();
         Run(begin_);
         sqlite3_bind_text(exists_, 1, target.c_str(), -1, SQLITE_STATIC);
@@ -164,7 +173,7 @@ public:
             sqlite3_bind_int(insert_, 6, 1);
             sqlite3_bind_int(insert_, 7, 0);
             sqlite3_bind_int(insert_, 8, 30);
-            sqlite3_bind_int64(insert_, 9, time);
+            sqlite3_bind_int64(insert_, 9, now);
             sqlite3_bind_int64(insert_, 10, time);
             sqlite3_bind_int(insert_, 11, 0);
             sqlite3_bind_null(insert_, 12);
@@ -172,7 +181,7 @@ public:
             benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db_));
             sqlite3_bind_text(conversation_, 1, target.c_str(), -1, SQLITE_STATIC);
             sqlite3_bind_int(conversation_, 2, 1);
-            sqlite3_bind_int64(conversation_, 4, time);
+            sqlite3_bind_int64(conversation_, 4, now);
             Run(conversation_);
         }
         Run(commit_);

@@ -10,8 +10,10 @@
 // 24-byte record stored into a mapped log on the transport's thread and
 // the mark committed in the next message's transaction
 // (BM_PlainSendAckSqliteLogged: the same durable work in the same thread
-// structure, the fair baseline). Both run with the store in memory (memory/) and on disk
-// (disk/). Part of bench_transport, whose main prints these figures against
+// structure, the fair baseline). The plain side sends the same protocol
+// message the core encodes, and its connection goes without SQLite's own
+// mutex as the store's does. Both run with the store in memory (memory/)
+// and on disk (disk/). Part of bench_transport, whose main prints these figures against
 // the channel's publish-acknowledge rate (BM_PublishAckRoundTrip) and against
 // each other.
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -181,7 +184,9 @@ private:
 // `logged`: the acknowledgement is a store into a mapped log, and the sent
 // mark goes into the database with the next message's transaction (the
 // store's own thread structure); otherwise the mark is its own commit on the
-// transport's thread.
+// transport's thread. Either way the message goes out as the core sends it
+// (the same protocol message around the text), so that the channel signs and
+// sends the same bytes on both sides.
 void PlainSendAckSqlite(benchmark::State& state, const std::string& base, bool logged) {
     std::string dir = benchsupport::benchFolderIn(base, "bench-plain");
     platform::fs_util::createDirectories(dir + "/db/me");
@@ -190,7 +195,10 @@ void PlainSendAckSqlite(benchmark::State& state, const std::string& base, bool l
         schema.Open(dir + "/db", "me");
     }
     sqlite3* db = nullptr;
-    sqlite3_open_v2((dir + "/db/me/storage").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+    // Without SQLite's connection mutex, as the store's connection: the
+    // connection is used by one thread at a time (the transport's thread
+    // marks a message only while the caller waits for it).
+    sqlite3_open_v2((dir + "/db/me/storage").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                     tksdk::detail::StoreVfsName());
     sqlite3_exec(db, tksdk::detail::kConnectionSettings, nullptr, nullptr, nullptr);
     auto prepare = [&](const char* sql) {
@@ -205,13 +213,15 @@ void PlainSendAckSqlite(benchmark::State& state, const std::string& base, bool l
     };
     sqlite3_stmt* begin = prepare("BEGIN IMMEDIATE");
     sqlite3_stmt* commit = prepare("COMMIT");
+    // The row's values bound as a sender to any conversation binds them
+    // (the store's statements), read_status fixed as the store fixes it.
     sqlite3_stmt* insert = prepare(
         "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,message_direction,read_status,"
-        "send_status,receive_time,send_time,extra_column1,extra_column4) VALUES('bob',1,'TK:TxtMsg','alice',?,0,0,10,"
-        "?,?,1,NULL)");
+        "send_status,receive_time,send_time,extra_column1,extra_column4) VALUES(?1,?2,?3,?4,?5,?6,0,?7,?8,?9,?10,?11)");
     sqlite3_stmt* conversation = prepare(
-        "INSERT INTO TKT_CONVERSATION(target_id,category_id,conversation_title,last_time) VALUES('bob',1,NULL,?) ON "
+        "INSERT INTO TKT_CONVERSATION(target_id,category_id,conversation_title,last_time) VALUES(?,?,?,?) ON "
         "CONFLICT(target_id,category_id) DO NOTHING");
+    const std::string target = "bob", objectName = "TK:TxtMsg", sender = "alice";
     sqlite3_stmt* mark = prepare("UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ?");
     int logFd = ::open((dir + "/db/me/storage-plain-acks").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     posix_fallocate(logFd, 0, 64 * 1024);
@@ -244,30 +254,49 @@ void PlainSendAckSqlite(benchmark::State& state, const std::string& base, bool l
         int64_t previous = 0;  // the message whose sent mark waits in the log
         for (auto _ : state) {
             std::string text = content + std::to_string(++n);
-            int64_t now = 1700000000000 + n;
+            // The time of sending from the system clock, as the store stamps it.
+            const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
             bool saved = run(begin);
             if (logged && previous != 0) {
                 sqlite3_bind_int64(mark, 1, 1700000000000 + previous);
                 sqlite3_bind_int64(mark, 2, previous);
                 saved = saved && run(mark);
             }
-            sqlite3_bind_text(insert, 1, text.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_int64(insert, 2, now);
-            sqlite3_bind_int64(insert, 3, now);
+            sqlite3_bind_text(insert, 1, target.data(), static_cast<int>(target.size()), SQLITE_STATIC);
+            sqlite3_bind_int(insert, 2, 1);
+            sqlite3_bind_text(insert, 3, objectName.data(), static_cast<int>(objectName.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 4, sender.data(), static_cast<int>(sender.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 5, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+            sqlite3_bind_int(insert, 6, 0);
+            sqlite3_bind_int(insert, 7, 10);
+            sqlite3_bind_int64(insert, 8, now);
+            sqlite3_bind_int64(insert, 9, now);
+            sqlite3_bind_int(insert, 10, 1);
+            sqlite3_bind_null(insert, 11);
             saved = saved && run(insert);
             int64_t id = sqlite3_last_insert_rowid(db);
-            sqlite3_bind_int64(conversation, 1, now);
+            sqlite3_bind_text(conversation, 1, target.data(), static_cast<int>(target.size()), SQLITE_STATIC);
+            sqlite3_bind_int(conversation, 2, 1);
+            sqlite3_bind_int64(conversation, 4, now);
             saved = saved && run(conversation) && run(commit);
             if (!saved) state.SkipWithError("save failed");
+            com::tokalo::sdk::UpStreamMessage body;
+            body.set_operatebits(0);
+            body.set_objectname("TK:TxtMsg");
+            body.set_content(text);
+            body.set_pushtext("");
+            std::string bytes = body.SerializeAsString();
             int status = 0;
             if (logged) {
                 logged_.messageId = id;
-                SendPublish(ch, "p_msg", "bob", 1, 0, text.data(), static_cast<uint32_t>(text.size()), &logged_);
+                SendPublish(ch, "p_msg", "bob", 1, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &logged_);
                 status = logged_.wait();
                 previous = id;
             } else {
                 marked.messageId = id;
-                SendPublish(ch, "p_msg", "bob", 1, 0, text.data(), static_cast<uint32_t>(text.size()), &marked);
+                SendPublish(ch, "p_msg", "bob", 1, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &marked);
                 status = marked.wait();
             }
             if (status != 0) state.SkipWithError("publish failed");
@@ -395,7 +424,8 @@ void ReceiveBacklogPlain(benchmark::State& state, const std::string& base, int b
         schema.Open(dir + "/db", "me");
     }
     sqlite3* db = nullptr;
-    sqlite3_open_v2((dir + "/db/me/storage").c_str(), &db, SQLITE_OPEN_READWRITE, tksdk::detail::StoreVfsName());
+    sqlite3_open_v2((dir + "/db/me/storage").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                    tksdk::detail::StoreVfsName());
     sqlite3_exec(db, tksdk::detail::kConnectionSettings, nullptr, nullptr, nullptr);
     auto prepare = [&](const char* sql) {
         sqlite3_stmt* stmt = nullptr;

@@ -1,7 +1,6 @@
 #include "protocol-stack/tksdk/CCommand.h"
 
 #include <cctype>
-#include <map>
 #include <mutex>
 
 #include "platform/ThreadSafety.h"
@@ -52,11 +51,12 @@ void CCommand::SetClient(TokaloClient* client) {
 }
 
 namespace {
-// The commands started and not yet retired. Never destroyed: a transfer may
-// end while the process exits.
+// The commands started and not yet retired, linked through the commands
+// themselves. Never destroyed: a transfer may end while the process exits.
 struct Started {
     platform::Mutex mutex;
-    std::map<const CCommand*, std::unique_ptr<CCommand>> commands GUARDED_BY(mutex);
+    CCommand* head GUARDED_BY(mutex) = nullptr;
+    std::size_t count GUARDED_BY(mutex) = 0;
 };
 Started& started() {
     static Started* list = new Started();
@@ -64,37 +64,61 @@ Started& started() {
 }
 }  // namespace
 
+// The list's operations on a command's links, under the list's lock.
+struct StartedLinks {
+    static void Link(Started& list, CCommand* c) REQUIRES(list.mutex) {
+        c->started_ = true;
+        c->startedPrev_ = nullptr;
+        c->startedNext_ = list.head;
+        if (list.head) list.head->startedPrev_ = c;
+        list.head = c;
+        ++list.count;
+    }
+    // False when the command is not on the list.
+    static bool Unlink(Started& list, CCommand* c) REQUIRES(list.mutex) {
+        if (!c->started_) return false;
+        c->started_ = false;
+        if (c->startedPrev_)
+            c->startedPrev_->startedNext_ = c->startedNext_;
+        else
+            list.head = c->startedNext_;
+        if (c->startedNext_) c->startedNext_->startedPrev_ = c->startedPrev_;
+        c->startedPrev_ = c->startedNext_ = nullptr;
+        --list.count;
+        return true;
+    }
+    static bool IsStarted(const CCommand* c) { return c->started_; }
+};
+
 void CCommand::Launch(std::unique_ptr<CCommand> command) {
     if (CCommand* c = Adopt(std::move(command))) c->Encode();
 }
 
 CCommand* CCommand::Adopt(std::unique_ptr<CCommand> command) {
-    CCommand* raw = command.get();
+    CCommand* raw = command.release();
     if (!raw) return nullptr;
     Started& list = started();
     platform::MutexLock g(list.mutex);
-    list.commands.emplace(raw, std::move(command));
+    // Owned by the list from here (a command adopted twice stays once).
+    if (!StartedLinks::IsStarted(raw)) StartedLinks::Link(list, raw);
     return raw;
 }
 
 std::size_t CCommand::StartedCount() {
     Started& list = started();
     platform::MutexLock g(list.mutex);
-    return list.commands.size();
+    return list.count;
 }
 
 void CCommand::Retire() {
-    std::unique_ptr<CCommand> done;
     {
         Started& list = started();
         platform::MutexLock g(list.mutex);
-        auto it = list.commands.find(this);
-        if (it == list.commands.end()) return;
-        done = std::move(it->second);
-        list.commands.erase(it);
+        if (!StartedLinks::Unlink(list, this)) return;
     }
     // Freed here, outside the lock: a listener answered as the command goes
     // may start another command.
+    delete this;
 }
 
 uint64_t CCommand::HandOver() {

@@ -112,6 +112,13 @@ private:
     // the send call has returned.
     uint64_t HandOver();
     bool tracked_ = false;  // on the client's list (set once, before the hand-over)
+    // The links of the list of commands started (CCommand.cpp): read and
+    // written only under that list's lock. A started command owns itself
+    // through the list; no allocation per command.
+    friend struct StartedLinks;
+    CCommand* startedPrev_ = nullptr;
+    CCommand* startedNext_ = nullptr;
+    bool started_ = false;
 
     std::vector<char> payload_;
     int32_t payloadLength_ = 0;

@@ -127,6 +127,9 @@ bool CStorage::Open(const std::string& folder, const std::string& userId) {
     RecoverSendResultsLocked();
     // Messages of a conversation that is gone stop counting as unread.
     ExecuteSql(db_, tksdk::detail::kUncountOrphansSql);
+    // The save's statements are prepared with the opening, not by the first
+    // message received (a failure here leaves them to the first save).
+    PrepareSaveLocked();
     return true;
 }
 
@@ -159,8 +162,13 @@ CStorage::StoreState CStorage::ReadStateLocked() {
 
 int CStorage::OpenFile() {
     if (db_) CloseLocked();
-    int rc =
-        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, tksdk::detail::StoreVfsName());
+    // Every use of the connection (statements, their steps, bindings and
+    // columns, its error text) happens under the store mutex (db_ and every
+    // statement are guarded by it), so SQLite's own connection mutex would
+    // only be taken a second time inside every call: the connection goes
+    // without it.
+    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             tksdk::detail::StoreVfsName());
     if (rc != SQLITE_OK) {
         TkLog(35, "SQLITE:Can't open database: %s,error message:%s \n\n", path_.c_str(),
               db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
@@ -196,24 +204,13 @@ bool CStorage::CreateSchemaLocked() {
     return true;
 }
 
-CStorage::Lock::Lock(CStorage& store, Snapshot snapshot) : store_(store) {
-    store.mutex_.lock();
-    if (snapshot == kKeepSnapshot) return;
-    store.ReleaseSnapshotLocked();
-    store.ApplySendResultsLocked();
-}
-
-CStorage::Lock::~Lock() {
-    store_.mutex_.unlock();
-}
-
-void CStorage::KeepSnapshotLocked() {
-    constexpr int kWritesPerSnapshot = 64;
-    if (!db_) return;
+void CStorage::RenewSnapshotLocked() {
     if (snapshotKept_) {
-        if (++writesOnSnapshot_ >= kWritesPerSnapshot) ReleaseSnapshotLocked();
+        // The last write on this snapshot goes without it.
+        EndSnapshotLocked();
         return;
     }
+    if (!db_) return;
     if (!snapshot_ && sqlite3_prepare_v3(db_, "SELECT 1 FROM sqlite_master", -1, SQLITE_PREPARE_PERSISTENT, &snapshot_,
                                          nullptr) != SQLITE_OK) {
         sqlite3_finalize(snapshot_);
@@ -225,14 +222,14 @@ void CStorage::KeepSnapshotLocked() {
     writesOnSnapshot_ = 0;
 }
 
-void CStorage::ReleaseSnapshotLocked() {
-    if (!snapshotKept_) return;
+void CStorage::EndSnapshotLocked() {
     sqlite3_reset(snapshot_);
     snapshotKept_ = false;
 }
 
 bool CStorage::PrepareSaveLocked() {
     if (save_.sync) return true;  // the last one prepared
+    if (!db_) return false;
     auto prepare = [db = db_](const char* sql, sqlite3_stmt*& stmt) {
         return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) == SQLITE_OK;
     };
@@ -257,13 +254,17 @@ bool CStorage::PrepareSaveLocked() {
     if (!ok) {
         TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db_));
         FinalizeSaveLocked();
+        return false;
     }
-    return ok;
+    // Every message is saved with read_status 0: bound once here, as the
+    // save never clears its bindings.
+    sqlite3_bind_int(save_.insert, 7, 0);
+    return true;
 }
 
 void CStorage::FinalizeSaveLocked() {
     for (sqlite3_stmt** stmt : {&save_.begin, &save_.commit, &save_.exists, &save_.conversation, &save_.insert,
-                                &save_.sync, &pageSelect_, &historySelect_}) {
+                                &save_.sync, &save_.sent, &pageSelect_, &historySelect_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }

@@ -98,7 +98,8 @@ public:
 
     // Stores a message and creates its conversation; returns the new id, or
     // -1 when nothing was stored (a duplicate in the same conversation, or a
-    // failure; `failed`, when given, tells the two apart). direction 0 = own
+    // failure; `failed`, when given, tells the two apart). A message saved
+    // with send time 0 is stamped now and is never a duplicate. direction 0 = own
     // message (sender becomes the own user id). A message saved as sending
     // (10) is awaiting its acknowledgement until SetSendResult. The texts
     // are read during the call only (a caller's string, or a literal, needs
@@ -211,8 +212,14 @@ private:
     class SCOPED_CAPABILITY Lock {
     public:
         enum Snapshot { kEndSnapshot, kKeepSnapshot };
-        explicit Lock(CStorage& store, Snapshot snapshot = kEndSnapshot) ACQUIRE(store.mutex_);
-        ~Lock() RELEASE();
+        // Inline: every operation takes it, the save among them.
+        explicit Lock(CStorage& store, Snapshot snapshot = kEndSnapshot) ACQUIRE(store.mutex_) : store_(store) {
+            store.mutex_.lock();
+            if (snapshot == kKeepSnapshot) return;
+            store.ReleaseSnapshotLocked();
+            if (!store.unapplied_.empty() || !store.recovered_.empty()) store.ApplySendResultsLocked();
+        }
+        ~Lock() RELEASE() { store_.mutex_.unlock(); }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
@@ -291,12 +298,23 @@ private:
     // beginning and ending a read. A write whose snapshot another connection
     // has written past begins again from the file as it is; every 64th write
     // goes without it, so that its commit may checkpoint the log.
-    void KeepSnapshotLocked() REQUIRES(mutex_);
-    void ReleaseSnapshotLocked() REQUIRES(mutex_);
+    // Both inline for the common case (a snapshot kept, or none to end).
+    void KeepSnapshotLocked() REQUIRES(mutex_) {
+        if (snapshotKept_ && ++writesOnSnapshot_ < kWritesPerSnapshot) return;
+        RenewSnapshotLocked();
+    }
+    void ReleaseSnapshotLocked() REQUIRES(mutex_) {
+        if (snapshotKept_) EndSnapshotLocked();
+    }
+    // The rest of KeepSnapshotLocked: ends a snapshot that served its
+    // writes (that write goes without one), or takes a new one.
+    void RenewSnapshotLocked() REQUIRES(mutex_);
+    void EndSnapshotLocked() REQUIRES(mutex_);
+    static constexpr int kWritesPerSnapshot = 64;
 
     // The statements of a message save, held directly (the save is the
-    // store's most frequent write): prepared on the first save, finalised on
-    // close.
+    // store's most frequent write): prepared with the opening (or else by
+    // the first save), finalised on close; `sent` on its first use.
     struct SaveStatements {
         sqlite3_stmt* begin = nullptr;
         sqlite3_stmt* commit = nullptr;
@@ -304,6 +322,7 @@ private:
         sqlite3_stmt* conversation = nullptr;
         sqlite3_stmt* insert = nullptr;
         sqlite3_stmt* sync = nullptr;
+        sqlite3_stmt* sent = nullptr;  // a send result marking a message sent
     };
     bool PrepareSaveLocked() REQUIRES(mutex_);
     // Finalises the save's statements and the paging selects.

@@ -53,7 +53,12 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std
                               int64_t syncTime) {
     if (failed) *failed = true;
     const int64_t now = NowMs();
-    if (sendTime == 0) sendTime = now;
+    // A message whose send time the store stamps now (one's own to send, or
+    // one the app inserts) is a new message, never a delivery of one already
+    // stored: it is not looked for. Two of the same text within one
+    // millisecond are two messages.
+    const bool stampedNow = sendTime == 0;
+    if (stampedNow) sendTime = now;
     if (receiveTime == 0) receiveTime = now;
     if (category == 4) {
         std::string_view text = content.value_or(std::string_view());
@@ -64,7 +69,7 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std
     // under the store mutex and one transaction: two threads cannot both
     // store the same message, and a failure anywhere stores nothing.
     Lock guard(*this, Lock::kKeepSnapshot);
-    if (!db_ || !PrepareSaveLocked()) return -1;
+    if (!db_ || (!save_.sync && !PrepareSaveLocked())) return -1;
     // One's own messages carry the own user id as sender.
     std::optional<std::string_view> sender = direction == 0 ? std::optional<std::string_view>(ownUserId_) : senderId;
     int32_t flag = (category == 4 || direction == 0) ? 1 : unreadFlag;
@@ -82,22 +87,25 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std
         return int64_t{-1};
     };
     // The send results waiting in the log are committed with the message.
-    if (!WriteUnappliedLocked()) return rollback();
-    // Only the same conversation counts: the same text at the same time from
-    // the same sender in another conversation is another message.
-    sqlite3_stmt* exists = save_.exists;
-    BindStatic(exists, 1, targetId);
-    sqlite3_bind_int(exists, 2, category);
-    sqlite3_bind_int64(exists, 3, sendTime);
-    BindStatic(exists, 4, content);
-    BindStatic(exists, 5, sender.value_or(std::string_view("", 0)));
-    sqlite3_bind_int(exists, 6, direction);
-    int found = StepOnce(exists);
-    if (found == SQLITE_ROW) {
-        if (failed) *failed = false;
-        return rollback();
+    bool unapplied = !unapplied_.empty() || !recovered_.empty();
+    if (unapplied && !WriteUnappliedLocked()) return rollback();
+    if (!stampedNow) {
+        // Only the same conversation counts: the same text at the same time
+        // from the same sender in another conversation is another message.
+        sqlite3_stmt* exists = save_.exists;
+        BindStatic(exists, 1, targetId);
+        sqlite3_bind_int(exists, 2, category);
+        sqlite3_bind_int64(exists, 3, sendTime);
+        BindStatic(exists, 4, content);
+        BindStatic(exists, 5, sender.value_or(std::string_view("", 0)));
+        sqlite3_bind_int(exists, 6, direction);
+        int found = StepOnce(exists);
+        if (found == SQLITE_ROW) {
+            if (failed) *failed = false;
+            return rollback();
+        }
+        if (found != SQLITE_DONE) return rollback();
     }
-    if (found != SQLITE_DONE) return rollback();
     sqlite3_stmt* insert = save_.insert;
     BindStatic(insert, 1, targetId);
     sqlite3_bind_int(insert, 2, category);
@@ -105,7 +113,7 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std
     BindStatic(insert, 4, sender);
     BindStatic(insert, 5, content);
     sqlite3_bind_int(insert, 6, direction);
-    sqlite3_bind_int(insert, 7, 0);
+    // Parameter 7 (read_status) is bound once, when prepared.
     sqlite3_bind_int(insert, 8, sendStatus);
     sqlite3_bind_int64(insert, 9, receiveTime);
     sqlite3_bind_int64(insert, 10, sendTime);
@@ -137,7 +145,7 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std
         if (StepOnce(save_.sync) != SQLITE_DONE) return rollback();
     }
     if (StepOnce(save_.commit) != SQLITE_DONE) return rollback();
-    UnappliedCommittedLocked();
+    if (unapplied) UnappliedCommittedLocked();
     // Only a message of our own still to be sent waits for an acknowledgement.
     if (sendStatus == 10) pending_.insert(id);
     if (failed) *failed = false;
@@ -192,13 +200,29 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
 }
 
 bool CStorage::WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool onlyWhileSending) {
+    if (!db_) return false;
+    if (serverTime != 0 && !onlyWhileSending) {
+        // The common result, written with the next save: held as the save's
+        // statements are.
+        if (!save_.sent && sqlite3_prepare_v3(db_, "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ?",
+                                              -1, SQLITE_PREPARE_PERSISTENT, &save_.sent, nullptr) != SQLITE_OK) {
+            TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db_));
+            sqlite3_finalize(save_.sent);
+            save_.sent = nullptr;
+            return false;
+        }
+        sqlite3_bind_int64(save_.sent, 1, serverTime);
+        sqlite3_bind_int64(save_.sent, 2, messageId);
+        if (StepOnce(save_.sent) == SQLITE_DONE) return true;
+        TkLog(22, "Statement::step():%s\n", sqlite3_errmsg(db_));
+        return false;
+    }
     const char* sql = nullptr;
     if (onlyWhileSending) {
         sql = serverTime != 0 ? "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ? AND send_status = 10"
                               : "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ? AND send_status = 10";
     } else {
-        sql = serverTime != 0 ? "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ?"
-                              : "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ?";
+        sql = "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ?";
     }
     Statement s(db_, *cache_, sql);
     if (!s.Ok()) return false;

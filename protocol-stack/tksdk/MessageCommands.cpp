@@ -62,25 +62,29 @@ CMessageArgs::CMessageArgs(std::string targetId, int32_t categoryId, int32_t tra
 }
 
 void CMessageCommand::SetArgs(std::unique_ptr<CMessageArgs> args) {
-    if (!args) return;
-    targetId_ = std::move(args->targetId);
-    categoryId_ = args->categoryId;
-    topic_ = std::move(args->topic);
-    qos_ = args->qos;
-    objectName_ = std::move(args->objectName);
-    content_ = std::move(args->content);
-    pushData_ = std::move(args->pushData);
-    messageId_ = args->messageId;
-    operateBits_ = args->operateBits;
-    listener_ = std::move(args->listener);
+    if (args) SetArgs(std::move(*args));
+}
+
+void CMessageCommand::SetArgs(CMessageArgs&& args) {
+    targetId_ = std::move(args.targetId);
+    categoryId_ = args.categoryId;
+    topic_ = std::move(args.topic);
+    qos_ = args.qos;
+    objectName_ = std::move(args.objectName);
+    content_ = std::move(args.content);
+    pushData_ = std::move(args.pushData);
+    messageId_ = args.messageId;
+    operateBits_ = args.operateBits;
+    listener_ = std::move(args.listener);
 }
 
 void CMessageCommand::Encode() {
     sdk::UpStreamMessage body;
     body.set_operatebits(operateBits_);
-    body.set_objectname(objectName_);
-    body.set_content(content_);
-    body.set_pushtext(pushData_);
+    // Sent once (nothing re-encodes a message): the texts are moved, not copied.
+    body.set_objectname(std::move(objectName_));
+    body.set_content(std::move(content_));
+    body.set_pushtext(std::move(pushData_));
     Publish(topic_, targetId_, qos_, 0, body);
 }
 
@@ -90,7 +94,8 @@ void CMessageCommand::Complete() {
     if (tk_code::isAcceptedAck(status)) t = ServerTime() != 0 ? ServerTime() : NowMs();
     if (client_) {
         CStorage& store = client_->Store();
-        if (messageId_ >= 1 && store.IsOpen()) store.SetSendResult(messageId_, t);
+        // A closed store takes no result (and says so): no separate check.
+        if (messageId_ >= 1) store.SetSendResult(messageId_, t);
         if ((status == tk_code::kNotMember || status == tk_code::kNotMemberOther) && store.IsOpen())
             store.RemoveOwnMembership(targetId_, categoryId_);
     }

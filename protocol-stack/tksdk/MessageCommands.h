@@ -71,6 +71,9 @@ public:
 class CMessageCommand : public CCommand {
 public:
     void SetArgs(std::unique_ptr<CMessageArgs> args);
+    // Takes the arguments' fields (no record kept).
+    void SetArgs(CMessageArgs&& args);
+    // Sends the request once: the texts move into the request body.
     void Encode() override;
     bool Decode() override { return true; }  // acknowledgements carry no payload
     void Complete() override;

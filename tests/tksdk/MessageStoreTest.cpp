@@ -107,6 +107,25 @@ TEST_F(MessageStoreTest, DuplicatesAreDetectedWithinOneConversationOnly) {
     }
 }
 
+// A message the store stamps with the time of saving (one's own message to
+// send, or one the app inserts) is new whatever it says: the same text twice
+// within one millisecond is two messages, both kept and both sent.
+TEST_F(MessageStoreTest, AMessageStampedWhenSavedIsNeverADuplicate) {
+    int64_t first = SendOwn("peer", 1, "ok");
+    int64_t second = SendOwn("peer", 1, "ok");
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, first);
+    int64_t inserted = store_->SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"), std::string("ok"),
+                                           std::nullopt, 1, 1, 30, 0, 0);
+    int64_t again = store_->SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"), std::string("ok"),
+                                        std::nullopt, 1, 1, 30, 0, 0);
+    EXPECT_GT(inserted, second);
+    EXPECT_GT(again, inserted);
+    EXPECT_EQ(store_->PendingSendCount(), 2u);
+    RawDb raw(Path());
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE WHERE content = 'ok'"), 4);
+}
+
 TEST_F(MessageStoreTest, FirstGroupMessageCreatesItsConversationAndTheGroupSummary) {
     Receive("g1", 3, "alice", "a", 1);
     Receive("g1", 3, "alice", "b", 2);
