@@ -45,7 +45,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 setsid bash -c 'cd build/test && exec ctest --output-on-failure -j2 --timeout 600 -L walk' > build/walks.log 2>&1 &
 walks=$!
 background+=("$walks")
-(cd build/test && ctest --output-on-failure -j"$(nproc)" --timeout 600 -LE walk) || status=1
+# The walks go first when both want a processor: the others run a little
+# lower (nice 5, still above the builds beside them).
+(cd build/test && nice -n 5 ctest --output-on-failure -j"$(nproc)" --timeout 600 -LE walk) || status=1
 if wait "$walks"; then
   tail -3 build/walks.log
 else
