@@ -37,11 +37,24 @@ setsid nice -n 10 bash scripts/tsan.sh build > build/tsan-build.log 2>&1 &
 tsan_build=$!
 background+=("$tsan_build")
 status=0
-(
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  cd build/test && ctest --output-on-failure -j"$(nproc)" --timeout 600
-) || status=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The app's scripted walks (label walk) mostly wait on their scripts' real
+# time: they run in a ctest of their own beside the others, so that they do
+# not hold the processors' slots while they wait.
+setsid bash -c 'cd build/test && exec ctest --output-on-failure -j2 --timeout 600 -L walk' > build/walks.log 2>&1 &
+walks=$!
+background+=("$walks")
+# The walks go first when both want a processor: the others run a little
+# lower (nice 5, still above the builds beside them).
+(cd build/test && nice -n 5 ctest --output-on-failure -j"$(nproc)" --timeout 600 -LE walk) || status=1
+if wait "$walks"; then
+  tail -3 build/walks.log
+else
+  cat build/walks.log
+  status=1
+fi
+unset ASAN_OPTIONS UBSAN_OPTIONS
 done_with "the tests"
 if wait "$fuzz"; then
   cat build/fuzz.log

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -184,5 +187,17 @@ std::shared_ptr<platform::Image> drawSamplePicture(const std::string& path, cons
 }
 
 std::string samplePictureJpeg(const std::string& path, const std::string& colour) {
-    return drawSamplePicture(path, colour)->jpegData(0.85);
+    // Drawing and encoding the sample's pictures is most of a back end's
+    // start; a process that starts several (the tests) draws each once.
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::string>, std::string> drawn;
+    const auto key = std::make_pair(path, colour);
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        auto it = drawn.find(key);
+        if (it != drawn.end()) return it->second;
+    }
+    std::string jpeg = drawSamplePicture(path, colour)->jpegData(0.85);
+    std::lock_guard<std::mutex> g(mutex);
+    return drawn.emplace(key, std::move(jpeg)).first->second;
 }

@@ -7,7 +7,8 @@
 // landscape), in the colour the sample gives it ("#RRGGBB"); the same path
 // and colour always give the same picture.
 //
-// Thread-safe: pure functions.
+// Thread-safe: pure functions (the JPEG of a path and colour is drawn once
+// per process and kept).
 #pragma once
 
 #include <string>

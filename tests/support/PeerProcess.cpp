@@ -93,6 +93,9 @@ bool PeerProcess::start(const std::string& testName, const std::map<std::string,
     for (char** e = environ; *e; ++e) {
         std::string v(*e);
         std::string name = v.substr(0, v.find('='));
+        // The child runs its one case whole: a shard of ctest's
+        // (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX) would filter it away.
+        if (name == "GTEST_TOTAL_SHARDS" || name == "GTEST_SHARD_INDEX" || name == "GTEST_SHARD_STATUS_FILE") continue;
         if (env.count(name) == 0 && name != kChannelVar) vars.push_back(v);
     }
     for (auto& [name, value] : env) vars.push_back(name + "=" + value);

@@ -47,7 +47,8 @@ public:
     ~PeerProcess();
 
     // Runs this program again with "--gtest_filter=<testName>" and the
-    // disabled cases allowed, its environment being this one plus `env`.
+    // disabled cases allowed, its environment being this one plus `env`
+    // (without GoogleTest's shard variables: the child runs its case whole).
     bool start(const std::string& testName, const std::map<std::string, std::string>& env = {});
     // Runs the program `argv[0]` (a path) with `argv`, in this environment,
     // its output going where this process's goes. No line channel.

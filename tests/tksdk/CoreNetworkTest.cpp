@@ -53,6 +53,21 @@ public:
 private:
     Record& record_;
 };
+
+// Bob connected and his first pull done, three messages wait for him on the
+// service (two from alice, one from carol) and a notice of the last is sent.
+class MissedMessagesTest : public CoreTest {
+protected:
+    void noticeOfThreeMissedMessages(int64_t* last = nullptr) {
+        connect("tok-b");
+        ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+        tmtp_.addMessage("bob", textMessage("alice", "one"));
+        tmtp_.addMessage("bob", textMessage("alice", "two"));
+        int64_t newest = tmtp_.addMessage("bob", textMessage("carol", "three"));
+        ASSERT_TRUE(tmtp_.sendNotice("bob", 1, newest));
+        if (last) *last = newest;
+    }
+};
 }  // namespace
 
 // A command that took the channel but is not sent yet belongs to its creator:
@@ -263,13 +278,9 @@ TEST_F(CoreTest, AQosZeroMessageIsSentOnceWrittenAndNeverTimesOut) {
     EXPECT_EQ(channel->socket->WaittingCount(), 0u);
 }
 
-TEST_F(CoreTest, ANoticeStartsAPullThatStoresAndDeliversTheMissedMessages) {
-    connect("tok-b");
-    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
-    tmtp_.addMessage("bob", textMessage("alice", "one"));
-    tmtp_.addMessage("bob", textMessage("alice", "two"));
-    int64_t last = tmtp_.addMessage("bob", textMessage("carol", "three"));
-    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, last));
+TEST_F(MissedMessagesTest, ANoticeStartsAPullThatStoresAndDeliversTheMissedMessages) {
+    int64_t last = 0;
+    ASSERT_NO_FATAL_FAILURE(noticeOfThreeMissedMessages(&last));
     // Delivery is paced 10 ms apart on the clock.
     ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == 3; }, 1, 0.005));
     EXPECT_EQ(framesOnTopic("pullMsg"), 2);
@@ -470,13 +481,8 @@ TEST_F(CoreTest, AChatRoomNoticePullsTheRoomWithoutTouchingTheSyncTime) {
 // The messages of a pull reach the listener 10 ms apart on the process clock;
 // that pacing must never hold the channel: a request sent meanwhile goes out
 // at once, with the clock standing still.
-TEST_F(CoreTest, APacedPullLetsASenderThroughWithoutTheClockMoving) {
-    connect("tok-b");
-    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
-    tmtp_.addMessage("bob", textMessage("alice", "one"));
-    tmtp_.addMessage("bob", textMessage("alice", "two"));
-    int64_t last = tmtp_.addMessage("bob", textMessage("carol", "three"));
-    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, last));
+TEST_F(MissedMessagesTest, APacedPullLetsASenderThroughWithoutTheClockMoving) {
+    ASSERT_NO_FATAL_FAILURE(noticeOfThreeMissedMessages());
     ASSERT_TRUE(eventually([&] { return rec_.received().size() == 1; }));
     std::atomic<bool> sent{false};
     std::thread sender([&] {
