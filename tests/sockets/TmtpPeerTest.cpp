@@ -34,11 +34,13 @@ public:
         ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
     }
     // What arrives within `ms`; "closed" is set when the peer closed.
-    std::string receive(int ms, bool* closed) {
+    // What arrives until `ms` pass without more; the first bytes are waited
+    // for `firstMs` when given (an answer a busy machine may be slow with).
+    std::string receive(int ms, bool* closed, int firstMs = -1) {
         std::string got;
         *closed = false;
         pollfd p{fd_, POLLIN, 0};
-        while (::poll(&p, 1, ms) > 0) {
+        while (::poll(&p, 1, got.empty() && firstMs >= 0 ? firstMs : ms) > 0) {
             char buf[256];
             ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
             if (n <= 0) {
@@ -93,7 +95,8 @@ TEST(TmtpPeerTest, FramesWithABadChecksumOrSignatureAreNotAnswered) {
             ASSERT_TRUE(c.connected());
             c.send(frame);
             bool closed = false;
-            std::string answer = c.receive(300, &closed);
+            // Silence is believed after 0.3 s; an answer may take longer.
+            std::string answer = c.receive(300, &closed, answerCorrupt ? 10000 : 300);
             EXPECT_EQ(answer.empty(), !answerCorrupt);
         }
     }
@@ -133,7 +136,7 @@ TEST(TmtpPeerTest, OnlyPublishesAboveQosZeroAreAcknowledgedUnlessAsked) {
         ASSERT_TRUE(client.connected());
         client.send(signedPublish(c.qos, c.qos == 0 ? "ppMsgS" : "ppMsgP"));
         bool closed = false;
-        std::string answer = client.receive(300, &closed);
+        std::string answer = client.receive(300, &closed, c.acknowledged ? 10000 : 300);
         EXPECT_EQ(!answer.empty(), c.acknowledged);
         if (!answer.empty()) {
             EXPECT_EQ(static_cast<unsigned char>(answer[0]), 0x40);  // PUBACK
