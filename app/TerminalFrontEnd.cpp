@@ -398,6 +398,13 @@ bool TerminalFrontEnd::fail(const std::string& message) {
     return false;
 }
 
+bool TerminalFrontEnd::absent(const std::string& message) {
+    absent_ = true;
+    if (!quietAbsence_) return fail(message);
+    absence_ = message;
+    return false;
+}
+
 void TerminalFrontEnd::settle() {
     RunLoop::main().runPending();
     // A push, pop or presentation shows both screens until it ends.
@@ -418,7 +425,7 @@ bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly, bool lite
     auto act = [&](const ScreenItem& item) {
         switch (item.kind) {
             case ScreenItem::Kind::Row:
-                return Inspector::tapRow(*item.table, item.row) || fail("the row takes no tap");
+                return Inspector::tapRow(*item.table, item.row) || absent("the row takes no tap");
             case ScreenItem::Kind::Link:
                 if (rowsOnly) break;
                 if (auto web = std::dynamic_pointer_cast<WebView>(item.view)) web->simulateLinkTap(item.url);
@@ -428,13 +435,13 @@ bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly, bool lite
                             "] waits for an answer: " + item.answerable->question());
             default:
                 if (rowsOnly) break;
-                return Inspector::tap(item.view) || fail("\"" + item.text + "\" takes no tap");
+                return Inspector::tap(item.view) || absent("\"" + item.text + "\" takes no tap");
         }
         return fail("\"" + item.text + "\" is not a row");
     };
     if (int n = literal ? 0 : itemNumber(what)) {
         const ScreenItem* item = d.item(n);
-        if (!item) return fail("no item [" + what + "]");
+        if (!item) return absent("no item [" + what + "]");
         return act(*item);
     }
     // What the screen prints first, then a control or row showing the text.
@@ -443,12 +450,12 @@ bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly, bool lite
             return act(item);
     if (!rowsOnly) {
         if (auto v = inspector_.tapTarget(what); v && Inspector::tappable(v))
-            return Inspector::tap(v) || fail("\"" + what + "\" takes no tap");
+            return Inspector::tap(v) || absent("\"" + what + "\" takes no tap");
     }
     if (auto row = inspector_.rowShowing(what))
-        return Inspector::tapRow(*row->first, row->second) || fail("the row takes no tap");
+        return Inspector::tapRow(*row->first, row->second) || absent("the row takes no tap");
     if (!rowsOnly && inspector_.selectSegment(what)) return true;
-    return fail("nothing shows \"" + what + "\"");
+    return absent("nothing shows \"" + what + "\"");
 }
 
 bool TerminalFrontEnd::typeInto(const std::string& what, const std::string& text, bool literal) {
@@ -456,14 +463,14 @@ bool TerminalFrontEnd::typeInto(const std::string& what, const std::string& text
     const ScreenItem* target = nullptr;
     if (int n = literal ? 0 : itemNumber(what)) {
         target = d.item(n);
-        if (!target) return fail("no item [" + what + "]");
+        if (!target) return absent("no item [" + what + "]");
     } else {
         for (auto& item : d.items)
             if ((item.kind == ScreenItem::Kind::Field || item.kind == ScreenItem::Kind::Prompt) &&
                 (item.text == what || item.text == "(" + what + ")" || (item.view && item.view->visibleText() == what)))
                 target = &item;
     }
-    if (!target) return fail("no field \"" + what + "\"");
+    if (!target) return absent("no field \"" + what + "\"");
     if (target->kind == ScreenItem::Kind::Prompt) {
         std::string why = target->answerable->answer(text);
         return why.empty() || fail(why);
@@ -521,7 +528,7 @@ bool TerminalFrontEnd::clearField(const std::string& what, bool literal) {
                 (item.view->visibleText() == what || item.text == what || item.text == "(" + what + ")"))
                 field = item.view;
     }
-    if (!field) return fail("no field \"" + what + "\"");
+    if (!field) return absent("no field \"" + what + "\"");
     return clearText(field);
 }
 
@@ -540,9 +547,9 @@ bool TerminalFrontEnd::pressReturn() {
 
 bool TerminalFrontEnd::pressAlert(const std::string& what, bool literal) {
     auto alert = AlertBase::topmost();
-    if (!alert) return fail("no alert is showing");
+    if (!alert) return absent("no alert is showing");
     if (int n = literal ? 0 : itemNumber(what); n && alert->pressButton(n - 1)) return true;
-    return alert->pressButton(what) || fail("the alert has no button \"" + what + "\"");
+    return alert->pressButton(what) || absent("the alert has no button \"" + what + "\"");
 }
 
 bool TerminalFrontEnd::goBack() {
@@ -555,7 +562,7 @@ bool TerminalFrontEnd::goBack() {
 
 bool TerminalFrontEnd::pull(bool loadMore) {
     auto list = inspector_.refreshableScrollView(loadMore);
-    if (!list) return fail(loadMore ? "no list here loads more" : "no list here refreshes");
+    if (!list) return absent(loadMore ? "no list here loads more" : "no list here refreshes");
     if (loadMore)
         Inspector::pullUp(*list);
     else
@@ -596,14 +603,14 @@ const ScreenItem* namedItem(const ScreenDescription& d, const std::string& what,
 bool TerminalFrontEnd::longPressItem(const std::string& what, bool literal) {
     auto d = describe();
     const ScreenItem* item = namedItem(d, what, literal ? 0 : itemNumber(what));
-    if (!item || !item->view) return fail("nothing shows \"" + what + "\"");
+    if (!item || !item->view) return absent("nothing shows \"" + what + "\"");
     return Inspector::longPress(item->view) || fail("\"" + item->text + "\" takes no long press");
 }
 
 bool TerminalFrontEnd::tapMenu(const std::string& what, bool literal) {
     auto& menu = MenuController::shared();
     auto titles = menu.visibleTitles();
-    if (titles.empty()) return fail("no menu shows");
+    if (titles.empty()) return absent("no menu shows");
     std::string title = what;
     if (int n = literal ? 0 : itemNumber(what)) {
         if (n > static_cast<int>(titles.size())) return fail("no menu item " + what);
@@ -616,8 +623,8 @@ bool TerminalFrontEnd::holdItem(const std::string& what, bool literal) {
     auto d = describe();
     const ScreenItem* item = namedItem(d, what, literal ? 0 : itemNumber(what));
     auto control = item ? std::dynamic_pointer_cast<Control>(item->view) : nullptr;
-    if (!control) return fail("no button \"" + what + "\" to hold");
-    if (!control->enabled || control->hidden) return fail("\"" + what + "\" takes no touch");
+    if (!control) return absent("no button \"" + what + "\" to hold");
+    if (!control->enabled || control->hidden) return absent("\"" + what + "\" takes no touch");
     control->setHighlighted(true);
     control->sendActions(TouchDown);
     held_ = control;
@@ -640,14 +647,14 @@ bool TerminalFrontEnd::answer(const std::string& text) {
             std::string why = it->answerable->answer(text);
             return why.empty() || fail(why);
         }
-    return fail("nothing is waiting for an answer");
+    return absent("nothing is waiting for an answer");
 }
 
 bool TerminalFrontEnd::cancel() {
     auto d = describe();
     for (auto it = d.items.rbegin(); it != d.items.rend(); ++it)
         if (it->kind == ScreenItem::Kind::Prompt && it->answerable->cancelAnswer()) return true;
-    return fail("nothing here can be cancelled");
+    return absent("nothing here can be cancelled");
 }
 
 bool TerminalFrontEnd::letTimePass(double seconds) {
@@ -767,6 +774,27 @@ bool TerminalFrontEnd::execute(const std::string& line) {
     return ok;
 }
 
+bool TerminalFrontEnd::executeWaiting(const std::string& line) {
+    quietAbsence_ = true;
+    absent_ = false;
+    bool ok = execute(line);
+    const bool manual = clockIsManual();
+    const double step = manual ? 0.05 : 0.1;
+    const double end = platform::clock().now() + expectTimeout;
+    while (!ok && absent_ && !interrupted().load() && platform::clock().now() < end) {
+        // A moment of the screen's work (clock time, on the manual clock).
+        if (manual)
+            RunLoop::main().advance(step);
+        else
+            RunLoop::main().runUntil([] { return false; }, step);
+        absent_ = false;
+        ok = execute(line);
+    }
+    quietAbsence_ = false;
+    if (!ok && absent_) fail(absence_);
+    return ok;
+}
+
 bool TerminalFrontEnd::runScript(std::istream& in) {
     failedLine_ = 0;
     settle();
@@ -777,7 +805,7 @@ bool TerminalFrontEnd::runScript(std::istream& in) {
         ++lineNumber;
         if (split(line).empty()) continue;
         out_ << "> " << line << "\n";
-        bool ok = execute(line);
+        bool ok = executeWaiting(line);
         // Ctrl-C during a command that does not wait stops the script after it.
         if (interrupted().exchange(false)) ok = fail("interrupted");
         if (!quit_) printScreen();

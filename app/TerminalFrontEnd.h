@@ -128,6 +128,13 @@ private:
     void settle();
     void printScreen();
     bool fail(const std::string& message);
+    // A failure because what the command acts on is not on the screen (or
+    // not ready for it). In a script the command waits for it instead.
+    bool absent(const std::string& message);
+    // A script's command: what it acts on may not show yet (a reply on its
+    // way, a screen being pushed), so it is tried again, as "expect" looks
+    // again for its text, until it finds its item or expectTimeout passes.
+    bool executeWaiting(const std::string& line);
 
     std::ostream& out_;
     platform::Inspector inspector_;
@@ -137,4 +144,8 @@ private:
     std::string lastPrinted_;
     bool quit_ = false;
     int failedLine_ = 0;
+    // While a script's command waits: its absences are kept, not printed.
+    bool quietAbsence_ = false;
+    bool absent_ = false;
+    std::string absence_;
 };

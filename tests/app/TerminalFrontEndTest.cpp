@@ -204,6 +204,60 @@ TEST_F(TerminalFrontEndTest, ScriptRunsCommandsPrintsEachScreenAndStopsAtTheFirs
     EXPECT_EQ(nav_->viewControllers().size(), 1u);
 }
 
+// A script's command waits for what it acts on, as "expect" waits for its
+// text: a button a reply adds later, the alert it brings up after a moment.
+// What never shows fails once the expectation's time is up, saying so once;
+// a command that fails for another reason fails at once.
+TEST_F(TerminalFrontEndTest, AScriptsCommandsWaitForTheirItemsUntilTheExpectationsTimeIsUp) {
+    int taps = 0;
+    platform::callAfter(2.0, [&] {
+        auto late = make<Button>(Rect(10, 130, 300, 44));
+        late->setTitle("稍后");
+        late->addAction(
+            [&](Control&) {
+                ++taps;
+                platform::callAfter(1.0, [] {
+                    std::make_shared<AlertView>("", "已收到", std::weak_ptr<AlertViewDelegate>(), "知道了")->show();
+                });
+            },
+            TouchUpInside);
+        form_->view()->addSubview(late);
+    });
+    double start = platform::clock().now();
+    std::istringstream script("tap 稍后\nalert 知道了\nexpect 欢迎使用\n");
+    EXPECT_TRUE(fe_.runScript(script)) << out_.str();
+    EXPECT_EQ(taps, 1);
+    EXPECT_GE(platform::clock().now() - start, 3.0);
+    EXPECT_EQ(out_.str().find("\n! "), std::string::npos) << "no failure printed while waiting\n" << out_.str();
+
+    struct Case {
+        const char* line;
+        const char* message;
+        double waits;
+    } cases[] = {
+        {"tap 不会出现", "! nothing shows \"不会出现\"\n", 2.0},
+        {"alert 知道了", "! no alert is showing\n", 2.0},
+        {"type 没有的框 1", "! no field \"没有的框\"\n", 2.0},
+        {"wait abc", "! wait takes seconds (0 to 86400)\n", 0.0},
+    };
+    fe_.expectTimeout = 2.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        out_.str("");
+        std::istringstream failing(std::string(c.line) + "\n");
+        start = platform::clock().now();
+        EXPECT_FALSE(fe_.runScript(failing));
+        EXPECT_EQ(fe_.failedLine(), 1);
+        double waited = platform::clock().now() - start;
+        EXPECT_GE(waited, c.waits);
+        EXPECT_LT(waited, c.waits + 0.5);
+        const std::string log = out_.str();
+        auto first = log.find(c.message);
+        EXPECT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find("\n! ", first + 1), log.find("\n! line 1 failed")) << "said once\n" << log;
+    }
+}
+
 TEST(TerminalFrontEndSplit, QuotesKeepBlanksCommentsEndTheLineControlCharactersAreDropped) {
     struct Case {
         const char* line;
