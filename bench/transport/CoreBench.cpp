@@ -474,15 +474,18 @@ void ReceiveBacklogPlain(benchmark::State& state, const std::string& base, int b
 [[maybe_unused]] const bool kRegistered = [] {
     for (const auto& [at, base] : {std::pair<std::string, std::string>{"memory/", benchsupport::memoryBase()},
                                    std::pair<std::string, std::string>{"disk/", benchsupport::diskBase()}}) {
-        benchmark::RegisterBenchmark((at + "BM_CoreSendAckStore").c_str(), [base](benchmark::State& s) {
-            CoreSendAckStore(s, base);
-        })->UseRealTime();
-        benchmark::RegisterBenchmark((at + "BM_PlainSendAckSqlite").c_str(), [base](benchmark::State& s) {
-            PlainSendAckSqlite(s, base, false);
-        })->UseRealTime();
-        benchmark::RegisterBenchmark((at + "BM_PlainSendAckSqliteLogged").c_str(), [base](benchmark::State& s) {
-            PlainSendAckSqlite(s, base, true);
-        })->UseRealTime();
+        benchsupport::fixedIterations(
+            benchmark::RegisterBenchmark((at + "BM_CoreSendAckStore").c_str(),
+                                         [base](benchmark::State& s) { CoreSendAckStore(s, base); }))
+            ->UseRealTime();
+        benchsupport::fixedIterations(
+            benchmark::RegisterBenchmark((at + "BM_PlainSendAckSqlite").c_str(),
+                                         [base](benchmark::State& s) { PlainSendAckSqlite(s, base, false); }))
+            ->UseRealTime();
+        benchsupport::fixedIterations(
+            benchmark::RegisterBenchmark((at + "BM_PlainSendAckSqliteLogged").c_str(),
+                                         [base](benchmark::State& s) { PlainSendAckSqlite(s, base, true); }))
+            ->UseRealTime();
         benchmark::RegisterBenchmark((at + "BM_ReceiveBacklog_Store").c_str(),
                                      [base](benchmark::State& s) { ReceiveBacklogStore(s, base); })
             ->UseRealTime()
