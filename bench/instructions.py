@@ -2,7 +2,7 @@
 """Instruction counts (callgrind) of the store and the messaging core against
 plain SQLite doing the same work, each figure printed against its target.
 
-    bench/instructions.py [--build build/bench] [--cores 6,7] [--keep DIR]
+    bench/instructions.py [--build build/bench] [--cores 6,7] [--keep DIR] [--only store|e2e]
 
 Needs valgrind and a Release build with the benchmarks
 (cmake -DCMAKE_BUILD_TYPE=Release -DZORVO_BENCHMARKS=ON, targets bench_store
@@ -22,7 +22,7 @@ What is counted:
 - end to end (bench_transport, BM_CoreSendAckStore against
   BM_PlainSendAckSqliteLogged, the fair baseline): every instruction of the
   process except the TMTP peer's threads (the server's work, the same on
-  both sides), over 200 and 1,200 messages, the difference per message.
+  both sides), over 200 and 2,200 messages, the difference per message.
   Both sides build and send the same protocol message, save the message and
   record the acknowledgement the same durable way (see CoreBench.cpp).
 """
@@ -43,7 +43,7 @@ TOGGLES = ["CStorage::SaveMessage*", "*PlainSaver::Save*", "*PageThroughStore*",
            "CStorage::GetConversationList*", "*PlainLister::List*"]
 SAVED_FRESH = 20000
 SAVED_AT_SIZE = 2000
-E2E_COUNTS = (200, 1200)
+E2E_COUNTS = (200, 2200)
 
 
 def callgrind(args, binary, bench_filter, out, iterations=None, extra=()):
@@ -98,6 +98,7 @@ def main():
     parser.add_argument("--build", default="build/bench")
     parser.add_argument("--cores", default="6,7")
     parser.add_argument("--keep", help="folder for the callgrind files (default: a temporary one, removed)")
+    parser.add_argument("--only", choices=["store", "e2e"], help="only the store's rows, or only end to end")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     tmp = None
@@ -109,14 +110,17 @@ def main():
         args.work = tmp.name
     toggles = ["--toggle-collect=" + t for t in TOGGLES]
     at = "/100000(/|$)"
-    jobs = {
-        "fresh": ("bench_store", "^memory/BM_SaveReceived_(Store|PlainSqlite)(/|$)", None, toggles),
-        "size1": ("bench_store", "^memory/BM_(Save|Page|List)AtSize_(Store|PlainSqlite)" + at, 1, toggles),
-        "size3": ("bench_store", "^memory/BM_(Save|Page|List)AtSize_(Store|PlainSqlite)" + at, 3, toggles),
-    }
-    for side, name in (("core", "BM_CoreSendAckStore"), ("plain", "BM_PlainSendAckSqliteLogged")):
-        for n in E2E_COUNTS:
-            jobs["%s%d" % (side, n)] = ("bench_transport", "^memory/%s(/|$)" % name, n, ["--separate-threads=yes"])
+    jobs = {}
+    if args.only != "e2e":
+        jobs["fresh"] = ("bench_store", "^memory/BM_SaveReceived_(Store|PlainSqlite)(/|$)", None, toggles)
+        for n in (1, 3):
+            jobs["size%d" % n] = ("bench_store", "^memory/BM_(Save|Page|List)AtSize_(Store|PlainSqlite)" + at, n,
+                                  toggles)
+    if args.only != "store":
+        for side, name in (("core", "BM_CoreSendAckStore"), ("plain", "BM_PlainSendAckSqliteLogged")):
+            for n in E2E_COUNTS:
+                jobs["%s%d" % (side, n)] = ("bench_transport", "^memory/%s(/|$)" % name, n,
+                                            ["--separate-threads=yes"])
     # Two at a time: the two cores given.
     with ThreadPoolExecutor(max_workers=2) as pool:
         futures = {key: pool.submit(callgrind, args, b, f, os.path.join(args.work, key + ".out"), n, extra)
@@ -124,19 +128,22 @@ def main():
         outs = {key: fut.result() for key, fut in futures.items()}
 
     rows = []
-    fresh = inclusive(outs["fresh"])
-    store, plain = (cost_of(fresh, n) / SAVED_FRESH for n in SAVE)
-    rows.append(("save, fresh store (per message)", store, plain, 1.0))
-    one, three = inclusive(outs["size1"]), inclusive(outs["size3"])
-    for label, names, per, target in (("save at 100,000 (per message)", SAVE, SAVED_AT_SIZE, 1.0),
-                                      ("paging at 100,000 (per page-through)", PAGE, 1, 1.1),
-                                      ("listing at 100,000 (per listing)", LIST, 1, 1.1)):
-        store, plain = ((cost_of(three, n) - cost_of(one, n)) / 2 / per for n in names)
-        rows.append((label, store, plain, target))
-    span = E2E_COUNTS[1] - E2E_COUNTS[0]
-    core, plain = ((total_without_peer(outs["%s%d" % (side, E2E_COUNTS[1])]) -
-                    total_without_peer(outs["%s%d" % (side, E2E_COUNTS[0])])) / span for side in ("core", "plain"))
-    rows.append(("end to end, send and acknowledgement (per message)", core, plain, 1.0))
+    if args.only != "e2e":
+        fresh = inclusive(outs["fresh"])
+        store, plain = (cost_of(fresh, n) / SAVED_FRESH for n in SAVE)
+        rows.append(("save, fresh store (per message)", store, plain, 1.0))
+        one, three = inclusive(outs["size1"]), inclusive(outs["size3"])
+        for label, names, per, target in (("save at 100,000 (per message)", SAVE, SAVED_AT_SIZE, 1.0),
+                                          ("paging at 100,000 (per page-through)", PAGE, 1, 1.1),
+                                          ("listing at 100,000 (per listing)", LIST, 1, 1.1)):
+            store, plain = ((cost_of(three, n) - cost_of(one, n)) / 2 / per for n in names)
+            rows.append((label, store, plain, target))
+    if args.only != "store":
+        span = E2E_COUNTS[1] - E2E_COUNTS[0]
+        core, plain = ((total_without_peer(outs["%s%d" % (side, E2E_COUNTS[1])]) -
+                        total_without_peer(outs["%s%d" % (side, E2E_COUNTS[0])])) / span
+                       for side in ("core", "plain"))
+        rows.append(("end to end, send and acknowledgement (per message)", core, plain, 1.0))
 
     print("Instructions (callgrind), store or core / plain SQLite doing the same work:")
     print("  %-52s %14s %14s %7s  %s" % ("", "ours", "plain", "ratio", "target"))
