@@ -78,6 +78,22 @@ void CMessageCommand::SetArgs(CMessageArgs&& args) {
     listener_ = std::move(args.listener);
 }
 
+void CMessageCommand::SetArgs(const std::string& targetId, int32_t categoryId, int32_t transferType,
+                              const std::string& objectName, const std::string& content, const std::string& pushData,
+                              int64_t messageId, int32_t operateBits, Answer<PublishAckListener> listener) {
+    MessagePublishTopic t(categoryId, transferType);
+    targetId_ = targetId;
+    categoryId_ = categoryId;
+    topic_ = std::move(t.topic);
+    qos_ = t.qos;
+    objectName_ = objectName;
+    content_ = content;
+    pushData_ = pushData;
+    messageId_ = messageId;
+    operateBits_ = operateBits;
+    listener_ = std::move(listener);
+}
+
 void CMessageCommand::Encode() {
     sdk::UpStreamMessage body;
     body.set_operatebits(operateBits_);

@@ -73,6 +73,10 @@ public:
     void SetArgs(std::unique_ptr<CMessageArgs> args);
     // Takes the arguments' fields (no record kept).
     void SetArgs(CMessageArgs&& args);
+    // As CMessageArgs's fields, without the record in between.
+    void SetArgs(const std::string& targetId, int32_t categoryId, int32_t transferType, const std::string& objectName,
+                 const std::string& content, const std::string& pushData, int64_t messageId, int32_t operateBits,
+                 Answer<PublishAckListener> listener);
     // Sends the request once: the texts move into the request body.
     void Encode() override;
     bool Decode() override { return true; }  // acknowledgements carry no payload
