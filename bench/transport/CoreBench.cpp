@@ -11,8 +11,8 @@
 // the mark committed in the next message's transaction
 // (BM_PlainSendAckSqliteLogged: the same durable work in the same thread
 // structure, the fair baseline). The plain side sends the same protocol
-// message the core encodes, and its connection goes without SQLite's own
-// mutex as the store's does. Both run with the store in memory (memory/)
+// message the core encodes (the same body, topic and target), and its
+// connection goes without SQLite's own mutex as the store's does. Both run with the store in memory (memory/)
 // and on disk (disk/). Part of bench_transport, whose main prints these figures against
 // the channel's publish-acknowledge rate (BM_PublishAckRoundTrip) and against
 // each other.
@@ -291,12 +291,12 @@ void PlainSendAckSqlite(benchmark::State& state, const std::string& base, bool l
             int status = 0;
             if (logged) {
                 logged_.messageId = id;
-                SendPublish(ch, "p_msg", "bob", 1, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &logged_);
+                SendPublish(ch, "ppMsgP", "bob", 1, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &logged_);
                 status = logged_.wait();
                 previous = id;
             } else {
                 marked.messageId = id;
-                SendPublish(ch, "p_msg", "bob", 1, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &marked);
+                SendPublish(ch, "ppMsgP", "bob", 1, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &marked);
                 status = marked.wait();
             }
             if (status != 0) state.SkipWithError("publish failed");

@@ -1,6 +1,7 @@
 #include "protocol-stack/tksdk/MessageCommands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <functional>
 #include <vector>
@@ -102,6 +103,36 @@ void CMessageCommand::Encode() {
     body.set_content(std::move(content_));
     body.set_pushtext(std::move(pushData_));
     Publish(topic_, targetId_, qos_, 0, body);
+}
+
+namespace {
+// The kept block of a freed message command, or null. Under the address
+// sanitizer every command has a block of its own, so that a use after free
+// is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepSpare = false;
+#elif defined(__has_feature)
+constexpr bool kKeepSpare = !__has_feature(address_sanitizer);
+#else
+constexpr bool kKeepSpare = true;
+#endif
+std::atomic<void*> gSpareMessageCommand{nullptr};
+}  // namespace
+
+void* CMessageCommand::operator new(std::size_t size) {
+    if (kKeepSpare && size == sizeof(CMessageCommand)) {
+        if (void* spare = gSpareMessageCommand.exchange(nullptr, std::memory_order_acquire)) return spare;
+    }
+    return ::operator new(size);
+}
+
+void CMessageCommand::operator delete(void* block, std::size_t size) noexcept {
+    if (!block) return;
+    void* none = nullptr;
+    if (kKeepSpare && size == sizeof(CMessageCommand) &&
+        gSpareMessageCommand.compare_exchange_strong(none, block, std::memory_order_release, std::memory_order_relaxed))
+        return;
+    ::operator delete(block, size);
 }
 
 void CMessageCommand::Complete() {

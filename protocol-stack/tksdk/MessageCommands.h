@@ -82,6 +82,13 @@ public:
     bool Decode() override { return true; }  // acknowledgements carry no payload
     void Complete() override;
 
+    // A message command is made on the sending thread and freed on the
+    // transport's: the allocator would hand each one a block from its slow
+    // path. The block of the last one freed is kept for the next (one at a
+    // time, any thread).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
 private:
     std::string targetId_;
     int32_t categoryId_ = 0;
