@@ -159,6 +159,20 @@ void CCommand::Publish(std::string_view topic, const std::string& targetId, int 
     if (ticket) client->SendReturned(this, ticket);
 }
 
+void CCommand::PublishEncoded(std::string_view topic, const std::string& targetId, int qos, int flag,
+                              const std::string& bytes) {
+    if (!channel_) {
+        Error(tk_code::kChannelFreed, "channel was freed!");
+        return;
+    }
+    TmtpChannelPtr channel = channel_;
+    TokaloClient* client = client_;
+    uint64_t ticket = HandOver();
+    SendPublish(channel, std::string(topic), targetId, qos, flag, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                this);
+    if (ticket) client->SendReturned(this, ticket);
+}
+
 void CCommand::Query(std::string_view topic, const std::string& targetId, int qos, int flag,
                      const google::protobuf::MessageLite& body) {
     std::string bytes;

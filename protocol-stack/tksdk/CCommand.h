@@ -90,6 +90,10 @@ protected:
                  const google::protobuf::MessageLite& body);
     void Query(std::string_view topic, const std::string& targetId, int qos, int flag,
                const google::protobuf::MessageLite& body);
+    // Publishes a body already encoded (`bytes`, which the call does not
+    // keep); no channel completes the command at once with 100.
+    void PublishEncoded(std::string_view topic, const std::string& targetId, int qos, int flag,
+                        const std::string& bytes);
 
     // Parses the kept answer payload into `answer` (decodeBody, WireCodec.h).
     bool DecodeAnswer(google::protobuf::MessageLite& answer) const;

@@ -71,11 +71,8 @@ void CMessageCommand::SetArgs(CMessageArgs&& args) {
     categoryId_ = args.categoryId;
     topic_ = std::move(args.topic);
     qos_ = args.qos;
-    objectName_ = std::move(args.objectName);
-    content_ = std::move(args.content);
-    pushData_ = std::move(args.pushData);
+    bodyFits_ = encodeUpStreamMessage(args.operateBits, args.objectName, args.content, args.pushData, body_);
     messageId_ = args.messageId;
-    operateBits_ = args.operateBits;
     listener_ = std::move(args.listener);
 }
 
@@ -87,22 +84,21 @@ void CMessageCommand::SetArgs(const std::string& targetId, int32_t categoryId, i
     categoryId_ = categoryId;
     topic_ = std::move(t.topic);
     qos_ = t.qos;
-    objectName_ = objectName;
-    content_ = content;
-    pushData_ = pushData;
+    // The texts are copied once, into the encoded request.
+    bodyFits_ = encodeUpStreamMessage(operateBits, objectName, content, pushData, body_);
     messageId_ = messageId;
-    operateBits_ = operateBits;
     listener_ = std::move(listener);
 }
 
 void CMessageCommand::Encode() {
-    sdk::UpStreamMessage body;
-    body.set_operatebits(operateBits_);
-    // Sent once (nothing re-encodes a message): the texts are moved, not copied.
-    body.set_objectname(std::move(objectName_));
-    body.set_content(std::move(content_));
-    body.set_pushtext(std::move(pushData_));
-    Publish(topic_, targetId_, qos_, 0, body);
+    if (!bodyFits_) {
+        Error(tk_code::kParameterError, tk_code::kParameterErrorText);
+        return;
+    }
+    // Sent once (nothing re-encodes a message); the bytes leave the command,
+    // which may be gone when the send returns, and are freed on this thread.
+    std::string body = std::move(body_);
+    PublishEncoded(topic_, targetId_, qos_, 0, body);
 }
 
 namespace {

@@ -77,7 +77,7 @@ public:
     void SetArgs(const std::string& targetId, int32_t categoryId, int32_t transferType, const std::string& objectName,
                  const std::string& content, const std::string& pushData, int64_t messageId, int32_t operateBits,
                  Answer<PublishAckListener> listener);
-    // Sends the request once: the texts move into the request body.
+    // Sends the request body (encoded as the arguments were taken) once.
     void Encode() override;
     bool Decode() override { return true; }  // acknowledgements carry no payload
     void Complete() override;
@@ -94,10 +94,10 @@ private:
     int32_t categoryId_ = 0;
     std::string topic_;
     int32_t qos_ = 1;
-    std::string objectName_;
-    std::string content_;
-    std::string pushData_;
-    int32_t operateBits_ = 0;
+    // The encoded UpStreamMessage (operate bits, object name, content, push
+    // text); false until arguments that fit a payload are taken.
+    std::string body_;
+    bool bodyFits_ = false;
     int64_t messageId_ = 0;
     Answer<PublishAckListener> listener_;
 };
