@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "protocol-stack/tksdk/TokaloClient.h"
@@ -128,7 +129,7 @@ void CMessageCommand::operator delete(void* block, std::size_t size) noexcept {
     if (kKeepSpare && size == sizeof(CMessageCommand) &&
         gSpareMessageCommand.compare_exchange_strong(none, block, std::memory_order_release, std::memory_order_relaxed))
         return;
-    ::operator delete(block, size);
+    ::operator delete(block);
 }
 
 void CMessageCommand::Complete() {
