@@ -14,7 +14,8 @@ What is counted:
 - the store's rows (bench_store): the instructions inside the measured
   functions only (callgrind --toggle-collect): CStorage::SaveMessage against
   PlainSaver::Save, PageThroughStore against PlainPager::PageThrough,
-  CStorage::GetConversationList against PlainLister::List. The fresh save
+  CStorage::GetConversationList against PlainLister::List, each side in a
+  process of its own on a store of its own filled alike. The fresh save
   saves 20,000 messages on each side; at 100,000 messages the save (2,000
   messages an iteration), paging and listing run once and three times
   ($ZORVO_BENCH_ITERATIONS) and take the difference, so that what a first
@@ -112,10 +113,13 @@ def main():
     at = "/100000(/|$)"
     jobs = {}
     if args.only != "e2e":
-        jobs["fresh"] = ("bench_store", "^memory/BM_SaveReceived_(Store|PlainSqlite)(/|$)", None, toggles)
-        for n in (1, 3):
-            jobs["size%d" % n] = ("bench_store", "^memory/BM_(Save|Page|List)AtSize_(Store|PlainSqlite)" + at, n,
-                                  toggles)
+        # Each side in a process of its own, on a store of its own filled the
+        # same way (a side run after the other would find the file changed).
+        for side in ("Store", "PlainSqlite"):
+            jobs["fresh" + side] = ("bench_store", "^memory/BM_SaveReceived_%s(/|$)" % side, None, toggles)
+            for n in (1, 3):
+                jobs["size%d%s" % (n, side)] = ("bench_store", "^memory/BM_(Save|Page|List)AtSize_%s%s" % (side, at), n,
+                                               toggles)
     if args.only != "store":
         for side, name in (("core", "BM_CoreSendAckStore"), ("plain", "BM_PlainSendAckSqliteLogged")):
             for n in E2E_COUNTS:
@@ -129,14 +133,14 @@ def main():
 
     rows = []
     if args.only != "e2e":
-        fresh = inclusive(outs["fresh"])
-        store, plain = (cost_of(fresh, n) / SAVED_FRESH for n in SAVE)
+        costs = {key: inclusive(out) for key, out in outs.items() if not key.startswith(("core", "plain"))}
+        store, plain = (cost_of(costs["fresh" + side], n) / SAVED_FRESH for side, n in zip(("Store", "PlainSqlite"), SAVE))
         rows.append(("save, fresh store (per message)", store, plain, 1.0))
-        one, three = inclusive(outs["size1"]), inclusive(outs["size3"])
         for label, names, per, target in (("save at 100,000 (per message)", SAVE, SAVED_AT_SIZE, 1.0),
                                           ("paging at 100,000 (per page-through)", PAGE, 1, 1.1),
                                           ("listing at 100,000 (per listing)", LIST, 1, 1.1)):
-            store, plain = ((cost_of(three, n) - cost_of(one, n)) / 2 / per for n in names)
+            store, plain = ((cost_of(costs["size3" + side], n) - cost_of(costs["size1" + side], n)) / 2 / per
+                            for side, n in zip(("Store", "PlainSqlite"), names))
             rows.append((label, store, plain, target))
     if args.only != "store":
         span = E2E_COUNTS[1] - E2E_COUNTS[0]
