@@ -47,7 +47,7 @@ void CCommand::SetClient(TokaloClient* client) {
     if (!client || tracked_) return;
     client_ = client;
     channel_ = client->Channel();
-    userId_ = client->CurrentUserId();
+    if (UsesUserId()) userId_ = client->CurrentUserId();
 }
 
 namespace {

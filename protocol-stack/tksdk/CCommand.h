@@ -102,6 +102,10 @@ protected:
     // freed. Nothing of the command may be touched afterwards.
     void Retire();
 
+    // False for a command that never reads userId_: SetClient leaves it
+    // empty (one lock and one copy less on the message path).
+    virtual bool UsesUserId() const { return true; }
+
     const char* PayloadData() const { return payload_.data(); }
     int32_t PayloadLength() const { return payloadLength_; }
 

@@ -89,6 +89,9 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size) noexcept;
 
+protected:
+    bool UsesUserId() const override { return false; }
+
 private:
     std::string targetId_;
     int32_t categoryId_ = 0;
