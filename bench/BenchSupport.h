@@ -62,6 +62,15 @@ inline std::string benchFolderBase() {
     return chosen && *chosen ? std::string(chosen) : memoryBase();
 }
 
+// `b` with its iteration count fixed by $ZORVO_BENCH_ITERATIONS when that is
+// set (bench/instructions.sh counts instructions over known counts), else
+// as registered. An Iterations() set after this call holds over it.
+inline benchmark::internal::Benchmark* fixedIterations(benchmark::internal::Benchmark* b) {
+    const char* fixed = getenv("ZORVO_BENCH_ITERATIONS");
+    if (fixed && *fixed && atoll(fixed) > 0) b->Iterations(atoll(fixed));
+    return b;
+}
+
 // numerator / denominator of the median real time per iteration (or of the
 // median of a user counter when `counter` is given), printed as
 // "label: x.xx" with `target` (e.g. "<= 1.1") beside it.

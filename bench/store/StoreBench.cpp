@@ -737,7 +737,7 @@ void Register() {
         std::string at = PlaceName(where);
         // On disk the time waited for the file counts: real time there.
         auto timed = [where](benchmark::internal::Benchmark* b) {
-            b->Unit(benchmark::kMillisecond);
+            benchsupport::fixedIterations(b)->Unit(benchmark::kMillisecond);
             if (where == Where::Disk) b->UseRealTime();
             return b;
         };
@@ -766,8 +766,9 @@ void Register() {
             add("BM_OpenChat_Store", OpenChatStore)->Arg(size)->Unit(benchmark::kMicrosecond);
         }
         for (int size : {100000, 1000000}) {
-            add("BM_SaveAtSize_Store", SaveAtSizeStore)->Arg(size)->Iterations(1);
-            add("BM_SaveAtSize_PlainSqlite", SaveAtSizePlain)->Arg(size)->Iterations(1);
+            // Once (the store grows with every run), unless fixed otherwise.
+            benchsupport::fixedIterations(add("BM_SaveAtSize_Store", SaveAtSizeStore)->Arg(size)->Iterations(1));
+            benchsupport::fixedIterations(add("BM_SaveAtSize_PlainSqlite", SaveAtSizePlain)->Arg(size)->Iterations(1));
             add("BM_PageAtSize_Store", PageAtSizeStore)->Arg(size);
             add("BM_PageAtSize_PlainSqlite", PageAtSizePlain)->Arg(size);
             add("BM_ListAtSize_Store", ListAtSizeStore)->Arg(size);

@@ -11,8 +11,10 @@
 // the mark committed in the next message's transaction
 // (BM_PlainSendAckSqliteLogged: the same durable work in the same thread
 // structure, the fair baseline). The plain side sends the same protocol
-// message the core encodes, and its connection goes without SQLite's own
-// mutex as the store's does. Both run with the store in memory (memory/)
+// message the core encodes (the same body, topic and target), marks the
+// message sent with the server's time of the acknowledgement as the core
+// does, and its connection goes without SQLite's own mutex as the store's
+// does. Both run with the store in memory (memory/)
 // and on disk (disk/). Part of bench_transport, whose main prints these figures against
 // the channel's publish-acknowledge rate (BM_PublishAckRoundTrip) and against
 // each other.
@@ -108,6 +110,14 @@ void CoreSendAckStore(benchmark::State& state, const std::string& base) {
     navi.stop();
     platform::fs_util::removeAll(dir);
 }
+// The server's time of an acknowledgement in ms (its text leads with the
+// seconds), as the core reads it: the sent mark stores it on both sides.
+int64_t ServerTimeMs(const char* text) {
+    int64_t seconds = 0;
+    for (int i = 0; text && i < 12 && text[i] >= '0' && text[i] <= '9'; ++i) seconds = seconds * 10 + (text[i] - '0');
+    return seconds * 1000;
+}
+
 // The acknowledgement of a plain publish: marks the message sent (its own
 // commit) on the transport's thread, then wakes the caller.
 class MarkingCallback : public ICallback {
@@ -118,9 +128,9 @@ public:
     }
     ~MarkingCallback() override { sqlite3_finalize(mark_); }
     int Callme(const char*, uint32_t) override { return 0; }
-    void Error(int code, const char*) override {
+    void Error(int code, const char* text) override {
         if (code == 0) {
-            sqlite3_bind_int64(mark_, 1, 1700000000000 + messageId);
+            sqlite3_bind_int64(mark_, 1, ServerTimeMs(text));
             sqlite3_bind_int64(mark_, 2, messageId);
             if (sqlite3_step(mark_) != SQLITE_DONE) code = -1;
             sqlite3_reset(mark_);
@@ -153,9 +163,10 @@ class LoggingCallback : public ICallback {
 public:
     explicit LoggingCallback(unsigned char* log) : log_(log) {}
     int Callme(const char*, uint32_t) override { return 0; }
-    void Error(int code, const char*) override {
+    void Error(int code, const char* text) override {
         if (code == 0) {
-            int64_t record[3] = {messageId, 1700000000000 + messageId, 0};
+            serverTime = ServerTimeMs(text);
+            int64_t record[3] = {messageId, serverTime, 0};
             std::memcpy(log_ + 16 + (at_ % 2700) * 24, record, 24);
             ++at_;
         }
@@ -171,6 +182,7 @@ public:
         return last_;
     }
     int64_t messageId = 0;
+    int64_t serverTime = 0;  // of the last acknowledgement
 
 private:
     unsigned char* log_;
@@ -251,7 +263,8 @@ void PlainSendAckSqlite(benchmark::State& state, const std::string& base, bool l
         LoggingCallback logged_(static_cast<unsigned char*>(logMap));
         std::string content = "{\"content\":\"" + std::string(64, 'm') + "\"}";
         int64_t n = 0;
-        int64_t previous = 0;  // the message whose sent mark waits in the log
+        int64_t previous = 0;      // the message whose sent mark waits in the log
+        int64_t previousTime = 0;  // and the server's time of its acknowledgement
         for (auto _ : state) {
             std::string text = content + std::to_string(++n);
             // The time of sending from the system clock, as the store stamps it.
@@ -260,7 +273,7 @@ void PlainSendAckSqlite(benchmark::State& state, const std::string& base, bool l
                                     .count();
             bool saved = run(begin);
             if (logged && previous != 0) {
-                sqlite3_bind_int64(mark, 1, 1700000000000 + previous);
+                sqlite3_bind_int64(mark, 1, previousTime);
                 sqlite3_bind_int64(mark, 2, previous);
                 saved = saved && run(mark);
             }
@@ -291,12 +304,13 @@ void PlainSendAckSqlite(benchmark::State& state, const std::string& base, bool l
             int status = 0;
             if (logged) {
                 logged_.messageId = id;
-                SendPublish(ch, "p_msg", "bob", 1, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &logged_);
+                SendPublish(ch, "ppMsgP", "bob", 1, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &logged_);
                 status = logged_.wait();
                 previous = id;
+                previousTime = logged_.serverTime;
             } else {
                 marked.messageId = id;
-                SendPublish(ch, "p_msg", "bob", 1, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &marked);
+                SendPublish(ch, "ppMsgP", "bob", 1, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), &marked);
                 status = marked.wait();
             }
             if (status != 0) state.SkipWithError("publish failed");
@@ -474,15 +488,18 @@ void ReceiveBacklogPlain(benchmark::State& state, const std::string& base, int b
 [[maybe_unused]] const bool kRegistered = [] {
     for (const auto& [at, base] : {std::pair<std::string, std::string>{"memory/", benchsupport::memoryBase()},
                                    std::pair<std::string, std::string>{"disk/", benchsupport::diskBase()}}) {
-        benchmark::RegisterBenchmark((at + "BM_CoreSendAckStore").c_str(), [base](benchmark::State& s) {
-            CoreSendAckStore(s, base);
-        })->UseRealTime();
-        benchmark::RegisterBenchmark((at + "BM_PlainSendAckSqlite").c_str(), [base](benchmark::State& s) {
-            PlainSendAckSqlite(s, base, false);
-        })->UseRealTime();
-        benchmark::RegisterBenchmark((at + "BM_PlainSendAckSqliteLogged").c_str(), [base](benchmark::State& s) {
-            PlainSendAckSqlite(s, base, true);
-        })->UseRealTime();
+        benchsupport::fixedIterations(
+            benchmark::RegisterBenchmark((at + "BM_CoreSendAckStore").c_str(),
+                                         [base](benchmark::State& s) { CoreSendAckStore(s, base); }))
+            ->UseRealTime();
+        benchsupport::fixedIterations(
+            benchmark::RegisterBenchmark((at + "BM_PlainSendAckSqlite").c_str(),
+                                         [base](benchmark::State& s) { PlainSendAckSqlite(s, base, false); }))
+            ->UseRealTime();
+        benchsupport::fixedIterations(
+            benchmark::RegisterBenchmark((at + "BM_PlainSendAckSqliteLogged").c_str(),
+                                         [base](benchmark::State& s) { PlainSendAckSqlite(s, base, true); }))
+            ->UseRealTime();
         benchmark::RegisterBenchmark((at + "BM_ReceiveBacklog_Store").c_str(),
                                      [base](benchmark::State& s) { ReceiveBacklogStore(s, base); })
             ->UseRealTime()

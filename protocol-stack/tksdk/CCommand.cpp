@@ -47,7 +47,7 @@ void CCommand::SetClient(TokaloClient* client) {
     if (!client || tracked_) return;
     client_ = client;
     channel_ = client->Channel();
-    userId_ = client->CurrentUserId();
+    if (UsesUserId()) userId_ = client->CurrentUserId();
 }
 
 namespace {
@@ -151,6 +151,20 @@ void CCommand::Publish(std::string_view topic, const std::string& targetId, int 
     std::string bytes;
     if (!Prepare(body, bytes)) return;
     // The command may be gone when the call returns.
+    TmtpChannelPtr channel = channel_;
+    TokaloClient* client = client_;
+    uint64_t ticket = HandOver();
+    SendPublish(channel, std::string(topic), targetId, qos, flag, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                this);
+    if (ticket) client->SendReturned(this, ticket);
+}
+
+void CCommand::PublishEncoded(std::string_view topic, const std::string& targetId, int qos, int flag,
+                              const std::string& bytes) {
+    if (!channel_) {
+        Error(tk_code::kChannelFreed, "channel was freed!");
+        return;
+    }
     TmtpChannelPtr channel = channel_;
     TokaloClient* client = client_;
     uint64_t ticket = HandOver();

@@ -90,6 +90,10 @@ protected:
                  const google::protobuf::MessageLite& body);
     void Query(std::string_view topic, const std::string& targetId, int qos, int flag,
                const google::protobuf::MessageLite& body);
+    // Publishes a body already encoded (`bytes`, which the call does not
+    // keep); no channel completes the command at once with 100.
+    void PublishEncoded(std::string_view topic, const std::string& targetId, int qos, int flag,
+                        const std::string& bytes);
 
     // Parses the kept answer payload into `answer` (decodeBody, WireCodec.h).
     bool DecodeAnswer(google::protobuf::MessageLite& answer) const;
@@ -97,6 +101,10 @@ protected:
     // The command has given its last answer and sends nothing more: it is
     // freed. Nothing of the command may be touched afterwards.
     void Retire();
+
+    // False for a command that never reads userId_: SetClient leaves it
+    // empty (one lock and one copy less on the message path).
+    virtual bool UsesUserId() const { return true; }
 
     const char* PayloadData() const { return payload_.data(); }
     int32_t PayloadLength() const { return payloadLength_; }

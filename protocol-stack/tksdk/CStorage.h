@@ -26,12 +26,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/ThreadSafety.h"
@@ -260,7 +260,7 @@ private:
             *sendTime = serverTime;
             return 30;
         }
-        return pending_.count(messageId) ? 10 : 20;
+        return IsPendingLocked(messageId) ? 10 : 20;
     }
     // Opening: opens the log beside the store file, applies what it holds (a
     // process killed before its send results reached the database) and fails
@@ -344,8 +344,20 @@ private:
     std::string path_ GUARDED_BY(mutex_);
     std::string ownUserId_ GUARDED_BY(mutex_);
     // Messages saved as sending in this session and not yet acknowledged: a
-    // stored "sending" outside this set is reported as failed.
-    std::unordered_set<int64_t> pending_ GUARDED_BY(mutex_);
+    // stored "sending" outside this set is reported as failed. In ascending
+    // order (few at a time, new ids at the end): no allocation per message.
+    std::vector<int64_t> pending_ GUARDED_BY(mutex_);
+    void AddPendingLocked(int64_t messageId) REQUIRES(mutex_) {
+        auto at = std::lower_bound(pending_.begin(), pending_.end(), messageId);
+        if (at == pending_.end() || *at != messageId) pending_.insert(at, messageId);
+    }
+    void ErasePendingLocked(int64_t messageId) REQUIRES(mutex_) {
+        auto at = std::lower_bound(pending_.begin(), pending_.end(), messageId);
+        if (at != pending_.end() && *at == messageId) pending_.erase(at);
+    }
+    bool IsPendingLocked(int64_t messageId) const REQUIRES(mutex_) {
+        return std::binary_search(pending_.begin(), pending_.end(), messageId);
+    }
     // Send results go into this log (one small write on the transport's
     // thread) and into TKT_MESSAGE with the next write of a message, or
     // before any other operation takes the mutex, whichever comes first: the

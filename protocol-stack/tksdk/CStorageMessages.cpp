@@ -147,7 +147,7 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std
     if (StepOnce(save_.commit) != SQLITE_DONE) return rollback();
     if (unapplied) UnappliedCommittedLocked();
     // Only a message of our own still to be sent waits for an acknowledgement.
-    if (sendStatus == 10) pending_.insert(id);
+    if (sendStatus == 10) AddPendingLocked(id);
     if (failed) *failed = false;
     return id;
 }
@@ -172,7 +172,7 @@ bool CStorage::MessageExists(const std::string& targetId, int32_t category, int3
 
 bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
     Lock guard(*this, Lock::kKeepSnapshot);
-    pending_.erase(messageId);
+    ErasePendingLocked(messageId);
     if (db_ && sendLog_.IsOpen() && sendLog_.Append({messageId, serverTime})) {
         unapplied_.push_back({messageId, serverTime});
         return true;
@@ -341,7 +341,7 @@ void CStorage::FailSendingMessagesLocked() {
 
 bool CStorage::SetSendStatus(int64_t messageId, int32_t status) {
     Lock guard(*this);
-    if (status != 10) pending_.erase(messageId);
+    if (status != 10) ErasePendingLocked(messageId);
     Statement s(db_, *cache_, "UPDATE TKT_MESSAGE SET send_status=? WHERE id = ?");
     s.BindInt(1, status);
     s.BindInt64(2, messageId);

@@ -1,8 +1,10 @@
 #include "protocol-stack/tksdk/MessageCommands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "protocol-stack/tksdk/TokaloClient.h"
@@ -70,22 +72,64 @@ void CMessageCommand::SetArgs(CMessageArgs&& args) {
     categoryId_ = args.categoryId;
     topic_ = std::move(args.topic);
     qos_ = args.qos;
-    objectName_ = std::move(args.objectName);
-    content_ = std::move(args.content);
-    pushData_ = std::move(args.pushData);
+    bodyFits_ = encodeUpStreamMessage(args.operateBits, args.objectName, args.content, args.pushData, body_);
     messageId_ = args.messageId;
-    operateBits_ = args.operateBits;
     listener_ = std::move(args.listener);
 }
 
+void CMessageCommand::SetArgs(const std::string& targetId, int32_t categoryId, int32_t transferType,
+                              const std::string& objectName, const std::string& content, const std::string& pushData,
+                              int64_t messageId, int32_t operateBits, Answer<PublishAckListener> listener) {
+    MessagePublishTopic t(categoryId, transferType);
+    targetId_ = targetId;
+    categoryId_ = categoryId;
+    topic_ = std::move(t.topic);
+    qos_ = t.qos;
+    // The texts are copied once, into the encoded request.
+    bodyFits_ = encodeUpStreamMessage(operateBits, objectName, content, pushData, body_);
+    messageId_ = messageId;
+    listener_ = std::move(listener);
+}
+
 void CMessageCommand::Encode() {
-    sdk::UpStreamMessage body;
-    body.set_operatebits(operateBits_);
-    // Sent once (nothing re-encodes a message): the texts are moved, not copied.
-    body.set_objectname(std::move(objectName_));
-    body.set_content(std::move(content_));
-    body.set_pushtext(std::move(pushData_));
-    Publish(topic_, targetId_, qos_, 0, body);
+    if (!bodyFits_) {
+        Error(tk_code::kParameterError, tk_code::kParameterErrorText);
+        return;
+    }
+    // Sent once (nothing re-encodes a message); the bytes leave the command,
+    // which may be gone when the send returns, and are freed on this thread.
+    std::string body = std::move(body_);
+    PublishEncoded(topic_, targetId_, qos_, 0, body);
+}
+
+namespace {
+// The kept block of a freed message command, or null. Under the address
+// sanitizer every command has a block of its own, so that a use after free
+// is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepSpare = false;
+#elif defined(__has_feature)
+constexpr bool kKeepSpare = !__has_feature(address_sanitizer);
+#else
+constexpr bool kKeepSpare = true;
+#endif
+std::atomic<void*> gSpareMessageCommand{nullptr};
+}  // namespace
+
+void* CMessageCommand::operator new(std::size_t size) {
+    if (kKeepSpare && size == sizeof(CMessageCommand)) {
+        if (void* spare = gSpareMessageCommand.exchange(nullptr, std::memory_order_acquire)) return spare;
+    }
+    return ::operator new(size);
+}
+
+void CMessageCommand::operator delete(void* block, std::size_t size) noexcept {
+    if (!block) return;
+    void* none = nullptr;
+    if (kKeepSpare && size == sizeof(CMessageCommand) &&
+        gSpareMessageCommand.compare_exchange_strong(none, block, std::memory_order_release, std::memory_order_relaxed))
+        return;
+    ::operator delete(block);
 }
 
 void CMessageCommand::Complete() {

@@ -73,20 +73,34 @@ public:
     void SetArgs(std::unique_ptr<CMessageArgs> args);
     // Takes the arguments' fields (no record kept).
     void SetArgs(CMessageArgs&& args);
-    // Sends the request once: the texts move into the request body.
+    // As CMessageArgs's fields, without the record in between.
+    void SetArgs(const std::string& targetId, int32_t categoryId, int32_t transferType, const std::string& objectName,
+                 const std::string& content, const std::string& pushData, int64_t messageId, int32_t operateBits,
+                 Answer<PublishAckListener> listener);
+    // Sends the request body (encoded as the arguments were taken) once.
     void Encode() override;
     bool Decode() override { return true; }  // acknowledgements carry no payload
     void Complete() override;
+
+    // A message command is made on the sending thread and freed on the
+    // transport's: the allocator would hand each one a block from its slow
+    // path. The block of the last one freed is kept for the next (one at a
+    // time, any thread).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
+protected:
+    bool UsesUserId() const override { return false; }
 
 private:
     std::string targetId_;
     int32_t categoryId_ = 0;
     std::string topic_;
     int32_t qos_ = 1;
-    std::string objectName_;
-    std::string content_;
-    std::string pushData_;
-    int32_t operateBits_ = 0;
+    // The encoded UpStreamMessage (operate bits, object name, content, push
+    // text); false until arguments that fit a payload are taken.
+    std::string body_;
+    bool bodyFits_ = false;
     int64_t messageId_ = 0;
     Answer<PublishAckListener> listener_;
 };

@@ -173,8 +173,8 @@ TokaloClient::~TokaloClient() {
     const auto settled = [&] {
         if (held && !held->threadEnded) return false;
         platform::MutexLock g(commandsMutex_);
-        for (const auto& [c, tracked] : commands_) {
-            const TmtpChannelPtr& ch = c->Channel();
+        for (const TrackedCommand& tracked : commands_) {
+            const TmtpChannelPtr& ch = tracked.command->Channel();
             if (tracked.sending || (ch && !(ch->destroying && ch->threadEnded))) return false;
         }
         return true;
@@ -492,32 +492,49 @@ std::string TokaloClient::ChatRoomId() {
 
 uint64_t TokaloClient::TrackCommand(CCommand* command) {
     platform::MutexLock g(commandsMutex_);
-    commands_[command] = {++lastTicket_, true};
-    return lastTicket_;
+    uint64_t ticket = ++lastTicket_;
+    for (TrackedCommand& tracked : commands_) {
+        if (tracked.command == command) {
+            tracked = {command, ticket, true};
+            return ticket;
+        }
+    }
+    commands_.push_back({command, ticket, true});
+    return ticket;
 }
 
 void TokaloClient::SendReturned(const CCommand* command, uint64_t ticket) {
     platform::MutexLock g(commandsMutex_);
     // Another command may have taken the same address since: the ticket
     // tells them apart.
-    auto found = commands_.find(const_cast<CCommand*>(command));
-    if (found != commands_.end() && found->second.ticket == ticket) found->second.sending = false;
+    for (auto t = commands_.rbegin(); t != commands_.rend(); ++t) {
+        if (t->command != command) continue;
+        if (t->ticket == ticket) t->sending = false;
+        return;
+    }
 }
 
 bool TokaloClient::UntrackCommand(CCommand* command) {
     platform::MutexLock g(commandsMutex_);
-    return commands_.erase(command) > 0;
+    for (auto t = commands_.rbegin(); t != commands_.rend(); ++t) {
+        if (t->command != command) continue;
+        *t = commands_.back();
+        commands_.pop_back();
+        return true;
+    }
+    return false;
 }
 
 void TokaloClient::ReapOrphanCommands() {
     std::vector<CCommand*> orphans;
     {
         platform::MutexLock g(commandsMutex_);
-        for (const auto& [c, tracked] : commands_) {
-            const TmtpChannelPtr& ch = c->Channel();
-            if (!tracked.sending && ch && ch->destroying && ch->threadEnded) orphans.push_back(c);
-        }
-        for (CCommand* c : orphans) commands_.erase(c);
+        std::erase_if(commands_, [&](const TrackedCommand& tracked) {
+            const TmtpChannelPtr& ch = tracked.command->Channel();
+            if (tracked.sending || !ch || !ch->destroying || !ch->threadEnded) return false;
+            orphans.push_back(tracked.command);
+            return true;
+        });
     }
     for (CCommand* c : orphans) c->Finish(tk_code::kChannelFreed, "channel was freed!");
 }

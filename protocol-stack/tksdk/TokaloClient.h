@@ -270,11 +270,15 @@ private:
     TkMutex clientMutex_;
 
     struct TrackedCommand {
+        CCommand* command = nullptr;
         uint64_t ticket = 0;
         bool sending = true;
     };
+    // The commands in the transport's hands, at most one entry a command:
+    // few at a time, so a flat list kept in place (no allocation per
+    // command) searched from its newest end.
     platform::Mutex commandsMutex_;
-    std::map<CCommand*, TrackedCommand> commands_ GUARDED_BY(commandsMutex_);
+    std::vector<TrackedCommand> commands_ GUARDED_BY(commandsMutex_);
     uint64_t lastTicket_ GUARDED_BY(commandsMutex_) = 0;
 
     std::thread watchdog_;

@@ -21,8 +21,8 @@ void TokaloClient::SendMessage(const std::string& targetId, int32_t categoryId, 
     MessageTypeBits(objectName, &bits);
     auto command = std::make_unique<CMessageCommand>();
     command->SetClient(this);
-    command->SetArgs(CMessageArgs(targetId, categoryId, transferType, objectName, content, pushData, messageId,
-                                  static_cast<int32_t>(bits), std::move(listener)));
+    command->SetArgs(targetId, categoryId, transferType, objectName, content, pushData, messageId,
+                     static_cast<int32_t>(bits), std::move(listener));
     CCommand::Launch(std::move(command));
 }
 

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <google/protobuf/message_lite.h>
 
@@ -25,3 +27,10 @@ bool encodeBody(const google::protobuf::MessageLite& message, std::string& out);
 // Unknown fields, fields of an unexpected wire type and enum values out of range
 // are skipped (the field stays absent).
 bool decodeBody(google::protobuf::MessageLite& message, const void* data, std::size_t length);
+
+// Writes into `out` the bytes encodeBody writes for an UpStreamMessage with
+// operateBits, objectName, content and pushText set to these (the message
+// path's request, built without the message object and its copies of the
+// texts). False, with `out` empty, when it would not fit a payload.
+bool encodeUpStreamMessage(int32_t operateBits, std::string_view objectName, std::string_view content,
+                           std::string_view pushText, std::string& out);

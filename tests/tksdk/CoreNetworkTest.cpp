@@ -107,6 +107,39 @@ TEST_F(CoreTest, ARequestLeftWaitingOnADestroyedChannelIsCompletedOnceWith100) {
     EXPECT_EQ(record.seen(), std::vector<int>{100});
 }
 
+// A command freed while its send call ran, and another made at the same
+// address and handed over: the first send call's return is not the second
+// command's (its ticket tells them apart), so the reaper leaves the second
+// until its own send call has returned.
+TEST_F(CoreTest, ASendReturnOfAnEarlierCommandAtTheSameAddressDoesNotLetTheReaperTakeTheNewOne) {
+    connect("tok-a");
+    CountedCommand::Record record;
+    auto* command = new CountedCommand(record);
+    command->SetClient(client_.get());
+    // Another tracked command beside it, on the same list.
+    CountedCommand::Record otherRecord;
+    auto* other = new CountedCommand(otherRecord);
+    other->SetClient(client_.get());
+    client_->Disconnect(4);
+    ASSERT_TRUE(eventually([] { return tmtp_state::runningThreads() == 0; }));
+    uint64_t otherTicket = client_->TrackCommand(other);
+    uint64_t earlier = client_->TrackCommand(command);
+    ASSERT_TRUE(client_->UntrackCommand(command));
+    EXPECT_FALSE(client_->UntrackCommand(command));
+    uint64_t later = client_->TrackCommand(command);
+    ASSERT_NE(earlier, later);
+    client_->SendReturned(command, earlier);
+    client_->ReapOrphanCommands();
+    EXPECT_TRUE(record.seen().empty());
+    EXPECT_TRUE(otherRecord.seen().empty());
+    client_->SendReturned(command, later);
+    client_->SendReturned(other, otherTicket);
+    client_->ReapOrphanCommands();
+    EXPECT_EQ(record.seen(), std::vector<int>{100});
+    EXPECT_EQ(otherRecord.seen(), std::vector<int>{100});
+    EXPECT_FALSE(client_->UntrackCommand(command));
+}
+
 TEST_F(CoreTest, ConnectOpensTheUsersStoreAndTheWatchdogPullsWithinASecond) {
     connect("tok-b");
     EXPECT_EQ(rec_.connectAcks(), (std::vector<std::pair<int, std::string>>{{0, "bob"}}));

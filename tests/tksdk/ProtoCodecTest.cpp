@@ -1,6 +1,8 @@
 // Reading answers the server may send and refusing requests that are not whole.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include "protocol-stack/tksdk/WireCodec.h"
@@ -165,6 +167,37 @@ TEST(ProtoEncode, StringsAndBytesCarryTheCallersBytes) {
     ASSERT_TRUE(decodeBody(back, out.data(), out.size()));
     EXPECT_EQ(back.objectname(), std::string("a\0b", 3));
     EXPECT_EQ(back.content(), std::string("\xFF\x00", 2));
+}
+
+// The message path's request written without the message object: the same
+// bytes as the generated code's, for operate bits of every varint length
+// (negative ones take ten bytes), empty texts, lengths of one to three
+// varint bytes, and bytes that are not text.
+TEST(ProtoEncode, TheMessageRequestWrittenDirectlyMatchesTheSchemasEncoding) {
+    struct Case {
+        int32_t bits;
+        std::string objectName, content, pushText;
+    };
+    const Case cases[] = {
+        {0, "TK:TxtMsg", "{\"content\":\"hello\"}", ""},
+        {3, "", "", ""},
+        {127, "TK:ImgMsg", std::string("\0\xFF\x80", 3), "push"},
+        {128, "TK:VcMsg", std::string(200, 'v'), "\xE6\x88\x91\xE7\x9A\x84"},
+        {INT32_MAX, "x", std::string(20000, 'c'), std::string(130, 'p')},
+        {-1, "TK:TxtMsg", "{}", ""},
+        {INT32_MIN, "", std::string(16384, 'b'), "p"},
+    };
+    for (const Case& c : cases) {
+        sdk::UpStreamMessage up;
+        up.set_operatebits(c.bits);
+        up.set_objectname(c.objectName);
+        up.set_content(c.content);
+        up.set_pushtext(c.pushText);
+        std::string expected, written = "left over";
+        ASSERT_TRUE(encodeBody(up, expected));
+        ASSERT_TRUE(encodeUpStreamMessage(c.bits, c.objectName, c.content, c.pushText, written));
+        EXPECT_EQ(written, expected) << "operate bits " << c.bits << ", content of " << c.content.size();
+    }
 }
 
 }  // namespace
