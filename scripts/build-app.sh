@@ -6,8 +6,8 @@
 # ./test.sh (CI) builds with it too, so CI always builds exactly what the run
 # command builds. Each target's sources compile in batches of eight (as in the
 # test builds, cmake/BuildSpeed.cmake): a cold build, a new user's first
-# ./run.sh and every CI run, takes about a third less time than file by
-# file; touching one file recompiles its batch. Debug information is line
+# ./run.sh and every CI run, takes about half the processor time it takes
+# file by file; touching one file recompiles its batch. Debug information is line
 # tables only (-g1): a crash's backtrace still names the function, file and
 # line of each frame, and the build takes about a quarter less compile time
 # than with full debug information.
