@@ -77,8 +77,9 @@ endfunction()
 # anonymous namespaces need names of their own within the target, and a
 # file-scope `using namespace` reaches the files after it in the batch.
 # Touching one file recompiles its batch. A build that wants file-by-file
-# rebuilds configures with -DZORVO_UNITY=OFF; the application's own build
-# (run.sh) and the benchmarks are not batched.
+# rebuilds configures with -DZORVO_UNITY=OFF. The application's own build
+# (run.sh, scripts/build-app.sh) asks for batches too; the benchmarks are not
+# batched.
 option(ZORVO_UNITY "Compile each target's sources in batches of eight" ${zorvo_test_build})
 if(ZORVO_UNITY)
   set(CMAKE_UNITY_BUILD ON)

@@ -33,49 +33,77 @@ STORE_SRCS=(protocol-stack/tksdk/CStorage*.cpp protocol-stack/tksdk/CDatabase.cp
 # offset from a null stack pointer before the first allocation (harmless,
 # mended in later rapidjson): that one check is off for the store's objects.
 STORE_FLAGS=(-fno-sanitize=pointer-overflow)
-# Objects compile side by side, one per processor.
+# Objects compile side by side, one per processor, in batches: the sources
+# of one list, up to FUZZ_BATCH (8) of them, compile as one translation unit
+# (a file that includes them), so the headers they share are parsed and their
+# templates instantiated once per batch, not once per file. A source that
+# several lists use compiles alone, once, and every list links its object.
 COMPILE_JOBS="$(nproc)"
+BATCH="${FUZZ_BATCH:-8}"
 compile_failed=0
 declare -A scheduled=()
+declare -A uses=()
+count_uses() {  # counts in how many lists each source is named
+  for s in "$@"; do [ "$s" = --store ] || uses[$s]=$((${uses[$s]:-0} + 1)); done
+}
+compile_one() {  # compile_one OBJECT SOURCE... [-- FLAGS...]: in the background when out of date
+  local o=$1
+  shift
+  local srcs=() extra=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do srcs+=("$1"); shift; done
+  [ $# -gt 0 ] && { shift; extra=("$@"); }
+  local input="${srcs[0]}" stale=0 s
+  if [ "${#srcs[@]}" -gt 1 ]; then
+    input="${o%.o}.cpp"
+    local text=""
+    for s in "${srcs[@]}"; do text+="#include \"$PWD/$s\""$'\n'; done
+    # Rewritten only when its list changes, so that its date says so.
+    [ -f "$input" ] && [ "$(cat "$input")"$'\n' = "$text" ] || printf '%s' "$text" > "$input"
+  fi
+  [ -f "$o" ] && [ ! "$input" -nt "$o" ] || stale=1
+  for s in "${srcs[@]}"; do [ "$s" -nt "$o" ] && stale=1; done
+  # Rebuilt when a source or any header of ours is newer than the object.
+  if [ "$stale" = 1 ] || [ -n "$(find platform protocol-stack velk4ios messaging common -name '*.h' -newer "$o" -print -quit 2>/dev/null)" ]; then
+    while [ "$(jobs -rp | wc -l)" -ge "$COMPILE_JOBS" ]; do wait -n || compile_failed=1; done
+    "$CXX" "${FLAGS[@]/-fsanitize=fuzzer,address,undefined/-fsanitize=fuzzer-no-link,address,undefined}" "${extra[@]}" -c "$input" -o "$o" &
+  fi
+}
 compile() {  # compile SOURCES... into objects, appending them to the array named by $1
   local -n into=$1
   shift
-  [ "$STEP" = run ] && return
   local extra=()
   [ "$1" = --store ] && { extra=("${STORE_FLAGS[@]}"); shift; }
+  local batch=() s o
+  mkdir -p "$OUT/obj"
   for s in "$@"; do
-    o="$OUT/obj/$(echo "$s" | tr '/' '_').o"
-    mkdir -p "$OUT/obj"
-    into+=("$o")
-    # A source shared by two lists compiles once.
-    [ -n "${scheduled[$o]:-}" ] && continue
-    scheduled[$o]=1
-    # Rebuilt when the source or any header of ours is newer than the object.
-    if [ ! -f "$o" ] || [ "$s" -nt "$o" ] || [ -n "$(find platform protocol-stack velk4ios messaging common -name '*.h' -newer "$o" -print -quit 2>/dev/null)" ]; then
-      while [ "$(jobs -rp | wc -l)" -ge "$COMPILE_JOBS" ]; do wait -n || compile_failed=1; done
-      "$CXX" "${FLAGS[@]/-fsanitize=fuzzer,address,undefined/-fsanitize=fuzzer-no-link,address,undefined}" "${extra[@]}" -c "$s" -o "$o" &
+    if [ "${uses[$s]:-1}" -gt 1 ]; then
+      o="$OUT/obj/$(echo "$s" | tr '/' '_').o"
+      into+=("$o")
+      [ -n "${scheduled[$o]:-}" ] && continue
+      scheduled[$o]=1
+      [ "$STEP" = run ] || compile_one "$o" "$s" -- "${extra[@]}"
+    else
+      batch+=("$s")
     fi
   done
+  local i
+  for ((i = 0; i < ${#batch[@]}; i += BATCH)); do
+    local part=("${batch[@]:i:BATCH}")
+    # Named after its first source: one batch object per list and place.
+    o="$OUT/obj/batch_$(echo "${part[0]}" | tr '/' '_').o"
+    into+=("$o")
+    [ "$STEP" = run ] || compile_one "$o" "${part[@]}" -- "${extra[@]}"
+  done
 }
-objs=()
-compile objs "${SRCS[@]}"
 # The media layer's frame readers and the voice engine's RTP/RTCP readers.
 MEDIA_SRCS=(velk4ios/MediaFrame.cpp velk4ios/engine/Rtp.cpp)
-media_objs=()
-compile media_objs "${MEDIA_SRCS[@]}"
 # The whole media layer (transport, engine, codecs) for the channel target.
 CHANNEL_SRCS=(velk4ios/*.cpp velk4ios/detail/*.cpp velk4ios/engine/AudioCodecs.cpp velk4ios/engine/AudioDevice.cpp
               velk4ios/engine/G711.cpp velk4ios/engine/detail/*.cpp
               velk4ios/engine/Rtp.cpp platform/services/Camera.cpp platform/DeviceInfo.cpp platform/ui/Answerable.cpp
               platform/Image.cpp platform/Json.cpp)
-channel_objs=()
-compile channel_objs "${CHANNEL_SRCS[@]}"
-store_objs=()
-compile store_objs --store "${STORE_SRCS[@]}"
 # The voice conversion of the messaging library (opencore-amr decodes).
 AMR_SRCS=(messaging/lib/AmrDataConverter.cpp messaging/lib/detail/AmrFormat.cpp)
-amr_objs=()
-compile amr_objs "${AMR_SRCS[@]}"
 # The content classes of the messaging library and the platform pieces they
 # use (JSON, JPEG images, the reachability their helpers read).
 CONTENT_SRCS=(messaging/lib/TKMessageContent.cpp messaging/lib/TKMessageMapper.cpp messaging/lib/TKTextMessage.cpp
@@ -86,15 +114,11 @@ CONTENT_SRCS=(messaging/lib/TKMessageContent.cpp messaging/lib/TKMessageMapper.c
               messaging/lib/detail/RecordJson.cpp
               platform/Json.cpp platform/Dates.cpp platform/DeviceInfo.cpp platform/Reachability.cpp
               platform/Image.cpp platform/Dispatch.cpp platform/NotificationCenter.cpp platform/RunLoop.cpp)
-content_objs=()
-compile content_objs "${CONTENT_SRCS[@]}"
 # The reply models of the application server and the platform's JSON parser
 # (its object is shared with the content objects).
 MODEL_SRCS=(common/Banner.cpp common/ClassNotice.cpp common/Classes.cpp common/HomeNotice.cpp common/LogInResult.cpp
             common/SchoolMien.cpp common/SchoolPost.cpp common/Teacher.cpp common/VersionResult.cpp
             common/ModelDecoding.cpp platform/Json.cpp platform/Screen.cpp platform/TextMetrics.cpp)
-model_objs=()
-compile model_objs "${MODEL_SRCS[@]}"
 # The messaging core's client and commands (with the store and the wire
 # schema's classes, which protoc writes into build/fuzz/generated).
 mkdir -p "$OUT/generated"
@@ -107,10 +131,27 @@ CORE_SRCS=(protocol-stack/tksdk/TokaloClient.cpp protocol-stack/tksdk/TokaloClie
            protocol-stack/tksdk/GroupCommands.cpp protocol-stack/tksdk/DiscussionCommands.cpp
            protocol-stack/tksdk/UserCommands.cpp protocol-stack/tksdk/FileCommands.cpp protocol-stack/tksdk/Topics.cpp
            protocol-stack/tksdk/WireCodec.cpp "$OUT/generated/protocol-stack/tksdk/proto/CSMsg.pb.cc")
-core_objs=()
-compile core_objs --store "${CORE_SRCS[@]}"
 # A web page read as text (gumbo parses).
 HTML_SRCS=(platform/HtmlText.cpp platform/Text.cpp)
+# Every list is known before the first compiles, so that a source two lists
+# share is seen as such.
+count_uses "${SRCS[@]}" "${MEDIA_SRCS[@]}" "${CHANNEL_SRCS[@]}" "${STORE_SRCS[@]}" "${AMR_SRCS[@]}" "${CONTENT_SRCS[@]}" "${MODEL_SRCS[@]}" "${CORE_SRCS[@]}" "${HTML_SRCS[@]}"
+objs=()
+compile objs "${SRCS[@]}"
+media_objs=()
+compile media_objs "${MEDIA_SRCS[@]}"
+channel_objs=()
+compile channel_objs "${CHANNEL_SRCS[@]}"
+store_objs=()
+compile store_objs --store "${STORE_SRCS[@]}"
+amr_objs=()
+compile amr_objs "${AMR_SRCS[@]}"
+content_objs=()
+compile content_objs "${CONTENT_SRCS[@]}"
+model_objs=()
+compile model_objs "${MODEL_SRCS[@]}"
+core_objs=()
+compile core_objs --store "${CORE_SRCS[@]}"
 html_objs=()
 compile html_objs "${HTML_SRCS[@]}"
 while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || compile_failed=1; done
