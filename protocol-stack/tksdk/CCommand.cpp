@@ -150,13 +150,7 @@ void CCommand::Publish(std::string_view topic, const std::string& targetId, int 
                        const google::protobuf::MessageLite& body) {
     std::string bytes;
     if (!Prepare(body, bytes)) return;
-    // The command may be gone when the call returns.
-    TmtpChannelPtr channel = channel_;
-    TokaloClient* client = client_;
-    uint64_t ticket = HandOver();
-    SendPublish(channel, std::string(topic), targetId, qos, flag, bytes.data(), static_cast<uint32_t>(bytes.size()),
-                this);
-    if (ticket) client->SendReturned(this, ticket);
+    PublishEncoded(topic, targetId, qos, flag, bytes);
 }
 
 void CCommand::PublishEncoded(std::string_view topic, const std::string& targetId, int qos, int flag,
@@ -165,6 +159,7 @@ void CCommand::PublishEncoded(std::string_view topic, const std::string& targetI
         Error(tk_code::kChannelFreed, "channel was freed!");
         return;
     }
+    // The command may be gone when the call returns.
     TmtpChannelPtr channel = channel_;
     TokaloClient* client = client_;
     uint64_t ticket = HandOver();
