@@ -94,11 +94,15 @@ public:
             errno = EDESTADDRREQ;
             return false;
         }
+        // The reply's 30 s count from the request: taken before it goes out,
+        // so that the time the peer may already answer in is part of them.
+        deadline_ = platform::clock().now() + kTimeoutSeconds;
         ssize_t sent = sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
         return sent == static_cast<ssize_t>(bytes.size());
     }
     // The next datagram (at most 1024 bytes) from `ip`:`port`, the peer the
-    // request went to, within 30 s of the process clock; datagrams from
+    // request went to, within 30 s of the process clock from the request's
+    // SendTo (every Receive follows one); datagrams from
     // anywhere else are counted and skipped. False on time-out, error or
     // Cancel.
     bool Receive(const std::string& ip, int port, std::vector<std::uint8_t>* out) {
@@ -108,7 +112,7 @@ public:
             return false;
         }
         expected.sin_port = htons(static_cast<std::uint16_t>(port));
-        double deadline = platform::clock().now() + kTimeoutSeconds;
+        const double deadline = deadline_;
         for (;;) {
             if (cancelled_) {
                 errno = ECANCELED;
@@ -156,6 +160,7 @@ private:
     int fd_ = -1;
     int wake_ = -1;
     int port_ = 0;
+    double deadline_ = 0;  // of the reply to the last request sent
     std::uint64_t skipped_ = 0;
     std::atomic<bool> cancelled_{false};
 };
