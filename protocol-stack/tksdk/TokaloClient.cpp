@@ -490,16 +490,19 @@ std::string TokaloClient::ChatRoomId() {
 
 // ---- Commands in flight -------------------------------------------------------
 
+TokaloClient::TrackedCommand* TokaloClient::FindTrackedLocked(const CCommand* command) {
+    for (auto t = commands_.rbegin(); t != commands_.rend(); ++t)
+        if (t->command == command) return &*t;
+    return nullptr;
+}
+
 uint64_t TokaloClient::TrackCommand(CCommand* command) {
     platform::MutexLock g(commandsMutex_);
     uint64_t ticket = ++lastTicket_;
-    for (TrackedCommand& tracked : commands_) {
-        if (tracked.command == command) {
-            tracked = {command, ticket, true};
-            return ticket;
-        }
-    }
-    commands_.push_back({command, ticket, true});
+    if (TrackedCommand* tracked = FindTrackedLocked(command))
+        *tracked = {command, ticket, true};
+    else
+        commands_.push_back({command, ticket, true});
     return ticket;
 }
 
@@ -507,22 +510,17 @@ void TokaloClient::SendReturned(const CCommand* command, uint64_t ticket) {
     platform::MutexLock g(commandsMutex_);
     // Another command may have taken the same address since: the ticket
     // tells them apart.
-    for (auto t = commands_.rbegin(); t != commands_.rend(); ++t) {
-        if (t->command != command) continue;
-        if (t->ticket == ticket) t->sending = false;
-        return;
-    }
+    if (TrackedCommand* tracked = FindTrackedLocked(command); tracked && tracked->ticket == ticket)
+        tracked->sending = false;
 }
 
 bool TokaloClient::UntrackCommand(CCommand* command) {
     platform::MutexLock g(commandsMutex_);
-    for (auto t = commands_.rbegin(); t != commands_.rend(); ++t) {
-        if (t->command != command) continue;
-        *t = commands_.back();
-        commands_.pop_back();
-        return true;
-    }
-    return false;
+    TrackedCommand* tracked = FindTrackedLocked(command);
+    if (!tracked) return false;
+    *tracked = commands_.back();
+    commands_.pop_back();
+    return true;
 }
 
 void TokaloClient::ReapOrphanCommands() {

@@ -280,6 +280,8 @@ private:
     platform::Mutex commandsMutex_;
     std::vector<TrackedCommand> commands_ GUARDED_BY(commandsMutex_);
     uint64_t lastTicket_ GUARDED_BY(commandsMutex_) = 0;
+    // The entry of `command`, or null.
+    TrackedCommand* FindTrackedLocked(const CCommand* command) REQUIRES(commandsMutex_);
 
     std::thread watchdog_;
     platform::Mutex watchdogMutex_;
