@@ -54,6 +54,11 @@ public:
     // command is unknown, lacks arguments, finds nothing to act on, or an
     // expectation fails.
     bool execute(const std::string& line);
+    // A command as a script runs it: what it acts on may not show yet (a
+    // reply on its way, a screen being pushed), so it is tried again, as
+    // "expect" looks again for its text, until it finds its item or
+    // expectTimeout passes.
+    bool executeWaiting(const std::string& line);
     bool quitRequested() const { return quit_; }
 
     // Runs a script's commands in order, printing each command and the screen
@@ -131,10 +136,6 @@ private:
     // A failure because what the command acts on is not on the screen (or
     // not ready for it). In a script the command waits for it instead.
     bool absent(const std::string& message);
-    // A script's command: what it acts on may not show yet (a reply on its
-    // way, a screen being pushed), so it is tried again, as "expect" looks
-    // again for its text, until it finds its item or expectTimeout passes.
-    bool executeWaiting(const std::string& line);
 
     std::ostream& out_;
     platform::Inspector inspector_;

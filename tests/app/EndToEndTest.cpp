@@ -635,7 +635,7 @@ bool runLines(TerminalFrontEnd& fe, const std::string& file, std::ostringstream&
     while (std::getline(script, line)) {
         if (line.empty() || line[0] == '#') continue;
         if (before(line)) continue;
-        if (!fe.execute(line)) {
+        if (!fe.executeWaiting(line)) {
             ADD_FAILURE() << file << ": " << line << "\n" << log.str() << "\n" << fe.screenText();
             return false;
         }
