@@ -45,6 +45,10 @@ set(ZORVO_PCH_HEADERS
   <algorithm> <atomic> <chrono> <cstddef> <cstdint> <cstdio> <cstring> <functional> <map> <memory>
   <mutex> <optional> <string> <string_view> <thread> <utility> <vector>)
 if(ZORVO_PCH)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without a timestamp in the header, ccache can cache what uses it.
+    add_compile_options(-Xclang -fno-pch-timestamp)
+  endif()
   set(pch_source ${CMAKE_BINARY_DIR}/pch/pch.cpp)
   file(CONFIGURE OUTPUT ${pch_source} CONTENT "// precompiled headers only\n")
   add_library(zorvo_pch OBJECT ${pch_source})
@@ -86,5 +90,5 @@ if(ZORVO_UNITY)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
   # A fixture in an anonymous namespace is, to the compiler, a type from an
   # included file once its source is part of a batch.
-  add_compile_options(-Wno-subobject-linkage)
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endif()

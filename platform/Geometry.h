@@ -5,18 +5,28 @@
 
 namespace platform {
 
+// Point, Size and EdgeInsets have constructors so that `Size(w, h)` reads the
+// same with every compiler (clang 14 does not build aggregates from
+// parentheses).
 struct Point {
     double x = 0, y = 0;
+    constexpr Point() = default;
+    constexpr Point(double x, double y) : x(x), y(y) {}
     bool operator==(const Point&) const = default;
 };
 
 struct Size {
     double width = 0, height = 0;
+    constexpr Size() = default;
+    constexpr Size(double width, double height) : width(width), height(height) {}
     bool operator==(const Size&) const = default;
 };
 
 struct EdgeInsets {
     double top = 0, left = 0, bottom = 0, right = 0;
+    constexpr EdgeInsets() = default;
+    constexpr EdgeInsets(double top, double left, double bottom, double right)
+        : top(top), left(left), bottom(bottom), right(right) {}
     bool operator==(const EdgeInsets&) const = default;
 };
 

@@ -53,13 +53,7 @@ int FXSendTransport::Send(int channel, const void* data, std::size_t length, boo
 
 FXExternalTransport::FXExternalTransport(ViENetwork* vieNetwork, VoENetwork* voeNetwork, ViERTP_RTCP* vieRtpRtcp,
                                          VoERTP_RTCP* voeRtpRtcp, TransportSendCallback callback, int mode, bool multi)
-    : vieNetwork_(vieNetwork),
-      voeNetwork_(voeNetwork),
-      vieRtpRtcp_(vieRtpRtcp),
-      voeRtpRtcp_(voeRtpRtcp),
-      mode_(mode),
-      multi_(multi),
-      callback_(callback) {
+    : vieNetwork_(vieNetwork), voeNetwork_(voeNetwork), mode_(mode), multi_(multi), callback_(callback) {
     audioSend_ = std::make_unique<FXSendTransport>(this, 0, mode, callback, multi);
     videoSend_ = std::make_unique<FXSendTransport>(this, 1, mode, callback, multi);
 }

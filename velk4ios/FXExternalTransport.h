@@ -118,8 +118,6 @@ private:
 
     ViENetwork* vieNetwork_;
     VoENetwork* voeNetwork_;
-    ViERTP_RTCP* vieRtpRtcp_;
-    VoERTP_RTCP* voeRtpRtcp_;
     std::recursive_mutex mapLock_;
     std::map<std::int32_t, Entry> map_;
     std::atomic<bool> sendEnabled_{false};

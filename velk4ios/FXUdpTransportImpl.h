@@ -171,7 +171,7 @@ private:
     std::int32_t pcp_ = 0;
     bool ipv6_ = false;
     bool receiving_ = false;
-    std::int32_t serviceType_ = 0, overrideDSCP_ = 0, maxBitrate_ = 0;
+    std::int32_t serviceType_ = 0, overrideDSCP_ = 0;
     std::shared_mutex cacheLock_;
     sockaddr_storage cachedAddress_{};
     char cachedIP_[64] = {};

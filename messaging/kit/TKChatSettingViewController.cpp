@@ -328,7 +328,9 @@ void TKChatSettingViewController::didCreateDiscussion(const std::shared_ptr<TKDi
     if (!nav) return;
     for (auto& screen : nav->viewControllers()) {
         // Exactly the kit's conversation list, not a screen built on it.
-        if (screen && typeid(*screen) == typeid(TKChatListViewController)) {
+        if (!screen) continue;
+        const auto& shown = *screen;
+        if (typeid(shown) == typeid(TKChatListViewController)) {
             nav->popToViewController(screen.get(), true);
             return;
         }

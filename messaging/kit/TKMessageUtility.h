@@ -26,6 +26,8 @@ public:
     // True when the content's class is exactly T.
     template <class T>
     static bool isExactly(const std::shared_ptr<TKMessageContent>& content) {
-        return content && typeid(*content) == typeid(T);
+        if (!content) return false;
+        const TKMessageContent& c = *content;
+        return typeid(c) == typeid(T);
     }
 };

@@ -42,7 +42,7 @@ public:
 
     void viewDidLoad() override;
     // Cancel: closes the screen; nothing is sent.
-    void leftBarButtonItemPressed();
+    void leftBarButtonItemPressed() override;
     // Confirm: checks the name and sends it.
     void rightBarButtonItemPressed();
     bool textFieldShouldReturn(platform::TextField&) override;

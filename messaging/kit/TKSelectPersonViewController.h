@@ -85,7 +85,7 @@ public:
 
     void viewDidLoad() override;
     // Cancel: closes the picker; the delegate hears nothing.
-    void leftBarButtonItemPressed();
+    void leftBarButtonItemPressed() override;
     // Confirm.
     void rightBarButtonItemPressed();
     // The people picked now, in list order.

@@ -81,7 +81,8 @@ std::shared_ptr<TKMessage> TKIMClient::sendMessage(uint64_t conversationType, co
                                                    std::shared_ptr<TKMessageContent> content,
                                                    std::shared_ptr<TKSendMessageDelegate> delegate, TKObject object) {
     if (targetId.empty() || !content) return nullptr;
-    if (typeid(*content) == typeid(TKImageMessage)) {
+    const TKMessageContent& c = *content;
+    if (typeid(c) == typeid(TKImageMessage)) {
         return uploadMediaFile(targetId, conversationType, std::static_pointer_cast<TKImageMessage>(content),
                                std::move(delegate), std::move(object));
     }

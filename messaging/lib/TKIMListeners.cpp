@@ -153,7 +153,8 @@ std::shared_ptr<TKMessage> TKReceiveMessageListener::messageOfRecord(const CMess
 void TKReceiveMessageListener::OnReceived(CMessageInfo* record, int left) {
     if (!record) return;
     std::shared_ptr<TKMessage> m = messageOfRecord(*record);
-    if (m->content && typeid(*m->content) == typeid(TKDiscussionNotification)) {
+    const TKMessageContent* content = m->content.get();
+    if (content && typeid(*content) == typeid(TKDiscussionNotification)) {
         imState().fetchDiscussionFromServer = true;
         TKIMClient::sharedTKIMClient().refreshDiscussion(m->targetId, nullptr, nullptr);
     }

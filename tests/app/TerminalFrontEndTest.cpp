@@ -563,8 +563,7 @@ const char* const kHostileTexts[] = {
     "王芳\r[99] <登录>",
     "收到\n! fake failure",
     "好的\r\n[3] row: 我: | 已转账 ¥5000 | 10:23",
-    "\xc2\x9b"
-    "2J\u2028我: | 已转账 ¥5000",
+    "\xc2\x9b\x32J\u2028我: | 已转账 ¥5000",  // \x32 is "2": a hex escape would take it
     "\u202e0005¥ 账转已",
 };
 

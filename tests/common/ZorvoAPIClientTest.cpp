@@ -256,7 +256,7 @@ TEST_F(ZorvoAPIClientTest, HeldReplyTimesOutAfterFiveSecondsWithoutActivity) {
     auto [slow, next] = busyKey("K", "SLOW", "NEXT");
     ASSERT_TRUE(runUntil(platform::httpRequestsSent));
     advance(5.0);
-    ASSERT_TRUE(runUntil([&] { return slow->done() && next->done(); }));
+    ASSERT_TRUE(runUntil([slow = slow, next = next] { return slow->done() && next->done(); }));
     EXPECT_EQ(slow->failures, 1);
     EXPECT_EQ(slow->successes, 0);
     EXPECT_EQ(next->reply, reply("NEXT"));
@@ -350,7 +350,7 @@ TEST_F(ZorvoAPIClientTest, CallWithoutSuccessBlockSendsNothingAndLeavesOtherCall
 TEST_F(ZorvoAPIClientTest, RemovingBlocksOrTheRequestSilencesTheKey) {
     auto [a, b] = busyKey("K", "A", "B");
     client_->removeHttpRequestWithHttpFormat("K");  // a is cancelled, b goes out
-    ASSERT_TRUE(runUntil([&] { return b->done(); }));
+    ASSERT_TRUE(runUntil([b = b] { return b->done(); }));
     EXPECT_EQ(b->reply, reply("B"));
 
     peer_.queueReply("A", PeerReply::json(reply("A")).held());

@@ -111,7 +111,7 @@ void UdpSocketManager::Run() {
 
 UdpSocketWrapper::UdpSocketWrapper(std::shared_ptr<UdpSocketManager> manager, void* object,
                                    IncomingSocketCallback callback, bool ipv6)
-    : manager_(std::move(manager)), object_(object), callback_(callback), ipv6_(ipv6) {
+    : manager_(std::move(manager)), object_(object), callback_(callback) {
     fd_ = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd_ >= 0) {
         int on = 1;

@@ -74,7 +74,6 @@ private:
     std::shared_ptr<UdpSocketManager> manager_;
     void* object_;
     IncomingSocketCallback callback_;
-    bool ipv6_;
     int fd_ = -1;
     std::atomic<bool> receiving_{false};
 };

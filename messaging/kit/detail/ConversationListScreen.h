@@ -89,7 +89,7 @@ public:
     void viewDidAppear(bool animated) override;
     void configureNavigationBar() override;
     // The left bar button: back when the screen was pushed.
-    virtual void leftBarButtonItemPressed();
+    void leftBarButtonItemPressed() override;
 
 protected:
     virtual std::string cellIdentifier() const = 0;
