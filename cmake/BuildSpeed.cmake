@@ -74,20 +74,21 @@ function(zorvo_use_pch target kind)
 endfunction()
 
 # Batches (unity builds): the test command's builds, sanitized and made whole
-# from nothing, compile each target's sources eight to a translation unit, so
-# the standard, GoogleTest and JSON templates every file uses are
-# instantiated once per batch, not once per file; that halves their cold
-# build. It also means the files of one target share one scope: helpers in
+# from nothing, compile each target's sources sixteen to a translation unit,
+# so our headers are parsed and the standard, GoogleTest and JSON templates
+# every file uses are instantiated once per batch, not once per file; that
+# halves their cold build (sixteen costs about 4% less processor time than
+# eight). It also means the files of one target share one scope: helpers in
 # anonymous namespaces need names of their own within the target, and a
 # file-scope `using namespace` reaches the files after it in the batch.
 # Touching one file recompiles its batch. A build that wants file-by-file
 # rebuilds configures with -DZORVO_UNITY=OFF. The application's own build
 # (run.sh, scripts/build-app.sh) asks for batches too; the benchmarks are not
 # batched.
-option(ZORVO_UNITY "Compile each target's sources in batches of eight" ${zorvo_test_build})
+option(ZORVO_UNITY "Compile each target's sources in batches of sixteen" ${zorvo_test_build})
 if(ZORVO_UNITY)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
   # A fixture in an anonymous namespace is, to the compiler, a type from an
   # included file once its source is part of a batch.
   add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)

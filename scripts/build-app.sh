@@ -4,7 +4,7 @@
 # false -Warray-bounds/-Wstringop-overflow in the standard library's inlined
 # string code at -O2 when it comes from one). ./run.sh builds with it and
 # ./test.sh (CI) builds with it too, so CI always builds exactly what the run
-# command builds. Each target's sources compile in batches of eight (as in the
+# command builds. Each target's sources compile in batches of sixteen (as in the
 # test builds, cmake/BuildSpeed.cmake): a cold build, a new user's first
 # ./run.sh and every CI run, takes about half the processor time it takes
 # file by file; touching one file recompiles its batch. Debug information is line

@@ -6,9 +6,9 @@
 # GUARDED_BY and their functions REQUIRES/EXCLUDES (platform/ThreadSafety.h);
 # a guarded member touched without its lock, or a function called without
 # the lock it requires, fails here. Only a syntax check: nothing is built.
-# A library's sources are checked in batches of eight, the batches of the
-# unity build (cmake/BuildSpeed.cmake), so shared headers are read once per
-# batch; the batches run in parallel.
+# A library's sources are checked in batches of eight, as the unity build
+# compiles them in batches (cmake/BuildSpeed.cmake), so shared headers are
+# read once per batch; the batches run in parallel.
 #
 #   scripts/thread-safety.sh            checks the libraries listed below
 #   scripts/thread-safety.sh FILE...    checks these files, one by one

@@ -4,72 +4,64 @@
 
 #include "velk4ios/Trace.h"
 
-namespace {
-
-void into(const char* name) {
-    Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "%s into", name);
-}
-
-}  // namespace
-
 DeviceControl::DeviceControl(VoEHardware* hardware, VoEVolumeControl* volume, VoEAudioProcessing* processing,
                              ViECapture* capture, ViERender* render)
     : hardware_(hardware), volume_(volume), processing_(processing), capture_(capture), render_(render) {}
 
 int DeviceControl::GetMicDeviceNum(int& count) {
-    into("GetMicDeviceNum");
+    Trace::Into("GetMicDeviceNum");
     if (!hardware_ || hardware_->GetNumOfRecordingDevices(count) != 0) count = 0;
     return 0;
 }
 
 int DeviceControl::GetMicDevice(int index, char name[128], char id[128]) {
-    into("GetMicDevice");
+    Trace::Into("GetMicDevice");
     return hardware_ && hardware_->GetRecordingDeviceName(index, name, id) == 0 ? 0 : -1;
 }
 
 int DeviceControl::SetMicDevice(int index) {
-    into("SetMicDevice");
+    Trace::Into("SetMicDevice");
     if (!hardware_ || hardware_->SetRecordingDevice(index, kStereoBoth) != 0) return -1;
     micDevice_ = index;
     return 0;
 }
 
 int DeviceControl::GetSpeakerDeviceNum(int& count) {
-    into("GetSpeakerDeviceNum");
+    Trace::Into("GetSpeakerDeviceNum");
     if (!hardware_ || hardware_->GetNumOfPlayoutDevices(count) != 0) count = 0;
     return 0;
 }
 
 int DeviceControl::GetSpeakerDevice(int index, char name[128], char id[128]) {
-    into("GetSpeakerDevice");
+    Trace::Into("GetSpeakerDevice");
     return hardware_ && hardware_->GetPlayoutDeviceName(index, name, id) == 0 ? 0 : -1;
 }
 
 int DeviceControl::SetSpeakerDevice(int index) {
-    into("SetSpeakerDevice");
+    Trace::Into("SetSpeakerDevice");
     if (!hardware_ || hardware_->SetPlayoutDevice(index) != 0) return -1;
     speakerDevice_ = index;
     return 0;
 }
 
 int DeviceControl::SetMicVolume(unsigned int volume) {
-    into("SetMicVolume");
+    Trace::Into("SetMicVolume");
     return volume_ && volume_->SetMicVolume(volume) == 0 ? 0 : -1;
 }
 
 int DeviceControl::GetMicVolume(unsigned int& volume) {
-    into("GetMicVolume");
+    Trace::Into("GetMicVolume");
     return volume_ && volume_->GetMicVolume(volume) == 0 ? 0 : -1;
 }
 
 int DeviceControl::SetSpeakerVolume(unsigned int volume) {
-    into("SetSpeakerVolume");
+    Trace::Into("SetSpeakerVolume");
     if (volume_) volume_->SetSpeakerVolume(volume);
     return 0;
 }
 
 int DeviceControl::GetSpeakerVolume(unsigned int& volume) {
-    into("GetSpeakerVolume");
+    Trace::Into("GetSpeakerVolume");
     return volume_ && volume_->GetSpeakerVolume(volume) == 0 ? 0 : -1;
 }
 

@@ -44,6 +44,10 @@ public:
 class Trace {
 public:
     static void Add(int level, int module, int id, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    // The media layer's debug lines "<name> into" and "<name> out", written
+    // as an operation starts and as it ends.
+    static void Into(const char* name) { Add(kTraceDebug, kTraceVoice, kTraceId, "%s into", name); }
+    static void Out(const char* name) { Add(kTraceDebug, kTraceVoice, kTraceId, "%s out", name); }
 
     static void SetLevelFilter(int filter);
     static int LevelFilter();

@@ -39,14 +39,6 @@ const char* banner() {
     return text;
 }
 
-void into(const char* name) {
-    Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "%s into", name);
-}
-
-void out(const char* name) {
-    Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "%s out", name);
-}
-
 }  // namespace
 
 IMediaSession* VELK_CurrentSessionForTesting() {
@@ -102,7 +94,7 @@ std::int32_t VELK_Engine_Init(const VELK_InitParam* param) {
 
 std::int32_t VELK_Engine_Uninit(void) {
     std::lock_guard lock(apiMutex());
-    into("VELK_Engine_Uninit");
+    Trace::Into("VELK_Engine_Uninit");
     if (!gSession) return 0;
     Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "%s destroy media session", "avlib_fini_internal");
     if (gSession->initialized()) gSession->Destroy();
@@ -112,103 +104,103 @@ std::int32_t VELK_Engine_Uninit(void) {
 
 std::int32_t VELK_Audio_SetMute(int mute) {
     std::lock_guard lock(apiMutex());
-    into("VELK_Audio_SetMute");
+    Trace::Into("VELK_Audio_SetMute");
     return gSession ? gSession->SetMute(mute) : -1;
 }
 
 std::int32_t VELK_Audio_SetLoudspeakerStatus(int on) {
     std::lock_guard lock(apiMutex());
-    into("VELK_Audio_SetLoudspeakerStatus");
+    Trace::Into("VELK_Audio_SetLoudspeakerStatus");
     return gSession ? gSession->SetLoudspeakerStatus(on) : -1;
 }
 
 std::int32_t VELK_Audio_CreateLocal(int sessionId) {
     std::lock_guard lock(apiMutex());
     const char* name = "VELK_Audio_CreateLocal";
-    into(name);
+    Trace::Into(name);
     if (!gSession) return -1;
     Trace::Add(kTraceDebug, kTraceVoice, kTraceId, "create local audio %d , %s", sessionId, name);
     if (gSession->CreateLocalAudioChannel(sessionId, 0, 1) == -1) return -1;
-    out(name);
+    Trace::Out(name);
     return 0;
 }
 
 std::int32_t VELK_Audio_CreateRemote(int sessionId) {
     std::lock_guard lock(apiMutex());
     const char* name = "VELK_Audio_CreateRemote";
-    into(name);
+    Trace::Into(name);
     if (!gSession) return -1;
     if (gSession->CreateRemoteAudioChannel(sessionId, 0, 1) == -1) return -1;
-    out(name);
+    Trace::Out(name);
     return 0;
 }
 
 std::int32_t VELK_Audio_DeleteLocal(int sessionId) {
     std::lock_guard lock(apiMutex());
     const char* name = "VELK_Audio_DeleteLocal";
-    into(name);
+    Trace::Into(name);
     if (!gSession) return -1;
     if (gSession->DeleteLocalAudioChannel(sessionId) == -1) {
         Trace::Add(kTraceError, kTraceVoice, kTraceId, "%s delete local audio session_id(%d) fail", name, sessionId);
         return -1;
     }
-    out(name);
+    Trace::Out(name);
     return 0;
 }
 
 std::int32_t VELK_Audio_DeleteRemote(int sessionId) {
     std::lock_guard lock(apiMutex());
     const char* name = "VELK_Audio_DeleteRemote";
-    into(name);
+    Trace::Into(name);
     if (!gSession) return -1;
     if (gSession->DeleteRemoteAudioChannel(sessionId) == -1) {
         Trace::Add(kTraceError, kTraceVoice, kTraceId, "%s delete remote audio session_id(%d) fail", name, sessionId);
         return -1;
     }
-    out(name);
+    Trace::Out(name);
     return 0;
 }
 
 std::int32_t VELK_Audio_StartSendLocal(int sessionId) {
     std::lock_guard lock(apiMutex());
-    into("VELK_Audio_StartSendLocal");
+    Trace::Into("VELK_Audio_StartSendLocal");
     if (!gSession) return -1;
     int result = gSession->StartSendLocalAudio(sessionId);
-    if (result == 0) out("VELK_Audio_StartSendLocal");
+    if (result == 0) Trace::Out("VELK_Audio_StartSendLocal");
     return result;
 }
 
 std::int32_t VELK_Audio_StopSendLocal(int sessionId) {
     std::lock_guard lock(apiMutex());
-    into("VELK_Audio_StopSendLocal");
+    Trace::Into("VELK_Audio_StopSendLocal");
     if (!gSession) return -1;
     int result = gSession->StopSendLocalAudio(sessionId);
-    if (result == 0) out("VELK_Audio_StopSendLocal");
+    if (result == 0) Trace::Out("VELK_Audio_StopSendLocal");
     return result;
 }
 
 std::int32_t VELK_Audio_StartRecvRemote(int sessionId) {
     std::lock_guard lock(apiMutex());
-    into("VELK_Audio_StartRecvRemote");
+    Trace::Into("VELK_Audio_StartRecvRemote");
     if (!gSession) return -1;
     int result = gSession->StartRecvRemoteAudio(sessionId);
-    if (result == 0) out("VELK_Audio_StartRecvRemote");
+    if (result == 0) Trace::Out("VELK_Audio_StartRecvRemote");
     return result;
 }
 
 std::int32_t VELK_Audio_StopRecvRemote(int sessionId) {
     std::lock_guard lock(apiMutex());
-    into("VELK_Audio_StopRecvRemote");
+    Trace::Into("VELK_Audio_StopRecvRemote");
     if (!gSession) return -1;
     int result = gSession->StopRecvRemoteAudio(sessionId);
-    if (result == 0) out("VELK_Audio_StopRecvRemote");
+    if (result == 0) Trace::Out("VELK_Audio_StopRecvRemote");
     return result;
 }
 
 std::int32_t VELK_Transport_Start(const char* localIP, std::uint16_t localPort, const char* remoteIP,
                                   std::uint16_t remotePort, VELK_NoDataCallback noData, const std::uint8_t* credKey) {
     std::lock_guard lock(apiMutex());
-    into("VELK_Transport_Start");
+    Trace::Into("VELK_Transport_Start");
     if (!gSession) return -1;
     if (gTransportMode == 2 || gTransportMode == 3) {
         Trace::Add(kTraceError, kTraceTransport, kTraceId,
@@ -237,7 +229,7 @@ std::int32_t VELK_Transport_Datagrams(std::uint64_t* accepted, std::uint64_t* re
 
 std::int32_t VELK_Audio_SetSendCodec(int codecIndex) {
     std::lock_guard lock(apiMutex());
-    into("VELK_Audio_SetSendCodec");
+    Trace::Into("VELK_Audio_SetSendCodec");
     return gSession ? gSession->SetSendCodec(codecIndex) : -1;
 }
 

@@ -13,13 +13,11 @@
 #include "protocol-stack/tksdk/TokaloClient.h"
 
 using tkdetail::imState;
+using tkdetail::optText;
 
 namespace {
 std::string text(const char* t) {
     return t ? std::string(t) : std::string();
-}
-std::optional<std::string> optText(const char* t) {
-    return t ? std::optional<std::string>(t) : std::nullopt;
 }
 }  // namespace
 

@@ -291,6 +291,11 @@ private:
 // ---- Shared by the send paths ---------------------------------------------------------
 
 namespace tkdetail {
+// A text the core hands the listeners, absent when the core gives none.
+inline std::optional<std::string> optText(const char* t) {
+    return t ? std::optional<std::string>(t) : std::nullopt;
+}
+
 // The body and object name of a content: the object name when the content's
 // class has one; the body when the content gives one, or an empty body for the
 // contents that have none by design (status, handshake, suspend).

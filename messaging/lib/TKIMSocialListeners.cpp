@@ -6,10 +6,9 @@
 
 using tkdetail::imState;
 
+using tkdetail::optText;
+
 namespace {
-std::optional<std::string> optText(const char* t) {
-    return t ? std::optional<std::string>(t) : std::nullopt;
-}
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     SplitString(text, out, "\n");
