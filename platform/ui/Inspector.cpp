@@ -448,7 +448,7 @@ ScreenDescription Inspector::describeScreen() const {
             return;
         }
         if (auto web = std::dynamic_pointer_cast<WebView>(v)) {
-            auto page = htmlToText(web->pageHTML(), web->currentURL());
+            const HtmlText& page = web->pageText();
             std::size_t link = 0;
             for (std::size_t line = 0; line < page.lines.size(); ++line) {
                 add(ScreenItem::Kind::Label, page.lines[line], v);
