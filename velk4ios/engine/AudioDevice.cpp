@@ -72,6 +72,8 @@ void SyntheticAudioDevice::SetEcho(double gain, int delayMs) {
 void SyntheticAudioDevice::Record10ms(std::int16_t* samples) {
     std::lock_guard lock(mutex_);
     int n = rate_ / 100;
+    // The oldest sample played that is still kept (nothing is played while recording).
+    const std::uint64_t playedFrom = playedTotal_ - played_.size();
     for (int i = 0; i < n; ++i) {
         double v = 0;
         if (toneHz_ > 0) {
@@ -86,15 +88,14 @@ void SyntheticAudioDevice::Record10ms(std::int16_t* samples) {
         }
         // The echo of the sample played echoDelay_ samples ago, while kept.
         std::uint64_t at = recordedTotal_;
-        std::uint64_t playedFrom = playedTotal_ - played_.size();
         if (echoGain_ > 0 && at >= echoDelay_ && at - echoDelay_ >= playedFrom && at - echoDelay_ < playedTotal_) {
             v += echoGain_ * played_[static_cast<std::size_t>(at - echoDelay_ - playedFrom)];
         }
         v = std::clamp(v, -32768.0, 32767.0);
         samples[i] = static_cast<std::int16_t>(std::lround(v));
-        recorded_.push_back(samples[i]);
         ++recordedTotal_;
     }
+    recorded_.insert(recorded_.end(), samples, samples + n);
     Trim();
 }
 
@@ -165,16 +166,27 @@ WavFileAudioDevice::~WavFileAudioDevice() {
 
 void WavFileAudioDevice::Record10ms(std::int16_t* samples) {
     std::lock_guard lock(mutex_);
-    int n = rate_ / 100;
-    for (int i = 0; i < n; ++i) {
-        if (toneHz_ > 0) {
+    const auto n = static_cast<std::size_t>(rate_ / 100);
+    if (toneHz_ > 0) {
+        for (std::size_t i = 0; i < n; ++i) {
             double t = static_cast<double>(toneSamples_++ % static_cast<std::uint64_t>(rate_)) / rate_;
             samples[i] =
                 static_cast<std::int16_t>(std::lround(toneAmplitude_ * std::sin(2 * std::numbers::pi * toneHz_ * t)));
-            continue;
         }
+        return;
+    }
+    // The file's samples a run at a time, from its start again when it loops,
+    // then silence.
+    for (std::size_t i = 0; i < n;) {
         if (position_ >= input_.size() && loop_ && !input_.empty()) position_ = 0;
-        samples[i] = position_ < input_.size() ? input_[position_++] : 0;
+        if (position_ >= input_.size()) {
+            std::fill(samples + i, samples + n, std::int16_t{0});
+            break;
+        }
+        std::size_t run = std::min(n - i, input_.size() - position_);
+        std::copy_n(input_.begin() + static_cast<std::ptrdiff_t>(position_), run, samples + i);
+        position_ += run;
+        i += run;
     }
 }
 
