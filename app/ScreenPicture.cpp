@@ -612,7 +612,7 @@ public:
         } else if (auto* web = dynamic_cast<WebView*>(&v)) {
             Font f = Font::system(14);
             std::vector<std::string> ls;
-            for (auto& para : htmlToText(web->pageHTML(), web->currentURL()).lines)
+            for (auto& para : web->pageText().lines)
                 for (auto& l : layoutLines(para, f, std::max(0.0, b.width() - 16))) ls.push_back(l);
             lines(ls, f, Rect(8, 8, b.width() - 16, b.height()), TextAlignment::Left, Color::black(), false);
         }

@@ -279,7 +279,6 @@ void TerminalFrontEnd::number(ScreenDescription& d) {
     };
     std::unordered_map<std::string, Bucket> sameItem, sameText;
     sameItem.reserve(known.size());
-    sameText.reserve(known.size());
     std::vector<std::size_t> recentRows;  // rows the last listing showed
     for (std::size_t k = 0; k < known.size(); ++k) {
         const auto& r = known[k];
@@ -287,9 +286,21 @@ void TerminalFrontEnd::number(ScreenDescription& d) {
         auto table = r.table.lock();
         bool alive = r.kind == ScreenItem::Kind::Prompt || (r.kind == ScreenItem::Kind::Row ? table : view);
         if (alive) sameItem[itemKey(r.kind, view.get(), table.get(), r.answerable, r.text, r.url)].slots.push_back(k);
-        sameText[key(r.kind, nullptr, r.text, {})].slots.push_back(k);
         if (r.kind == ScreenItem::Kind::Row && r.shown == previous && previous > 0) recentRows.push_back(k);
     }
+    // The items by text alone, made when an item is not found as itself
+    // (a screen listed again unchanged never needs them).
+    const std::size_t knownBefore = known.size();
+    bool byTextMade = false;
+    auto byText = [&]() -> std::unordered_map<std::string, Bucket>& {
+        if (!byTextMade) {
+            byTextMade = true;
+            sameText.reserve(knownBefore);
+            for (std::size_t k = 0; k < knownBefore; ++k)
+                sameText[key(known[k].kind, nullptr, known[k].text, {})].slots.push_back(k);
+        }
+        return sameText;
+    };
     std::vector<bool> used(known.size(), false);
     auto take = [&](Bucket* bucket) -> Remembered* {
         if (!bucket) return nullptr;
@@ -356,7 +367,7 @@ void TerminalFrontEnd::number(ScreenDescription& d) {
         return &known[found];
     };
     for (auto* item : unmatched) {
-        Remembered* slot = take(find(sameText, key(item->kind, nullptr, item->text, {})));
+        Remembered* slot = take(find(byText(), key(item->kind, nullptr, item->text, {})));
         if (!slot && item->kind == ScreenItem::Kind::Row) slot = changedRow(*item);
         if (!slot) {
             known.push_back({});

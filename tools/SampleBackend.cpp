@@ -113,8 +113,14 @@ bool SampleBackend::start(int port) {
         for (auto& [type, reply] : jObject(sample_, "replies").items()) peer_.setReply(type, PeerReply::json(reply));
         for (auto& [path, page] : jObject(sample_, "pages").items())
             peer_.servePage("/portalis/" + path, platform::asString(page), "text/html; charset=utf-8");
+        // Each picture is drawn when first asked for: a back end starts at once.
         for (auto& [path, colour] : jObject(sample_, "pictures").items())
-            peer_.servePage("/portalis/" + path, samplePictureJpeg(path, platform::asString(colour)), "image/jpeg");
+            peer_.servePageMadeWhenAsked(
+                "/portalis/" + path,
+                [path = std::string(path), colour = platform::asString(colour)] {
+                    return samplePictureJpeg(path, colour);
+                },
+                "image/jpeg");
         // Further sample families, each with its own account and login reply
         // (the kindergarten family of school-kindergarten.json).
         for (const auto& family : jArray(sample_, "families")) {

@@ -187,8 +187,8 @@ std::shared_ptr<platform::Image> drawSamplePicture(const std::string& path, cons
 }
 
 std::string samplePictureJpeg(const std::string& path, const std::string& colour) {
-    // Drawing and encoding the sample's pictures is most of a back end's
-    // start; a process that starts several (the tests) draws each once.
+    // Drawing and encoding a picture is costly; a process that starts several
+    // back ends (the tests) draws each once.
     static std::mutex mutex;
     static std::map<std::pair<std::string, std::string>, std::string> drawn;
     const auto key = std::make_pair(path, colour);

@@ -1,6 +1,6 @@
-// The pictures the sample back end serves: small drawings made at start, so
-// that a new user sees banners, photos, goods and posts as a parent would
-// rather than grey placeholders. What is drawn follows the picture's path
+// The pictures the sample back end serves: small drawings made when first
+// asked for, so that a new user sees banners, photos, goods and posts as a
+// parent would rather than grey placeholders. What is drawn follows the picture's path
 // in the sample ("upload/head/…" a portrait, "upload/banner/…" and a
 // class's cover "upload/class/…" a banner,
 // "upload/shop/…" goods, "upload/logo/…" a badge, anything else a small

@@ -448,7 +448,10 @@ ScreenDescription Inspector::describeScreen() const {
             return;
         }
         if (auto web = std::dynamic_pointer_cast<WebView>(v)) {
-            auto page = htmlToText(web->pageHTML(), web->currentURL());
+            const HtmlText& page = web->pageText();
+            // Room for the page's items at once (a page may hold many).
+            const std::size_t needed = d.items.size() + page.lines.size() + page.links.size() + 1;
+            if (needed > d.items.capacity()) d.items.reserve(std::max(needed, 2 * d.items.capacity()));
             std::size_t link = 0;
             for (std::size_t line = 0; line < page.lines.size(); ++line) {
                 add(ScreenItem::Kind::Label, page.lines[line], v);

@@ -101,12 +101,18 @@ void WebView::commit(const Entry& entry, bool newEntry, std::string html, std::s
     }
     url_ = entry.url;
     html_ = std::move(html);
+    text_.reset();
     mimeType_ = std::move(mime);
     fromCache_ = fromCache;
     scripts_.clear();
     loading_ = false;
     auto self = std::static_pointer_cast<WebView>(shared_from_this());
     if (auto d = delegate.lock()) d->webViewDidFinishLoad(*self);
+}
+
+const HtmlText& WebView::pageText() const {
+    if (!text_) text_ = htmlToText(html_, url_);
+    return *text_;
 }
 
 std::string WebView::visibleText() const {

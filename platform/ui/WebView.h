@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HtmlText.h"
 #include "platform/URLLoading.h"
 #include "platform/ui/View.h"
 
@@ -64,6 +65,9 @@ public:
     // The address of the page shown ("" for HTML without a base, or before any load).
     const std::string& currentURL() const { return url_; }
     const std::string& pageHTML() const { return html_; }
+    // The page's readable lines and links (htmlToText), parsed once per page
+    // shown: whatever lists or draws the page reads it without parsing again.
+    const HtmlText& pageText() const;
     const std::string& pageMIMEType() const { return mimeType_; }
     // The page came from the shared cache rather than the network.
     bool pageFromCache() const { return fromCache_; }
@@ -89,6 +93,7 @@ private:
     std::vector<Entry> history_;
     int index_ = -1;
     std::string url_, html_, mimeType_;
+    mutable std::optional<HtmlText> text_;  // pageText(), until the next page
     bool fromCache_ = false;
     bool loading_ = false;
     std::vector<std::string> scripts_;

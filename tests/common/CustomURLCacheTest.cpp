@@ -37,6 +37,9 @@ public:
             res.status = it->second.status;
             res.set_content(it->second.body, it->second.type);
         });
+        // One request per connection: stopping never waits out an idle
+        // kept-alive connection (five seconds a test).
+        server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::yield();

@@ -123,20 +123,29 @@ bool AppServerPeer::start(int port, const std::string& host) {
                                    const httplib::ContentReader& reader) { handlePost(req, res, reader); });
     }
     server_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard<std::mutex> g(mutex_);
-        ++pageHits_[req.path];
-        auto it = pages_.find(req.path);
-        if (it == pages_.end()) {
-            for (auto& [prefix, page] : prefixes_)
-                if (req.path.rfind(prefix, 0) == 0) {
-                    res.set_content(*page.first, page.second.c_str());
-                    return;
-                }
-            res.status = 404;
-            res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html; charset=utf-8");
-            return;
+        std::shared_ptr<MadePage> made;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            ++pageHits_[req.path];
+            if (auto it = pages_.find(req.path); it != pages_.end()) {
+                res.set_content(it->second.first, it->second.second.c_str());
+                return;
+            }
+            if (auto it = madePages_.find(req.path); it != madePages_.end()) {
+                made = it->second;
+            } else {
+                for (auto& [prefix, page] : prefixes_)
+                    if (req.path.rfind(prefix, 0) == 0) {
+                        res.set_content(*page.first, page.second.c_str());
+                        return;
+                    }
+                res.status = 404;
+                res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html; charset=utf-8");
+                return;
+            }
         }
-        res.set_content(it->second.first, it->second.second.c_str());
+        std::call_once(made->made, [&] { made->body = made->make(); });
+        res.set_content(made->body, made->mimeType.c_str());
     });
     // SO_REUSEADDR only: a port another process listens on (a leftover back
     // end) is refused, never shared (httplib's default adds SO_REUSEPORT).
@@ -217,7 +226,18 @@ void AppServerPeer::servePrefix(const std::string& prefix, std::shared_ptr<const
 
 void AppServerPeer::servePage(const std::string& path, std::string body, std::string mimeType) {
     std::lock_guard<std::mutex> g(mutex_);
+    madePages_.erase(path);
     pages_[path] = {std::move(body), std::move(mimeType)};
+}
+
+void AppServerPeer::servePageMadeWhenAsked(const std::string& path, std::function<std::string()> make,
+                                           std::string mimeType) {
+    auto page = std::make_shared<MadePage>();
+    page->make = std::move(make);
+    page->mimeType = std::move(mimeType);
+    std::lock_guard<std::mutex> g(mutex_);
+    pages_.erase(path);
+    madePages_[path] = std::move(page);
 }
 
 void AppServerPeer::release() {

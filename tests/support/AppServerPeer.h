@@ -116,6 +116,10 @@ public:
     void setDefaultReply(PeerReply reply);
     // GET `path` answers `body` with `mimeType` (Range requests honoured).
     void servePage(const std::string& path, std::string body, std::string mimeType);
+    // The same, with a body that `make` makes at the first GET of `path`
+    // (once, outside the peer's lock): a page costly to make costs nothing
+    // until it is asked for.
+    void servePageMadeWhenAsked(const std::string& path, std::function<std::string()> make, std::string mimeType);
     // How many GETs of `path` have arrived (pages and prefixes alike).
     std::size_t pageHits(const std::string& path) const;
     // GET of any path under `prefix` with no page of its own answers `body`
@@ -159,6 +163,12 @@ private:
     std::map<std::string, Handler> handlers_;
     PeerReply default_;
     std::map<std::string, std::pair<std::string, std::string>> pages_;  // path -> (body, MIME type)
+    struct MadePage {
+        std::once_flag made;
+        std::function<std::string()> make;
+        std::string body, mimeType;
+    };
+    std::map<std::string, std::shared_ptr<MadePage>> madePages_;
     std::map<std::string, std::pair<std::shared_ptr<const std::string>, std::string>> prefixes_;
     std::map<std::string, std::size_t> pageHits_;
     std::size_t held_ = 0;

@@ -71,30 +71,48 @@ void SyntheticAudioDevice::SetEcho(double gain, int delayMs) {
 
 void SyntheticAudioDevice::Record10ms(std::int16_t* samples) {
     std::lock_guard lock(mutex_);
-    int n = rate_ / 100;
-    for (int i = 0; i < n; ++i) {
+    const int n = rate_ / 100;
+    const auto count = static_cast<std::size_t>(n);
+    // The echo of each sample: what was played echoDelay_ samples before
+    // it, while kept (nothing is played while recording), else silence.
+    std::vector<std::int16_t> echo(count, 0);
+    if (echoGain_ > 0) {
+        const auto first = static_cast<std::int64_t>(recordedTotal_);
+        const auto delay = static_cast<std::int64_t>(echoDelay_);
+        const auto playedFrom = static_cast<std::int64_t>(playedTotal_ - played_.size());
+        const std::int64_t from = std::max<std::int64_t>(0, playedFrom + delay - first);
+        const std::int64_t to = std::min<std::int64_t>(n, static_cast<std::int64_t>(playedTotal_) + delay - first);
+        if (from < to) {
+            auto source = played_.begin() + (first + from - delay - playedFrom);
+            std::copy(source, source + (to - from), echo.begin() + from);
+        }
+    }
+    // The samples from locals only: a member read per sample is costly in
+    // the sanitized builds.
+    const double rate = rate_, toneHz = toneHz_, toneAmplitude = toneAmplitude_, echoGain = echoGain_;
+    const std::int64_t toneEnd = toneEnd_;
+    std::int64_t toneSamples = toneSamples_;
+    const std::vector<std::int16_t>& input = input_;
+    std::size_t position = position_;
+    const bool loop = loop_;
+    for (std::size_t i = 0; i < count; ++i) {
         double v = 0;
-        if (toneHz_ > 0) {
-            if (toneEnd_ < 0 || toneSamples_ < toneEnd_) {
-                v = toneAmplitude_ *
-                    std::sin(2 * std::numbers::pi * toneHz_ * static_cast<double>(toneSamples_) / rate_);
-            }
-            ++toneSamples_;
-        } else if (position_ < input_.size()) {
-            v = input_[position_++];
-            if (loop_ && position_ == input_.size()) position_ = 0;
+        if (toneHz > 0) {
+            if (toneEnd < 0 || toneSamples < toneEnd)
+                v = toneAmplitude * std::sin(2 * std::numbers::pi * toneHz * static_cast<double>(toneSamples) / rate);
+            ++toneSamples;
+        } else if (position < input.size()) {
+            v = input[position++];
+            if (loop && position == input.size()) position = 0;
         }
-        // The echo of the sample played echoDelay_ samples ago, while kept.
-        std::uint64_t at = recordedTotal_;
-        std::uint64_t playedFrom = playedTotal_ - played_.size();
-        if (echoGain_ > 0 && at >= echoDelay_ && at - echoDelay_ >= playedFrom && at - echoDelay_ < playedTotal_) {
-            v += echoGain_ * played_[static_cast<std::size_t>(at - echoDelay_ - playedFrom)];
-        }
+        if (echoGain > 0) v += echoGain * echo[i];
         v = std::clamp(v, -32768.0, 32767.0);
         samples[i] = static_cast<std::int16_t>(std::lround(v));
-        recorded_.push_back(samples[i]);
-        ++recordedTotal_;
     }
+    toneSamples_ = toneSamples;
+    position_ = position;
+    recordedTotal_ += count;
+    recorded_.insert(recorded_.end(), samples, samples + n);
     Trim();
 }
 
@@ -165,16 +183,27 @@ WavFileAudioDevice::~WavFileAudioDevice() {
 
 void WavFileAudioDevice::Record10ms(std::int16_t* samples) {
     std::lock_guard lock(mutex_);
-    int n = rate_ / 100;
-    for (int i = 0; i < n; ++i) {
-        if (toneHz_ > 0) {
+    const auto n = static_cast<std::size_t>(rate_ / 100);
+    if (toneHz_ > 0) {
+        for (std::size_t i = 0; i < n; ++i) {
             double t = static_cast<double>(toneSamples_++ % static_cast<std::uint64_t>(rate_)) / rate_;
             samples[i] =
                 static_cast<std::int16_t>(std::lround(toneAmplitude_ * std::sin(2 * std::numbers::pi * toneHz_ * t)));
-            continue;
         }
+        return;
+    }
+    // The file's samples a run at a time, from its start again when it loops,
+    // then silence.
+    for (std::size_t i = 0; i < n;) {
         if (position_ >= input_.size() && loop_ && !input_.empty()) position_ = 0;
-        samples[i] = position_ < input_.size() ? input_[position_++] : 0;
+        if (position_ >= input_.size()) {
+            std::fill(samples + i, samples + n, std::int16_t{0});
+            break;
+        }
+        std::size_t run = std::min(n - i, input_.size() - position_);
+        std::copy_n(input_.begin() + static_cast<std::ptrdiff_t>(position_), run, samples + i);
+        position_ += run;
+        i += run;
     }
 }
 
