@@ -5,7 +5,6 @@
 #include "protocol-stack/tksdk/CoreUtils.h"
 
 using tkdetail::imState;
-
 using tkdetail::optText;
 
 namespace {
