@@ -778,6 +778,10 @@ TEST(TerminalFrontEndAtATerminal, ChineseIsTypedEditedAndRecalled) {
     // "tap 帮助", the cursor one character left, 帮 deleted, 求 typed: "tap 求助".
     typeKeys("tap 帮助\x1b[D\x7f求\r");
     EXPECT_TRUE(waitFor("! nothing shows \"求助\"")) << seen;
+    // As a person does, the next keys wait for the prompt: keys typed before
+    // the line editor takes the terminal again are the terminal's to echo
+    // (an arrow shows as "^[[A") and never reach the history.
+    EXPECT_TRUE(seen.find("> ", seen.rfind("! nothing shows")) != std::string::npos || waitFor("> ")) << seen;
     // The line again from the history, its last character deleted, 援 typed.
     typeKeys("\x1b[A\x7f援\r");
     EXPECT_TRUE(waitFor("! nothing shows \"求援\"")) << seen;
