@@ -862,6 +862,11 @@ std::string ScreenPicture::writePng(const std::string& path) const {
         cairo_save(cr);
         cairo_translate(cr, -w->frame().x(), -w->frame().y());
         p.view(*w);
+        // Windows above it (the floating music button) at their places.
+        for (Window* above : inspector_.windowsAbove()) {
+            above->layoutTree();
+            p.view(*above);
+        }
         cairo_restore(cr);
         if (MenuController::shared().isMenuVisible()) p.menu(MenuController::shared(), *w);
         for (auto& a : AlertBase::showing()) p.alert(*a, size);

@@ -101,6 +101,38 @@ std::string imageState(const std::string& name) {
     return it == states.end() ? std::string() : it->second;
 }
 
+// A button that takes the user back: "返回" with or without its arrow.
+bool isBackButtonText(const std::string& text) {
+    std::string t = text;
+    for (const std::string arrow : {"‹", "<"})
+        if (t.rfind(arrow, 0) == 0) t.erase(0, arrow.size());
+    while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+    return t == "返回";
+}
+
+// The field (or, for typing, a stand-in waiting for an answer) called
+// `what`: by what it shows, by its placeholder or by the label printed just
+// before it, whatever it holds, so a typed field can be corrected by the
+// name it had when empty. What it shows is looked at first.
+const ScreenItem* fieldNamed(const ScreenDescription& d, const std::string& what, bool prompts) {
+    auto isField = [&](const ScreenItem& item) {
+        return item.kind == ScreenItem::Kind::Field || (prompts && item.kind == ScreenItem::Kind::Prompt);
+    };
+    for (auto& item : d.items)
+        if (isField(item) &&
+            (item.text == what || item.text == "(" + what + ")" || (item.view && item.view->visibleText() == what)))
+            return &item;
+    for (auto& item : d.items) {
+        if (!isField(item) || !item.view) continue;
+        if (auto* f = dynamic_cast<TextField*>(item.view.get()); f && f->placeholder == what) return &item;
+        if (dynamic_cast<TextView*>(item.view.get()) && item.view->accessibilityLabel == what) return &item;
+    }
+    for (std::size_t i = 1; i < d.items.size(); ++i)
+        if (isField(d.items[i]) && d.items[i - 1].kind == ScreenItem::Kind::Label && d.items[i - 1].text == what)
+            return &d.items[i];
+    return nullptr;
+}
+
 // A positive item number, or 0 when `word` is not one.
 int itemNumber(const std::string& word) {
     if (word.empty() || word.size() > 6) return 0;
@@ -476,10 +508,7 @@ bool TerminalFrontEnd::typeInto(const std::string& what, const std::string& text
         target = d.item(n);
         if (!target) return absent("no item [" + what + "]");
     } else {
-        for (auto& item : d.items)
-            if ((item.kind == ScreenItem::Kind::Field || item.kind == ScreenItem::Kind::Prompt) &&
-                (item.text == what || item.text == "(" + what + ")" || (item.view && item.view->visibleText() == what)))
-                target = &item;
+        target = fieldNamed(d, what, true);
     }
     if (!target) return absent("no field \"" + what + "\"");
     if (target->kind == ScreenItem::Kind::Prompt) {
@@ -533,11 +562,8 @@ bool TerminalFrontEnd::clearField(const std::string& what, bool literal) {
     std::shared_ptr<View> field;
     if (int n = literal ? 0 : itemNumber(what)) {
         if (auto* item = d.item(n); item && item->kind == ScreenItem::Kind::Field) field = item->view;
-    } else {
-        for (auto& item : d.items)
-            if (item.kind == ScreenItem::Kind::Field &&
-                (item.view->visibleText() == what || item.text == what || item.text == "(" + what + ")"))
-                field = item.view;
+    } else if (auto* item = fieldNamed(d, what, false)) {
+        field = item->view;
     }
     if (!field) return absent("no field \"" + what + "\"");
     return clearText(field);
@@ -567,8 +593,13 @@ bool TerminalFrontEnd::goBack() {
     // A picker over the whole screen has no bar: back leaves it as its cancel would.
     if (auto* a = dynamic_cast<Answerable*>(inspector_.topScreen().get()); a && a->cancelAnswer()) return true;
     auto nav = inspector_.topNavigationController();
-    if (!nav) return fail("no navigation bar");
-    return Inspector::tapBack(*nav) || fail("there is nothing to go back to");
+    if (nav && Inspector::tapBack(*nav)) return true;
+    // A screen with a back button of its own (the help page, the forgotten
+    // password): back presses the one it shows.
+    for (auto& item : describe().items)
+        if (item.kind == ScreenItem::Kind::Button && item.enabled && isBackButtonText(item.text))
+            return Inspector::tap(item.view) || fail("the back button takes no tap");
+    return fail(nav ? "there is nothing to go back to" : "no navigation bar");
 }
 
 bool TerminalFrontEnd::pull(bool loadMore) {

@@ -93,6 +93,7 @@ void TKPictureMessageCell::cellReceiveNotification(const Notification& n) {
 
 void TKImageMessageCell::configWithMessage(const std::shared_ptr<TKMessage>& message) {
     TKMessageCell::configWithMessage(message);
+    bubbleBg->accessibilityLabel = "查看图片";
     if (!message) return;
     auto* image = dynamic_cast<TKImageMessage*>(message->content.get());
     auto thumbnail = image ? image->thumbnailImage : nullptr;
@@ -116,6 +117,7 @@ std::string TKImageMessageCell::contentPlaceholder() const {
 
 void TKLocationMessageCell::configWithMessage(const std::shared_ptr<TKMessage>& message) {
     TKMessageCell::configWithMessage(message);
+    bubbleBg->accessibilityLabel = "查看位置";
     if (!message) return;
     auto* location = dynamic_cast<TKLocationMessage*>(message->content.get());
     pictureView->contentMode = ContentMode::ScaleAspectFill;

@@ -54,6 +54,9 @@ TKMessageCell::TKMessageCell(bool isOwner, CellStyle style, std::string reuseIde
 
     portraitImageView = std::make_shared<ImageView>(TKKitUtility::imageNamed("default_portrait"));
     portraitImageView->contentMode = ContentMode::ScaleAspectFill;
+    // What a tap does, for readers (the terminal lists the portrait and the
+    // bubbles that act on a tap as items of their own).
+    portraitImageView->accessibilityLabel = "头像";
     bubbleBg = std::make_shared<ImageView>(Rect(0, 0, 59, 35));
     bubbleBg->contentMode = ContentMode::ScaleToFill;
     nicknameLabel = std::make_shared<Label>(Rect());

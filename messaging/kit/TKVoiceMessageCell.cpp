@@ -50,6 +50,7 @@ TKVoiceMessageCell::TKVoiceMessageCell(bool isOwner, CellStyle style, std::strin
     voiceDuraionLabel->backgroundColor = Color::clear();
     voiceUnreadTagView = std::make_shared<ImageView>(TKKitUtility::imageNamed("voice_unread"));
     voiceUnreadTagView->accessibilityLabel = "未听";
+    bubbleBg->accessibilityLabel = "播放语音";
     auto* self = this;
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/Clock.h"
 
@@ -16,7 +17,44 @@ std::uint32_t littleEndian(const std::string& d, std::size_t at, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(d[at + i]);
     return v;
 }
+std::uint64_t bigEndian(const std::string& d, std::size_t at, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(d[at + i]);
+    return v;
+}
+
+bool isWav(const std::string& d) {
+    return d.size() >= 44 && d.compare(0, 4, "RIFF") == 0 && d.compare(8, 4, "WAVE") == 0;
+}
 }  // namespace
+
+double cafDuration(const std::string& data) {
+    if (data.size() < 8 || data.compare(0, 4, "caff") != 0) return 0;
+    double rate = 0;
+    std::uint64_t bytesPerPacket = 0, framesPerPacket = 0;
+    std::size_t at = 8;
+    while (at + 12 <= data.size()) {
+        std::uint64_t size = bigEndian(data, at + 4, 8);
+        std::size_t body = at + 12;
+        std::size_t left = data.size() - body;
+        if (data.compare(at, 4, "desc") == 0 && size >= 32 && left >= 32) {
+            std::uint64_t bits = bigEndian(data, body, 8);
+            static_assert(sizeof rate == sizeof bits);
+            std::memcpy(&rate, &bits, sizeof rate);
+            if (data.compare(body + 8, 4, "lpcm") != 0) return 0;  // only linear PCM is played here
+            bytesPerPacket = bigEndian(data, body + 16, 4);
+            framesPerPacket = bigEndian(data, body + 20, 4);
+        } else if (data.compare(at, 4, "data") == 0) {
+            if (!(rate > 0 && rate < 1e6) || bytesPerPacket == 0 || framesPerPacket == 0 || left < 4) return 0;
+            // A size of all ones (still recording) or past the end: what is there.
+            std::uint64_t present = std::min<std::uint64_t>(size, left) - 4;  // less the edit count
+            return static_cast<double>(present / bytesPerPacket * framesPerPacket) / rate;
+        }
+        if (size > left) return 0;
+        at = body + static_cast<std::size_t>(size);
+    }
+    return 0;
+}
 
 double wavDuration(const std::string& data) {
     if (data.size() < 12 || data.compare(0, 4, "RIFF") != 0 || data.compare(8, 4, "WAVE") != 0) return 0;
@@ -41,8 +79,10 @@ double wavDuration(const std::string& data) {
 std::shared_ptr<AudioPlayer> AudioPlayer::withData(const std::string& data, bool* error) {
     auto player = std::make_shared<AudioPlayer>();
     player->data_ = data;
-    player->playable_ = data.size() >= 44 && data.compare(0, 4, "RIFF") == 0 && data.compare(8, 4, "WAVE") == 0;
-    player->duration_ = player->playable_ ? wavDuration(data) : 0;
+    // WAV, or CAF of linear PCM as the recorder writes it.
+    double caf = isWav(data) ? 0 : cafDuration(data);
+    player->playable_ = isWav(data) || caf > 0;
+    player->duration_ = isWav(data) ? wavDuration(data) : caf;
     if (error) *error = !player->playable_;
     return player;
 }

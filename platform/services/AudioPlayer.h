@@ -87,5 +87,8 @@ private:
 // The length in seconds of a WAV file's samples (data chunk bytes over the
 // format chunk's bytes per second); 0 when the chunks cannot be read.
 double wavDuration(const std::string& data);
+// The length in seconds of a CAF file of linear PCM (what the recorder
+// writes); 0 when it is not one or its chunks cannot be read.
+double cafDuration(const std::string& data);
 
 }  // namespace platform

@@ -242,6 +242,16 @@ Window* Inspector::window() const {
     return window_ ? window_ : Application::shared().keyWindow();
 }
 
+std::vector<Window*> Inspector::windowsAbove() const {
+    std::vector<Window*> out;
+    Window* w = window();
+    if (window_ || !w) return out;
+    for (Window* other : Application::shared().windows())
+        if (other != w && other->isShown() && other->windowLevel > w->windowLevel) out.push_back(other);
+    std::stable_sort(out.begin(), out.end(), [](Window* a, Window* b) { return a->windowLevel < b->windowLevel; });
+    return out;
+}
+
 std::vector<std::shared_ptr<View>> Inspector::visibleViews() const {
     std::vector<std::shared_ptr<View>> out;
     Window* w = window();
@@ -406,10 +416,11 @@ ScreenDescription Inspector::describeScreen() const {
         add(ScreenItem::Kind::Prompt, std::move(text), v)->answerable = a;
     };
     // `clip`: the part of the window not cut off by a clipping ancestor.
+    Window* current = w;
     std::function<void(const std::shared_ptr<View>&, bool, Rect)> visit = [&](const std::shared_ptr<View>& v,
                                                                               bool inCell, Rect clip) {
         if (!shows(*v)) return;
-        Rect r = v->convertRect(v->bounds(), w);  // through every transform
+        Rect r = v->convertRect(v->bounds(), current);  // through every transform
         bool onScreen = r.width() <= 0 || r.height() <= 0
                             ? r.x() >= clip.x() && r.x() <= clip.maxX() && r.y() >= clip.y() && r.y() <= clip.maxY()
                             : r.x() < clip.maxX() && r.maxX() > clip.x() && r.y() < clip.maxY() && r.maxY() > clip.y();
@@ -533,6 +544,11 @@ ScreenDescription Inspector::describeScreen() const {
         children(inCell);
     };
     visit(w->shared_from_this(), false, w->bounds());
+    for (Window* above : windowsAbove()) {
+        above->layoutTree();
+        current = above;
+        visit(above->shared_from_this(), false, above->bounds());
+    }
     for (auto* a : Answerable::waiting()) addPrompt(a, nullptr, {});
     return d;
 }

@@ -77,6 +77,10 @@ public:
     explicit Inspector(Window* window = nullptr) : window_(window) {}
 
     Window* window() const;
+    // The shown windows above the key window (a floating button has one of
+    // its own), lowest level first. Only when the key window is worked: a
+    // test's own window stands alone.
+    std::vector<Window*> windowsAbove() const;
 
     // Names a picture a user would understand ("mk_back.png" -> "‹ 返回");
     // "" when it has no name. Used for controls that show no text.

@@ -719,6 +719,67 @@ TEST_F(TerminalFrontEndTest, BackOnTheFirstScreenSaysThereIsNothingToGoBackTo) {
     EXPECT_EQ(nav_->presentedViewController(), nullptr);
 }
 
+// A screen without a navigation bar that draws its own 返回 (the help
+// page, the forgotten password): back presses it. A field is found by its
+// placeholder or the label before it whatever it holds, so a typed number
+// can be corrected by the name it was typed by.
+TEST_F(TerminalFrontEndTest, BackPressesAScreensOwnBackButtonAndFieldsKeepTheirNames) {
+    struct Page : ViewController {
+        void viewDidLoad() override {
+            auto label = make<Label>(Rect(10, 10, 80, 20));
+            label->text = "手机号";
+            view()->addSubview(label);
+            phone = make<TextField>(Rect(90, 10, 200, 30));
+            phone->placeholder = "请输入手机号";
+            view()->addSubview(phone);
+            auto back = make<Button>(Rect(10, 60, 80, 44));
+            back->setTitle("返回");
+            back->addAction([this](Control&) { ++backs; }, TouchUpInside);
+            view()->addSubview(back);
+        }
+        std::shared_ptr<TextField> phone;
+        int backs = 0;
+    };
+    auto page = std::make_shared<Page>();
+    window_->setRootViewController(page);
+    ui.run();
+
+    EXPECT_TRUE(fe_.execute("type 请输入手机号 13800138001"));
+    EXPECT_TRUE(fe_.execute("type 请输入手机号 13800138000")) << out_.str();
+    EXPECT_EQ(page->phone->text, "13800138000");
+    EXPECT_TRUE(fe_.execute("type 手机号 13900139000")) << out_.str();
+    EXPECT_EQ(page->phone->text, "13900139000");
+    EXPECT_TRUE(fe_.execute("clear 手机号"));
+    EXPECT_EQ(page->phone->text, "");
+    EXPECT_FALSE(fe_.execute("type 密码 1"));
+
+    out_.str("");
+    EXPECT_TRUE(fe_.execute("back")) << out_.str();
+    EXPECT_EQ(page->backs, 1);
+}
+
+// A window above the screen's (the floating music button has its own) is
+// listed after the screen's items and takes taps; the drawing shows it.
+TEST_F(TerminalFrontEndTest, AWindowAboveTheScreenIsListedAndTapped) {
+    window_->makeKeyAndVisible();
+    auto above = std::make_shared<Window>(Rect(0, 80, 60, 60));
+    above->windowLevel = 3000;
+    auto button = std::make_shared<Button>(Rect(0, 0, 60, 60));
+    button->setTitle("背景音乐");
+    int taps = 0;
+    button->addAction([&](Control&) { ++taps; }, TouchUpInside);
+    above->addSubview(button);
+    above->setHidden(false);
+
+    std::string screen = fe_.screenText();
+    EXPECT_NE(screen.find("[3] <背景音乐>\n"), std::string::npos) << screen;
+    EXPECT_TRUE(fe_.execute("tap 背景音乐"));
+    EXPECT_EQ(taps, 1);
+    above->setHidden(true);
+    screen = fe_.screenText();
+    EXPECT_EQ(screen.find("背景音乐"), std::string::npos) << screen;
+}
+
 // The application at a real terminal, as a user types: through a
 // pseudo-terminal, in a locale that says nothing of UTF-8 (as a bare
 // environment is), Chinese is typed, edited with the cursor keys and the

@@ -194,6 +194,34 @@ TEST_F(ChatServicesTest, PlayerPositionAndEndFollowTheClock) {
     EXPECT_TRUE(error);
 }
 
+// What the recorder wrote plays back (a voice message one sent oneself),
+// for as long as it was recorded; a CAF of another format or cut inside its
+// description does not.
+TEST_F(ChatServicesTest, PlayerPlaysTheRecordersCaf) {
+    auto recorder = AudioRecorder::withURL(path("mine.caf"), {}, nullptr);
+    ASSERT_TRUE(recorder->record());
+    advance(2);
+    recorder->stop();
+    std::string caf = readFile(path("mine.caf"));
+    bool error = true;
+    auto player = AudioPlayer::withData(caf, &error);
+    EXPECT_FALSE(error);
+    EXPECT_NEAR(player->duration(), 2.0, 1e-6);
+    ASSERT_TRUE(player->play());
+    advance(1.9);
+    EXPECT_TRUE(player->isPlaying());
+    advance(0.2);
+    EXPECT_FALSE(player->isPlaying());
+
+    std::string aac = caf;
+    aac.replace(8 + 12 + 8, 4, "aac ");
+    std::string cut = caf.substr(0, 30);
+    for (const std::string& bad : {aac, cut}) {
+        AudioPlayer::withData(bad, &error);
+        EXPECT_TRUE(error);
+    }
+}
+
 // A looping player starts again at its end: a set number of times, or
 // without end until stopped (the ring of a call).
 TEST_F(ChatServicesTest, APlayerLoopsItsSoundTheGivenNumberOfTimesOrWithoutEnd) {
