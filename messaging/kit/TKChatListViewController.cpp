@@ -213,11 +213,26 @@ void TKChatListViewController::onReceivedMessageNotification(const std::shared_p
         openVoipViewWithMessage(message);
         return;
     }
-    if (left != 0) return;
-    guardedOnMain<TKChatListViewController>([](TKChatListViewController& s) {
-        s.refreshMessageList();
-        if (s.currentGroupListView) s.currentGroupListView->refreshGroupList();
+    using List = TKChatListViewController;
+    if (left != 0) {
+        // A batch reloads at its last message; a long one (thousands pulled
+        // after days away, delivered paced) also shows what is stored so far,
+        // once a second while it lasts, so no conversation waits for its end.
+        guardedOnMain<List>([](List& s) {
+            if (!s.batchRefresh_.pending())
+                s.batchRefresh_ = platform::callAfter(kBatchRefreshSeconds, s.guarded(&List::refreshLists));
+        })();
+        return;
+    }
+    guardedOnMain<List>([](List& s) {
+        s.batchRefresh_.cancel();
+        s.refreshLists();
     })();
+}
+
+void TKChatListViewController::refreshLists() {
+    refreshMessageList();
+    if (currentGroupListView) currentGroupListView->refreshGroupList();
 }
 
 void TKChatListViewController::openVoipViewWithMessage(const std::shared_ptr<TKMessage>& message) {

@@ -24,6 +24,7 @@
 #include "messaging/kit/detail/ConversationListScreen.h"
 #include "messaging/lib/TKMessage.h"
 #include "messaging/lib/TKUserInfo.h"
+#include "platform/RunLoop.h"
 
 class TKGroupListViewController;
 
@@ -65,6 +66,16 @@ public:
     void openVoipViewWithMessage(const std::shared_ptr<TKMessage>& message);
     void configureNavigationBar() override;
 
+    // How long a batch of received messages (a pull of missed messages,
+    // delivered one by one) may run before the list shows what is stored so
+    // far; the batch's last message refreshes it at once.
+    static constexpr double kBatchRefreshSeconds = 1.0;
+
 protected:
     std::string cellIdentifier() const override { return "com.tokalo.imkit.chatlist.cell"; }
+
+private:
+    // Main thread: the refresh due while a batch is still arriving.
+    platform::DelayedCall batchRefresh_;
+    void refreshLists();
 };

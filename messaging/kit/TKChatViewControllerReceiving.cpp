@@ -92,17 +92,20 @@ void TKChatViewController::onReceivedMessage(const std::shared_ptr<TKMessage>& m
         return;
     }
     if (!conversionDataSource) return;
+    // Whether the list follows the new message is judged as it stood.
+    const bool follow = currentBottomBarStatus != 0 || isAtTheBottomOfTableView();
+    const std::size_t before = conversionDataSource->chatCellRepository.size();
     conversionDataSource->addMessage(message);
     applyRemovedMemberTest(*message);
     ringIfFreshCall(message);
     // No read mark per received message (it visits the whole conversation in
     // the store): the chat is marked read when it appears and when it leaves.
-    if (currentBottomBarStatus != 0 || isAtTheBottomOfTableView()) {
-        if (conversionDataSource->chatCellRepository.empty()) return;
-        reloadAndScrollToBottom();
-    } else {
-        chatListTableView->reloadData();
-    }
+    // The new row is laid out alone, whatever the rows above it: a message
+    // costs the same at the tenth row as at the ten-thousandth.
+    const std::size_t rows = conversionDataSource->chatCellRepository.size();
+    if (rows > before) chatListTableView->insertRows({IndexPath{0, static_cast<int>(before)}}, RowAnimation::None);
+    if (follow && rows > 0)
+        chatListTableView->scrollToRow(IndexPath{0, static_cast<int>(rows) - 1}, ScrollPosition::Bottom, false);
 }
 
 void TKChatViewController::showUnreadMessageCountOnNavigation() {
@@ -151,10 +154,7 @@ void TKChatViewController::deleteMessage() {
     if (dynamic_cast<TKVoiceMessage*>(message->content.get()))
         NotificationCenter::defaultCenter().post(tkchat::kStopPlaying);
     TKIMClient::sharedTKIMClient().deleteMessages({message->messageId});
-    auto& messages = conversionDataSource->chatDataRepository;
-    auto& cells = conversionDataSource->chatCellRepository;
-    std::erase(messages, message);
-    std::erase(cells, cell);
+    conversionDataSource->removeMessage(message);
     chatListTableView->reloadData();
 }
 

@@ -93,11 +93,12 @@ void TKConversionDataSource::scrollToRowIfValid(int row, ScrollPosition position
 }
 
 void TKConversionDataSource::addMessage(const std::shared_ptr<TKMessage>& message) {
-    if (!message || indexOfMessage(message->messageId) >= 0) return;
+    if (!message || listed_.count(message->messageId)) return;
     auto cell = cellForMessage(message);
     if (!cell) return;
     chatDataRepository.push_back(message);
     chatCellRepository.push_back(cell);
+    ++listed_[message->messageId];
 }
 
 void TKConversionDataSource::pushOldMessage(const std::shared_ptr<TKMessage>& message) {
@@ -105,10 +106,12 @@ void TKConversionDataSource::pushOldMessage(const std::shared_ptr<TKMessage>& me
     if (!cell) return;
     chatDataRepository.insert(chatDataRepository.begin(), message);
     chatCellRepository.insert(chatCellRepository.begin(), cell);
+    ++listed_[message->messageId];
 }
 
 bool TKConversionDataSource::removeAt(std::size_t index) {
     if (index >= chatDataRepository.size()) return false;
+    unlist(chatDataRepository[index]->messageId);
     chatDataRepository.erase(chatDataRepository.begin() + static_cast<std::ptrdiff_t>(index));
     chatCellRepository.erase(chatCellRepository.begin() + static_cast<std::ptrdiff_t>(index));
     return true;
@@ -120,7 +123,18 @@ std::int64_t TKConversionDataSource::indexOfMessage(std::int64_t messageId) cons
     return -1;
 }
 
+bool TKConversionDataSource::removeMessage(const std::shared_ptr<TKMessage>& message) {
+    auto at = std::find(chatDataRepository.begin(), chatDataRepository.end(), message);
+    return at != chatDataRepository.end() && removeAt(static_cast<std::size_t>(at - chatDataRepository.begin()));
+}
+
+void TKConversionDataSource::unlist(std::int64_t messageId) {
+    auto it = listed_.find(messageId);
+    if (it != listed_.end() && --it->second <= 0) listed_.erase(it);
+}
+
 void TKConversionDataSource::removeAll() {
+    listed_.clear();
     chatDataRepository.clear();
     chatCellRepository.clear();
     oldestReadId_ = -1;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "messaging/kit/TKMessageCell.h"
@@ -45,6 +46,8 @@ public:
     void pushOldMessage(const std::shared_ptr<TKMessage>& message);
     // Removes the message (and its cell) listed at `index`; false when out of range.
     bool removeAt(std::size_t index);
+    // Removes `message` (and its cell) where it is listed; false when it is not.
+    bool removeMessage(const std::shared_ptr<TKMessage>& message);
     // The index of the message with `messageId`, or -1.
     std::int64_t indexOfMessage(std::int64_t messageId) const;
     void removeAll();
@@ -65,6 +68,11 @@ private:
     void scrollToRowIfValid(int row, platform::ScrollPosition position);
     // Records the oldest message of a page read from the store.
     void noteOldestRead(const std::vector<std::shared_ptr<TKMessage>>* page);
+    // How often each message id is listed: a new message is checked against
+    // it at once, however long the conversation has grown while open. Kept
+    // by the operations above; the repositories are changed only through them.
+    std::unordered_map<std::int64_t, int> listed_;
+    void unlist(std::int64_t messageId);
     bool isLoading_ = false;
     // The oldest message read from the store, shown or not (-1: none yet).
     std::int64_t oldestReadId_ = -1;

@@ -234,9 +234,20 @@ void TableView::updateVisibleCells() {
     if (ds && bounds().height() > 0) {
         for (int s = 0; s < numberOfSections(); ++s) {
             auto& sec = sections_[static_cast<std::size_t>(s)];
-            for (std::size_t r = 0; r < sec.rowY.size(); ++r)
-                if (sec.rowY[r] < bottom && sec.rowY[r] + sec.rowHeight[r] > top)
-                    wanted.insert({s, static_cast<int>(r)});
+            // Rows lie one after the other: the first in view is found by
+            // halving, so a long table costs no more than a short one.
+            std::size_t r = 0, end = sec.rowY.size();
+            for (std::size_t count = end; count > 0;) {
+                std::size_t half = count / 2, mid = r + half;
+                if (sec.rowY[mid] + sec.rowHeight[mid] <= top) {
+                    r = mid + 1;
+                    count -= half + 1;
+                } else {
+                    count = half;
+                }
+            }
+            for (; r < end && sec.rowY[r] < bottom; ++r)
+                if (sec.rowY[r] + sec.rowHeight[r] > top) wanted.insert({s, static_cast<int>(r)});
         }
     }
     for (auto it = visible_.begin(); it != visible_.end();) {
@@ -348,11 +359,64 @@ void TableView::reloadSections(const std::vector<int>&, RowAnimation animation) 
     if (animation != RowAnimation::None) View::animate(0.3, nullptr);
 }
 
-void TableView::insertRows(const std::vector<IndexPath>&, RowAnimation animation) {
+void TableView::insertRows(const std::vector<IndexPath>& rows, RowAnimation animation) {
+    platform::assertMainThread("TableView::insertRows");
     Point offset = contentOffset();
-    reloadData();
+    if (!appendRows(rows)) reloadData();
     setContentOffset(offset);
     if (animation != RowAnimation::None) View::animate(0.3, nullptr);
+}
+
+bool TableView::appendRows(const std::vector<IndexPath>& rows) {
+    auto ds = dataSource.lock();
+    if (!loaded_ || rows.empty() || !ds || std::max(0, ds->numberOfSections(*this)) != numberOfSections()) return false;
+    // Only rows added at the ends of their sections, each once, and nothing
+    // else changed.
+    std::map<int, std::set<int>> added;
+    for (auto& ip : rows) {
+        if (ip.section < 0 || ip.section >= numberOfSections()) return false;
+        added[ip.section].insert(ip.row);
+    }
+    for (auto& [s, inserted] : added) {
+        int have = numberOfRows(s), now = std::max(0, ds->numberOfRows(*this, s));
+        if (now != have + static_cast<int>(inserted.size()) || *inserted.begin() != have ||
+            *inserted.rbegin() != now - 1)
+            return false;
+    }
+    std::shared_ptr<TableViewDelegate> d = tableDelegate();
+    if (!d) d = std::make_shared<DefaultTableDelegate>();
+    const double width = bounds().width();
+    double shift = 0;
+    for (int s = added.begin()->first; s < numberOfSections(); ++s) {
+        auto& sec = sections_[static_cast<std::size_t>(s)];
+        if (shift != 0) {
+            // A later section moves down whole; its cells are placed again.
+            sec.headerY += shift;
+            if (sec.header) sec.header->setFrame(Rect(0, sec.headerY, width, sec.headerHeight));
+            for (auto& y : sec.rowY) y += shift;
+            for (auto it = visible_.lower_bound({s, 0}); it != visible_.end() && it->first.section == s; ++it)
+                it->second->setFrame(rectForRow(it->first));
+        }
+        auto more = added.find(s);
+        double y = sec.rowY.empty() ? sec.headerY + sec.headerHeight : sec.rowY.back() + sec.rowHeight.back();
+        if (more != added.end()) {
+            for (int r : more->second) {
+                double h = sane(d->heightForRow(*this, {s, r}));
+                sec.rowY.push_back(y);
+                sec.rowHeight.push_back(h);
+                y += h;
+                shift += h;
+            }
+        }
+        if (sec.footer) sec.footer->setFrame(Rect(0, y, width, sec.footerHeight));
+    }
+    if (footerView_) {
+        Rect f = footerView_->frame();
+        footerView_->setFrame(Rect(0, f.y() + shift, width, f.height()));
+    }
+    contentSize = {contentSize.width, contentSize.height + shift};
+    updateVisibleCells();
+    return true;
 }
 
 void TableView::deleteRows(const std::vector<IndexPath>& rows, RowAnimation animation) {

@@ -159,7 +159,10 @@ public:
     void reloadData();
     void reloadRows(const std::vector<IndexPath>& rows, RowAnimation animation);
     void reloadSections(const std::vector<int>& sections, RowAnimation animation);
-    // The data source has already changed; the table follows it.
+    // The data source has already changed; the table follows it. Rows added
+    // at the ends of their sections (a new message under a chat) are laid
+    // out alone, the rows above keeping their places and cells: the cost is
+    // the rows added, not the rows held. Anything else reloads.
     void insertRows(const std::vector<IndexPath>& rows, RowAnimation animation);
     void deleteRows(const std::vector<IndexPath>& rows, RowAnimation animation);
 
@@ -209,6 +212,9 @@ private:
         std::shared_ptr<View> header, footer;
     };
     void computeLayout();
+    // insertRows' fast way: false (nothing done) unless every row is added at
+    // the end of its section and the data source agrees.
+    bool appendRows(const std::vector<IndexPath>& rows);
     void updateVisibleCells();
     bool validIndex(IndexPath ip) const;
     void recycle(const std::shared_ptr<TableViewCell>& cell);

@@ -868,6 +868,46 @@ TEST_F(ChatScreenTest, AMessageArrivingForTheOpenChatIsListedOthersOnlyCount) {
     EXPECT_EQ(chat->leftBtnBubbleTip->text, "1");
 }
 
+// A text received into an open chat adds its row alone: the rows in view
+// keep their cells (nothing is laid out or asked again), the list follows
+// to the new row while it sits at the bottom, and stays where the parent
+// scrolled to otherwise. A message listed already (delivered twice) adds no
+// row; one deleted and delivered again comes back.
+TEST_F(ChatScreenTest, ATextReceivedIntoTheOpenChatAddsItsRowAlone) {
+    auto chat = open();
+    auto& table = *chat->chatListTableView;
+    for (int i = 0; i < 20; ++i) tmtp_.deliverTo("alice", chatDownstreamText("bob", "第" + std::to_string(i) + "条"));
+    ASSERT_TRUE(tickMain([&] { return chat->messages().size() == 20; }));
+    ASSERT_TRUE(table.cellForRow({0, 19})) << "the list followed to the bottom";
+
+    auto shown = table.visibleCells();
+    const std::size_t requested = table.cellsRequested();
+    tmtp_.deliverTo("alice", chatDownstreamText("bob", "新的一条"));
+    ASSERT_TRUE(tickMain([&] { return chat->messages().size() == 21; }));
+    EXPECT_TRUE(table.cellForRow({0, 20})) << "the new row is in view";
+    EXPECT_EQ(table.cellsRequested() - requested, 1u) << "only the new row's cell was asked for";
+    for (auto& cell : shown)
+        if (auto ip = table.indexPathForCell(*cell)) EXPECT_EQ(table.cellForRow(*ip), cell);
+
+    // Scrolled up, the list stays where it is; the row is added below.
+    table.setContentOffset({0, 0});
+    tmtp_.deliverTo("alice", chatDownstreamText("bob", "看不到的一条"));
+    ASSERT_TRUE(tickMain([&] { return chat->messages().size() == 22; }));
+    EXPECT_EQ(table.contentOffset().y, 0);
+    EXPECT_EQ(table.numberOfRows(0), 22);
+
+    // Listed once, whatever is delivered again; a deleted message returns.
+    auto last = chat->messages().back();
+    chat->onReceivedMessage(last);
+    EXPECT_EQ(table.numberOfRows(0), 22);
+    auto& cells = chat->conversionDataSource->chatCellRepository;
+    ASSERT_TRUE(ui.longPress(cells.back()->bubbleBg));
+    ASSERT_TRUE(MenuController::shared().simulateTap("删除"));
+    EXPECT_EQ(chat->messages().size(), 21u);
+    chat->onReceivedMessage(last);
+    EXPECT_EQ(chat->messages().size(), 22u);
+}
+
 // Texts received into the open chat are listed without a read mark each
 // (the marks visit the whole conversation in the store); the chat is marked
 // read when it appears and when it leaves. What the parent sees stays the

@@ -181,6 +181,40 @@ TEST_F(ConversationListTest, AReceivedBatchReloadsOnceAtItsLastMessageAndOpening
     EXPECT_EQ(TKIM::sharedTKIM()->getTotalUnreadCount(), 0);
 }
 
+// A long batch (thousands of missed messages pulled and delivered one by
+// one for many seconds) shows as it is stored: a conversation that came in
+// early in the batch is listed within a second, not only when the batch
+// ends; the refreshes are at most one a second, and the last message still
+// refreshes at once.
+TEST_F(ConversationListTest, AConversationPulledEarlyInALongBatchIsListedWithinASecond) {
+    connectWith({message("bob", 1, "", "m1")});
+    auto list = std::make_shared<TKChatListViewController>();
+    show(list);
+    auto& table = *list->conversationListView;
+    auto& client = TKIMClient::sharedTKIMClient();
+    auto deliver = [&](const std::string& from, const std::string& text, std::int64_t left) {
+        auto m = client.insertMessage(1, from, from, TKTextMessage::messageWithContent(text));
+        NotificationCenter::defaultCenter().post(TKDidReceiveMessageNotification, m, {{"left", left}});
+    };
+    deliver("carol", "早上好", 5000);
+    ui.run();
+    const std::size_t cells = table.cellsRequested();
+    for (std::int64_t left = 4999; left > 4990; --left) deliver("bob", "第" + std::to_string(left) + "条", left);
+    ui.run();
+    EXPECT_EQ(table.cellsRequested(), cells) << "nothing reloads before a second has passed";
+    ui.advance(TKChatListViewController::kBatchRefreshSeconds);
+    ASSERT_EQ(table.numberOfRows(0), 2) << "carol is listed while the batch goes on";
+    const std::size_t afterOne = table.cellsRequested();
+    EXPECT_GT(afterOne, cells);
+    ui.advance(5);
+    EXPECT_EQ(table.cellsRequested(), afterOne) << "no refresh is left waiting once shown";
+
+    deliver("bob", "最后一条", 0);
+    ui.run();
+    EXPECT_GT(table.cellsRequested(), afterOne) << "the batch's last message refreshes at once";
+    EXPECT_EQ(rowTexts(table).front().rfind("Bob Lee|最后一条|", 0), 0u) << rowTexts(table).front();
+}
+
 TEST_F(ConversationListTest, ConnectionStatusesMoveTheHeaderAndALoginElsewhereOffersToReconnect) {
     connectWith({message("bob", 1, "", "m1")});
     auto list = std::make_shared<TKChatListViewController>();

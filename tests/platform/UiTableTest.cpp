@@ -34,7 +34,11 @@ public:
         if (sections.size() < 2) return std::nullopt;
         return "Section " + std::to_string(s);
     }
-    double heightForRow(TableView&, IndexPath ip) override { return ip.row == 0 ? 60 : 44; }
+    double heightForRow(TableView&, IndexPath ip) override {
+        ++heightsAsked;
+        return ip.row == 0 ? 60 : 44;
+    }
+    int heightsAsked = 0;
     std::optional<IndexPath> willSelectRow(TableView&, IndexPath ip) override { return redirect ? redirect : ip; }
     void didSelectRow(TableView& t, IndexPath ip) override { selected.push_back(name(ip)); }
     void didDeselectRow(TableView&, IndexPath ip) override { deselected.push_back(name(ip)); }
@@ -122,6 +126,53 @@ TEST_F(UiTableTest, SectionsHeadersAndRowChanges) {
     EXPECT_FALSE(ui.sees("a"));
     EXPECT_EQ(table_->cellForRow({9, 9}), nullptr);
     EXPECT_EQ(table_->rectForRow({0, 7}), Rect());
+}
+
+// A row added at the end (a chat's new message) costs the same however many
+// rows the table holds: only its height is asked, the rows above keep their
+// places and cells, and what follows (a later section, the footer) moves down.
+TEST_F(UiTableTest, RowsAddedAtTheEndAreLaidOutAloneWhateverTheTableHolds) {
+    for (std::size_t held : {10u, 10000u}) {
+        rows_->sections = {{}, {"tail a", "tail b"}};
+        for (std::size_t i = 0; i < held; ++i) rows_->sections[0].push_back("row " + std::to_string(i));
+        auto footer = std::make_shared<View>(Rect(0, 0, 320, 30));
+        table_->setTableFooterView(footer);
+        table_->reloadData();
+        table_->setContentOffset({0, std::max(0.0, table_->contentSize.height - 440)});
+        const double height = table_->contentSize.height;
+        const Rect tailHeader = table_->rectForHeader(1), tailRow = table_->rectForRow({1, 1});
+        auto shownTail = table_->cellForRow({1, 1});
+        ASSERT_TRUE(shownTail);
+        const std::size_t requested = table_->cellsRequested();
+        rows_->heightsAsked = 0;
+
+        const int at = static_cast<int>(held);
+        rows_->sections[0].push_back("new");
+        table_->insertRows({{0, at}}, RowAnimation::None);
+        EXPECT_EQ(rows_->heightsAsked, 1) << held << " rows held";
+        EXPECT_EQ(table_->numberOfRows(0), at + 1);
+        EXPECT_EQ(table_->rectForRow({0, at}), Rect(0, table_->rectForRow({0, at - 1}).maxY(), 320, 44));
+        EXPECT_EQ(table_->contentSize.height, height + 44);
+        EXPECT_EQ(table_->rectForHeader(1), Rect(0, tailHeader.y() + 44, 320, tailHeader.height()));
+        EXPECT_EQ(table_->rectForRow({1, 1}), Rect(0, tailRow.y() + 44, 320, 44));
+        EXPECT_EQ(footer->frame().y(), height - 30 + 44);
+        // The tail's cell stayed and moved with its row; the new row shows.
+        EXPECT_EQ(table_->cellForRow({1, 1}), shownTail);
+        EXPECT_EQ(shownTail->frame(), table_->rectForRow({1, 1}));
+        EXPECT_LE(table_->cellsRequested() - requested, 1u);
+        EXPECT_TRUE(ui.sees("new"));
+
+        // Anything but an append (here a row in the middle) lays the table
+        // out again, and it ends as a reload would.
+        rows_->sections[0].insert(rows_->sections[0].begin() + 1, "middle");
+        table_->insertRows({{0, 1}}, RowAnimation::None);
+        EXPECT_EQ(table_->numberOfRows(0), at + 2);
+        EXPECT_EQ(table_->contentSize.height, height + 88);
+        EXPECT_EQ(table_->rectForRow({0, 2}), Rect(0, 22 + 60 + 44, 320, 44));
+        // A list told of rows it was not given is laid out again from its source.
+        table_->insertRows({{0, at + 5}}, RowAnimation::None);
+        EXPECT_EQ(table_->numberOfRows(0), at + 2);
+    }
 }
 
 TEST_F(UiTableTest, ADataSourceWithoutACellGetsAnEmptyRow) {
