@@ -328,6 +328,7 @@ void VoipSignal::StartCall(const std::string& appKey, const std::string& token, 
     {
         std::lock_guard lock(mutex_);
         localPort_ = localPort;
+        endSocket_.reset();  // a new call: the last one's "end" port goes back
     }
     CallParams p{appKey, token, userId, targetId, localPort, callback};
     Spawn(
@@ -341,6 +342,7 @@ void VoipSignal::AcceptCall(const std::string& appKey, const std::string& sessio
     {
         std::lock_guard lock(mutex_);
         localPort_ = localPort;
+        endSocket_.reset();
         voiceServerPort_ = remoteControlPort;
         relayPort_ = remotePort;
         relayAddress_ = remoteIP.substr(0, kMaxAddress);
