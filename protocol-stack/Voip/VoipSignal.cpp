@@ -180,15 +180,20 @@ namespace {
 // places a call's "end" by that port, so it must not be another socket's
 // while the call lasts. Port 0 takes a pair of the system's choice, another
 // one when the port 10 above is taken; a given port is taken with the one
-// 10 above or not at all. 0, or the failure's code with errno set.
-int BindPair(int port, std::shared_ptr<Socket>* call, std::shared_ptr<Socket>* end) {
+// 10 above or not at all. `offered` (tests) stands for the system's first
+// choice. 0, or the failure's code with errno set.
+int BindPair(int port, int offered, std::shared_ptr<Socket>* call, std::shared_ptr<Socket>* end) {
     // Refused choices stay bound while the next is tried, so the system
     // offers other ports.
     std::vector<std::shared_ptr<Socket>> refused;
     for (int attempt = 0; attempt < kPairAttempts; ++attempt) {
         auto first = std::make_shared<Socket>();
         if (!first->Open()) return kSocketFailed;
-        if (!first->Bind(port)) return kBindFailed;
+        const bool offeredNow = port == 0 && attempt == 0 && offered > 0;
+        if (!first->Bind(offeredNow ? offered : port)) {
+            if (offeredNow) continue;
+            return kBindFailed;
+        }
         auto second = std::make_shared<Socket>();
         if (!second->Open()) return kSocketFailed;
         int endPort = first->port() + kEndPortOffset;
@@ -283,6 +288,17 @@ void VoipSignal::ResetForTesting() {
     open_.reset();
     endSocket_.reset();
     failNextThread_ = false;
+    offeredPort_ = 0;
+}
+
+void VoipSignal::OfferPortForTesting(int port) {
+    std::lock_guard lock(mutex_);
+    offeredPort_ = port;
+}
+
+int VoipSignal::TakeOfferedPort() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(offeredPort_, 0);
 }
 
 void VoipSignal::FailNextThreadForTesting() {
@@ -457,7 +473,7 @@ void VoipSignal::CallThread(CallParams p, std::uint64_t job) {
     }
     platform::log("voip: create socket");
     std::shared_ptr<Socket> socket, endSocket;
-    if (int code = BindPair(p.localPort, &socket, &endSocket); code != 0) {
+    if (int code = BindPair(p.localPort, TakeOfferedPort(), &socket, &endSocket); code != 0) {
         int e = errno;
         report(p.callback, code, systemText(e));
         return;
@@ -541,7 +557,7 @@ void VoipSignal::ControlThread(ControlParams p, std::uint64_t job) {
     std::shared_ptr<Socket> socket;
     if (p.accept) {
         std::shared_ptr<Socket> endSocket;
-        if (int code = BindPair(p.localPort, &socket, &endSocket); code != 0) {
+        if (int code = BindPair(p.localPort, TakeOfferedPort(), &socket, &endSocket); code != 0) {
             int e = errno;
             report(p.callback, code, systemText(e));
             return;

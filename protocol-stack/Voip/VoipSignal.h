@@ -108,9 +108,11 @@ public:
     void CancelAll();
 
     // Test tooling: forgets the voice server found; makes the next worker
-    // thread fail to start.
+    // thread fail to start; has the next set-up or accept with port 0 take
+    // `port` as the system's first choice.
     void ResetForTesting();
     void FailNextThreadForTesting();
+    void OfferPortForTesting(int port);
 
 private:
     VoipSignal() = default;
@@ -131,12 +133,14 @@ private:
     void Track(std::uint64_t job, const std::shared_ptr<Socket>& socket, const std::string& what);
     // The socket is no longer the call's nor the job's (before it closes).
     void ClearOpen(std::uint64_t job, const std::shared_ptr<Socket>& socket);
+    int TakeOfferedPort();
 
     mutable std::mutex mutex_;
     std::condition_variable idle_;
     std::uint64_t nextJob_ = 0;
     std::map<std::uint64_t, Job> jobs_;  // the running workers
     bool failNextThread_ = false;
+    int offeredPort_ = 0;
     std::string navUrl_;
     // The call's signalling state.
     int localPort_ = 0;

@@ -385,6 +385,26 @@ TEST_F(VoipSignalTest, EndLeavesFromTheCallsPortPlusTenWhileAnotherSocketWantsIt
     EXPECT_EQ(ends[1].fromPort, callerPort + 10);
     EXPECT_EQ(ends[2].fromPort, calleePort + 10);
 
+    // When the system's choice has its + 10 taken, another pair is bound.
+    auto busyEnd = std::make_unique<testsupport::UdpPeer>();
+    for (int i = 0; i < 20 && !portIsFree(busyEnd->port() - 10); ++i)
+        busyEnd = std::make_unique<testsupport::UdpPeer>();
+    const int collides = busyEnd->port() - 10;
+    signal().OfferPortForTesting(collides);
+    auto moved = startCall();
+    ASSERT_TRUE(finished(moved));
+    EXPECT_TRUE(moved->data());
+    const int movedPort = signal().localPort();
+    EXPECT_NE(movedPort, collides);
+    EXPECT_EQ(relay_.signalRequests().back().fromPort, movedPort);
+    EXPECT_TRUE(portIsFree(collides));  // the refused choice is given back
+    auto movedEnd = std::make_shared<Result>();
+    signal().EndCall("key", "session-2", "bob", movedEnd);
+    ASSERT_TRUE(finished(movedEnd));
+    ASSERT_EQ(server_.requests().size(), 5u);  // call, end, end, call, end
+    EXPECT_EQ(server_.requests()[4].fromPort, movedPort + 10);
+    signal().WaitIdle();
+
     // A given port whose + 10 is taken is refused as a taken port is, before
     // anything is sent.
     auto taken = std::make_unique<testsupport::UdpPeer>();
@@ -392,5 +412,5 @@ TEST_F(VoipSignalTest, EndLeavesFromTheCallsPortPlusTenWhileAnotherSocketWantsIt
     auto refused = startCall(taken->port() - 10);
     ASSERT_TRUE(finished(refused));
     EXPECT_EQ(refused->code(), voip::kBindFailed);
-    EXPECT_EQ(server_.requests().size(), 3u);
+    EXPECT_EQ(server_.requests().size(), 5u);
 }
