@@ -356,7 +356,9 @@ TEST_F(VoipSignalTest, VoiceThatOvertakesTheRelaysStatusIsNoStatus) {
 // "end" leaves from the call's port + 10, where a relay that ties it to the
 // call places it: the pair is bound together at the set-up and the accept,
 // and the + 10 port stays the call's until its "end", so another socket
-// (here the test's, in other runs another program's) cannot take it meanwhile.
+// (here the test's, in other runs another program's) cannot take it
+// meanwhile. A choice of the system whose + 10 is taken gives way to
+// another pair; a given port whose + 10 is taken is refused.
 TEST_F(VoipSignalTest, EndLeavesFromTheCallsPortPlusTenWhileAnotherSocketWantsIt) {
     auto caller = startCall();
     ASSERT_TRUE(finished(caller));
