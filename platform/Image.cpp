@@ -138,8 +138,7 @@ struct JpegDecode {
 };
 
 JpegDecode& decodeOf(j_common_ptr common) {
-    // `info` is the first member: libjpeg hands its address back.
-    return *reinterpret_cast<JpegDecode*>(common);
+    return *static_cast<JpegDecode*>(common->client_data);
 }
 
 [[noreturn]] void giveUp(j_common_ptr common, JpegOutcome outcome) {
@@ -207,6 +206,9 @@ int reductionEighths(int w, int h, int tw, int th) {
 // destructible locals here: a jump from libjpeg returns to the setjmp.
 JpegOutcome runJpegDecode(JpegDecode& d, std::string_view bytes, int tw, int th) {
     if (setjmp(d.jump)) return d.outcome;
+    jpeg_create_decompress(&d.info);
+    d.progress.progress_monitor = watchJpegScans;
+    d.info.progress = &d.progress;
     jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char*>(bytes.data()),
                  static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return JpegOutcome::NotJpeg;
@@ -249,12 +251,9 @@ JpegOutcome decodeJpegBytes(std::string_view bytes, Size fit, std::shared_ptr<Im
         std::lock_guard<std::mutex> g(g_observerMutex);
         d.observer = g_scanObserver;
     }
-    jpeg_create_decompress(&d.info);
-    d.progress.progress_monitor = watchJpegScans;
-    d.info.progress = &d.progress;
-    // The target: the whole picture, or the least that covers `fit`; it is
-    // known once the header is read, so it is worked out from the header's
-    // size there (see runJpegDecode) as a covering fit here.
+    // Kept by jpeg_create_decompress, which runs after the setjmp.
+    d.info.client_data = &d;
+    // The target: the whole picture, or the least that covers `fit`.
     int tw = std::numeric_limits<int>::max(), th = std::numeric_limits<int>::max();
     if (auto size = Image::jpegPixelSize(bytes); size && fit.width >= 1 && fit.height >= 1) {
         auto [w, h] = *size;
@@ -265,7 +264,7 @@ JpegOutcome decodeJpegBytes(std::string_view bytes, Size fit, std::shared_ptr<Im
         }
     }
     const JpegOutcome outcome = runJpegDecode(d, bytes, tw, th);
-    jpeg_destroy_decompress(&d.info);
+    jpeg_destroy_decompress(&d.info);  // nothing to free when creating it failed
     if (outcome != JpegOutcome::Decoded) return outcome;
     const int w = static_cast<int>(d.info.image_width);
     tw = std::min(tw, static_cast<int>(d.info.image_width));
