@@ -105,15 +105,14 @@ CHANNEL_SRCS=(velk4ios/*.cpp velk4ios/detail/*.cpp velk4ios/engine/AudioCodecs.c
 # The voice conversion of the messaging library (opencore-amr decodes).
 AMR_SRCS=(messaging/lib/AmrDataConverter.cpp messaging/lib/detail/AmrFormat.cpp)
 # The content classes of the messaging library and the platform pieces they
-# use (JSON, JPEG images, the digests that key decoded thumbnails, the
-# reachability their helpers read).
+# use (JSON, JPEG images, the reachability their helpers read).
 CONTENT_SRCS=(messaging/lib/TKMessageContent.cpp messaging/lib/TKMessageMapper.cpp messaging/lib/TKTextMessage.cpp
               messaging/lib/TKImageMessage.cpp messaging/lib/TKVoiceMessage.cpp messaging/lib/TKLocationMessage.cpp
               messaging/lib/TKRichContentMessage.cpp messaging/lib/TKNotificationMessages.cpp
               messaging/lib/TKStatusMessages.cpp messaging/lib/TKVoipMessages.cpp messaging/lib/TKUtilities.cpp
               messaging/lib/TKReachability.cpp messaging/lib/detail/Base64.cpp messaging/lib/detail/ContentJson.cpp
               messaging/lib/detail/RecordJson.cpp
-              platform/Json.cpp platform/Dates.cpp platform/DeviceInfo.cpp platform/Reachability.cpp platform/Crypto.cpp
+              platform/Json.cpp platform/Dates.cpp platform/DeviceInfo.cpp platform/Reachability.cpp
               platform/Image.cpp platform/Dispatch.cpp platform/NotificationCenter.cpp platform/RunLoop.cpp)
 # The reply models of the application server and the platform's JSON parser
 # (its object is shared with the content objects).
@@ -192,7 +191,7 @@ for target in "${TARGETS[@]}"; do
     StoreFileFuzz) extra=("${STORE_FLAGS[@]}" "${store_objs[@]}" -lsqlite3) ;;
     MediaFrameFuzz | RelayHeaderFuzz | MultiHeaderFuzz) extra=("${media_objs[@]}") ;;
     AmrFuzz) extra=("${amr_objs[@]}" -lopencore-amrnb) ;;
-    ContentFuzz) extra=("${content_objs[@]}" "${amr_objs[@]}" -lturbojpeg -ljpeg -lcrypto -lopencore-amrnb) ;;
+    ContentFuzz) extra=("${content_objs[@]}" "${amr_objs[@]}" -lturbojpeg -ljpeg -lopencore-amrnb) ;;
     ReplyModelFuzz) extra=("${model_objs[@]}") ;;
     MediaChannelFuzz) extra=("${channel_objs[@]}" -lturbojpeg -ljpeg $(pkg-config --libs webrtc-audio-processing opus speexdsp)) ;;
     HtmlTextFuzz) extra=("${html_objs[@]}" -lgumbo) ;;
