@@ -6,6 +6,7 @@
 
 #include "platform/UserDefaults.h"
 #include "platform/services/CardPayment.h"
+#include "platform/ui/Inspector.h"
 #include "shop/PaymentNotices.h"
 #include "support/SignedInTest.h"
 
@@ -18,6 +19,19 @@ protected:
         platform::CardPayment::shared().reset();
         PaymentNotices::resetInFlight();
         platform::UserDefaults::standard().removeObjectForKey("PendingPaymentNotices");
+    }
+    // A finger on what shows `text`, then the main loop: false when nothing
+    // there takes the tap (an inactive button).
+    bool fingerOn(const std::string& text) {
+        auto target = platform::Inspector(ui.window()).tapTarget(text);
+        const bool taken = target && platform::Inspector::tap(target);
+        ui.run();
+        return taken;
+    }
+    bool fingerOn(const std::shared_ptr<platform::View>& view) {
+        const bool taken = platform::Inspector::tap(view);
+        ui.run();
+        return taken;
     }
     void TearDown() override {
         platform::CardPayment::shared().reset();
