@@ -24,6 +24,7 @@
 #include "shop/PaymentNotices.h"
 #include "shop/ServiceViewController.h"
 #include "support/AbsurdNumbers.h"
+#include "support/DamagedDatabase.h"
 #include "support/SignedInTest.h"
 #include "tests/shop/PaymentTest.h"
 
@@ -844,27 +845,47 @@ TEST_F(ShopScreensTest, AnAddressTheStoreRefusesIsSaidAndTheScreenStays) {
 namespace {
 
 // A damaged address store is set aside, kept, and a fresh one takes its
-// place: the picker saves and shows a new address.
+// place: the picker saves and shows a new address. Damaged as a whole (no
+// database) or only in the addresses' table pages.
 TEST_F(ShopScreensTest, ADamagedAddressStoreIsSetAsideAndAddressesAreSavedAgain) {
-    storeAddress();
     const std::string path = ZorvoDBClient::databasePath();
-    ASSERT_TRUE(platform::fs_util::writeFileAtomically(path, std::string(4096, 'x')));
-    auto picker = std::make_shared<AddressListController>();
-    showInStack(picker);
-    EXPECT_TRUE(picker->dataList.empty());
-    ui.tap("添加新地址");
-    auto add = topAs<AddNewAddressController>();
-    ASSERT_TRUE(add);
-    ui.typeInto(*add->nameTextField, "王芳");
-    ui.typeInto(*add->telTextField, "13900000000");
-    ui.typeInto(*add->addressTextView, "星星路 2 号");
-    ui.tapRightBarButton(*nav);
-    ui.settle();
-    EXPECT_NE(ui.hudText(), "保存失败");
-    EXPECT_EQ(top(), picker);
-    ASSERT_EQ(picker->dataList.size(), 1u);
-    EXPECT_TRUE(ui.sees("星星路 2 号"));
-    EXPECT_EQ(platform::fs_util::readFile(path + ".damaged"), std::string(4096, 'x'));
+    struct Case {
+        const char* name;
+        std::function<bool()> damage;
+    } cases[] = {
+        {"no database", [&] { return platform::fs_util::writeFileAtomically(path, std::string(4096, 'x')); }},
+        {"damaged table pages", [&] { return testsupport::damageTablePages(path, "contact_info"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 30; ++i) {
+            auto stored = std::make_shared<ContactManInfo>();
+            stored->objId = "00" + std::to_string(i);
+            stored->name = "收货人" + std::to_string(i);
+            stored->address = "阳光路 " + std::to_string(i) + " 号";
+            ASSERT_TRUE(AddressBook::save(stored));
+        }
+        ASSERT_TRUE(c.damage());
+        const auto damaged = platform::fs_util::readFile(path);
+        auto picker = std::make_shared<AddressListController>();
+        showInStack(picker);
+        EXPECT_TRUE(picker->dataList.empty());
+        ui.tap("添加新地址");
+        auto add = topAs<AddNewAddressController>();
+        ASSERT_TRUE(add);
+        ui.typeInto(*add->nameTextField, "王芳");
+        ui.typeInto(*add->telTextField, "13900000000");
+        ui.typeInto(*add->addressTextView, "星星路 2 号");
+        ui.tapRightBarButton(*nav);
+        ui.settle();
+        EXPECT_NE(ui.hudText(), "保存失败");
+        EXPECT_EQ(top(), picker);
+        ASSERT_EQ(picker->dataList.size(), 1u);
+        EXPECT_TRUE(ui.sees("星星路 2 号"));
+        EXPECT_EQ(platform::fs_util::readFile(path + ".damaged"), damaged);
+        platform::fs_util::removeAll(path + ".damaged");
+        ASSERT_TRUE(AddressBook::remove(picker->dataList.at(0)->objId.value_or("")));
+    }
 }
 
 }  // namespace
