@@ -276,8 +276,8 @@ TEST_F(FeeScreensTest, ARefusedFeeNoticeIsKeptAndShownOnTheFeeWhichTakesNoSecond
     openPayment(project("Y", "", "N"));
     ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE", 2));
     ui.settle();
-    EXPECT_TRUE(ui.sees("待确认"));
-    EXPECT_TRUE(ui.sees("缴费记录不存在\n如长时间未确认，请联系学校"));
+    EXPECT_TRUE(showsWhole("待确认"));
+    EXPECT_TRUE(showsWhole("缴费记录不存在\n如长时间未确认，请联系学校"));
     EXPECT_FALSE(ui.sees("同意缴费"));
     EXPECT_FALSE(fingerOn("待确认"));
     EXPECT_EQ(packets("PAYNOTICE"), (std::vector<std::string>{notice, notice}));
@@ -309,7 +309,7 @@ TEST_F(FeeScreensTest, ANoticeKeptWhenTheAppStoppedGoesOutWithTheServersNextAnsw
     ASSERT_TRUE(peer.waitForHeld(1));  // the list's answer sent it again
     EXPECT_EQ(packets("PAYNOTICE"), (std::vector<std::string>{notice, notice}));
     ui.settle();
-    EXPECT_TRUE(ui.sees("待确认"));
+    EXPECT_TRUE(showsWhole("待确认"));
     EXPECT_FALSE(ui.sees("待支付"));
     row["orderState"] = "P";
     row["stateDepict"] = "已缴费";

@@ -6,7 +6,9 @@
 
 #include "platform/UserDefaults.h"
 #include "platform/services/CardPayment.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Inspector.h"
+#include "platform/ui/Label.h"
 #include "shop/PaymentNotices.h"
 #include "support/SignedInTest.h"
 
@@ -32,6 +34,19 @@ protected:
         const bool taken = platform::Inspector::tap(view);
         ui.run();
         return taken;
+    }
+    // Whether a label shows `text` whole on the lines it lays out, none of
+    // them cut short with "…" (a text's own line breaks aside).
+    bool showsWhole(const std::string& text) {
+        auto view = ui.findText(text);
+        auto label = std::dynamic_pointer_cast<platform::Label>(view);
+        if (auto button = std::dynamic_pointer_cast<platform::Button>(view)) label = button->titleLabel();
+        if (!label) return false;
+        std::string shown, wanted;
+        for (const auto& line : label->displayedLines()) shown += line;
+        for (char c : text)
+            if (c != '\n') wanted += c;
+        return shown == wanted;
     }
     void TearDown() override {
         platform::CardPayment::shared().reset();

@@ -308,7 +308,7 @@ TEST_F(ShopScreensTest, ASuccessAfterGoingBackIsNoticedAndTheOrderAwaitsTheServe
     ui.advance(0.5);
     ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST"));
     ASSERT_TRUE(peer.waitForHeld(1));  // the list's answer sent the notice again
-    EXPECT_TRUE(ui.sees("待确认"));
+    EXPECT_TRUE(showsWhole("待确认"));
     EXPECT_FALSE(ui.sees("待付款"));
     peer.setReply(
         "FINDORDERDETAILS",
@@ -459,7 +459,7 @@ TEST_F(ShopScreensTest, ARefusedNoticeIsKeptShownOnItsOrderAndSentWhenTheOrderOp
     ui.advance(0.5);
     ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST"));
     ui.settle();
-    EXPECT_TRUE(ui.sees("待确认"));
+    EXPECT_TRUE(showsWhole("待确认"));
     EXPECT_FALSE(ui.sees("待付款"));
     EXPECT_EQ(packets("PAYORDERNOTICE").size(), 1u);
 
@@ -473,8 +473,8 @@ TEST_F(ShopScreensTest, ARefusedNoticeIsKeptShownOnItsOrderAndSentWhenTheOrderOp
     ui.settle();
     auto detail = topAs<OrderDetailViewController>();
     ASSERT_TRUE(detail);
-    EXPECT_TRUE(ui.sees("待确认"));
-    EXPECT_TRUE(ui.sees("缴费记录不存在\n如长时间未确认，请联系学校"));
+    EXPECT_TRUE(showsWhole("待确认"));
+    EXPECT_TRUE(showsWhole("缴费记录不存在\n如长时间未确认，请联系学校"));
     EXPECT_FALSE(ui.sees("支付"));
     EXPECT_FALSE(ui.sees("取消订单"));
     ui.tapBack(*nav);
