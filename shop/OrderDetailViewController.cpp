@@ -60,6 +60,7 @@ void OrderDetailViewController::initUI() {
         b->setBackgroundImage(Image::named("button_bg"));
         b->setTitle(text);
         b->setTitleColor(Color::whiteColor());
+        b->setTitleColor(Color::rgb(190, 190, 190), StateDisabled);  // while the order is paid
         b->addTarget(self<OrderDetailViewController>(), action, TouchUpInside);
         return b;
     };

@@ -79,6 +79,7 @@ void OrderViewController::viewDidLoad() {
     confirmButton->setBackgroundImage(Image::named("button_bg"));
     confirmButton->setTitle("确认");
     confirmButton->setTitleColor(Color::whiteColor());
+    confirmButton->setTitleColor(Color::rgb(190, 190, 190), StateDisabled);  // while an order is paid
     confirmButton->addTarget(self<OrderViewController>(), &OrderViewController::confirmBtnAction, TouchUpInside);
     root->addSubview(confirmButton);
     showTotal();
