@@ -57,9 +57,13 @@ void PaymentDetailViewController::viewDidLoad() {
     makeHUD("", root);
     PaymentNotices::resendPending();
     // Opening the fee sends its paid notice again, refused or not.
-    PaymentNotices::resendFee(proCode, stuCode,
-                              guarded<PaymentDetailViewController>(
-                                  [](PaymentDetailViewController& me, const PaymentNotices::Answer&) { me.reload(); }));
+    PaymentNotices::resendFee(
+        proCode, stuCode,
+        guarded<PaymentDetailViewController>([](PaymentDetailViewController& me, const PaymentNotices::Answer& answer) {
+            // Taken now: the fee is paid, whatever the project's reply said.
+            if (answer.outcome == PaymentNotices::Outcome::Accepted) me.paidHere_ = true;
+            me.reload();
+        }));
     showProgress();
     ServerRequests::send(op::FINDPAYPROJECTDETAILS{.proCode = proCode, .stuCode = stuCode, .parentCode = parentCode()},
                          guarded<PaymentDetailViewController>(
@@ -96,6 +100,10 @@ int PaymentDetailViewController::numberOfRows(TableView&, int section) {
 
 void PaymentDetailViewController::reload() {
     if (!myTableView) return;
+    if (paidHere_) {
+        detailInfoResult->isagree = "Y";
+        detailInfoResult->orderState = "P";
+    }
     refusal_ = PaymentNotices::refusalOfFee(proCode, stuCode);
     myTableView->reloadData();
 }

@@ -101,5 +101,6 @@ private:
     // row's buttons are inactive.
     bool busy_ = false;
     std::string serverOrderState_;  // the fee's state as the server sent it
+    bool paidHere_ = false;         // its kept notice was taken while this screen showed
     std::string refusal_;
 };

@@ -281,9 +281,20 @@ TEST_F(FeeScreensTest, ARefusedFeeNoticeIsKeptAndShownOnTheFeeWhichTakesNoSecond
     EXPECT_FALSE(ui.sees("同意缴费"));
     EXPECT_FALSE(fingerOn("待确认"));
     EXPECT_EQ(packets("PAYNOTICE"), (std::vector<std::string>{notice, notice}));
+    EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{notice});
+
+    // Opened once more, the server takes it: forgotten, and the fee shows
+    // paid, not a payment again, though its project still read unpaid.
+    peer.setReply("PAYNOTICE", PeerReply::json(ok()));
+    openPayment(project("Y", "", "N"));
+    ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE", 3));
+    ASSERT_TRUE(until([] { return PaymentNotices::pending().empty(); }));
+    ui.settle();
+    EXPECT_TRUE(ui.sees("已完成支付"));
+    EXPECT_FALSE(ui.sees("同意缴费"));
+    EXPECT_FALSE(ui.findTextContaining("请联系学校"));
     EXPECT_EQ(packets("CREATEPAYRECORD").size(), 1u);
     EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
-    EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{notice});
 }
 
 // A notice kept when the app stopped (killed after the card payment) goes
