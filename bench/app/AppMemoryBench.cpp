@@ -32,9 +32,10 @@
 //   the wire, answered to the login.
 // - PageOf31MB: the in-app web page screen opening a 31 MB page (file cache
 //   and web view) and reading its text as the front end shows it.
-// - ClassCircleOfCompressedPictures: a class circle of 10 posts with nine
+// - ClassCircleOfCompressedPictures/1: a class circle of 10 posts with nine
 //   pictures each, every picture a gzip-compressed body that inflates to
-//   31 MB, scrolled from the first post to the last.
+//   31 MB, scrolled from the first post to the last; /0: the same with
+//   31 MB bodies sent as they are (not pictures: none decodes).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -343,11 +344,12 @@ void PageOf31MB(benchmark::State& state) {
 BENCHMARK(PageOf31MB)->Unit(benchmark::kSecond)->Iterations(1);
 
 void ClassCircleOfCompressedPictures(benchmark::State& state) {
+    const bool compressed = state.range(0) != 0;
     for (auto _ : state) {
         Session s;
         ImageCache::shared().clear();
-        auto reply = testsupport::PeerReply::shared(std::make_shared<const std::string>(31u << 20, '\0'), "image/jpeg")
-                         .gzipped();
+        auto reply = testsupport::PeerReply::shared(std::make_shared<const std::string>(31u << 20, '\0'), "image/jpeg");
+        if (compressed) reply = reply.gzipped();
         state.counters["wire_KB"] = static_cast<double>(reply.wireSize()) / 1024.0;
         s.peer.serveReply("/portalis/upload/camera/", std::move(reply));
         s.answerPosts(10, 9);
@@ -372,7 +374,7 @@ void ClassCircleOfCompressedPictures(benchmark::State& state) {
         ImageCache::shared().clear();
     }
 }
-BENCHMARK(ClassCircleOfCompressedPictures)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(ClassCircleOfCompressedPictures)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
