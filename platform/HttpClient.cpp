@@ -397,6 +397,10 @@ private:
         t->response.url = effective ? effective : t->request->url();
         if (auto ct = t->response.header("Content-Type"))
             splitContentType(*ct, &t->response.mimeType, &t->response.textEncoding);
+        // A body that grew without an announced length may hold twice its
+        // size; it is trimmed here, before its reader builds on it.
+        std::string& body = t->response.body;
+        if (body.capacity() - body.size() > body.size() / 4) body.shrink_to_fit();
         // The body stays in the budget until its completion handler returns.
         std::size_t held = std::exchange(t->held, 0);
         if (held) ++handedOver_;
