@@ -374,6 +374,7 @@ private:
         if (it == active_.end()) return;
         std::unique_ptr<Transfer> t = std::move(it->second);
         active_.erase(it);
+        budgetChanged_ = true;  // another transfer may now be the oldest
         curl_multi_remove_handle(multi_, easy);
         if (t->request->isCancelled()) return;
         if (t->redirectRefused) {
@@ -422,6 +423,7 @@ private:
                 continue;
             }
             curl_multi_remove_handle(multi_, t.easy);
+            budgetChanged_ = true;
             if (idle) {
                 fail(t, HttpError{HttpError::Kind::TimedOut, static_cast<int>(CURLE_OPERATION_TIMEDOUT),
                                   "no network activity for " + std::to_string(t.request->timeout()) + " s"});
@@ -455,13 +457,18 @@ private:
     // Resumes the transfers waiting for the budget, oldest first (each may
     // pause again at once). Network thread.
     void resumeWaiting() {
-        std::vector<Transfer*> paused;
-        for (auto& [easy, t] : active_)
-            if (t->waiting) paused.push_back(t.get());
-        std::sort(paused.begin(), paused.end(), [](Transfer* a, Transfer* b) { return a->order < b->order; });
-        for (Transfer* t : paused) {
-            t->waiting = false;
-            curl_easy_pause(t->easy, CURLPAUSE_CONT);
+        // Only when the budget may have room or the oldest transfer changed:
+        // a resumed transfer that pauses again would otherwise wake the
+        // thread at once, pass after pass.
+        if (budgetChanged_.exchange(false)) {
+            std::vector<Transfer*> paused;
+            for (auto& [easy, t] : active_)
+                if (t->waiting) paused.push_back(t.get());
+            std::sort(paused.begin(), paused.end(), [](Transfer* a, Transfer* b) { return a->order < b->order; });
+            for (Transfer* t : paused) {
+                t->waiting = false;
+                curl_easy_pause(t->easy, CURLPAUSE_CONT);
+            }
         }
         std::size_t waiting = 0;
         for (auto& [easy, t] : active_) waiting += t->waiting ? 1 : 0;
@@ -506,6 +513,7 @@ public:
     void release(std::size_t bytes, bool handedOver) {
         held_ -= bytes;
         if (handedOver) --handedOver_;
+        budgetChanged_ = true;
         wake();
     }
     void setBudget(std::size_t bytes) { budget_ = bytes; }
@@ -541,6 +549,7 @@ private:
     std::atomic<std::size_t> peak_{0};
     std::atomic<std::size_t> handedOver_{0};  // finished bodies whose handler has not returned
     std::atomic<std::size_t> waiting_{0};
+    std::atomic<bool> budgetChanged_{false};  // bytes given back or a transfer gone since the last resume
     CURLM* multi_ = nullptr;
     CURLSH* share_ = nullptr;
 };
