@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 
 #include <curl/curl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +20,9 @@
 namespace platform {
 
 namespace {
+
+// A body at least this large gives its pages back when it is freed.
+constexpr std::size_t kTrimAfterBytes = 4u << 20;
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -642,8 +646,12 @@ void HttpRequest::deliverCompletion(HttpResponse response, std::size_t held) {
     struct Held {
         std::size_t bytes = 0;
         ~Held() {
-            if (bytes)
-                if (HttpEngine* engine = HttpEngine::existing()) engine->release(bytes, true);
+            if (!bytes) return;
+            if (HttpEngine* engine = HttpEngine::existing()) engine->release(bytes, true);
+            // The allocator keeps a large body's freed pages in the network
+            // thread's arena, where the next body need not reuse them: they go
+            // back to the system, so the process holds what it uses.
+            if (bytes >= kTrimAfterBytes) malloc_trim(0);
         }
     };
     auto hold = std::make_shared<Held>();

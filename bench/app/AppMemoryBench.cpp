@@ -35,7 +35,8 @@
 // - ClassCircleOfCompressedPictures/1: a class circle of 10 posts with nine
 //   pictures each, every picture a gzip-compressed body that inflates to
 //   31 MB, scrolled from the first post to the last; /0: the same with
-//   31 MB bodies sent as they are (not pictures: none decodes).
+//   31 MB bodies sent as they are (not pictures: none decodes); with the
+//   most reply-body bytes held at once (bodies_peak_MB).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -50,6 +51,7 @@
 #include "classlife/ClassFieldController.h"
 #include "common/LogInResult.h"
 #include "common/ParentLogin.h"
+#include "platform/HttpClient.h"
 #include "platform/ui/ImageCache.h"
 #include "support/LargePicture.h"
 #include "tests/classlife/ClassLifeTestSupport.h"
@@ -354,6 +356,7 @@ void ClassCircleOfCompressedPictures(benchmark::State& state) {
         s.peer.serveReply("/portalis/upload/camera/", std::move(reply));
         s.answerPosts(10, 9);
         resetPeakResident();
+        platform::resetHttpBodyUse();
         const double before = residentMB();
         auto screen = s.circle();
         s.showInStack(screen);
@@ -371,6 +374,8 @@ void ClassCircleOfCompressedPictures(benchmark::State& state) {
         }
         s.until([&] { return false; }, 2);
         reportPeak(state, 31.0, before);
+        // The reply bodies held at once (the budget's own account).
+        state.counters["bodies_peak_MB"] = static_cast<double>(platform::httpBodyUse().peak) / (1 << 20);
         ImageCache::shared().clear();
     }
 }
