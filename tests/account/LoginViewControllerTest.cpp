@@ -200,6 +200,7 @@ TEST_F(LoginViewControllerTest, RedirectsAndCompressedBombsEndInTheNetworkFailur
         answer();
         EXPECT_EQ(elsewhere.requestCount(), 0u);
         ASSERT_EQ(ui.root(), screen) << "not signed in";
+        ASSERT_TRUE(ui.hud()) << "the overlay went as after a success";
         expectMessageFor("网络连接失败", 0.75);
     }
     EXPECT_EQ(packets("PARENTLOGIN").size(), 3u) << "sent once each, never again";
