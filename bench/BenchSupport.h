@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 #include <linux/magic.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -78,7 +79,10 @@ inline double peakResidentMB() {
         if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return 0;
 }
+// Also hands the heap's free pages back first, so that memory freed before
+// the measure (a peer's making of a body) is not reused unseen.
 inline void resetPeakResident() {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
