@@ -9,7 +9,10 @@
 #include <functional>
 #include <sstream>
 
+#include "app/ScreenPicture.h"
 #include "app/TerminalFrontEnd.h"
+#include "classlife/STBaseCalendar.h"
+#include "classlife/TestScoresViewController.h"
 #include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/Router.h"
@@ -239,6 +242,35 @@ public:
 private:
     cairo_surface_t* s_;
 };
+
+// Pictures that carry what a person reads: the month calendar's ground has
+// the weekday row above the days (日 to 六, a text in each column), and a
+// score row's icon is drawn as an icon, not as a blank box.
+class ClassLifePicturesTest : public testsupport::ScreenTest {};
+
+TEST_F(ClassLifePicturesTest, TheCalendarShowsItsWeekdaysAndAScoreRowItsIcon) {
+    auto window = makeWindow();
+    window->setRootViewController(std::make_shared<platform::ViewController>());
+    auto root = window->rootViewController()->view();
+    auto calendar = std::make_shared<STBaseCalendar>(platform::Rect(5, 20, 310, 350));
+    calendar->setDate(platform::clock().now());
+    root->addSubview(calendar);
+    auto row = std::make_shared<TestScoreTableViewCell>(platform::CellStyle::Default, "cell");
+    row->setFrame(platform::Rect(0, 400, 320, 70));
+    root->addSubview(row);
+    ui.run();
+    const std::string path = platform::fs_util::join(platform::AppHome::tmp(), "class-life-pictures.png");
+    ASSERT_EQ(ScreenPicture(platform::Inspector(window.get())).writePng(path), "");
+    Picture picture(path);
+    ASSERT_TRUE(picture.ok());
+    for (int c = 0; c < 7; ++c) {
+        const double x = 5 + c * (STBaseCalendar::kCellWidth + 25.0 / 12);
+        EXPECT_GT(picture.marked(platform::Rect(x + 4, 20 + 47, STBaseCalendar::kCellWidth - 8, 27)), 20)
+            << "weekday column " << c;
+    }
+    const platform::Rect icon = row->imgView->convertRect(row->imgView->bounds(), window.get());
+    EXPECT_GT(picture.marked(platform::Rect(icon.midX() - 10, icon.midY() - 10, 20, 20)), 20) << "the score icon";
+}
 
 TEST_F(EndToEndTest, LoginScreenAndHomeTabAreDrawnWhereTheirFramesSay) {
     TerminalFrontEnd fe(log);
