@@ -285,8 +285,7 @@ TEST_F(ChangeStuInfoViewControllerTest, BothFormsLieWholeBelowTheBar) {
             ui.settle();
         }
         auto& table = parent ? *parentForm->myTableView : *screen_->myTableView;
-        EXPECT_TRUE(apptest::wholeOnScreen(*window_, table))
-            << ::testing::PrintToString(table.convertRect(table.bounds(), window_.get()));
+        EXPECT_TRUE(ui.seesWhole(table)) << ::testing::PrintToString(table.convertRect(table.bounds(), window_.get()));
         for (auto& fault : apptest::frameFaults(*window_)) ADD_FAILURE() << fault;
     }
 }

@@ -167,20 +167,4 @@ inline std::vector<std::string> frameFaults(platform::Window& window) {
     return faults;
 }
 
-// Whether `view` lies whole where a person sees it: inside the window and
-// below the navigation bar of the screen on top.
-inline bool wholeOnScreen(platform::Window& window, const platform::View& view) {
-    using namespace platform;
-    window.layoutTree();
-    double top = 0;
-    std::function<void(View&)> findBar = [&](View& v) {
-        if (v.hidden) return;
-        if (dynamic_cast<NavigationBar*>(&v)) top = std::max(top, v.convertRect(v.bounds(), &window).maxY());
-        for (auto& s : v.subviews()) findBar(*s);
-    };
-    findBar(window);
-    const Rect r = view.convertRect(view.bounds(), &window);
-    return r.y() >= top - 0.5 && r.maxY() <= window.bounds().maxY() + 0.5;
-}
-
 }  // namespace apptest

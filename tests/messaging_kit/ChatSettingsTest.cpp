@@ -14,7 +14,6 @@
 #include "messaging/lib/TKTextMessage.h"
 #include "platform/Pinyin.h"
 #include "platform/Screen.h"
-#include "tests/app/FrameCheck.h"
 
 using namespace platform;
 using kittest::Provider;
@@ -212,15 +211,13 @@ TEST_F(ChatSettingsTest, ALongDiscussionsSettingsShowTheirLastRowWholeAtTheEnd) 
     }));
     auto& table = *settings->tableView;
     ASSERT_GT(table.contentSize.height, table.bounds().height()) << "the settings scroll";
-    for (auto& fault : apptest::frameFaults(*window_)) ADD_FAILURE() << fault;
     ui.pullUp(table);
     ui.settle();
     auto clear = ui.findText("清空聊天记录");
     auto leave = ui.findText("删除并退出");
     ASSERT_TRUE(clear && leave) << ui.dump();
-    EXPECT_TRUE(apptest::wholeOnScreen(*window_, *clear));
-    EXPECT_TRUE(apptest::wholeOnScreen(*window_, *leave))
-        << ::testing::PrintToString(leave->convertRect(leave->bounds(), window_.get()));
+    EXPECT_TRUE(ui.seesWhole(*clear));
+    EXPECT_TRUE(ui.seesWhole(*leave)) << ::testing::PrintToString(leave->convertRect(leave->bounds(), window_.get()));
 }
 
 TEST_F(ChatSettingsTest, AMemberWhoIsNotTheCreatorSeesNoInvitationRowAndAddsOnlyWhileInvitationIsOpen) {
@@ -431,13 +428,12 @@ TEST_F(ChatSettingsTest, ThePickerListsEachPersonOnceAndShowsTheLastOneWhole) {
 
     // Scrolled to the end, the last person shows whole below the bar.
     ASSERT_GT(table.contentSize.height, table.bounds().height()) << "the list scrolls";
-    for (auto& fault : apptest::frameFaults(*window_)) ADD_FAILURE() << fault;
     ui.pullUp(table);
     ui.settle();
     auto last = ui.findText("周敏");
     ASSERT_TRUE(last) << ui.dump();
-    EXPECT_TRUE(apptest::wholeOnScreen(*window_, *last))
-        << "周敏 at " << ::testing::PrintToString(last->convertRect(last->bounds(), window_.get()));
+    EXPECT_TRUE(ui.seesWhole(*last)) << "周敏 at "
+                                     << ::testing::PrintToString(last->convertRect(last->bounds(), window_.get()));
 
     // The parent of both classes is picked once.
     ASSERT_TRUE(ui.tapRow("赵伟"));

@@ -142,7 +142,7 @@ TEST_F(FeedbackTest, TenFeedbacksScrolledToTheEndShowTheTenthWhole) {
     ASSERT_TRUE(tenth) << ui.dump();
     auto cell = row(9);
     ASSERT_TRUE(cell);
-    EXPECT_TRUE(apptest::wholeOnScreen(*window, *cell->bgView))
+    EXPECT_TRUE(ui.seesWhole(*cell->bgView))
         << ::testing::PrintToString(cell->bgView->convertRect(cell->bgView->bounds(), window.get()));
 }
 

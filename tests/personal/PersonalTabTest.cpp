@@ -282,7 +282,7 @@ TEST_F(PersonalTabTest, TheSettingsListsLieWholeBelowTheBar) {
         SCOPED_TRACE(row);
         auto list = openRow<MoreSecondViewController>(row);
         ASSERT_TRUE(list);
-        EXPECT_TRUE(apptest::wholeOnScreen(*window, *list->myTableView))
+        EXPECT_TRUE(ui.seesWhole(*list->myTableView))
             << ::testing::PrintToString(list->myTableView->convertRect(list->myTableView->bounds(), window.get()));
         for (auto& fault : apptest::frameFaults(*window)) ADD_FAILURE() << fault;
         ui.tapBack(*nav);
