@@ -26,6 +26,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/services/NetworkInterfaces.h"
 #include "platform/services/SystemSound.h"
+#include "platform/ui/Inspector.h"
 #include "platform/ui/NavigationController.h"
 #include "protocol-stack/Voip/VoipSignal.h"
 #include "support/Eventually.h"
@@ -475,6 +476,36 @@ TEST_F(CallScreenTest, MuteAndSpeakerChosenBeforeTheVoicePathRunsAreWhatItStarts
     ASSERT_TRUE(ui.tap("结束"));
     EXPECT_TRUE(closed());
     EXPECT_FALSE(caller.muted()) << "the next call starts unmuted";
+}
+
+// What a person sees of mute and 免提: two buttons named so, off; a tap on
+// each turns it on, listed so and drawn with its lit picture; a second tap
+// turns it off again.
+TEST_F(CallScreenTest, MuteAndSpeakerAreNamedAndShowWhetherTheyAreOn) {
+    auto screen = std::make_shared<CallVoipViewController>();
+    screen->targetId = "bob";
+    present(screen);
+    ASSERT_TRUE(runUntil([&] { return TKAVLibCaller::sharedAVLibCaller().running(); }));
+    // "name:state:picture" of each named button.
+    auto seen = [&](const std::string& name) {
+        for (auto& item : platform::Inspector(ui.window()).describeScreen().items)
+            if (item.kind == platform::ScreenItem::Kind::Button && item.text == name) {
+                auto* b = dynamic_cast<platform::Button*>(item.view.get());
+                auto picture = b && b->imageView()->image ? b->imageView()->image->name() : std::string("-");
+                return name + ":" + item.state + ":" + picture;
+            }
+        return name + ": not listed";
+    };
+    EXPECT_EQ(seen("静音"), "静音:off:voip/mute_btn_normal.png");
+    EXPECT_EQ(seen("免提"), "免提:off:voip/speaker_btn_normal.png");
+    for (bool on : {true, false}) {
+        ASSERT_TRUE(ui.tap(screen->muteButton));
+        ASSERT_TRUE(ui.tap(screen->speakerButton));
+        EXPECT_EQ(seen("静音"), on ? "静音:on:voip/mute_btn_hover.png" : "静音:off:voip/mute_btn_normal.png");
+        EXPECT_EQ(seen("免提"), on ? "免提:on:voip/speaker_btn_hover.png" : "免提:off:voip/speaker_btn_normal.png");
+    }
+    ASSERT_TRUE(ui.tap("结束"));
+    EXPECT_TRUE(closed());
 }
 
 // The caller picks 免提 while it rings back; the callee's answer keeps it.
