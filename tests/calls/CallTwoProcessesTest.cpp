@@ -337,8 +337,13 @@ protected:
         device_->SetInput(glidingTone(), true);
     }
     void TearDown() override {
+        // Bob ends his own call signalling in his tear-down (bounded, as
+        // here), so he is gone well within this wait; one still running
+        // after it, or whose own case failed, fails this test, and the
+        // process is ended when the fixture goes.
         bob_.send("quit");
-        bob_.wait(30);
+        EXPECT_EQ(bob_.wait(60), std::optional<int>(0))
+            << "bob's process: nullopt if it still ran 60 s after \"quit\", else its exit status";
         CallPeersTest::TearDown();
     }
     std::string bob(const std::string& line) {
