@@ -13,6 +13,7 @@
 #include "StoreFixture.h"
 #include "platform/AppHome.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
+#include "protocol-stack/Sockets/TmtpPacket.h"
 #include "support/PeerProcess.h"
 
 using namespace coretest;
@@ -222,4 +223,30 @@ TEST_F(PullTest, AKillWhileAPullIsStoredLosesNoMessage) {
         30, 0.25));
     EXPECT_EQ(rows("bob", "count(DISTINCT content)"), std::vector<std::string>{std::to_string(mailbox.size())});
     EXPECT_EQ(syncOf(*client_), mailbox.back().sendtime());
+}
+
+// ---- Backlogs larger than a frame of any other kind ---------------------------
+
+// A pull's answer holds every message since the last sync in one frame: a
+// backlog of long texts, or of very many short ones, larger than the limit
+// of every other frame, is received and stored whole by one pull.
+TEST_F(PullTest, ABacklogLargerThanOtherFramesIsReceivedWhole) {
+    struct Case {
+        int count;
+        std::size_t bytes;
+    };
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    int total = 0;
+    for (const Case& c : {Case{500, 10000}, Case{60000, 80}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " texts of " + std::to_string(c.bytes) + " bytes");
+        ASSERT_GT(static_cast<std::size_t>(c.count) * c.bytes, kTmtpMaxBodyLength);
+        int64_t newest = tmtp_.floodMailbox("bob", c.count, c.bytes);
+        total += c.count;
+        ASSERT_TRUE(tmtp_.sendNotice("bob", 1, newest));
+        // Real time only: the clock stands still (no acknowledgement time-out).
+        ASSERT_TRUE(eventually([&] { return syncOf(*client_) == newest && !client_->SyncInProgress(); }, 120));
+        EXPECT_EQ(rows("bob", "count(*)"), std::vector<std::string>{std::to_string(total)});
+        EXPECT_EQ(tmtp_.connections(), 1);
+    }
 }
