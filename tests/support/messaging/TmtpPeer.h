@@ -79,7 +79,7 @@ public:
     // Benchmark mode, for connections made after it is set: the serving
     // thread blocks in its read, records nothing, checks no signature, and
     // answers CONNECT, qos 1-2 PUBLISH, QUERY and PINGREQ as plainly as a
-    // server can (ackStatus, queryPayload, the user id).
+    // server can (ackStatus, queryPayload as last set, the user id).
     void setBenchmarkMode(bool on) { benchmarkMode_ = on; }
 
     // ---- actions on the newest connection
@@ -175,6 +175,7 @@ private:
     int clientFd_ = -1;
     std::string userId_ = "user-1";
     std::string queryPayload_ = "answer";
+    std::atomic<bool> queryPayloadChanged_{false};
     std::mutex writeMutex_;
     std::map<int, int> fds_;  // connection index -> socket, guarded by writeMutex_
 
