@@ -281,9 +281,11 @@ TEST(TmtpReaderTest, AQueryAnswerLargerThanOtherFramesIsReadAndOthersAreRefused)
             fed += n;
             uint16_t partial = 0;
             r = ReadTmtpPackage(ring, pending, out, partial);
-            if (pending) most = std::max(most, pending->body.capacity());
-            // Never more than twice what arrived.
-            if (pending) ASSERT_LE(pending->body.capacity(), 2 * std::max<std::size_t>(pending->received, 1));
+            if (pending) {
+                most = std::max(most, pending->body.capacity());
+                // Never more than twice what arrived.
+                ASSERT_LE(pending->body.capacity(), 2 * std::max<std::size_t>(pending->received, 1));
+            }
         }
         ASSERT_EQ(r, c.result);
         if (r != TMTP_READ_PACKET) continue;

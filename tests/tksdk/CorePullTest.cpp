@@ -206,7 +206,9 @@ TEST_F(PullTest, AKillWhileAPullIsStoredLosesNoMessage) {
         };
         ASSERT_TRUE(tmtp_.waitFor([&] { return storedRows() >= 1; }, 30));
         tmtp_.releasePullAnswers();
-        if (killAt[round] > 0) ASSERT_TRUE(tmtp_.waitFor([&] { return storedRows() >= killAt[round] + 1; }, 60));
+        if (killAt[round] > 0) {
+            ASSERT_TRUE(tmtp_.waitFor([&] { return storedRows() >= killAt[round] + 1; }, 60));
+        }
         bob.signal(SIGKILL);
         bob.wait(30);
         EXPECT_EQ(lostMessages(storeFile, tmtp_.mailbox("bob")), "");
