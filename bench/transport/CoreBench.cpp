@@ -476,11 +476,15 @@ void PullBacklogStore(benchmark::State& state, const std::string& base, int coun
         Waiter waiter;
         client.Connect("tok-a", &waiter);
         if (waiter.wait() != 0) state.SkipWithError("connect failed");
+        // Waits for the pull to start (the store's sync time read once a
+        // millisecond: each read takes the store's lock), then for it to
+        // end (a flag, read without a lock).
         auto waitSync = [&](int64_t time) {
             auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-            while (!(client.StoredSyncTime() >= time && !client.SyncInProgress()) &&
-                   std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            auto sleep = [](int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); };
+            while (!client.SyncInProgress() && client.StoredSyncTime() < time && std::chrono::steady_clock::now() < end)
+                sleep(1000);
+            while (client.SyncInProgress() && std::chrono::steady_clock::now() < end) sleep(100);
             return client.StoredSyncTime() >= time;
         };
         if (!waitSync(synced)) state.SkipWithError("the first pull did not end");
