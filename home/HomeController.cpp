@@ -18,6 +18,7 @@
 #include "common/Teacher.h"
 #include "home/AdViewController.h"
 #include "home/HomeOperations.h"
+#include "home/HomePushOpener.h"
 #include "home/NoticeView.h"
 #include "home/NoticeViewController.h"
 #include "home/detail/HomeMarks.h"
@@ -730,37 +731,8 @@ void HomeController::hideOrDisplayMarkView() {
 // ---------------------------------------------------------------- push hand-off
 
 void HomeController::dealWithNotificationInfo() {
-    const handoff::Target target = app->notificationTarget;
-    if (auto* post = std::get_if<handoff::ClassPost>(&target)) {
-        open(route::ClassFieldController, {}, {.classCode = post->classCode});
-    } else if (auto* fee = std::get_if<handoff::FeeProject>(&target)) {
-        std::string proCode = fee->proCode;
-        if (students.size() == 1) {
-            openPaymentDetail(students[0] ? students[0]->stuCode : std::string(), proCode);
-        } else if (students.size() >= 2) {
-            std::string stuCodes;
-            for (auto& s : students) stuCodes += (s ? s->stuCode : std::string()) + ",";
-            stuCodes.pop_back();
-            ServerRequests::send(
-                op::FINDPAYPRJSTUCODE{.proCode = proCode, .stuCodes = stuCodes},
-                guarded<HomeController>([proCode](HomeController& me, const ResultOf<op::FINDPAYPRJSTUCODE>& reply) {
-                    if (reply.succeeded())
-                        me.openPaymentDetail(reply.model, proCode);
-                    else if (reply.refused())
-                        platform::log("FINDPAYPRJSTUCODE: " + reply.message);
-                }));
-        }
-    } else if (auto* leave = std::get_if<handoff::Leave>(&target)) {
-        std::shared_ptr<Student> match;
-        for (auto& s : students)
-            if (s && s->stuCode == leave->stuCode) match = s;
-        open(route::LeaveContentController, contextFor(match), {.leaveCode = leave->leaveCode});
-    }
-    app->isLaunchedByNotification = false;
-}
-
-void HomeController::openPaymentDetail(const std::string& stuCode, const std::string& proCode) {
-    open(route::PaymentDetailViewController, {}, {.stuCode = stuCode, .proCode = proCode});
+    if (!pushOpener_) pushOpener_ = std::make_shared<HomePushOpener>(guarded(&HomeController::push));
+    pushOpener_->open(*app, students);
 }
 
 // ---------------------------------------------------------------- beat and re-login

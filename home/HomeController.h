@@ -40,6 +40,7 @@ class Advertising;
 class HomeBtn;
 class NameButton;
 class NoticeView;
+class HomePushOpener;
 
 namespace platform {
 struct Notification;
@@ -162,7 +163,7 @@ public:
     void judgeStudent();
     void hideOrDisplayMarkView();
 
-    // --- push hand-off
+    // --- push hand-off (its opener's)
     void dealWithNotificationInfo();
 
     // --- liveness beat and re-login
@@ -191,8 +192,9 @@ private:
     void updatePhoneButton();
     void updateGridTitles(const Student* child);
     void startOrPauseBanners(bool start);
-    void openPaymentDetail(const std::string& stuCode, const std::string& proCode);
     std::string schoolType() const;
     void relogin();
     void finishRelogin();
+
+    std::shared_ptr<HomePushOpener> pushOpener_;
 };
