@@ -13,7 +13,8 @@ TKChatInputBarController::TKChatInputBarController(std::shared_ptr<View> root, s
                                                    std::function<int()> listedRows)
     : root_(std::move(root)), list_(std::move(list)), listedRows_(std::move(listedRows)) {}
 
-void TKChatInputBarController::install(const std::shared_ptr<TKChatSessionInputBarParent>& parent) {
+void TKChatInputBarController::install(const std::shared_ptr<TKChatSessionInputBarParent>& parent,
+                                       const std::shared_ptr<TKChatHoldToTalk>& talk) {
     parent_ = parent;
     Rect bounds = root_->bounds();
     double w = bounds.width();
@@ -26,6 +27,15 @@ void TKChatInputBarController::install(const std::shared_ptr<TKChatSessionInputB
     msgInputBar->audioBtn->addTarget(me, &TKChatInputBarController::on_SwitchAudio, TouchUpInside);
     msgInputBar->emojiBtn->addTarget(me, &TKChatInputBarController::on_SwitchEmoji, TouchUpInside);
     msgInputBar->additionalBtn->addTarget(me, &TKChatInputBarController::on_SwitchMultiAction, TouchUpInside);
+    if (talk) {
+        auto& button = *msgInputBar->pressTalkButton;
+        button.addTarget(talk, &TKChatHoldToTalk::voiceRecordButtonTouchDown, TouchDown);
+        button.addTarget(talk, &TKChatHoldToTalk::voiceRecordButtonTouchCancel, TouchCancel);
+        button.addTarget(talk, &TKChatHoldToTalk::voiceRecordBtnStop, TouchUpInside);
+        button.addTarget(talk, &TKChatHoldToTalk::voiceRecordButtonTouchDragExit, TouchDragExit);
+        button.addTarget(talk, &TKChatHoldToTalk::voiceRecordButtonTouchDragEnter, TouchDragEnter);
+        button.addTarget(talk, &TKChatHoldToTalk::voiceRecordButtonTouchUpOutside, TouchUpOutside);
+    }
 
     multiActionView = TKMultiActionView::initWithFrame(Rect(0, 0, w, TKMultiActionView::kHeight));
     root_->addSubview(multiActionView);

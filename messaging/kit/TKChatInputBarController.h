@@ -6,8 +6,9 @@
 //
 // The chat screen owns it; it makes the three views over the chat's root
 // view when it is installed. The text typed and sent (return, or the emoji
-// keyboard's send button) goes to `parent`, the chat, which sends it. The
-// plus panel's buttons and hold-to-talk are the chat's to wire.
+// keyboard's send button) goes to `parent`, the chat, which sends it; the
+// hold-to-talk button's touches go to the chat's recording
+// (TKChatHoldToTalk). The plus panel's buttons are the chat's to wire.
 //
 // Main thread only.
 #pragma once
@@ -24,6 +25,19 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/TableView.h"
 
+// What the hold-to-talk button's touches do (the chat records and sends).
+class TKChatHoldToTalk {
+public:
+    virtual ~TKChatHoldToTalk() = default;
+    virtual void voiceRecordButtonTouchDown() = 0;
+    // The finger lifted inside: the recording ends a moment later.
+    virtual void voiceRecordBtnStop() = 0;
+    virtual void voiceRecordButtonTouchCancel() = 0;
+    virtual void voiceRecordButtonTouchUpOutside() = 0;
+    virtual void voiceRecordButtonTouchDragExit() = 0;
+    virtual void voiceRecordButtonTouchDragEnter() = 0;
+};
+
 class TKChatInputBarController : public TKEmojiViewDelegate,
                                  public std::enable_shared_from_this<TKChatInputBarController> {
 public:
@@ -36,8 +50,10 @@ public:
                              std::function<int()> listedRows);
 
     // Makes the input bar (for `parent`), the plus panel and the emoji
-    // keyboard over the root view, and wires the bar's switches.
-    void install(const std::shared_ptr<TKChatSessionInputBarParent>& parent);
+    // keyboard over the root view, and wires the bar's switches and its
+    // hold-to-talk button (to `talk`, when given).
+    void install(const std::shared_ptr<TKChatSessionInputBarParent>& parent,
+                 const std::shared_ptr<TKChatHoldToTalk>& talk = nullptr);
 
     std::shared_ptr<TKChatSessionInputBarView> msgInputBar;
     std::shared_ptr<TKMultiActionView> multiActionView;

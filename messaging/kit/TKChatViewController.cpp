@@ -90,18 +90,12 @@ void TKChatViewController::viewDidLoad() {
 
     inputBar_ = std::make_shared<TKChatInputBarController>(
         root, chatListTableView, [this] { return static_cast<int>(conversionDataSource->chatCellRepository.size()); });
-    inputBar_->install(std::static_pointer_cast<TKChatSessionInputBarParent>(self<TKChatViewController>()));
+    inputBar_->install(std::static_pointer_cast<TKChatSessionInputBarParent>(self<TKChatViewController>()),
+                       std::static_pointer_cast<TKChatHoldToTalk>(self<TKChatViewController>()));
     msgInputBar = inputBar_->msgInputBar;
     multiActionView = inputBar_->multiActionView;
     emojiView = inputBar_->emojiView;
     auto me = self<TKChatViewController>();
-    auto& talk = *msgInputBar->pressTalkButton;
-    talk.addTarget(me, &TKChatViewController::voiceRecordButtonTouchDown, TouchDown);
-    talk.addTarget(me, &TKChatViewController::voiceRecordButtonTouchCancel, TouchCancel);
-    talk.addTarget(me, &TKChatViewController::voiceRecordBtnStop, TouchUpInside);
-    talk.addTarget(me, &TKChatViewController::voiceRecordButtonTouchDragExit, TouchDragExit);
-    talk.addTarget(me, &TKChatViewController::voiceRecordButtonTouchDragEnter, TouchDragEnter);
-    talk.addTarget(me, &TKChatViewController::voiceRecordButtonTouchUpOutside, TouchUpOutside);
 
     auto& client = TKIMClient::sharedTKIMClient();
     if (auto draft = client.getTextMessageDraft(conversationType, currentTarget); draft && !draft->empty()) {

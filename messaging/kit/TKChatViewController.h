@@ -84,7 +84,8 @@ class TKChatViewController : public TKBasicViewController,
                              public platform::ActionSheetDelegate,
                              public TKLocationPickerViewControllerDelegate,
                              public TKReconnectStatusDelegate,
-                             public TKChatMessageSenderHost {
+                             public TKChatMessageSenderHost,
+                             public TKChatHoldToTalk {
 public:
     static TKChatHooks& hooks();
     // The kit's own settings, preview, location screens and voice capture; no
@@ -202,13 +203,13 @@ public:
                         const std::string& locationName, std::shared_ptr<platform::Image> mapScreenShot) override;
     void openVoipCall();
     // Hold-to-talk.
-    void voiceRecordButtonTouchDown();
-    void voiceRecordBtnStop();
+    void voiceRecordButtonTouchDown() override;
+    void voiceRecordBtnStop() override;
     void voiceRecordButtonTouchUpInside();
-    void voiceRecordButtonTouchCancel();
-    void voiceRecordButtonTouchUpOutside();
-    void voiceRecordButtonTouchDragExit();
-    void voiceRecordButtonTouchDragEnter();
+    void voiceRecordButtonTouchCancel() override;
+    void voiceRecordButtonTouchUpOutside() override;
+    void voiceRecordButtonTouchDragExit() override;
+    void voiceRecordButtonTouchDragEnter() override;
     // The capture stopped by itself at its limit.
     void autoStopRecord(const std::optional<std::string>& data, std::int32_t duration);
 

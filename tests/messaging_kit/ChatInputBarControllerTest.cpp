@@ -23,6 +23,17 @@ struct TypedTextRecorder : TKChatSessionInputBarParent {
     void sendTextMessage() override { sent.push_back(content); }
 };
 
+// What the hold-to-talk button's touches reached, in order.
+struct TalkRecorder : TKChatHoldToTalk {
+    std::vector<std::string> touches;
+    void voiceRecordButtonTouchDown() override { touches.push_back("down"); }
+    void voiceRecordBtnStop() override { touches.push_back("stop"); }
+    void voiceRecordButtonTouchCancel() override { touches.push_back("cancel"); }
+    void voiceRecordButtonTouchUpOutside() override { touches.push_back("up outside"); }
+    void voiceRecordButtonTouchDragExit() override { touches.push_back("drag exit"); }
+    void voiceRecordButtonTouchDragEnter() override { touches.push_back("drag enter"); }
+};
+
 class ChatInputBarControllerTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
@@ -33,7 +44,7 @@ protected:
         list_ = std::make_shared<TableView>(root_->bounds());
         root_->addSubview(list_);
         bar_ = std::make_shared<TKChatInputBarController>(root_, list_, [this] { return rows_; });
-        bar_->install(parent_);
+        bar_->install(parent_, talk_);
         auto& center = NotificationCenter::defaultCenter();
         center.addObserver(
             kKeyboardWillShowNotification, [this](const Notification& n) { bar_->onKeyboard_show(n); }, this);
@@ -59,6 +70,7 @@ protected:
     std::shared_ptr<TableView> list_;
     int rows_ = 0;
     std::shared_ptr<TypedTextRecorder> parent_ = std::make_shared<TypedTextRecorder>();
+    std::shared_ptr<TalkRecorder> talk_ = std::make_shared<TalkRecorder>();
     std::shared_ptr<TKChatInputBarController> bar_;
 };
 
@@ -154,6 +166,20 @@ TEST_F(ChatInputBarControllerTest, EmojiKeysTypeIntoTheFieldAndSendGoesToThePare
     // A parent that is gone gets nothing, and nothing breaks.
     parent_.reset();
     ui.tap(bar_->emojiView->sendButton);
+}
+
+// The talk button shows in the voice state and hands every touch to the
+// chat's recording.
+TEST_F(ChatInputBarControllerTest, TheTalkButtonsTouchesReachTheRecording) {
+    auto& bar = *bar_->msgInputBar;
+    ui.tap(bar.audioBtn);
+    auto& talk = *bar.pressTalkButton;
+    ASSERT_FALSE(talk.hidden);
+    for (auto event :
+         {TouchDown, TouchDragExit, TouchDragEnter, TouchUpInside, TouchDown, TouchUpOutside, TouchDown, TouchCancel})
+        talk.sendActions(event);
+    EXPECT_EQ(talk_->touches, (std::vector<std::string>{"down", "drag exit", "drag enter", "stop", "down", "up outside",
+                                                        "down", "cancel"}));
 }
 
 }  // namespace
