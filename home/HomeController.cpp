@@ -18,6 +18,7 @@
 #include "common/Teacher.h"
 #include "home/AdViewController.h"
 #include "home/HomeOperations.h"
+#include "home/HomePushOpener.h"
 #include "home/NoticeView.h"
 #include "home/NoticeViewController.h"
 #include "home/detail/HomeMarks.h"
@@ -42,15 +43,9 @@ using homedetail::MarkPair;
 namespace {
 
 constexpr const char* kPhotoPlaceholder = "家长";
-constexpr const char* kBannerPlaceholder = "广告默认";
-constexpr double kBannerHeight = 120;
 
 std::string schCodeOf(const Student* child) {
     return child && child->school ? child->school->schCode : std::string();
-}
-
-bool isKindergarten(const Student* child) {
-    return child && child->school && child->school->schType == "K";
 }
 
 // The context of a feature screen opened for `child`.
@@ -78,11 +73,6 @@ HomeController::PrivateChatMaker& HomeController::privateChatMaker() {
 
 HomeController::HomeController() {
     app = SignedInSession::shared();
-    nameList = {"班级圈", "校园缴费", "课程表", "家庭作业", "成绩册", "校园风采", "打卡考勤", "请假", "问卷调查"};
-    imgList = {"mk_banjiquan", "mk_payment", "mk_kechengbiao", "mk_homework", "mk_test",
-               "mk_xyfc",      "mk_card",    "mk_leave",       "mk_wen"};
-    k_nameList = {"班级圈", "校园缴费", "本周计划", "育儿园", "教育日志", "校园风采", "打卡考勤", "请假", "问卷调查"};
-    k_imgList = imgList;
     isTableViewOpen = false;
 }
 
@@ -223,74 +213,41 @@ void HomeController::viewDidDisappear(bool animated) {
 }
 
 void HomeController::startOrPauseBanners(bool start) {
-    if (!AdImageView || !AdImageView->animationTimer) return;
-    bool run = start && _ads.size() >= 2;
-    AdImageView->animationTimer->setFireDate(run ? Timer::kDistantPast : Timer::kDistantFuture);
+    grid_->startOrPauseBanners(start);
 }
 
 // ---------------------------------------------------------------- banners
 
 void HomeController::initAdView() {
-    // One banner area at a time: the one built for the previous school goes.
-    if (AdImageView) {
-        AdImageView->removeFromSuperview();
-        AdImageView = nullptr;
-    }
-    if (adPlaceholderView) {
-        adPlaceholderView->removeFromSuperview();
-        adPlaceholderView = nullptr;
-    }
-    double W = view()->frame().width();
-    if (!_ads.empty()) {
-        AdImageView = make<TS_CycleScrollView>(Rect(0, 0, W, kBannerHeight));
-        AdImageView->setDelegate(self<HomeController>());
-        AdImageView->setDataource(self<HomeController>());
-        myScrollView->addSubview(AdImageView);
-        startOrPauseBanners(true);
-    } else {
-        adPlaceholderView = make<ImageView>(Rect(0, 0, W, kBannerHeight));
-        adPlaceholderView->image = Image::named(kBannerPlaceholder);
-        myScrollView->addSubview(adPlaceholderView);
-    }
+    grid_->initAdView(*myScrollView, grid_);
 }
 
 int HomeController::numberOfPages() {
-    return static_cast<int>(_ads.size());
+    return grid_->numberOfPages();
 }
 
 std::shared_ptr<View> HomeController::pageAtIndex(int index) {
-    auto page = make<ImageView>(Rect(0, 0, view()->frame().width(), kBannerHeight));
-    page->clipsToBounds = true;
-    page->contentMode = ContentMode::ScaleAspectFill;
-    page->image = Image::named(kBannerPlaceholder);
-    // The banner's title, for those who cannot see the picture.
-    if (index >= 0 && static_cast<std::size_t>(index) < _ads.size() && _ads[static_cast<std::size_t>(index)]) {
-        const auto& ad = *_ads[static_cast<std::size_t>(index)];
-        page->accessibilityLabel = ad.title;
-        ImageCache::shared().setImage(page, CustomMethod::sharedMethod().getUrlPathFromStr(ad.imgUrl).value_or(""),
-                                      kBannerPlaceholder);
-    }
-    return page;
+    return grid_->pageAtIndex(index);
 }
 
-void HomeController::didClickPage(TS_CycleScrollView&, int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= _ads.size() || !_ads[index]) return;
-    const auto& ad = *_ads[static_cast<std::size_t>(index)];
-    std::string urlStr;
-    if (ad.type == "L" || ad.type == "R") {
-        urlStr = ad.adUrl;
-    } else if (ad.type == "K") {
-        // The account goes into the query as escaped values.
-        std::string userType = loginResult && loginResult->result ? loginResult->result->userType : std::string();
-        urlStr = AdViewController::kBannerAddress(ad.adUrl, parent ? parent->parentCode : std::string(), userType);
-    } else {
-        return;
-    }
-    auto page = std::make_shared<AdViewController>();
-    page->urlStr = urlStr;
-    page->htmlStr = ad.content;
-    page->type = ad.type;
+void HomeController::didClickPage(TS_CycleScrollView& pager, int index) {
+    grid_->didClickPage(pager, index);
+}
+
+double HomeController::gridWidth() {
+    return view()->frame().width();
+}
+
+void HomeController::showBannerPage(const std::shared_ptr<ViewController>& page) {
     push(page);
+}
+
+std::string HomeController::bannerParentCode() const {
+    return parent ? parent->parentCode : std::string();
+}
+
+std::string HomeController::bannerUserType() const {
+    return loginResult && loginResult->result ? loginResult->result->userType : std::string();
 }
 
 // ---------------------------------------------------------------- header
@@ -308,7 +265,7 @@ void HomeController::addview() {
         return l;
     };
 
-    userBtn = make<Button>(Rect(0, kBannerHeight, W, 95), ButtonType::Custom);
+    userBtn = make<Button>(Rect(0, HomeGrid::kBannerHeight, W, 95), ButtonType::Custom);
     userBtn->backgroundColor = Color::clear();
     userBtn->addTarget(self<HomeController>(), &HomeController::stuInfo, TouchUpInside);
     myScrollView->addSubview(userBtn);
@@ -349,7 +306,7 @@ void HomeController::fillHeader(const Student* child) {
         child && child->classes ? child->classes->gradeName + child->classes->nickname : std::string();
     std::string teacherName = child && child->teacher ? child->teacher->tchName : std::string();
     if (teacherName.empty()) teacherName = "暂无";
-    teaNameLabel->text = (isKindergarten(child) ? "老师：" : "班主任: ") + teacherName;
+    teaNameLabel->text = (HomeGrid::isKindergarten(child) ? "老师：" : "班主任: ") + teacherName;
     updatePhoneButton();
 }
 
@@ -541,7 +498,7 @@ void HomeController::Notice() {
 void HomeController::phone() {
     auto child = currentStudent();
     if (!child) return showNoChildAlert();
-    if (isKindergarten(child.get())) {
+    if (HomeGrid::isKindergarten(child.get())) {
         auto context = contextFor(child);
         context.loginResult = loginResult;
         return open(route::SingleContactListController, context);
@@ -562,7 +519,7 @@ void HomeController::phone() {
 void HomeController::sendNote() {
     auto child = currentStudent();
     if (!child) return showNoChildAlert();
-    if (isKindergarten(child.get())) {
+    if (HomeGrid::isKindergarten(child.get())) {
         auto context = contextFor(child);
         context.loginResult = loginResult;
         return open(route::SingleContactListController, context);
@@ -607,44 +564,12 @@ void HomeController::reloadAdsInfo(const Notification& n) {
 // ---------------------------------------------------------------- grid and marks
 
 void HomeController::initFunctionBtnWithStudent(const std::shared_ptr<Student>& student) {
-    double W = view()->frame().width();
-    downImageView = make<ImageView>(Rect(0, noticeView->frame().maxY(), W, W));
-    downImageView->backgroundColor = Color::whiteColor();
-    downImageView->userInteractionEnabled = true;
-    myScrollView->addSubview(downImageView);
-    double H = downImageView->frame().height();
-    for (Rect r : {Rect(0, H / 3, W, 1), Rect(W / 3, 0, 1, H), Rect(2 * W / 3, 0, 1, H), Rect(0, 2 * H / 3, W, 1)}) {
-        auto line = make<ImageView>(r);
-        line->image = Image::named("mk_noticeshuxian.png");
-        downImageView->addSubview(line);
-    }
-    bool kinder = isKindergarten(student.get());
-    gridButtons.clear();
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            std::size_t n = static_cast<std::size_t>(3 * r + c);
-            bool k = kinder && r < 2;
-            auto btn = make<HomeBtn>(Rect(c * W / 3, r * H / 3, W / 3, W / 3));
-            btn->imgView->image = Image::named(k ? k_imgList[n] : imgList[n]);
-            btn->nameLabel->text = k ? k_nameList[n] : nameList[n];
-            btn->tag = 1000 * (r + 1) + c;
-            btn->addTarget(self<HomeController>(), &HomeController::pressBtn, TouchUpInside);
-            downImageView->addSubview(btn);
-            gridButtons.push_back(btn);
-        }
-    }
+    grid_->initFunctionBtnWithStudent(student, *myScrollView, noticeView->frame().maxY());
+    for (auto& btn : gridButtons) btn->addTarget(self<HomeController>(), &HomeController::pressBtn, TouchUpInside);
 }
 
 void HomeController::updateGridTitles(const Student* child) {
-    bool kinder = isKindergarten(child);
-    const int tags[] = {1002, 2000, 2001};
-    for (std::size_t i = 0; i < 3; ++i) {
-        auto btn = std::dynamic_pointer_cast<HomeBtn>(view()->viewWithTag(tags[i]));
-        if (!btn) continue;
-        std::size_t n = i + 2;
-        btn->imgView->image = Image::named(kinder ? k_imgList[n] : imgList[n]);
-        btn->nameLabel->text = kinder ? k_nameList[n] : nameList[n];
-    }
+    grid_->updateGridTitles(child);
 }
 
 void HomeController::pressBtn(Control& sender) {
@@ -655,7 +580,7 @@ void HomeController::pressBtn(Control& sender) {
         showMessage(kNoChildMessage, 1.0);
         return;
     }
-    bool kinder = isKindergarten(child.get());
+    bool kinder = HomeGrid::isKindergarten(child.get());
     std::string today = formatDate(platform::clock().now(), "yyyy-MM-dd");
     std::string classCode = child->classes ? child->classes->classCode : std::string();
     const RouteContext context = contextFor(child);
@@ -691,76 +616,22 @@ void HomeController::pressBtn(Control& sender) {
 }
 
 void HomeController::hideOrDisplayMarkViewIndex(std::size_t index) {
-    if (index >= students.size() || !students[index]) return;
-    auto& child = *students[index];
-    auto lit = homedetail::computeMarks(child, UserDefaults::standard());
-    schoolMienTime = child.schoolMienTime;
-    noticeTime = child.noticeTime;
-    classPostTime = child.classPostTime;
-    homeWorkTime = child.homeWorkTime;
-    payProjectTime = child.payProjectTime;
-    examResultTime = child.examResultTime;
-    classLogTime = child.classLogTime;
-    homeLandTime = child.homelandTime;
-    weekPlanTime = child.teachPlanTime;
-    questionnaireTime = child.questNewTime;
-    // Only news that the child's own grid can show (and so clear) counts.
-    child.isMark = homedetail::anyShownMark(lit, isKindergarten(&child));
+    grid_->hideOrDisplayMarkViewIndex(students, index);
 }
 
 void HomeController::judgeStudent() {
-    if (students.empty()) return;
-    for (std::size_t i = 0; i < students.size(); ++i) hideOrDisplayMarkViewIndex(i);
-    bool any = std::any_of(students.begin(), students.end(), [](auto& s) { return s && s->isMark; });
-    if (homeItem && homeItem->markView) homeItem->markView->hidden = !any;
+    grid_->judgeStudent(students, homeItem);
 }
 
 void HomeController::hideOrDisplayMarkView() {
-    auto child = currentStudent();
-    homedetail::MarkFlags lit{};
-    if (child) {
-        hideOrDisplayMarkViewIndex(btnIndex);
-        lit = homedetail::computeMarks(*child, UserDefaults::standard());
-    }
-    bool kinder = isKindergarten(child.get());
-    for (auto& btn : gridButtons) btn->markImgView->hidden = !homedetail::markShownOnButton(lit, btn->tag, kinder);
-    if (noticeMarkView) noticeMarkView->hidden = !lit[static_cast<std::size_t>(MarkPair::SchoolNotices)];
+    grid_->hideOrDisplayMarkView(students, btnIndex, noticeMarkView);
 }
 
 // ---------------------------------------------------------------- push hand-off
 
 void HomeController::dealWithNotificationInfo() {
-    const handoff::Target target = app->notificationTarget;
-    if (auto* post = std::get_if<handoff::ClassPost>(&target)) {
-        open(route::ClassFieldController, {}, {.classCode = post->classCode});
-    } else if (auto* fee = std::get_if<handoff::FeeProject>(&target)) {
-        std::string proCode = fee->proCode;
-        if (students.size() == 1) {
-            openPaymentDetail(students[0] ? students[0]->stuCode : std::string(), proCode);
-        } else if (students.size() >= 2) {
-            std::string stuCodes;
-            for (auto& s : students) stuCodes += (s ? s->stuCode : std::string()) + ",";
-            stuCodes.pop_back();
-            ServerRequests::send(
-                op::FINDPAYPRJSTUCODE{.proCode = proCode, .stuCodes = stuCodes},
-                guarded<HomeController>([proCode](HomeController& me, const ResultOf<op::FINDPAYPRJSTUCODE>& reply) {
-                    if (reply.succeeded())
-                        me.openPaymentDetail(reply.model, proCode);
-                    else if (reply.refused())
-                        platform::log("FINDPAYPRJSTUCODE: " + reply.message);
-                }));
-        }
-    } else if (auto* leave = std::get_if<handoff::Leave>(&target)) {
-        std::shared_ptr<Student> match;
-        for (auto& s : students)
-            if (s && s->stuCode == leave->stuCode) match = s;
-        open(route::LeaveContentController, contextFor(match), {.leaveCode = leave->leaveCode});
-    }
-    app->isLaunchedByNotification = false;
-}
-
-void HomeController::openPaymentDetail(const std::string& stuCode, const std::string& proCode) {
-    open(route::PaymentDetailViewController, {}, {.stuCode = stuCode, .proCode = proCode});
+    if (!pushOpener_) pushOpener_ = std::make_shared<HomePushOpener>(guarded(&HomeController::push));
+    pushOpener_->open(*app, students);
 }
 
 // ---------------------------------------------------------------- beat and re-login

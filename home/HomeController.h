@@ -7,6 +7,9 @@
 // tapped push notifications on to the class and fee features, and offers
 // the background music once.
 //
+// Its banners, grid and marks are its HomeGrid's, the push hand-off its
+// HomePushOpener's; it keeps their calls by delegating.
+//
 // The main screen creates it, hands it the login reply and its dock, and
 // makes it the root of the Home stack. Main thread only: timers, replies
 // and notifications all arrive there.
@@ -22,13 +25,13 @@
 
 #include "common/RootViewController.h"
 #include "common/Router.h"
+#include "home/HomeGrid.h"
 #include "platform/Timer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshViews.h"
 #include "platform/ui/TableView.h"
-#include "widgets/TS_CycleScrollView.h"
 
 class LogInResult;
 class SADock;
@@ -40,6 +43,7 @@ class Advertising;
 class HomeBtn;
 class NameButton;
 class NoticeView;
+class HomePushOpener;
 
 namespace platform {
 struct Notification;
@@ -52,7 +56,11 @@ class HomeController : public RootViewController,
                        public platform::TableViewDataSource,
                        public platform::TableViewDelegate,
                        public platform::AlertViewDelegate,
-                       public platform::PullRefreshDelegate {
+                       public platform::PullRefreshDelegate,
+                       private HomeGridHost {
+    // The banners, the grid and the marks (made first: fields below are its).
+    std::shared_ptr<HomeGrid> grid_ = std::make_shared<HomeGrid>(static_cast<HomeGridHost&>(*this));
+
 public:
     static constexpr double kBeatInterval = 600;
     static constexpr const char* kMusicAskedKey = "YES";
@@ -84,7 +92,8 @@ public:
     std::size_t btnIndex = 0;
     std::shared_ptr<Parent> parent;
     std::shared_ptr<SignedInSession> app;
-    std::vector<std::shared_ptr<Advertising>> _ads;
+    // The current school's banners (the grid's).
+    std::vector<std::shared_ptr<Advertising>>& _ads = grid_->_ads;
     std::string lastSchCode;
     bool isTableViewOpen = false;
     bool _reloading = false;
@@ -92,17 +101,15 @@ public:
     std::optional<double> lastRefreshed;
     std::shared_ptr<platform::Timer> timer;
 
-    // Grid tables: entry n is the button in row n / 3, column n % 3.
-    std::array<std::string, 9> nameList, imgList, k_nameList, k_imgList;
-    // The newest-item times of the child whose marks were computed last.
-    std::string schoolMienTime, noticeTime, classPostTime, homeWorkTime, payProjectTime, examResultTime, classLogTime,
-        homeLandTime, weekPlanTime, questionnaireTime;
+    // The banners, the grid and the marks.
+    HomeGrid& grid() { return *grid_; }
 
     // Views.
     std::shared_ptr<platform::ScrollView> myScrollView;
     std::shared_ptr<platform::PullRefreshHeader> refreshHeaderView;
-    std::shared_ptr<TS_CycleScrollView> AdImageView;
-    std::shared_ptr<platform::ImageView> adPlaceholderView;  // "广告默认" when there are no banners
+    // The grid's banner pager, or its placeholder ("广告默认") without banners.
+    std::shared_ptr<TS_CycleScrollView>& AdImageView = grid_->AdImageView;
+    std::shared_ptr<platform::ImageView>& adPlaceholderView = grid_->adPlaceholderView;
     std::shared_ptr<platform::Button> userBtn;
     std::shared_ptr<platform::ImageView> userView;
     std::shared_ptr<platform::Label> nameLabel, schoolNameLabel, classNameLabel, teaNameLabel;
@@ -111,8 +118,9 @@ public:
     std::shared_ptr<platform::ImageView> noticeMarkView;
     std::shared_ptr<NoticeView> noticeStrip;         // the current child's notices, or null
     std::shared_ptr<platform::Label> noNoticeLabel;  // "暂未发布学校通知"
-    std::shared_ptr<platform::ImageView> downImageView;
-    std::vector<std::shared_ptr<HomeBtn>> gridButtons;  // tags 1000 … 3002, in grid order
+    // The grid's area and buttons (tags 1000 … 3002, in grid order).
+    std::shared_ptr<platform::ImageView>& downImageView = grid_->downImageView;
+    std::vector<std::shared_ptr<HomeBtn>>& gridButtons = grid_->gridButtons;
     std::shared_ptr<NameButton> nameBtn;
     std::shared_ptr<platform::TableView> studentTableView;
 
@@ -125,7 +133,7 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
-    // --- banners
+    // --- banners (the grid's)
     void initAdView();
     int numberOfPages() override;
     std::shared_ptr<platform::View> pageAtIndex(int index) override;
@@ -156,13 +164,13 @@ public:
     void reloadStuInfo(const platform::Notification&);
     void reloadAdsInfo(const platform::Notification&);
 
-    // --- grid and marks
+    // --- grid and marks (the grid's; the screen opens what a button names)
     void initFunctionBtnWithStudent(const std::shared_ptr<Student>& student);
     void hideOrDisplayMarkViewIndex(std::size_t index);
     void judgeStudent();
     void hideOrDisplayMarkView();
 
-    // --- push hand-off
+    // --- push hand-off (its opener's)
     void dealWithNotificationInfo();
 
     // --- liveness beat and re-login
@@ -191,8 +199,14 @@ private:
     void updatePhoneButton();
     void updateGridTitles(const Student* child);
     void startOrPauseBanners(bool start);
-    void openPaymentDetail(const std::string& stuCode, const std::string& proCode);
     std::string schoolType() const;
     void relogin();
     void finishRelogin();
+    // --- the grid's host
+    double gridWidth() override;
+    void showBannerPage(const std::shared_ptr<platform::ViewController>& page) override;
+    std::string bannerParentCode() const override;
+    std::string bannerUserType() const override;
+
+    std::shared_ptr<HomePushOpener> pushOpener_;
 };

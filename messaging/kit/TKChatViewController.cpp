@@ -69,7 +69,6 @@ void TKChatViewController::viewDidLoad() {
     center.addObserver(kKeyboardWillHideNotification, guarded(&TKChatViewController::onKeyboard_hide), this);
 
     Rect bounds = root->bounds();
-    double w = bounds.width();
     chatListTableView = std::make_shared<TableView>(bounds);
     chatListTableView->separatorStyle = SeparatorStyle::None;
     chatListTableView->showsVerticalScrollIndicator = false;
@@ -89,22 +88,14 @@ void TKChatViewController::viewDidLoad() {
     conversionDataSource->chatViewController = self<TKChatViewController>();
     conversionDataSource->portraitStyle = portraitStyle;
 
-    msgInputBar = TKChatSessionInputBarView::initWithFrame(
-        Rect(0, bounds.height() - kNavigationBarHeight - TKChatSessionInputBarView::kBarHeight, w,
-             TKChatSessionInputBarView::kBarHeight),
-        std::static_pointer_cast<TKChatSessionInputBarParent>(self<TKChatViewController>()));
-    root->addSubview(msgInputBar);
+    inputBar_ = std::make_shared<TKChatInputBarController>(
+        root, chatListTableView, [this] { return static_cast<int>(conversionDataSource->chatCellRepository.size()); });
+    inputBar_->install(std::static_pointer_cast<TKChatSessionInputBarParent>(self<TKChatViewController>()),
+                       std::static_pointer_cast<TKChatHoldToTalk>(self<TKChatViewController>()));
+    msgInputBar = inputBar_->msgInputBar;
+    multiActionView = inputBar_->multiActionView;
+    emojiView = inputBar_->emojiView;
     auto me = self<TKChatViewController>();
-    msgInputBar->audioBtn->addTarget(me, &TKChatViewController::on_SwitchAudio, TouchUpInside);
-    msgInputBar->emojiBtn->addTarget(me, &TKChatViewController::on_SwitchEmoji, TouchUpInside);
-    msgInputBar->additionalBtn->addTarget(me, &TKChatViewController::on_SwitchMultiAction, TouchUpInside);
-    auto& talk = *msgInputBar->pressTalkButton;
-    talk.addTarget(me, &TKChatViewController::voiceRecordButtonTouchDown, TouchDown);
-    talk.addTarget(me, &TKChatViewController::voiceRecordButtonTouchCancel, TouchCancel);
-    talk.addTarget(me, &TKChatViewController::voiceRecordBtnStop, TouchUpInside);
-    talk.addTarget(me, &TKChatViewController::voiceRecordButtonTouchDragExit, TouchDragExit);
-    talk.addTarget(me, &TKChatViewController::voiceRecordButtonTouchDragEnter, TouchDragEnter);
-    talk.addTarget(me, &TKChatViewController::voiceRecordButtonTouchUpOutside, TouchUpOutside);
 
     auto& client = TKIMClient::sharedTKIMClient();
     if (auto draft = client.getTextMessageDraft(conversationType, currentTarget); draft && !draft->empty()) {
@@ -113,20 +104,13 @@ void TKChatViewController::viewDidLoad() {
         msgInputBar->msgColumnTextView->text = *draft;
     }
 
-    multiActionView = TKMultiActionView::initWithFrame(Rect(0, 0, w, TKMultiActionView::kHeight));
     multiActionView->albumBtn->addTarget(me, &TKChatViewController::openSystemAlbum, TouchUpInside);
     multiActionView->cameraBtn->addTarget(me, &TKChatViewController::openSystemCamera, TouchUpInside);
     multiActionView->locationBtn->addTarget(me, &TKChatViewController::openLocationPicker, TouchUpInside);
     multiActionView->phoneCallBtn->addTarget(me, &TKChatViewController::openVoipCall, TouchUpInside);
     multiActionView->setPhonecallBtnHidden(!(conversationType == 1 && enableVoIP));
     multiActionView->setLocationBtnHidden(!enablePOI);
-    root->addSubview(multiActionView);
 
-    emojiView = TKEmojiView::initWithFrame(Rect(0, 0, w, kEmojiHeight));
-    emojiView->delegate = std::static_pointer_cast<TKEmojiViewDelegate>(me);
-    root->addSubview(emojiView);
-
-    msgInputBar->showOrHidePressTalk(false);
     if (conversationType == 6) msgInputBar->hidden = true;
 
     auto tap = std::make_shared<TapGestureRecognizer>();

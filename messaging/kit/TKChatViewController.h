@@ -9,7 +9,9 @@
 // bar sits on the keyboard, the emoji keyboard or the plus panel in the five
 // bottom-bar states (0 at rest, 1 keyboard, 2 plus panel, 3 emoji, 4 voice
 // and typing switched). Leaving keeps the typed text as the conversation's
-// draft; opening puts it back.
+// draft; opening puts it back. What it sends goes through its sender
+// (TKChatMessageSender), the bottom bar is its controller's
+// (TKChatInputBarController); the chat keeps their calls by delegating.
 //
 // Screens the chat opens but does not own come through settable factories
 // (`TKChatViewController::hooks()`): the outgoing call screen (set by the
@@ -32,6 +34,8 @@
 #include <vector>
 
 #include "messaging/kit/TKBasicViewController.h"
+#include "messaging/kit/TKChatInputBarController.h"
+#include "messaging/kit/TKChatMessageSender.h"
 #include "messaging/kit/TKChatSessionInputBarView.h"
 #include "messaging/kit/TKConversionDataSource.h"
 #include "messaging/kit/TKEmojiView.h"
@@ -79,16 +83,18 @@ class TKChatViewController : public TKBasicViewController,
                              public platform::ImagePickerControllerDelegate,
                              public platform::ActionSheetDelegate,
                              public TKLocationPickerViewControllerDelegate,
-                             public TKReconnectStatusDelegate {
+                             public TKReconnectStatusDelegate,
+                             public TKChatMessageSenderHost,
+                             public TKChatHoldToTalk {
 public:
     static TKChatHooks& hooks();
     // The kit's own settings, preview, location screens and voice capture; no
     // call screen.
     static TKChatHooks defaultHooks();
 
-    static constexpr double kNavigationBarHeight = 64;
-    static constexpr double kEmojiHeight = 220;
-    static constexpr const char* kRefusedNotice = "您的消息已发出，但是被对方拒收。";
+    static constexpr double kNavigationBarHeight = TKChatInputBarController::kNavigationBarHeight;
+    static constexpr double kEmojiHeight = TKChatInputBarController::kEmojiHeight;
+    static constexpr const char* kRefusedNotice = TKChatMessageSender::kRefusedNotice;
     static constexpr const char* kTooShort = "说话时间太短";
 
     TKChatViewController();
@@ -106,13 +112,17 @@ public:
     std::function<void(const std::shared_ptr<TKMessage>&)> messageTapHandler;
 
     // ---- what the screen holds
-    std::int64_t currentBottomBarStatus = 0;
+    // The bottom bar's state (0 at rest until the view loads).
+    std::int64_t currentBottomBarStatus() const { return inputBar_ ? inputBar_->currentBottomBarStatus() : 0; }
     std::shared_ptr<platform::TableView> chatListTableView;
     std::shared_ptr<TKConversionDataSource> conversionDataSource;
     std::string msgContent;
+    // The bottom bar's views (its controller's, made when the view loads).
     std::shared_ptr<TKChatSessionInputBarView> msgInputBar;
     std::shared_ptr<TKMultiActionView> multiActionView;
     std::shared_ptr<TKEmojiView> emojiView;
+    // The bottom bar's controller (made when the view loads).
+    const std::shared_ptr<TKChatInputBarController>& bottomBar() const { return inputBar_; }
     std::shared_ptr<TKConversationTableHeaderView> tableHeaderView;
     std::shared_ptr<platform::BadgeView> leftBtnBubbleTip;
     std::shared_ptr<platform::ImagePickerController> curPicker;
@@ -122,15 +132,17 @@ public:
 
     // Sends in flight: counted, so overlapping sends keep the screen listed
     // until the last result.
-    bool SendingCount() const { return sendingCount_ > 0; }
-    int sendingCountValue() const { return sendingCount_; }
+    bool SendingCount() const { return sender_ && sender_->isSending(); }
+    int sendingCountValue() const { return sender_ ? sender_->sendingCount() : 0; }
+    // What this chat sends (made at the first use, for this conversation).
+    TKChatMessageSender& sender();
 
     // The messages listed, oldest first.
     const std::vector<std::shared_ptr<TKMessage>>& messages() const;
     std::shared_ptr<TKTextView> inputField() const { return msgInputBar ? msgInputBar->msgColumnTextView : nullptr; }
 
     // ---- hooks for subclasses
-    virtual std::shared_ptr<TKMessageContent> willSendMessage(std::shared_ptr<TKMessageContent> content) {
+    std::shared_ptr<TKMessageContent> willSendMessage(std::shared_ptr<TKMessageContent> content) override {
         return content;
     }
     virtual void onBeginRecordEvent() {}
@@ -151,7 +163,7 @@ public:
     // thread; the screen is its reconnection delegate while it shows.
     void reconnectStatus(std::int32_t code) override;
 
-    // ---- bottom bar
+    // ---- bottom bar: its controller's
     // The height the bar and panels are placed in (the view's).
     double availableHeight();
     void layoutBottomBarWithStatus(std::int64_t status);
@@ -167,7 +179,7 @@ public:
     // ---- sending
     void setMsgContent(const std::string& text) override { msgContent = text; }
     void sendTextMessage() override;
-    static bool isAllBackspaceChar(const std::string& text);
+    static bool isAllBackspaceChar(const std::string& text) { return TKChatMessageSender::isAllBackspaceChar(text); }
     void sendImageMessage(const std::shared_ptr<platform::Image>& image);
     void sendVoiceMessage(const std::shared_ptr<TKMessageContent>& voice);
     void sendRichContentMessage(const std::shared_ptr<TKMessageContent>& rich);
@@ -191,13 +203,13 @@ public:
                         const std::string& locationName, std::shared_ptr<platform::Image> mapScreenShot) override;
     void openVoipCall();
     // Hold-to-talk.
-    void voiceRecordButtonTouchDown();
-    void voiceRecordBtnStop();
+    void voiceRecordButtonTouchDown() override;
+    void voiceRecordBtnStop() override;
     void voiceRecordButtonTouchUpInside();
-    void voiceRecordButtonTouchCancel();
-    void voiceRecordButtonTouchUpOutside();
-    void voiceRecordButtonTouchDragExit();
-    void voiceRecordButtonTouchDragEnter();
+    void voiceRecordButtonTouchCancel() override;
+    void voiceRecordButtonTouchUpOutside() override;
+    void voiceRecordButtonTouchDragExit() override;
+    void voiceRecordButtonTouchDragEnter() override;
     // The capture stopped by itself at its limit.
     void autoStopRecord(const std::optional<std::string>& data, std::int32_t duration);
 
@@ -221,9 +233,11 @@ public:
     void clearCurrentConversationMessage(const std::string& targetId, std::uint64_t type);
 
 private:
-    class SendRelay;
-    std::shared_ptr<TKMessage> sendContent(std::shared_ptr<TKMessageContent> content);
-    void postCellStatus(std::int64_t messageId, const char* type, std::optional<std::int32_t> progress = {});
+    // ---- the sender's host
+    void listSentMessage(const std::shared_ptr<TKMessage>& message, bool fromTextField) override;
+    std::int64_t indexOfListedMessage(std::int64_t messageId) const override;
+    void removeListedMessageAt(std::size_t index) override;
+    void reloadListedMessages() override;
     void reloadAndScrollToBottom();
     void applyRemovedMemberTest(const TKMessage& message);
     void checkDiscussionMembership();
@@ -238,8 +252,8 @@ private:
     void showPreviewPicture(const std::shared_ptr<TKMessage>& message);
     void ringIfFreshCall(const std::shared_ptr<TKMessage>& message);
 
-    int sendingCount_ = 0;
-    std::shared_ptr<SendRelay> relay_;
+    std::shared_ptr<TKChatMessageSender> sender_;
+    std::shared_ptr<TKChatInputBarController> inputBar_;
     std::shared_ptr<platform::Button> settingsButton_;
     std::shared_ptr<platform::Button> backButton_;
     platform::DelayedCall pendingStop_;

@@ -93,7 +93,7 @@ void TKChatViewController::onReceivedMessage(const std::shared_ptr<TKMessage>& m
     }
     if (!conversionDataSource) return;
     // Whether the list follows the new message is judged as it stood.
-    const bool follow = currentBottomBarStatus != 0 || isAtTheBottomOfTableView();
+    const bool follow = currentBottomBarStatus() != 0 || isAtTheBottomOfTableView();
     const std::size_t before = conversionDataSource->chatCellRepository.size();
     conversionDataSource->addMessage(message);
     applyRemovedMemberTest(*message);

@@ -253,7 +253,7 @@ TEST_F(ChatScreenTest, APlainPrivateChatHasItsBarsAndTheBottomBarFollowsTheFiveS
     double h = chat->view()->bounds().height();
     auto& bar = *chat->msgInputBar;
     auto expectState = [&](std::int64_t state, double barTop, double plusTop, double emojiTop) {
-        EXPECT_EQ(chat->currentBottomBarStatus, state);
+        EXPECT_EQ(chat->currentBottomBarStatus(), state);
         EXPECT_EQ(bar.frame().y(), barTop) << "state " << state;
         EXPECT_EQ(chat->multiActionView->frame().y(), plusTop) << "state " << state;
         EXPECT_EQ(chat->emojiView->frame().y(), emojiTop) << "state " << state;
@@ -269,7 +269,7 @@ TEST_F(ChatScreenTest, APlainPrivateChatHasItsBarsAndTheBottomBarFollowsTheFiveS
 
     // The plus panel brings the text field back from hold-to-talk.
     ui.tap(bar.audioBtn);
-    EXPECT_EQ(chat->currentBottomBarStatus, 4);
+    EXPECT_EQ(chat->currentBottomBarStatus(), 4);
     EXPECT_TRUE(bar.isPressTalkShown());
     ui.tap(bar.additionalBtn);
     expectState(2, h - 100 - 48, h - 100, h);
@@ -284,7 +284,7 @@ TEST_F(ChatScreenTest, APlainPrivateChatHasItsBarsAndTheBottomBarFollowsTheFiveS
     // The keyboard: the bar sits on it, and goes down with it.
     ui.tap(chat->inputField());
     ui.settle();
-    EXPECT_EQ(chat->currentBottomBarStatus, 1);
+    EXPECT_EQ(chat->currentBottomBarStatus(), 1);
     EXPECT_LT(bar.frame().maxY(), h - 100);
     EXPECT_EQ(chat->chatListTableView->frame().height(), bar.frame().y());
     chat->inputField()->resignFirstResponder();
@@ -550,7 +550,7 @@ TEST_F(ChatScreenTest, TextsAndEmojiAreSentAndTheirRowsFollowTheSend) {
 
     // Emoji keys, the delete key on an emoji, the keyboard's send button.
     ui.tap(chat->msgInputBar->emojiBtn);
-    ASSERT_EQ(chat->currentBottomBarStatus, 3);
+    ASSERT_EQ(chat->currentBottomBarStatus(), 3);
     ui.tap(chat->emojiView->emojiKeys[0]);
     ui.tap(chat->emojiView->emojiKeys[1]);
     ui.tap(chat->emojiView->deleteKeys[0]);
@@ -634,6 +634,12 @@ TEST_F(ChatScreenTest, ResendingAFailedMessageTakesThatMessageNotTheFirstRow) {
     auto gone = TKMessage::initWithType(1, "bob", 1, 999999, text("gone"));
     chat->resendMessage(gone);
     EXPECT_EQ(rowTexts(*chat).size(), 2u);
+
+    // The list's own entry, which the resend removes, is resent too.
+    chat->resendMessage(chat->messages()[0]);
+    ASSERT_TRUE(tickMain([&] { return !chat->SendingCount(); }));
+    EXPECT_EQ(rowTexts(*chat), (std::vector<std::string>{"second", "first"}));
+    EXPECT_TRUE(cells[1]->msgStatusView->hidden);
 }
 
 // A failed picture whose file has gone cannot be sent again: it stays, in

@@ -230,6 +230,7 @@ protected:
 
     std::vector<Opener> everyOpener() {
         const std::string homeFile = "home/HomeController.cpp";
+        const std::string pushFile = "home/HomePushOpener.cpp";
         std::vector<Opener> all = {
             {"account/LoginViewController.cpp", route::MainController, "log in", [this] { return login(); }},
             {"account/FinishRegisterViewController.cpp", route::MainController, "finish registering",
@@ -266,11 +267,11 @@ protected:
                  home->phone();
                  return top();
              }},
-            {homeFile, route::ClassFieldController, "a class post's notification",
+            {pushFile, route::ClassFieldController, "a class post's notification",
              [this] { return handOff("FINDMYCLASSPOST", handoff::ClassPost{.classCode = "CL1"}); }},
-            {homeFile, route::LeaveContentController, "a leave's notification",
+            {pushFile, route::LeaveContentController, "a leave's notification",
              [this] { return handOff("FINDLEAVEDETAIL", handoff::Leave{.stuCode = "A1", .leaveCode = "L5"}); }},
-            {homeFile, route::PaymentDetailViewController, "a fee project's notification",
+            {pushFile, route::PaymentDetailViewController, "a fee project's notification",
              [this] {
                  peer.setReply(
                      "FINDPAYPRJSTUCODE",
