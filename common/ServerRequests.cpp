@@ -3,6 +3,7 @@
 #include "common/CustomMethod.h"
 #include "common/ServerReplies.h"
 #include "common/ZorvoAPIClient.h"
+#include "platform/RunLoop.h"
 
 using platform::Json;
 
@@ -61,6 +62,22 @@ ServerReply ServerRequests::judged(const ServerOperation& operation, const Json&
 void ServerRequests::post(const ServerOperation& operation, const std::string& packet, Answer done, const char* key) {
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(answerReply(operation, done), answerFailure(done),
                                                           key ? key : operation.requestKey(), packet);
+}
+
+ServerRequest<> ServerRequests::restored(const std::string& packet,
+                                         std::initializer_list<const ServerOperation*> operations) {
+    auto json = platform::parseJson(packet);
+    if (!json) return {};
+    const std::string type = platform::jString(*json, "requestType");
+    for (const ServerOperation* operation : operations)
+        if (operation && type == operation->requestType) return {operation, packet, nullptr};
+    return {};
+}
+
+void ServerRequests::postRequest(const ServerOperation* operation, const std::string& packet, Answer done,
+                                 const char* key) {
+    if (operation) return post(*operation, packet, std::move(done), key);
+    if (done) platform::postToMain([done = std::move(done)] { done(ServerReply{}, nullptr); });
 }
 
 void ServerRequests::postEscaped(const ServerOperation& operation, const std::string& packet, Answer done) {
