@@ -19,6 +19,7 @@
 // Thread contract: main thread only; handlers run on the main loop.
 #pragma once
 
+#include <cassert>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -54,10 +55,23 @@ struct ServerReply {
 
 // The typed answer: the envelope and the operation's reply model, read from
 // every reply the server gave (a refusal may carry values too, such as a
-// code request's session id); a default Model after a network failure.
+// code request's session id). A network failure has no model: reading it
+// then is a fault of the handler (asserted; a default Model where asserts
+// are off).
 template <class Model>
-struct ServerResult : ServerReply {
-    Model model{};
+class ServerResult : public ServerReply {
+public:
+    ServerResult() = default;
+    // A result as ServerRequests hands it (also for tests).
+    ServerResult(ServerReply reply, Model model) : ServerReply(std::move(reply)), model_(std::move(model)) {}
+
+    const Model& model() const {
+        assert(!networkFailure() && "a network failure has no reply model");
+        return model_;
+    }
+
+private:
+    Model model_{};
 };
 // What the handler of an operation gets: its ServerResult, or the plain
 // ServerReply when it declares no model.
@@ -216,10 +230,7 @@ private:
                 (void)read;
                 done(reply);
             } else {
-                ServerResult<Model> result;
-                static_cast<ServerReply&>(result) = reply;
-                if (json && read) result.model = read(*json);
-                done(result);
+                done(ServerResult<Model>(reply, json && read ? read(*json) : Model{}));
             }
         };
     }

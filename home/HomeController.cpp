@@ -745,7 +745,7 @@ void HomeController::dealWithNotificationInfo() {
                 op::FINDPAYPRJSTUCODE{.proCode = proCode, .stuCodes = stuCodes},
                 guarded<HomeController>([proCode](HomeController& me, const ResultOf<op::FINDPAYPRJSTUCODE>& reply) {
                     if (reply.succeeded())
-                        me.openPaymentDetail(reply.model, proCode);
+                        me.openPaymentDetail(reply.model(), proCode);
                     else if (reply.refused())
                         platform::log("FINDPAYPRJSTUCODE: " + reply.message);
                 }));

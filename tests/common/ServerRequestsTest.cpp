@@ -217,4 +217,23 @@ TEST_F(ServerRequestsTest, AKeptRequestIsRestoredOnlyAsANamedOperation) {
     EXPECT_EQ(seen[0].packet, kept.packet());
 }
 
+// A handler that reads the reply model after a network failure reads what
+// the server never sent: it stops there in a test build. Any reply the
+// server gave, a refusal too, carries its model.
+TEST_F(ServerRequestsTest, AModelReadAfterANetworkFailureStopsTheTestBuild) {
+    peer_.setReply("CHECKVERSION", PeerReply::json({{"RETURN_CODE", "01"}, {"RETURN_MSG", "版本过旧"}}));
+    std::vector<ResultOf<op::CHECKVERSION>> got;
+    ServerRequests::send(op::CHECKVERSION{.versionCode = "23", .clientType = "IOS"},
+                         [&](const ResultOf<op::CHECKVERSION>& r) { got.push_back(r); });
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    ASSERT_TRUE(got[0].refused());
+    ASSERT_NE(got[0].model(), nullptr);
+    EXPECT_EQ(got[0].model()->returnMsg, "版本过旧");
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ResultOf<op::CHECKVERSION> failure;
+    ASSERT_TRUE(failure.networkFailure());
+    EXPECT_DEATH((void)failure.model(), "a network failure has no reply model");
+}
+
 }  // namespace
