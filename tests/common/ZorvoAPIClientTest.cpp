@@ -358,8 +358,8 @@ TEST_F(ZorvoAPIClientTest, RemovingBlocksOrTheRequestAnswersEachCallerOnceAsNotC
 
     peer_.queueReply("A", PeerReply::json(reply("A")).held());
     auto again = call("K", packet("A"));
-    auto waiting = call("K", packet("C"));
     ASSERT_TRUE(peer_.waitForHeld(2));
+    auto waiting = call("K", packet("C"));  // waits behind `again`
     settle();
     client_->removeUIBlocksWithHttpFormat("K");
     peer_.release();
