@@ -208,7 +208,7 @@ void ChangeStuInfoViewController::saveStuInfo() {
             child->sex = sex;
             child->birthday = birthday;
             // A reply without a photo path leaves the child's photo as it was.
-            const std::string& path = r.model;
+            const std::string& path = r.model();
             if (!path.empty()) child->headImg = path;
             if (!screen) return;
             screen->HUD->mode = HUDMode::Text;

@@ -56,7 +56,7 @@ void ForgetViewController::getSecurityCode() {
         op::SENDSECURITYCODE{.mobilePhone = textField1->text, .parentCode = absent},
         guarded<ForgetViewController>([](ForgetViewController& self, const ResultOf<op::SENDSECURITYCODE>& reply) {
             if (reply.networkFailure()) return self.alert(kNetworkFailure);
-            if (reply.model) self.sessionId = *reply.model;
+            if (reply.model()) self.sessionId = *reply.model();
             if (!reply.succeeded()) self.alert(reply.message);
         }));
 }

@@ -305,7 +305,7 @@ void NewParentInfoViewController::save() {
                                                                             const ResultOf<op::MAINTAINPARENT>& reply) {
                                         if (reply.networkFailure()) return screen.showMessage(kNetworkFailure);
                                         if (!reply.succeeded()) return screen.showMessage(reply.message, 1.0);
-                                        screen.imagePath = reply.model;
+                                        screen.imagePath = reply.model();
                                         screen.HUD->mode = HUDMode::Text;
                                         screen.HUD->labelText = "提交成功";
                                         callAfter(0.75, screen.guarded(&NewParentInfoViewController::back));

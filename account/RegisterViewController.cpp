@@ -121,7 +121,7 @@ void RegisterViewController::getSecurityCode() {
                                      screen.stopCountDown();
                                      return;
                                  }
-                                 screen.sessionId = reply.model;
+                                 screen.sessionId = reply.model();
                                  if (reply.succeeded())
                                      screen.hideProgress();
                                  else

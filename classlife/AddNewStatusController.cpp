@@ -73,7 +73,7 @@ void AddNewStatusController::publishSta() {
             if (!r.succeeded()) return me.showMessage(r.message);
             me.myTextView->text = kPlaceholder;
             if (me.newImage->images.empty()) return me.finish();
-            me.createdPostCode = r.model;
+            me.createdPostCode = r.model();
             me.uploadPictures();
         }),
         "ADDCLASSPOSTPIC");

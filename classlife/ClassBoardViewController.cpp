@@ -120,7 +120,7 @@ void ClassBoardViewController::viewDidLoad() {
                                      using Result = PagedList<ClassNotice>::Result;
                                      auto me = weak.lock();
                                      if (!me || r.networkFailure()) return done(Result::networkFailure());
-                                     const auto& info = r.model;
+                                     const auto& info = r.model();
                                      if (!info->result) return done(Result::refused(""));
                                      auto fresh = info->result->classNotices;
                                      if (fresh.empty()) return done(Result::good({}));
@@ -203,7 +203,7 @@ void ClassBoardViewController::openFeeProject(const std::string& proCode) {
                 if (r.networkFailure()) return;
                 // A paid project opens read-only; any other answer opens the
                 // payment screen, which loads the project itself.
-                auto project = r.succeeded() ? r.model : nullptr;
+                auto project = r.succeeded() ? r.model() : nullptr;
                 const bool paid = project && project->orderState == "P";
                 RouteContext context;
                 context.child = me.student;

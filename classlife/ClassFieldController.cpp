@@ -85,7 +85,7 @@ void ClassFieldController::viewDidLoad() {
         ServerRequests::send(me.pageRequest(page), [done](const ServerResult<std::shared_ptr<ClassFieldInfo>>& r) {
             using Result = PagedList<ClassField>::Result;
             if (r.networkFailure()) return done(Result::networkFailure());
-            const auto& info = r.model;
+            const auto& info = r.model();
             if (!r.succeeded()) return done(Result::refused(info->returnMsg));
             done(Result::good(info->result ? info->result->classFields : std::vector<std::shared_ptr<ClassField>>{}));
         });

@@ -50,14 +50,14 @@ void CourseTableViewController::requestWithClassCode(const std::string& code) {
             const double W = me.view()->frame().width();
             if (r.succeeded()) {
                 me.hideProgress();
-                me.year = r.model.year;
-                me.term = r.model.term;
+                me.year = r.model().year;
+                me.term = r.model().term;
                 me.termLabel = std::make_shared<Label>(Rect(0, 90, W, 40));
                 me.termLabel->textAlignment = TextAlignment::Center;
                 me.termLabel->font = Font::system(16);
                 me.termLabel->text = me.gradeName + me.className + me.year + "学年" + termName(me.term);
                 me.scrollView->addSubview(me.termLabel);
-                me.initUIWithCourseArray(parseCurriculum(r.model.curriculum));
+                me.initUIWithCourseArray(parseCurriculum(r.model().curriculum));
             } else if (r.empty()) {
                 me.hideProgress();
                 auto empty = std::make_shared<Label>(Rect(0, 150, W, 30));

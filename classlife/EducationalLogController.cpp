@@ -94,7 +94,7 @@ void EducationalLogController::viewDidLoad() {
                 [done](const ResultOf<op::GETCLASSLOGS>& r) {
                     using Result = PagedList<EducationalLog>::Result;
                     if (r.networkFailure()) return done(Result::networkFailure());
-                    const auto& result = r.model;
+                    const auto& result = r.model();
                     if (!r.succeeded()) return done(Result::refused(result->returnMsg));
                     done(Result::good(result->logs.value_or(std::vector<std::shared_ptr<EducationalLog>>{})));
                 });

@@ -121,7 +121,7 @@ void HomeworkViewController::requestWithSchoolCode() {
                     UserDefaults::standard().synchronize();
                 }
                 if (r.succeeded()) {
-                    me.dataList = r.model->homeWorks;
+                    me.dataList = r.model()->homeWorks;
                     me.myTableView->reloadData();
                     me.hideProgress(false);
                     return;

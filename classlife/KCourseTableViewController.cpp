@@ -38,7 +38,7 @@ void KCourseTableViewController::requestData() {
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
             if (r.succeeded()) {
                 me.hideProgress();
-                me.courseArray = parseCurriculum(r.model.curriculum);
+                me.courseArray = parseCurriculum(r.model().curriculum);
                 me.myTableView->reloadData();
             } else if (r.empty()) {
                 me.hideProgress();

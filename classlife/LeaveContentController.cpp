@@ -55,7 +55,7 @@ void LeaveContentController::initData() {
         guarded<LeaveContentController>([](LeaveContentController& me, const ResultOf<op::FINDLEAVEDETAIL>& r) {
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
             if (!r.succeeded()) return me.showMessage(r.message);
-            me.result = r.model;
+            me.result = r.model();
             auto c = me.result->content ? me.result->content : std::make_shared<LeaveContent>();
             me.titleArray = {"状   态", "时   间", "事   由", "批假人", "意   见"};
             me.contentArray = {leaveStateText(c->state), c->startDate + "至" + c->endDate, c->note, c->tchName,

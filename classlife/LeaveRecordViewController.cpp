@@ -88,7 +88,7 @@ void LeaveRecordViewController::viewDidLoad() {
                                  [done](const ResultOf<op::FINDLEAVELISTBYSTUDENT>& r) {
                                      using Result = PagedList<Leave>::Result;
                                      if (r.networkFailure()) return done(Result::networkFailure());
-                                     const auto& result = r.model;
+                                     const auto& result = r.model();
                                      if (!r.succeeded()) return done(Result::refused(result->returnMsg));
                                      done(Result::good(result->leaves.value_or(std::vector<std::shared_ptr<Leave>>{})));
                                  });

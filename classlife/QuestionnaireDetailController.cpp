@@ -39,7 +39,7 @@ void QuestionnaireDetailController::initData() {
                              [](QuestionnaireDetailController& me, const ResultOf<op::FINDQUESTIONNAIRED>& r) {
                                  if (r.networkFailure()) return me.showMessage(kNetworkFailure);
                                  if (!r.succeeded()) return me.showMessage(r.message);
-                                 me.myQuestionnaire = r.model;
+                                 me.myQuestionnaire = r.model();
                                  me.hideProgress();
                                  me.initUI();
                              }));

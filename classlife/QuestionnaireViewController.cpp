@@ -69,7 +69,7 @@ void QuestionnaireViewController::viewDidLoad() {
                 [done](const ResultOf<op::FINDQUESTIONNAIRES>& r) {
                     using Result = PagedList<Questionnaire>::Result;
                     if (r.networkFailure()) return done(Result::networkFailure());
-                    const auto& result = r.model;
+                    const auto& result = r.model();
                     if (!r.succeeded()) return done(Result::refused(result->returnMsg));
                     done(Result::good(result->questionnaires.value_or(std::vector<std::shared_ptr<Questionnaire>>{})));
                 });

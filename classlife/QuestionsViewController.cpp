@@ -81,7 +81,7 @@ void QuestionsViewController::initData() {
                           .answererType = "P"},
         guarded<QuestionsViewController>([](QuestionsViewController& me, const ResultOf<op::FINDQUESTIONS>& r) {
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-            const auto& result = r.model;
+            const auto& result = r.model();
             if (r.succeeded()) {
                 me.hideProgress();
                 me.dataList = result->questions;

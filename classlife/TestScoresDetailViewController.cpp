@@ -62,7 +62,7 @@ void TestScoresDetailViewController::initData() {
             [](TestScoresDetailViewController& me, const ResultOf<op::EXAMRESULE>& r) {
                 if (r.networkFailure()) return me.showMessage(kNetworkFailure, 1.0);
                 if (!r.succeeded()) return me.showMessage(r.message, 1.0);
-                me.detail = r.model;
+                me.detail = r.model();
                 me.hideProgress();
                 me.initUI();
             }));

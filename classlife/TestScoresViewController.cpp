@@ -118,7 +118,7 @@ void TestScoresViewController::requestWithStuCode(const std::string& code, const
                 UserDefaults::standard().synchronize();
             }
             if (r.succeeded()) {
-                me.myDataList = r.model;
+                me.myDataList = r.model();
                 me.dataList = me.myDataList;
                 me.chooseList = subjectsOf(me.myDataList);
                 me.hideProgress();

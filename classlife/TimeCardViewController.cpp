@@ -73,7 +73,7 @@ void TimeCardViewController::initData() {
         guarded<TimeCardViewController>([](TimeCardViewController& me, const ResultOf<op::FINDDAYMJK>& r) {
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
             if (!r.succeeded()) return me.showMessage(r.message);
-            me.dataList = r.model->timeCards.value_or(std::vector<std::string>{});
+            me.dataList = r.model()->timeCards.value_or(std::vector<std::string>{});
             me.myTableView->reloadData();
             me.hideProgress(false);
         }));

@@ -79,7 +79,7 @@ void WeekPlanViewController::getData() {
                          .parentCode = SignedInSession::shared()->parentCode()},
         guarded<WeekPlanViewController>([](WeekPlanViewController& me, const ResultOf<op::GETTEACHPLAN>& r) {
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-            me.result = r.model;
+            me.result = r.model();
             if (!r.succeeded()) {
                 me.showMessage(me.result->returnMsg);
                 me.mySegmentedControl->removeFromSuperview();

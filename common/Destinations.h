@@ -21,59 +21,59 @@ namespace route {
 
 namespace param {
 struct ClassFieldController {
-    std::string classCode;
+    Required<std::string> classCode;
 };
 struct CourseTableViewController {
-    std::string classCode;
-    std::string className;
-    std::string schoolName;
-    std::string gradeName;
+    Required<std::string> classCode;
+    Required<std::string> className;
+    Required<std::string> schoolName;
+    Required<std::string> gradeName;
 };
 struct HomeworkViewController {
-    std::string date;
+    Required<std::string> date;
 };
 struct LeaveContentController {
-    std::string leaveCode;
+    Required<std::string> leaveCode;
 };
 struct MyCalendarDemoViewController {
-    int type = 0;  // 2: the leave calendar
+    Required<int> type;  // 2: the leave calendar
 };
 struct TestScoresViewController {
-    std::string stuCode;
+    Required<std::string> stuCode;
 };
 struct TimeCardViewController {
-    std::string date;
-    int type = 0;  // 0: the cards of the day
+    Required<std::string> date;
+    Required<int> type;  // 0: the cards of the day
 };
 // A person's posts: the person's code and type ("T" teacher, "P" parent).
 struct UserInfoFieldController {
-    std::string parentCode;
-    std::string type;
+    Required<std::string> parentCode;
+    Required<std::string> type;
 };
 struct PaymentController {
-    std::string stuCode;
+    Required<std::string> stuCode;
 };
 struct PaymentDetailViewController {
-    std::string stuCode;
-    std::string proCode;
+    Required<std::string> stuCode;
+    Required<std::string> proCode;
 };
 struct PaymentDetailController {
-    std::string stuCode;
-    std::string proCode;
+    Required<std::string> stuCode;
+    Required<std::string> proCode;
 };
 // "L": show the address `urlStr`; "R": show the HTML text `htmlStr`.
 struct AdViewController {
-    std::string urlStr;
-    std::string htmlStr;
-    std::string type;
+    Required<std::string> urlStr;
+    Required<std::string> htmlStr;
+    Required<std::string> type;
 };
 struct UserFeedbackController {
-    std::string userCode;
+    Required<std::string> userCode;
 };
 struct UserInfoController {
-    std::string userId;
-    std::string userName;
-    std::string userHeadPhoto;
+    Required<std::string> userId;
+    Required<std::string> userName;
+    Required<std::string> userHeadPhoto;
 };
 }  // namespace param
 

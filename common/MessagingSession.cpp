@@ -250,7 +250,7 @@ void MessagingSession::getAllContacts() {
                              auto self = weak.lock();
                              if (!self) return;
                              if (reply.networkFailure()) return self->contactsAnswered(child, false);
-                             const auto& info = reply.model;
+                             const auto& info = reply.model();
                              bool ok = info && reply.succeeded();
                              if (ok) {
                                  for (auto& t : info->teachers.value_or(std::vector<std::shared_ptr<Teacher>>{}))

@@ -30,9 +30,9 @@ auto pageReply(std::function<void(platform::PageResult<T>)> done, Rows rows = {}
         using Result = platform::PageResult<T>;
         if (r.networkFailure()) return done(Result::networkFailure());
         if (!r.succeeded()) return done(Result::refused(r.message));
-        if constexpr (requires { r.model == nullptr; }) {
-            if (r.model == nullptr) return done(Result::good({}));
+        if constexpr (requires { r.model() == nullptr; }) {
+            if (r.model() == nullptr) return done(Result::good({}));
         }
-        done(Result::good(std::invoke(rows, r.model)));
+        done(Result::good(std::invoke(rows, r.model())));
     };
 }

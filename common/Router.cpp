@@ -1,6 +1,7 @@
 #include "common/Router.h"
 
 #include "platform/Log.h"
+#include "platform/MainThread.h"
 #include "platform/ui/ViewController.h"
 
 Router& Router::shared() {
@@ -9,6 +10,7 @@ Router& Router::shared() {
 }
 
 void Router::addErased(const DestinationName& destination, std::type_index parameters, Erased make) {
+    platform::assertMainThread("Router::add");
     if (!make) {
         factories_.erase(std::string(destination.name()));
         return;
@@ -17,15 +19,18 @@ void Router::addErased(const DestinationName& destination, std::type_index param
 }
 
 void Router::clear() {
+    platform::assertMainThread("Router::clear");
     factories_.clear();
 }
 
 bool Router::has(const DestinationName& destination) const {
+    platform::assertMainThread("Router::has");
     return factories_.find(destination.name()) != factories_.end();
 }
 
 Router::Screen Router::screenForErased(const DestinationName& destination, std::type_index parameters,
                                        const RouteContext& context, const void* values) const {
+    platform::assertMainThread("Router::screenFor");
     auto it = factories_.find(destination.name());
     if (it == factories_.end()) {
         platform::log("Router: no screen registered for " + std::string(destination.name()));

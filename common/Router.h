@@ -28,6 +28,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <utility>
 
 namespace platform {
 class Image;
@@ -40,6 +41,23 @@ class LogInResult;
 // A destination without parameters.
 struct NoParameters {
     bool operator==(const NoParameters&) const = default;
+};
+
+// A destination's parameter that every opener gives: it has no default, so
+// a parameter left out of `{.classCode = code}`, or given as `{}`, does not
+// compile. The screen reads it as the value it holds.
+template <class T>
+class Required {
+public:
+    template <class U, class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<U>, Required> &&
+                                                std::is_constructible_v<T, U&&>>>
+    Required(U&& value) : value_(std::forward<U>(value)) {}
+    operator const T&() const { return value_; }
+    const T& value() const { return value_; }
+    friend bool operator==(const Required& a, const T& b) { return a.value_ == b; }
+
+private:
+    T value_;
 };
 
 // The name of a destination whatever its parameters, for lists and logs.
@@ -101,13 +119,18 @@ public:
     // Empties the table.
     void clear();
     bool has(const DestinationName& destination) const;
-    // The screen for `destination` made from `context` and its parameters.
-    // Nothing, and a log line, when the destination has no factory or is
-    // registered with other parameters.
+    // The screen for `destination` made from `context` and its parameters,
+    // which a destination that has them always takes. Nothing, and a log
+    // line, when the destination has no factory or is registered with other
+    // parameters.
     template <class P>
-    Screen screenFor(const Destination<P>& destination, const RouteContext& context = {},
-                     const std::type_identity_t<P>& parameters = {}) const {
+    Screen screenFor(const Destination<P>& destination, const RouteContext& context,
+                     const std::type_identity_t<P>& parameters) const {
         return screenForErased(destination, typeid(P), context, &parameters);
+    }
+    Screen screenFor(const Destination<>& destination, const RouteContext& context = {}) const {
+        const NoParameters none;
+        return screenForErased(destination, typeid(NoParameters), context, &none);
     }
 
 private:

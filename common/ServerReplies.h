@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "common/ServerRequests.h"
+#include "common/detail/RawPost.h"
 #include "platform/Json.h"
 
 // A parsed reply; reads as the JSON value it holds (null when empty).
@@ -40,7 +41,7 @@ using RawDone = std::function<void(const RawServerReply&)>;
 // Sends `values` like ServerRequests::send and hands on the raw reply.
 template <OperationValues Values>
 void sendRaw(const Values& values, RawDone done, const char* key = nullptr) {
-    ServerRequests::post(
+    serverdetail::RawPost::post(
         Values::operation, packetOf(values),
         [done = std::move(done)](const ServerReply& reply, const std::shared_ptr<const platform::Json>& json) {
             RawServerReply raw;

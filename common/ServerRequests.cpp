@@ -3,6 +3,8 @@
 #include "common/CustomMethod.h"
 #include "common/ServerReplies.h"
 #include "common/ZorvoAPIClient.h"
+#include "platform/MainThread.h"
+#include "platform/RunLoop.h"
 
 using platform::Json;
 
@@ -59,11 +61,30 @@ ServerReply ServerRequests::judged(const ServerOperation& operation, const Json&
 }
 
 void ServerRequests::post(const ServerOperation& operation, const std::string& packet, Answer done, const char* key) {
+    platform::assertMainThread("ServerRequests::send");
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(answerReply(operation, done), answerFailure(done),
                                                           key ? key : operation.requestKey(), packet);
 }
 
+ServerRequest<> ServerRequests::restored(const std::string& packet,
+                                         std::initializer_list<const ServerOperation*> operations) {
+    auto json = platform::parseJson(packet);
+    if (!json) return {};
+    const std::string type = platform::jString(*json, "requestType");
+    for (const ServerOperation* operation : operations)
+        if (operation && type == operation->requestType) return {operation, packet, nullptr};
+    return {};
+}
+
+void ServerRequests::postRequest(const ServerOperation* operation, const std::string& packet, Answer done,
+                                 const char* key) {
+    platform::assertMainThread("ServerRequests::send");
+    if (operation) return post(*operation, packet, std::move(done), key);
+    if (done) platform::postToMain([done = std::move(done)] { done(ServerReply{}, nullptr); });
+}
+
 void ServerRequests::postEscaped(const ServerOperation& operation, const std::string& packet, Answer done) {
+    platform::assertMainThread("ServerRequests::sendEscapedTwice");
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(answerReply(operation, done), answerFailure(done),
                                                           operation.requestKey(),
                                                           CustomMethod::sharedMethod().encode(packet));
@@ -71,17 +92,20 @@ void ServerRequests::postEscaped(const ServerOperation& operation, const std::st
 
 void ServerRequests::postPictures(const ServerOperation& operation, const std::string& packet, const Images& pictures,
                                   Answer done) {
+    platform::assertMainThread("ServerRequests::upload");
     ZorvoAPIClient::sharedClient()->uploadImagesWithSucceedBlock(answerReply(operation, done), answerFailure(done),
                                                                  packet, pictures);
 }
 
 void ServerRequests::postHeadPhoto(const ServerOperation& operation, const std::string& packet,
                                    const std::shared_ptr<platform::Image>& photo, Answer done) {
+    platform::assertMainThread("ServerRequests::uploadHeadPhoto");
     ZorvoAPIClient::sharedClient()->modifyParentInfoWithSucceedBlock(answerReply(operation, done), answerFailure(done),
                                                                      packet, photo);
 }
 
 void ServerRequests::addAnswerListener(std::function<void(const ServerOperation&)> listener) {
+    platform::assertMainThread("ServerRequests::addAnswerListener");
     answerListeners().push_back(std::move(listener));
 }
 

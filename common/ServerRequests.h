@@ -19,7 +19,9 @@
 // Thread contract: main thread only; handlers run on the main loop.
 #pragma once
 
+#include <cassert>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -53,10 +55,23 @@ struct ServerReply {
 
 // The typed answer: the envelope and the operation's reply model, read from
 // every reply the server gave (a refusal may carry values too, such as a
-// code request's session id); a default Model after a network failure.
+// code request's session id). A network failure has no model: reading it
+// then is a fault of the handler (asserted; a default Model where asserts
+// are off).
 template <class Model>
-struct ServerResult : ServerReply {
-    Model model{};
+class ServerResult : public ServerReply {
+public:
+    ServerResult() = default;
+    // A result as ServerRequests hands it (also for tests).
+    ServerResult(ServerReply reply, Model model) : ServerReply(std::move(reply)), model_(std::move(model)) {}
+
+    const Model& model() const {
+        assert(!networkFailure() && "a network failure has no reply model");
+        return model_;
+    }
+
+private:
+    Model model_{};
 };
 // What the handler of an operation gets: its ServerResult, or the plain
 // ServerReply when it declares no model.
@@ -95,14 +110,28 @@ using ResultOf = typename ResultFor<ModelOf<Values>>::type;
 template <class Model>
 using ReplyReader = Model (*)(const platform::Json&);
 
+namespace serverdetail {
+struct RawPost;
+}
+
 // A request built from an operation's values, for a screen that decides
 // which operation to send in one place and sends it in another. Operations
-// with the same reply model give the same type.
+// with the same reply model give the same type. Only ServerRequests makes
+// one (request(), restored()); an empty one is what a default leaves.
 template <class Model = void>
-struct ServerRequest {
-    const ServerOperation* operation = nullptr;
-    std::string packet;  // the request's JSON text
-    ReplyReader<Model> read = nullptr;
+class ServerRequest {
+public:
+    ServerRequest() = default;
+    const ServerOperation* operation() const { return operation_; }
+    const std::string& packet() const { return packet_; }  // the request's JSON text
+
+private:
+    friend class ServerRequests;
+    ServerRequest(const ServerOperation* operation, std::string packet, ReplyReader<Model> read)
+        : operation_(operation), packet_(std::move(packet)), read_(read) {}
+    const ServerOperation* operation_ = nullptr;
+    std::string packet_;
+    ReplyReader<Model> read_ = nullptr;
 };
 
 class ServerRequests {
@@ -124,10 +153,15 @@ public:
     static ServerRequest<ModelOf<Values>> request(const Values& values) {
         return {&Values::operation, packetOf(values), readerOf<Values>()};
     }
+    // A request kept as its text (ServerRequest::packet()) made again: only
+    // when its "requestType" is that of one of `operations`; empty otherwise.
+    static ServerRequest<> restored(const std::string& packet,
+                                    std::initializer_list<const ServerOperation*> operations);
+    // Sends `request`; an empty one is not sent and answers a network failure.
     template <class Model>
     static void send(const ServerRequest<Model>& request, std::type_identity_t<Handler<Model>> done,
                      const char* key = nullptr) {
-        post(*request.operation, request.packet, answer<Model>(request.read, std::move(done)), key);
+        postRequest(request.operation_, request.packet_, answer<Model>(request.read_, std::move(done)), key);
     }
     // The application server's one wire quirk: it percent-decodes the packet
     // of "APPLYLOVEASSIST" once more than any other, so that request's JSON
@@ -171,11 +205,15 @@ public:
     static void addAnswerListener(std::function<void(const ServerOperation&)> listener);
 
     // What the transport hands on: the judged envelope and the reply's JSON
-    // (null after a network failure). common/ServerReplies.h hands it on raw.
+    // (null after a network failure).
     using Answer = std::function<void(const ServerReply&, const std::shared_ptr<const platform::Json>&)>;
-    static void post(const ServerOperation& operation, const std::string& packet, Answer done, const char* key);
 
 private:
+    // Only common/ posts a packet it wrote itself (common/detail/RawPost.h,
+    // for common/ServerReplies.h); everyone else sends an operation's values.
+    friend struct serverdetail::RawPost;
+    static void post(const ServerOperation& operation, const std::string& packet, Answer done, const char* key);
+
     template <OperationValues Values>
     static ReplyReader<ModelOf<Values>> readerOf() {
         if constexpr (std::is_void_v<ModelOf<Values>>)
@@ -192,14 +230,13 @@ private:
                 (void)read;
                 done(reply);
             } else {
-                ServerResult<Model> result;
-                static_cast<ServerReply&>(result) = reply;
-                if (json && read) result.model = read(*json);
-                done(result);
+                done(ServerResult<Model>(reply, json && read ? read(*json) : Model{}));
             }
         };
     }
 
+    // A kept request: an empty one answers a network failure on the main loop.
+    static void postRequest(const ServerOperation* operation, const std::string& packet, Answer done, const char* key);
     static void postEscaped(const ServerOperation& operation, const std::string& packet, Answer done);
     static void postPictures(const ServerOperation& operation, const std::string& packet, const Images& pictures,
                              Answer done);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "common/LogInResult.h"
+#include "platform/MainThread.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -14,6 +15,7 @@ std::shared_ptr<SignedInSession>& instance() {
 }  // namespace
 
 std::shared_ptr<SignedInSession> SignedInSession::shared() {
+    platform::assertMainThread("SignedInSession::shared");
     std::lock_guard lock(g_sessionMutex);
     auto& session = instance();
     if (!session) session = std::make_shared<SignedInSession>();

@@ -239,7 +239,10 @@ void ZorvoAPIClient::onReply(const std::string& key, std::uint64_t id, platform:
 
 void ZorvoAPIClient::onFailure(const std::string& key, std::uint64_t id) {
     std::vector<Caller> callers;
-    if (!finishRunning(key, id, &callers)) return;
+    if (finishRunning(key, id, &callers)) answerNotConnected(callers);
+}
+
+void ZorvoAPIClient::answerNotConnected(std::vector<Caller>& callers) {
     for (auto& c : callers) {
         if (!c.failed) continue;  // no failure block: the failure is silent for this caller
         platform::postToMain([failed = std::move(c.failed)] { failed(ZorvoAPIResult::resultWithNotConnect()); });
@@ -260,15 +263,13 @@ void ZorvoAPIClient::removeHttpRequestWithHttpFormat(const std::string& httpForm
         auto it = requests_.find(httpFormat);
         if (it == requests_.end()) return;
         request = std::move(it->second.request);
-        if (it->second.running) {
-            it->second.running->callers.clear();
-            runningId = it->second.running->id;
-        }
+        if (it->second.running) runningId = it->second.running->id;
     }
     if (request) request->cancel();
-    // Frees the key and sends its next waiting request.
-    std::vector<Caller> dropped;
-    if (runningId) finishRunning(httpFormat, *runningId, &dropped);
+    // Frees the key and sends its next waiting request; the cancelled
+    // request's callers are answered.
+    std::vector<Caller> cancelled;
+    if (runningId && finishRunning(httpFormat, *runningId, &cancelled)) answerNotConnected(cancelled);
 }
 
 void ZorvoAPIClient::removeUIBlocksWithHttpFormat(const std::string& httpFormat) {
@@ -287,6 +288,7 @@ void ZorvoAPIClient::removeUIBlocksWithHttpFormat(const std::string& httpFormat)
             w.callers.clear();
         }
     }
+    answerNotConnected(dropped);
 }
 
 void ZorvoAPIClient::reset() {

@@ -103,10 +103,13 @@ public:
 
     // True unless a request under the key is on the wire (or being started).
     bool isFinishedHttpRequestsWithHttpFormat(const std::string& httpFormat);
-    // Cancels the key's request on the wire without calling its blocks; the
-    // next waiting request of the key, if any, is then sent.
+    // Cancels the key's request on the wire; its callers get the
+    // not-connected failure, once, on the main loop. The next waiting
+    // request of the key, if any, is then sent.
     void removeHttpRequestWithHttpFormat(const std::string& httpFormat);
-    // Drops the blocks of every caller under the key (requests still go out).
+    // Answers every caller under the key with the not-connected failure now,
+    // once, on the main loop (the requests still go out; their replies
+    // reach nobody).
     void removeUIBlocksWithHttpFormat(const std::string& httpFormat);
     // Cancels every request and drops every block (between tests).
     void reset();
@@ -151,6 +154,8 @@ private:
     bool finishRunning(const std::string& key, std::uint64_t id, std::vector<Caller>* callers);
     void onReply(const std::string& key, std::uint64_t id, platform::HttpResponse& response);
     void onFailure(const std::string& key, std::uint64_t id);
+    // Each caller's failure block, once, on the main loop.
+    static void answerNotConnected(std::vector<Caller>& callers);
     std::shared_ptr<platform::HttpRequest> buildRequest(const Outgoing& outgoing) const;
 
     std::mutex mutex_;

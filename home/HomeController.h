@@ -187,8 +187,11 @@ private:
     // Pushes the route table's screen for `destination`, if it has one.
     template <class P>
     void open(const Destination<P>& destination, const RouteContext& context,
-              const std::type_identity_t<P>& parameters = {}) {
+              const std::type_identity_t<P>& parameters) {
         if (auto screen = Router::shared().screenFor(destination, context, parameters)) push(screen);
+    }
+    void open(const Destination<>& destination, const RouteContext& context) {
+        if (auto screen = Router::shared().screenFor(destination, context)) push(screen);
     }
     // Writes the child's codes into the signed-in state.
     void writeSignedInState(const Student* child);

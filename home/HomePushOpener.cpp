@@ -34,7 +34,7 @@ void HomePushOpener::open(SignedInSession& session, const std::vector<std::share
                                      auto me = weak.lock();
                                      if (!me) return;
                                      if (reply.succeeded())
-                                         me->openPaymentDetail(reply.model, proCode);
+                                         me->openPaymentDetail(reply.model(), proCode);
                                      else if (reply.refused())
                                          platform::log("FINDPAYPRJSTUCODE: " + reply.message);
                                  });

@@ -81,7 +81,7 @@ void NoticeViewController::reloadTableViewDataSource() {
                 me.showMessage(kNetworkFailure);
                 return;
             }
-            const auto& result = reply.model;
+            const auto& result = reply.model();
             if (reply.succeeded()) {
                 if (result->notices && !result->notices->empty()) {
                     me.dataList = *result->notices;

@@ -83,7 +83,7 @@ void ClassContactsScreen::onContacts(const std::shared_ptr<Student>& askedFor,
     // The contacts of a child no longer shown: the newer request's reply follows.
     if (askedFor != currentStudent) return;
     if (reply.succeeded()) {
-        const auto& info = reply.model;
+        const auto& info = reply.model();
         hideProgress();
         teachersList = info->teachers.value_or(std::vector<std::shared_ptr<Teacher>>{});
         parentList = info->parents.value_or(std::vector<std::shared_ptr<Parent>>{});

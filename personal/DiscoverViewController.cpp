@@ -75,7 +75,7 @@ void DiscoverViewController::sendExplores(bool refresh) {
 void DiscoverViewController::onExplores(bool refresh, const ResultOf<op::FINDEXPLORES>& reply) {
     if (reply.succeeded()) {
         // Each good reply gives the whole list: it replaces what was shown.
-        entries = reply.model;
+        entries = reply.model();
         tableView->reloadData();
     } else {
         showMessage(reply.networkFailure() ? kNetworkFailure : reply.message, 0.5);

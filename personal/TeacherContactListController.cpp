@@ -59,7 +59,7 @@ void TeacherContactListController::viewDidLoad() {
             [](TeacherContactListController& me, const ResultOf<op::GETTEACHERCONTACT>& reply) {
                 if (reply.networkFailure()) return me.showMessage(kNetworkFailure, 0.5);
                 if (!reply.succeeded()) return me.showMessage(reply.message, 0.5);
-                const auto& info = reply.model;
+                const auto& info = reply.model();
                 me.hideProgress();
                 me.teachersList = info->teachers.value_or(std::vector<std::shared_ptr<Teacher>>{});
                 me.parentList = info->parents.value_or(std::vector<std::shared_ptr<Parent>>{});

@@ -67,7 +67,7 @@ void UserFeedbackController::viewDidLoad() {
                                      using Result = PagedList<UserFeedBack>::Result;
                                      if (r.networkFailure()) return done(Result::networkFailure());
                                      if (!r.succeeded()) return done(Result::refused(r.message));
-                                     done(Result::good(r.model));
+                                     done(Result::good(r.model()));
                                  });
         });
     list = std::make_shared<PagedList<UserFeedBack>>(settings, fetch);

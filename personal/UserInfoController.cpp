@@ -85,7 +85,7 @@ void UserInfoController::initData() {
         guarded<UserInfoController>([](UserInfoController& me, const ResultOf<op::FINDBODYINFO>& reply) {
             if (reply.networkFailure()) return me.showMessage(kNetworkFailure);
             if (!reply.succeeded()) return me.showMessage(reply.message);
-            const auto& profile = reply.model;
+            const auto& profile = reply.model();
             me.images = picturePaths(profile.images);
             me.gexingqianming = profile.idiograph;
             if (me.type == "P")

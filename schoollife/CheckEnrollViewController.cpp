@@ -74,7 +74,7 @@ void CheckEnrollViewController::viewDidLoad() {
                                      [done](CheckEnrollViewController& me, const ResultOf<op::GETENROLLLIST>& r) {
                                          if (r.networkFailure()) return done(Result::networkFailure());
                                          if (!r.succeeded()) return done(Result::refused(r.message));
-                                         const auto& result = r.model;
+                                         const auto& result = r.model();
                                          me.isVote = result->isVote;
                                          me.voteCode = result->voteCode;
                                          done(Result::good(result->checkEnrolls));

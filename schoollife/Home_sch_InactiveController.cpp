@@ -88,7 +88,7 @@ void Home_sch_InactiveController::viewDidLoad() {
                                      UserDefaults::standard().setString(
                                          lastTimeKey(classCode),
                                          formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
-                                 done(Result::good(r.model->home_schs));
+                                 done(Result::good(r.model()->home_schs));
                              });
     };
     list = std::make_shared<PagedList<Home_sch_inactive>>(settings, fetch);

@@ -116,10 +116,10 @@ void SchoolMienViewController::reloadTableViewDataSource() {
                                      me.showMessage(kNetworkFailure);
                                      return;
                                  }
-                                 if (r.succeeded() && !r.model.empty()) {
+                                 if (r.succeeded() && !r.model().empty()) {
                                      // The reply may hold only what changed since lastTime: merged, never put in place
                                      // of the rest.
-                                     me.dataList = merged(me.dataList, r.model);
+                                     me.dataList = merged(me.dataList, r.model());
                                      auto& cache = ZorvoDBClient::sharedClient();
                                      cache.deleteSchoolMienWithSchoolCode(school);
                                      cache.setSchoolMienToDB(me.dataList);

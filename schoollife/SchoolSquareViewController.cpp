@@ -97,7 +97,7 @@ void SchoolSquareViewController::reloadTableViewDataSource() {
         guarded<SchoolSquareViewController>([](SchoolSquareViewController& me, const ResultOf<op::FINDSCHOOLPOST>& r) {
             if (r.networkFailure()) return me.doneLoadingTableViewData();
             std::vector<std::shared_ptr<SchoolPost>> posts;
-            if (r.succeeded()) posts = r.model;
+            if (r.succeeded()) posts = r.model();
             if (!posts.empty()) {
                 me.dataList = merged(me.dataList, posts);
                 // The cache keeps what the screen shows, and the reply's other posts.

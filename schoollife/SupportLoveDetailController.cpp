@@ -138,7 +138,7 @@ void SupportLoveDetailController::requestData() {
                          guarded<SupportLoveDetailController>(
                              [](SupportLoveDetailController& me, const ResultOf<op::FINDLOVEASSISTDETAIL>& r) {
                                  if (r.networkFailure()) return me.showMessage(kNetworkFailure);
-                                 me.result = r.model;
+                                 me.result = r.model();
                                  if (!r.succeeded()) return me.showMessage(r.message);
                                  me.hideProgress();
                                  me.initUI();

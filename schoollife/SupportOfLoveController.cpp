@@ -85,7 +85,7 @@ void SupportOfLoveController::viewDidLoad() {
                                  me.guarded<SupportOfLoveController>(
                                      [done](SupportOfLoveController& me, const ResultOf<op::FINDLOVEASSISTS>& r) {
                                          if (r.networkFailure()) return done(Result::networkFailure());
-                                         me.result = r.model;
+                                         me.result = r.model();
                                          if (!r.succeeded()) return done(Result::refused(r.message));
                                          done(Result::good(me.result->loveAssists));
                                      }));

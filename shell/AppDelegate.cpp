@@ -106,7 +106,7 @@ void AppDelegate::onCheckVersion() {
     ServerRequests::send(op::CHECKVERSION{.versionCode = appconst::kVersionCode, .clientType = appconst::kClientType},
                          whileAlive(weak_from_this(), [](AppDelegate& self, const ResultOf<op::CHECKVERSION>& reply) {
                              if (!reply.succeeded()) return;
-                             self.versionResult = reply.model;
+                             self.versionResult = reply.model();
                              self.showUpdateAlert(self.versionResult->coerce != "Y", 0);
                          }));
 }
@@ -115,7 +115,7 @@ void AppDelegate::getBannerInfo() {
     ServerRequests::send(op::FINDMERCHANTBANNERS{},
                          whileAlive(weak_from_this(), [](AppDelegate&, const ResultOf<op::FINDMERCHANTBANNERS>& reply) {
                              if (reply.networkFailure()) return;
-                             const auto& result = reply.model;
+                             const auto& result = reply.model();
                              session()->all_Banners = result->banners.value_or(std::vector<std::shared_ptr<Banner>>{});
                          }));
 }

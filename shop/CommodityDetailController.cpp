@@ -25,7 +25,7 @@ void CommodityDetailController::viewDidLoad() {
                              [](CommodityDetailController& me, const ResultOf<op::FINDCOMMDITYDETAILS>& r) {
                                  if (r.networkFailure()) return me.showMessage(kNetworkFailure);
                                  if (!r.succeeded()) return me.showMessage(r.message);
-                                 const auto& result = r.model;
+                                 const auto& result = r.model();
                                  me.myCommodity = result.commodityDetail;
                                  me.mySpecifs = result.specifs;
                                  me.rowCount = me.mySpecifs.empty() ? 6 : 7;

@@ -91,7 +91,7 @@ void MerchantDetailViewController::viewDidLoad() {
                              [](MerchantDetailViewController& me, const ResultOf<op::FINDMERCHANTDETAILS>& r) {
                                  if (r.networkFailure()) return me.showMessage(kNetworkFailure);
                                  if (!r.succeeded()) return me.showMessage(r.message);
-                                 const auto& result = r.model;
+                                 const auto& result = r.model();
                                  me.merchant = result.merchant;
                                  me.commodityList = result.commodities;
                                  me.hideProgress();

@@ -31,7 +31,7 @@ void OrderDetailViewController::viewDidLoad() {
         guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ResultOf<op::FINDORDERDETAILS>& r) {
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
             if (!r.succeeded()) return me.showMessage(r.message, 0.5);
-            const auto& result = r.model;
+            const auto& result = r.model();
             me.payOrder = result.payOrder;
             me.mchant = result.merchant;
             me.orderComms = result.orderComms;

@@ -109,7 +109,7 @@ void OrderListViewController::viewDidLoad() {
                                  using Result = PagedList<PayOrder>::Result;
                                  if (r.networkFailure()) return done(Result::networkFailure());
                                  if (!r.succeeded()) return done(Result::refused(r.message));
-                                 done(Result::good(r.model));
+                                 done(Result::good(r.model()));
                              });
     };
     list = std::make_shared<PagedList<PayOrder>>(settings, fetch);

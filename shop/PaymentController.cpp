@@ -93,7 +93,7 @@ void PaymentController::viewDidLoad() {
                 if (first)
                     UserDefaults::standard().setString("PayProjectRefeshLastTime_" + child,
                                                        formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss"));
-                done(Result::good(r.model));
+                done(Result::good(r.model()));
             });
     };
     list = std::make_shared<PagedList<Payment>>(settings, fetch);

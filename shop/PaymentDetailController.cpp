@@ -30,7 +30,7 @@ void PaymentDetailController::viewDidLoad() {
         guarded<PaymentDetailController>([](PaymentDetailController& me, const ResultOf<op::FINDPAYPROJECTDETAILS>& r) {
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
             if (!r.succeeded()) return me.showMessage(r.message);
-            me.detailInfoResult = r.model;
+            me.detailInfoResult = r.model();
             if (!me.detailInfoResult) return me.showMessage("暂无缴费项目");
             auto root = me.view();
             me.myTableView = std::make_shared<TableView>(

@@ -70,7 +70,7 @@ void PaymentDetailViewController::viewDidLoad() {
                              [](PaymentDetailViewController& me, const ResultOf<op::FINDPAYPROJECTDETAILS>& r) {
                                  if (r.networkFailure()) return me.showMessage(kNetworkFailure);
                                  if (!r.succeeded()) return me.showMessage(r.message);
-                                 auto project = r.model;
+                                 auto project = r.model();
                                  // A good code without a project has nothing to show or pay.
                                  if (!project) return me.showMessage("暂无缴费项目");
                                  me.detailInfoResult = project;
@@ -303,7 +303,7 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
                 if (isagree == "N") {
                     if (r.networkFailure()) return me.showMessage(kNetworkFailure);
                     // The decline shows once the server has it.
-                    me.payResult = r.model;
+                    me.payResult = r.model();
                     me.detailInfoResult->isagree = isagree;
                     me.hideProgress();
                     me.declinedHere = true;

@@ -114,16 +114,15 @@ std::vector<std::pair<std::string, Json>> keptOfParent() {
 }
 
 void post(const std::string& text, PaymentNotices::Done done) {
-    auto json = platform::parseJson(text);
-    const ServerOperation* operation = json ? operationOf(platform::jString(*json, "requestType")) : nullptr;
-    if (!operation) {
+    auto notice = ServerRequests::restored(text, {&op::PAYORDERNOTICE::operation, &op::PAYNOTICE::operation});
+    if (!notice.operation()) {
         // Not a notice this version sends: nothing can send it, so it goes.
         forget(text);
         if (done) done({PaymentNotices::Outcome::Refused, ""});
         return;
     }
     inFlight().insert(text);
-    ServerRequests::send(ServerRequest<>{operation, text}, [text, done](const ServerReply& reply) {
+    ServerRequests::send(notice, [text, done](const ServerReply& reply) {
         inFlight().erase(text);
         PaymentNotices::Answer answer{PaymentNotices::Outcome::Kept, ""};
         if (reply.succeeded()) {
@@ -203,7 +202,7 @@ void HandOff::paymentResult(const std::string& result) {
     const auto& p = payment;
     auto receiver = p.receiver.lock();
     if (shopdetail::outcomeOf(result) == shopdetail::PaymentOutcome::Paid) {
-        const ServerOperation& operation = *p.notice.operation;
+        const ServerOperation& operation = *p.notice.operation();
         const bool screenGone = !receiver;
         PaymentNotices::send(p.notice, [done = p.noticeDone, postsPayPost = p.postsPayPost, sender = p.sender,
                                         &operation, screenGone](const PaymentNotices::Answer& answer) {
@@ -237,7 +236,7 @@ bool PaymentNotices::startPayment(Payment payment) {
 }
 
 void PaymentNotices::send(const ServerRequest<>& notice, Done done) {
-    const std::string& text = notice.packet;
+    const std::string& text = notice.packet();
     auto texts = kept();
     if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
         texts.push_back(text);

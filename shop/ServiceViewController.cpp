@@ -94,7 +94,7 @@ void ServiceViewController::viewDidLoad() {
                                  using Result = PagedList<Service>::Result;
                                  if (r.networkFailure()) return done(Result::networkFailure());
                                  if (!r.succeeded()) return done(Result::refused(r.message));
-                                 done(Result::good(r.model));
+                                 done(Result::good(r.model()));
                              });
     };
     list = std::make_shared<PagedList<Service>>(settings, fetch);

@@ -73,7 +73,11 @@ void TKKitDataCenter::getUserInfoFromProviderWithUserId(const std::string& userI
         std::lock_guard lock(providers().mutex);
         provider = providers().user;
     }
-    if (provider) provider->getUserInfoWithUserId(userId, answeredOnce(std::move(completion)));
+    auto answer = answeredOnce(std::move(completion));
+    if (provider)
+        provider->getUserInfoWithUserId(userId, std::move(answer));
+    else if (answer)
+        answer(nullptr);  // no one to ask: answered with nothing, at once
 }
 
 void TKKitDataCenter::getGroupInfoWithGroupId(const std::string& groupId,
@@ -83,7 +87,11 @@ void TKKitDataCenter::getGroupInfoWithGroupId(const std::string& groupId,
         std::lock_guard lock(providers().mutex);
         provider = providers().group;
     }
-    if (provider) provider->getGroupInfoWithGroupId(groupId, answeredOnce(std::move(completion)));
+    auto answer = answeredOnce(std::move(completion));
+    if (provider)
+        provider->getGroupInfoWithGroupId(groupId, std::move(answer));
+    else if (answer)
+        answer(nullptr);  // no one to ask: answered with nothing, at once
 }
 
 std::vector<std::shared_ptr<TKUserInfo>> TKKitDataCenter::friendList() const {

@@ -97,7 +97,7 @@ public:
     static void setFriendsProvider(std::shared_ptr<TKIMFriendsFetcherDelegate> provider);
     // Forward to the provider, which answers the completion once (a second
     // answer is ignored; one dropped unanswered answers with nothing).
-    // Without a provider the completion never runs.
+    // Without a provider the completion answers with nothing at once.
     static void getUserInfoFromProviderWithUserId(const std::string& userId,
                                                   TKIMUserInfoFetcherDelegagte::UserCompletion completion);
     static void getGroupInfoWithGroupId(const std::string& groupId,

@@ -120,7 +120,7 @@ std::shared_ptr<OrderResult> transactionToPay(RootViewController& screen,
         screen.showMessage(reply.message);
         return nullptr;
     }
-    const auto& result = reply.model;
+    const auto& result = reply.model();
     if (!result || result->tn.empty() || result->orderNum.empty()) {
         platform::log("A payment reply without an order: tn \"" + (result ? result->tn : std::string()) +
                       "\", orderNum \"" + (result ? result->orderNum : std::string()) + "\"");

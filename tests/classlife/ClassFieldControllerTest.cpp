@@ -481,7 +481,7 @@ TEST_F(ClassFieldControllerTest, AnAuthorsPhotoOpensTheProfileThroughTheRouteTab
     teacher["authorType"] = "T";
     teacher["headPhoto"] = "upload/head/T1.jpg";
     peer.queueReply("FINDCLASSPOST", page({teacher, user}));
-    route::param::UserInfoController asked;
+    route::param::UserInfoController asked{.userId = "", .userName = "", .userHeadPhoto = ""};
     Router::shared().add(route::UserInfoController,
                          [&](const RouteContext&, const route::param::UserInfoController& p) {
                              asked = p;

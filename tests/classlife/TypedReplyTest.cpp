@@ -42,7 +42,7 @@ public:
         ++delivered;
         results.push_back(r);
         if (r.succeeded())
-            line->text = r.model.year + "学年第" + r.model.term + "学期";
+            line->text = r.model().year + "学年第" + r.model().term + "学期";
         else if (r.empty())
             line->text = "本学期还没有课程表";
         else
@@ -86,10 +86,12 @@ TEST_F(TypedReplyTest, AReplyIsReadIntoTheDeclaredModelAndTheScreenGetsTheTypedR
         ASSERT_EQ(screen->results.size(), 1u);
         const auto& got = screen->results[0];
         EXPECT_EQ(got.outcome, c.outcome);
-        EXPECT_EQ(got.model.year, c.year);
+        if (!got.networkFailure()) {
+            EXPECT_EQ(got.model().year, c.year);
+        }
         if (c.outcome == ServerReply::Outcome::Success) {
-            EXPECT_EQ(got.model.term, "1");
-            EXPECT_EQ(got.model.curriculum, "[]");
+            EXPECT_EQ(got.model().term, "1");
+            EXPECT_EQ(got.model().curriculum, "[]");
         }
         EXPECT_EQ(screen->line->text, c.shown);
         if (*c.shown) {

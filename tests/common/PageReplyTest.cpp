@@ -31,11 +31,10 @@ TEST(PageReplyTest, EachOutcomeBecomesThePageResultOfItsKind) {
     const Json good = *platform::parseJson(R"({"RETURN_CODE":"00","RETURN_MSG":"操作成功","RESULT":["甲","乙"]})");
     using Reply = ServerResult<std::vector<std::shared_ptr<Entry>>>;
     auto reply = [](ServerReply::Outcome outcome, const Json& json, std::string message) {
-        Reply r;
-        r.outcome = outcome;
-        r.message = std::move(message);
-        r.model = entriesOf(json);
-        return r;
+        ServerReply envelope;
+        envelope.outcome = outcome;
+        envelope.message = std::move(message);
+        return Reply(envelope, entriesOf(json));
     };
     struct Case {
         Reply reply;

@@ -38,7 +38,7 @@ protected:
 
 TEST_F(RouterTest, ARegisteredDestinationGetsTheContextAndAnUnregisteredOneIsLogged) {
     RouteContext seen;
-    route::param::ClassFieldController given;
+    route::param::ClassFieldController given{.classCode = ""};
     router.add(route::ClassFieldController,
                [&](const RouteContext& context, const route::param::ClassFieldController& parameters) {
                    seen = context;
@@ -71,7 +71,7 @@ TEST_F(RouterTest, ARegisteredDestinationGetsTheContextAndAnUnregisteredOneIsLog
     // A factory removed by an empty one is no registration either.
     router.add(route::ClassFieldController, nullptr);
     EXPECT_FALSE(router.has(route::ClassFieldController));
-    EXPECT_FALSE(router.screenFor(route::ClassFieldController, context));
+    EXPECT_FALSE(router.screenFor(route::ClassFieldController, context, {.classCode = "CL1"}));
 }
 
 TEST_F(RouterTest, ADestinationRegisteredWithOtherParametersIsLoggedAndOpensNothing) {

@@ -189,4 +189,51 @@ TEST_F(ServerRequestsTest, AGuardedReplyReachesItsScreenOnlyWhileTheScreenExists
     EXPECT_EQ(SendingScreen::delivered, before);
 }
 
+// A request kept as its text goes out again only as one of the operations
+// its keeper names; an empty request sends nothing and answers once, as a
+// network failure.
+TEST_F(ServerRequestsTest, AKeptRequestIsRestoredOnlyAsANamedOperation) {
+    peer_.setReply("CHECKVERSION", PeerReply::json({{"RETURN_CODE", "00"}}));
+    const auto kept = ServerRequests::request(op::CHECKVERSION{.versionCode = "23", .clientType = "IOS"});
+    const std::initializer_list<const ServerOperation*> named = {&op::FINDMERCHANTBANNERS::operation,
+                                                                 &op::CHECKVERSION::operation};
+    auto restored = ServerRequests::restored(kept.packet(), named);
+    EXPECT_EQ(restored.operation(), &op::CHECKVERSION::operation);
+    EXPECT_EQ(restored.packet(), kept.packet());
+
+    EXPECT_EQ(ServerRequests::restored(kept.packet(), {&op::FINDMERCHANTBANNERS::operation}).operation(), nullptr);
+    EXPECT_EQ(ServerRequests::restored("not json", named).operation(), nullptr);
+    EXPECT_EQ(ServerRequests::restored(R"({"versionCode":"23"})", named).operation(), nullptr);
+
+    std::vector<ServerReply::Outcome> outcomes;
+    ServerRequests::send(restored, [&](const ServerReply& r) { outcomes.push_back(r.outcome); });
+    ServerRequests::send(ServerRequest<>{}, [&](const ServerReply& r) { outcomes.push_back(r.outcome); });
+    ASSERT_TRUE(runUntil([&] { return outcomes.size() == 2; }));
+    runPending();
+    EXPECT_EQ(outcomes,
+              (std::vector<ServerReply::Outcome>{ServerReply::Outcome::NetworkFailure, ServerReply::Outcome::Success}));
+    auto seen = peer_.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].packet, kept.packet());
+}
+
+// A handler that reads the reply model after a network failure reads what
+// the server never sent: it stops there in a test build. Any reply the
+// server gave, a refusal too, carries its model.
+TEST_F(ServerRequestsTest, AModelReadAfterANetworkFailureStopsTheTestBuild) {
+    peer_.setReply("CHECKVERSION", PeerReply::json({{"RETURN_CODE", "01"}, {"RETURN_MSG", "版本过旧"}}));
+    std::vector<ResultOf<op::CHECKVERSION>> got;
+    ServerRequests::send(op::CHECKVERSION{.versionCode = "23", .clientType = "IOS"},
+                         [&](const ResultOf<op::CHECKVERSION>& r) { got.push_back(r); });
+    ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+    ASSERT_TRUE(got[0].refused());
+    ASSERT_NE(got[0].model(), nullptr);
+    EXPECT_EQ(got[0].model()->returnMsg, "版本过旧");
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ResultOf<op::CHECKVERSION> failure;
+    ASSERT_TRUE(failure.networkFailure());
+    EXPECT_DEATH((void)failure.model(), "a network failure has no reply model");
+}
+
 }  // namespace

@@ -347,22 +347,30 @@ TEST_F(ZorvoAPIClientTest, CallWithoutSuccessBlockSendsNothingAndLeavesOtherCall
     EXPECT_EQ(peer_.requestCount(), 1u);
 }
 
-TEST_F(ZorvoAPIClientTest, RemovingBlocksOrTheRequestSilencesTheKey) {
+// A caller whose request is cancelled or whose blocks are removed is
+// answered once, as not connected; the reply that comes later reaches
+// nobody.
+TEST_F(ZorvoAPIClientTest, RemovingBlocksOrTheRequestAnswersEachCallerOnceAsNotConnected) {
     auto [a, b] = busyKey("K", "A", "B");
     client_->removeHttpRequestWithHttpFormat("K");  // a is cancelled, b goes out
-    ASSERT_TRUE(runUntil([b = b] { return b->done(); }));
+    ASSERT_TRUE(runUntil([a = a, b = b] { return a->done() && b->done(); }));
     EXPECT_EQ(b->reply, reply("B"));
 
     peer_.queueReply("A", PeerReply::json(reply("A")).held());
     auto again = call("K", packet("A"));
     ASSERT_TRUE(peer_.waitForHeld(2));
+    auto waiting = call("K", packet("C"));  // waits behind `again`
     settle();
     client_->removeUIBlocksWithHttpFormat("K");
     peer_.release();
     ASSERT_TRUE(runUntil([&] { return client_->isFinishedHttpRequestsWithHttpFormat("K"); }));
     runPending();
-    EXPECT_FALSE(a->done());
-    EXPECT_FALSE(again->done());
+    for (const auto& r : {a, again, waiting}) {
+        EXPECT_EQ(r->failures, 1);
+        EXPECT_EQ(r->successes, 0);
+    }
+    EXPECT_EQ(b->failures, 0);
+    EXPECT_EQ(b->successes, 1);
 }
 
 TEST(ZorvoAPIClientHelpers, UrlDecoded) {

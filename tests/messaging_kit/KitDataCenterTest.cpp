@@ -53,11 +53,18 @@ TEST_F(KitDataCenterTest, OneChatScreenPerConversationIsFoundAndIdleOnesAreDropp
     EXPECT_TRUE(center->conversationControllerList.empty());
 }
 
-TEST_F(KitDataCenterTest, WithoutProvidersNothingAnswersAndProvidersAreAskedEveryTime) {
-    bool called = false;
-    TKKitDataCenter::getUserInfoFromProviderWithUserId("bob", [&](auto) { called = true; });
-    TKKitDataCenter::getGroupInfoWithGroupId("g1", [&](auto) { called = true; });
-    EXPECT_FALSE(called);
+TEST_F(KitDataCenterTest, WithoutProvidersEachCallerIsAnsweredOnceWithNothingAndProvidersAreAskedEveryTime) {
+    int users = 0, groups = 0;
+    TKKitDataCenter::getUserInfoFromProviderWithUserId("bob", [&](std::shared_ptr<TKUserInfo> user) {
+        EXPECT_EQ(user, nullptr);
+        ++users;
+    });
+    TKKitDataCenter::getGroupInfoWithGroupId("g1", [&](std::shared_ptr<TKGroup> group) {
+        EXPECT_EQ(group, nullptr);
+        ++groups;
+    });
+    EXPECT_EQ(users, 1);
+    EXPECT_EQ(groups, 1);
     EXPECT_TRUE(TKKitDataCenter::shareData()->friendList().empty());
 
     class Friends : public TKIMFriendsFetcherDelegate {
