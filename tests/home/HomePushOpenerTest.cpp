@@ -25,11 +25,11 @@ protected:
         SignedInTest::SetUp();
         auto& router = Router::shared();
         router.add(route::ClassFieldController,
-                   [this](const RouteContext& c, const auto& p) { return standIn("class " + p.classCode, c); });
+                   [this](const RouteContext& c, const auto& p) { return standIn("class " + p.classCode.value(), c); });
         router.add(route::LeaveContentController,
-                   [this](const RouteContext& c, const auto& p) { return standIn("leave " + p.leaveCode, c); });
+                   [this](const RouteContext& c, const auto& p) { return standIn("leave " + p.leaveCode.value(), c); });
         router.add(route::PaymentDetailViewController, [this](const RouteContext& c, const auto& p) {
-            return standIn("fee " + p.proCode + " for " + p.stuCode, c);
+            return standIn("fee " + p.proCode.value() + " for " + p.stuCode.value(), c);
         });
         opener = std::make_shared<HomePushOpener>(
             [this](const std::shared_ptr<ViewController>& screen) { shown.push_back(screen->title); });
