@@ -892,8 +892,11 @@ TEST_F(ChatScreenTest, ATextReceivedIntoTheOpenChatAddsItsRowAlone) {
     ASSERT_TRUE(tickMain([&] { return chat->messages().size() == 21; }));
     EXPECT_TRUE(table.cellForRow({0, 20})) << "the new row is in view";
     EXPECT_EQ(table.cellsRequested() - requested, 1u) << "only the new row's cell was asked for";
-    for (auto& cell : shown)
-        if (auto ip = table.indexPathForCell(*cell)) EXPECT_EQ(table.cellForRow(*ip), cell);
+    for (auto& cell : shown) {
+        if (auto ip = table.indexPathForCell(*cell)) {
+            EXPECT_EQ(table.cellForRow(*ip), cell);
+        }
+    }
 
     // Scrolled up, the list stays where it is; the row is added below.
     table.setContentOffset({0, 0});
