@@ -1,11 +1,13 @@
-// The messaging store against plain prepared SQLite doing the same work on
-// the same schema, indexes, connection settings and file layer (statements
-// prepared once, columns written straight into the JSON, and for saving the
-// read snapshot the store keeps between its writes): saving received
-// messages one by one, paging back through one conversation, and listing
-// 1,000 conversations with unread counts. The save is also measured in
-// plain SQLite under both journal modes (rollback journal with full sync,
-// write-ahead log with normal sync).
+// The messaging store against the fastest plain code doing the same work:
+// plain prepared SQLite on the same schema, indexes and connection settings,
+// on SQLite's default file layer (statements prepared once, columns written
+// into the JSON by a hand-written writer, and for saving the read snapshot
+// the store keeps between its writes): saving received messages one by one,
+// paging back through one conversation, and listing 1,000 conversations
+// with unread counts. The plain pages and list must be the store's byte for
+// byte (checked once per run; a difference fails the benchmark). The save
+// is also measured in plain SQLite under both journal modes (rollback
+// journal with full sync, write-ahead log with normal sync).
 //
 // Every benchmark that writes a file runs twice, with the databases in
 // memory (memory/, /dev/shm) and on disk (disk/, $ZORVO_BENCH_DIR or the
