@@ -40,7 +40,9 @@ void ChangeStuInfoViewController::viewDidLoad() {
     chosenSex = student->sex;
     chosenBirthday = student->birthday;
 
+    // As high as the view is when it shows (below the bar), not as when it loads.
     myTableView = std::make_shared<TableView>(Rect(0, 0, W, H), TableViewStyle::Grouped);
+    myTableView->autoresizingMask = Autoresizing::FlexibleHeight;
     myTableView->backgroundColor = Color::rgb(240, 240, 240);
     myTableView->registerClass<StuInformationTableViewCell>("Cell");
     myTableView->dataSource = self<ChangeStuInfoViewController>();

@@ -33,7 +33,9 @@ void NewParentInfoViewController::viewDidLoad() {
     saveItem->setAction(self<NewParentInfoViewController>(), &NewParentInfoViewController::save);
     navigationItem().rightBarButtonItem = saveItem;
 
+    // As high as the view is when it shows (below the bar), not as when it loads.
     myTableView = std::make_shared<TableView>(Rect(0, 0, W, H), TableViewStyle::Grouped);
+    myTableView->autoresizingMask = Autoresizing::FlexibleHeight;
     myTableView->registerCell(
         "Cell", [] { return std::make_shared<ChangeParentInfoTableViewCell>(CellStyle::Default, "Cell"); });
     myTableView->dataSource = self<NewParentInfoViewController>();

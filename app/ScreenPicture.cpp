@@ -49,7 +49,9 @@ Color rgb(int r, int g, int b) {
 // the right, clear of the texts and photos that screens lay over the top
 // left of a banner). A name not listed is drawn as a plain neutral shape.
 struct Artwork {
-    enum class Kind { Fill, Box, Dot, Icon, Tile, Photo, Banner };
+    // Calendar: the month calendar's ground, a box with the weekday row
+    // (Sunday first) above the day grid.
+    enum class Kind { Fill, Box, Dot, Icon, Tile, Photo, Banner, Calendar };
     Kind kind;
     Color color;                    // the fill, the box's border, the dot or the icon
     unsigned glyph = 0;             // FontAwesome code point (Icon, Tile, Photo)
@@ -104,7 +106,7 @@ const Artwork* artworkFor(const std::string& imageName) {
         {"框", box(rgb(220, 220, 220), kWhite)},
         {"mk_noticekuang", box(rgb(225, 225, 225), kWhite, 0)},
         {"mk_personkuang", box(rgb(225, 225, 225), kWhite)},
-        {"家庭作业日历背景", box(rgb(225, 225, 225), kWhite, 0)},
+        {"家庭作业日历背景", {Artwork::Kind::Calendar, rgb(225, 225, 225), 0, kWhite, 0}},
         {"Tesmira", box(rgb(228, 228, 228), kWhite)},
         {"扫描框", box(kGreen, Color::clear(), 0)},
         {"line01", fill(kLine)},
@@ -124,6 +126,7 @@ const Artwork* artworkFor(const std::string& imageName) {
         {"checked", icon(0xf046, kGreen)},
         {"unchecked", icon(0xf096, kGrey)},
         {"趋势", icon(0xf200, kOrange)},
+        {"家庭作业_图标", tile(0xf15c, rgb(0, 150, 136))},
         {"折线", icon(0xf201, kGreen)},
         {"评语", icon(0xf0e5, kOrange)},
         {"mk_back", icon(0xf104, kWhite)},
@@ -494,6 +497,20 @@ public:
                 fill(r, art->ground, 0);
                 glyph(art->glyph, side * 0.6, r, art->color);
                 break;
+            case Artwork::Kind::Calendar: {
+                fill(r, art->ground, 0);
+                stroke(r, art->color, 1, 0);
+                // The picture is 310 by 350 points: seven columns of 42.5
+                // points with 25/12 between them, the weekday row between
+                // the month's name and the first row of days (y 45 to 76.5).
+                const double sx = r.width() / 310, sy = r.height() / 350;
+                const char* days[] = {"日", "一", "二", "三", "四", "五", "六"};
+                for (int c = 0; c < 7; ++c) {
+                    Rect cell(r.x() + c * (42.5 + 25.0 / 12) * sx, r.y() + 45 * sy, 42.5 * sx, 31.5 * sy);
+                    lines({days[c]}, Font::system(13), cell, TextAlignment::Center, rgb(110, 110, 110), true);
+                }
+                break;
+            }
             case Artwork::Kind::Banner: {
                 fill(r, art->ground, 0);
                 const double g = r.height() * 0.45;
@@ -684,8 +701,14 @@ public:
         if (h.dimBackground) fill(b, Color::black(), 0), setColor(Color::black(), 0.3);
         std::string text = h.labelText;
         Font f = h.labelFont;
-        double w = std::max(textWidth(text, f) + 2 * h.margin, h.mode == HUDMode::Text ? 0.0 : 100.0);
-        double hh = (h.mode == HUDMode::Text ? 0 : 44) + (text.empty() ? 0 : f.lineHeight()) + 2 * h.margin;
+        // A long text wraps in the box, which keeps a margin to the screen's edges.
+        const auto textLines =
+            text.empty() ? std::vector<std::string>{} : layoutLines(text, f, std::max(0.0, b.width() - 4 * h.margin));
+        double textW = 0;
+        for (const auto& l : textLines) textW = std::max(textW, textWidth(l, f));
+        const double textH = static_cast<double>(textLines.size()) * f.lineHeight();
+        double w = std::max(textW + 2 * h.margin, h.mode == HUDMode::Text ? 0.0 : 100.0);
+        double hh = (h.mode == HUDMode::Text ? 0 : 44) + textH + 2 * h.margin;
         Rect box((b.width() - w) / 2 + h.xOffset, (b.height() - hh) / 2 + h.yOffset, w, hh);
         fill(box, Color::black(), 10);
         cairo_new_path(cr_);
@@ -701,8 +724,8 @@ public:
                 cairo_stroke(cr_);
             }
         }
-        if (!text.empty())
-            line(text, f, box.x() + h.margin, box.maxY() - h.margin - f.lineHeight(), Color::whiteColor());
+        lines(textLines, f, Rect(box.x() + h.margin, box.maxY() - h.margin - textH, box.width() - 2 * h.margin, textH),
+              TextAlignment::Center, Color::whiteColor());
     }
 
     // Moves the origin to the view's frame, scaled about its centre by its transform.

@@ -86,8 +86,12 @@ void VoipBaseViewController::layoutVoipView() {
     double top = endButton->frame().origin.y - 105;
     muteButton = Button::withType(ButtonType::Custom);
     muteButton->setFrame(Rect{w / 2 - 112, top, 72, 72});
+    // The selected state is the switch, and shows: the hover picture while
+    // pressed and while on. The button is named after its label.
     muteButton->setImage(TKKitUtility::imageNamed("voip/mute_btn_normal"));
-    muteButton->setImage(TKKitUtility::imageNamed("voip/mute_btn_hover"), StateHighlighted | StateSelected);
+    muteButton->setImage(TKKitUtility::imageNamed("voip/mute_btn_hover"), StateHighlighted);
+    muteButton->setImage(TKKitUtility::imageNamed("voip/mute_btn_hover"), StateSelected);
+    muteButton->accessibilityLabel = "静音";
     muteButton->addTarget(self<VoipBaseViewController>(), &VoipBaseViewController::muteStatusWillChange, TouchUpInside);
     contentView->addSubview(muteButton);
     auto muteLabel = whiteLabel(Rect{w / 2 - 112, top + 72 + 5, 72, 22}, "静音");
@@ -96,7 +100,9 @@ void VoipBaseViewController::layoutVoipView() {
     speakerButton = Button::withType(ButtonType::Custom);
     speakerButton->setFrame(Rect{w / 2 + 40, top, 72, 72});
     speakerButton->setImage(TKKitUtility::imageNamed("voip/speaker_btn_normal"));
-    speakerButton->setImage(TKKitUtility::imageNamed("voip/speaker_btn_hover"), StateHighlighted | StateSelected);
+    speakerButton->setImage(TKKitUtility::imageNamed("voip/speaker_btn_hover"), StateHighlighted);
+    speakerButton->setImage(TKKitUtility::imageNamed("voip/speaker_btn_hover"), StateSelected);
+    speakerButton->accessibilityLabel = "免提";
     speakerButton->addTarget(self<VoipBaseViewController>(), &VoipBaseViewController::speakerStatusWillChange,
                              TouchUpInside);
     contentView->addSubview(speakerButton);

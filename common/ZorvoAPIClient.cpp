@@ -13,6 +13,10 @@
 
 namespace {
 constexpr double kTimeoutSeconds = 5.0;
+// The whole exchange's deadline: a reply that trickles still ends. Pictures
+// add a second per 16 KiB, so a slow but steady upload is not cut short.
+constexpr double kDeadlineSeconds = 30.0;
+constexpr double kUploadBytesPerSecond = 16.0 * 1024.0;
 constexpr double kJpegQuality = 0.99;
 const char* kNotConnectedText = "貌似你的网络有点问题";
 
@@ -140,10 +144,12 @@ std::shared_ptr<platform::HttpRequest> ZorvoAPIClient::buildRequest(const Outgoi
     // Pictures that are missing or cannot be encoded are left out; the part
     // numbers stay consecutive.
     int index = 0;
+    double pictureBytes = 0;
     for (const auto& image : outgoing.images) {
         if (!image) continue;
         std::string jpeg = image->jpegData(kJpegQuality);
         if (jpeg.empty()) continue;
+        pictureBytes += static_cast<double>(jpeg.size());
         if (outgoing.pictures == Pictures::List) {
             request->addFile(
                 {"photoContent_" + std::to_string(index++), fileTime() + ".jpg", "image/jpeg", std::move(jpeg)});
@@ -152,6 +158,7 @@ std::shared_ptr<platform::HttpRequest> ZorvoAPIClient::buildRequest(const Outgoi
             break;
         }
     }
+    request->setDeadline(kDeadlineSeconds + pictureBytes / kUploadBytesPerSecond);
     return request;
 }
 
@@ -159,7 +166,7 @@ void ZorvoAPIClient::launch(const std::string& key, Outgoing outgoing) {
     auto request = buildRequest(outgoing);
     std::weak_ptr<ZorvoAPIClient> weak = weak_from_this();
     std::uint64_t id = outgoing.id;
-    request->setCompletionHandler([weak, key, id](const platform::HttpResponse& response) {
+    request->setCompletionHandler([weak, key, id](platform::HttpResponse& response) {
         if (auto self = weak.lock()) self->onReply(key, id, response);
     });
     request->setFailureHandler([weak, key, id](const platform::HttpError&) {
@@ -206,12 +213,17 @@ std::shared_ptr<const platform::Json> ZorvoAPIClient::sharedReply(const platform
     return g_delivered && g_delivered.get() == &reply ? g_delivered : nullptr;
 }
 
-void ZorvoAPIClient::onReply(const std::string& key, std::uint64_t id, const platform::HttpResponse& response) {
+void ZorvoAPIClient::onReply(const std::string& key, std::uint64_t id, platform::HttpResponse& response) {
     // One parsed reply shared by every caller of the request (read-only):
-    // no caller's block gets a copy of its own.
+    // no caller's block gets a copy of its own. The body is decoded where it
+    // lies and freed once parsed, so a large reply is held once as text and
+    // never beside a decoded copy.
     auto reply = std::make_shared<platform::Json>();  // null: the body was not JSON
-    if (auto decoded = urlDecoded(response.body))
-        if (auto parsed = platform::parseJson(*decoded)) *reply = std::move(*parsed);
+    {
+        std::string text = std::move(response.body);
+        if (platform::percentDecodeInPlace(text))
+            if (auto parsed = platform::parseJson(text)) *reply = std::move(*parsed);
+    }
     std::shared_ptr<const platform::Json> shared = std::move(reply);
     std::vector<Caller> callers;
     if (!finishRunning(key, id, &callers)) return;

@@ -149,7 +149,7 @@ private:
     // Takes the key's callers of request `id` and moves on to the next
     // waiting request; false when `id` is no longer the running request.
     bool finishRunning(const std::string& key, std::uint64_t id, std::vector<Caller>* callers);
-    void onReply(const std::string& key, std::uint64_t id, const platform::HttpResponse& response);
+    void onReply(const std::string& key, std::uint64_t id, platform::HttpResponse& response);
     void onFailure(const std::string& key, std::uint64_t id);
     std::shared_ptr<platform::HttpRequest> buildRequest(const Outgoing& outgoing) const;
 

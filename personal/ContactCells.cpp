@@ -93,7 +93,6 @@ TeacherCell2::TeacherCell2(CellStyle style, std::string reuseIdentifier)
         auto b = make<FunctionBtn2>(Rect(x, 0, 95, 50));
         b->iconImageView->image = Image::named(icon);
         b->contentLabel->text = text;
-        b->contentLabel->setFrame(Rect(43, 10, 52, 30));
         b->addAction([this, action](Control&) { (this->*action)(); }, TouchUpInside, this);
         contentView()->addSubview(b);
         return b;

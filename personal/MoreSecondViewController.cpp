@@ -37,7 +37,9 @@ void MoreTableViewCell2::switchAction() {
 void MoreSecondViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
     auto root = view();
+    // As high as the view is when it shows (below the bar), not as when it loads.
     myTableView = std::make_shared<TableView>(root->bounds());
+    myTableView->autoresizingMask = Autoresizing::FlexibleHeight;
     myTableView->backgroundColor = Color::white(240 / 255.0);
     myTableView->backgroundView = nullptr;
     myTableView->dataSource = self<MoreSecondViewController>();

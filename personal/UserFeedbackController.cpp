@@ -1,5 +1,6 @@
 #include "personal/UserFeedbackController.h"
 
+#include "common/CustomMethod.h"
 #include "common/Destinations.h"
 #include "common/ServerRequests.h"
 #include "common/SignedInSession.h"
@@ -39,8 +40,11 @@ void UserFeedbackController::viewDidLoad() {
     write->accessibilityLabel = "写反馈";
     navigationItem().rightBarButtonItem = BarButtonItem::withCustomView(write);
 
+    // The view is as high as the screen when it loads: the list takes what
+    // the status and navigation bars leave, so its last row can be seen.
     const Rect vf = root->frame();
-    myTableView = std::make_shared<TableView>(Rect(0, 0, vf.width(), vf.height()));
+    const double bars = 44 + CustomMethod::sharedMethod().getCurrentHeight();
+    myTableView = std::make_shared<TableView>(Rect(0, 0, vf.width(), vf.height() - bars));
     myTableView->backgroundColor = Color::clear();
     myTableView->separatorStyle = SeparatorStyle::None;
     auto footer = std::make_shared<View>(Rect());

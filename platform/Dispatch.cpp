@@ -1,5 +1,6 @@
 #include "platform/Dispatch.h"
 
+#include <chrono>
 #include <future>
 
 namespace platform {
@@ -61,6 +62,11 @@ void DispatchQueue::sync(Task task) {
 void DispatchQueue::drain() {
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [&] { return tasks_.empty() && busy_ == 0; });
+}
+
+bool DispatchQueue::drainFor(double seconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return tasks_.empty() && busy_ == 0; });
 }
 
 bool DispatchQueue::isCurrent() const {

@@ -36,6 +36,10 @@ public:
     void sync(Task task);
     // Blocks until every task queued so far has finished (tests).
     void drain();
+    // The same for at most `seconds` of real time: true when the queue is
+    // idle, false when a task still runs or waits (a tear-down's bounded
+    // wait).
+    bool drainFor(double seconds);
     // Stops the queue for good: the tasks already queued still run, the
     // workers are joined, and later tasks are dropped. The process entry
     // calls it on the global queue before it returns, so no worker still

@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 
 #include <curl/curl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +20,9 @@
 namespace platform {
 
 namespace {
+
+// A body at least this large gives its pages back when it is freed.
+constexpr std::size_t kTrimAfterBytes = 4u << 20;
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -55,6 +59,31 @@ void splitContentType(const std::string& value, std::string* mime, std::string* 
         }
         semi = next;
     }
+}
+
+// Scheme, host and port of an absolute address ("http", "127.0.0.1",
+// "8080"); `relative`, when given, is resolved against `base` first. Empty
+// when the address does not parse.
+struct Origin {
+    std::string scheme, host, port;
+    bool operator==(const Origin&) const = default;
+};
+std::optional<Origin> originOf(const std::string& base, const char* relative = nullptr) {
+    CURLU* u = curl_url();
+    std::optional<Origin> out;
+    if (curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        (!relative || curl_url_set(u, CURLUPART_URL, relative, 0) == CURLUE_OK)) {
+        char *scheme = nullptr, *host = nullptr, *port = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+            out = Origin{lower(scheme), lower(host), port};
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(u);
+    return out;
 }
 
 }  // namespace
@@ -130,21 +159,30 @@ public:
 
 private:
     struct Transfer {
+        HttpEngine* engine = nullptr;
         std::shared_ptr<HttpRequest> request;
+        std::uint64_t order = 0;  // start order: the oldest goes on past the budget
         CURL* easy = nullptr;
         curl_mime* mime = nullptr;
         curl_slist* headerList = nullptr;
         std::string formBody;
         HttpResponse response;
+        double started = 0;
         double lastActivity = 0;
         curl_off_t downloaded = 0;
         curl_off_t uploaded = 0;
         bool hasBody = false;
         bool bodySent = false;  // the whole request body has gone out
         bool tooLarge = false;  // the reply body passed the request's cap
+        bool post = false;      // follows no redirect
+        bool redirectRefused = false;
+        bool waiting = false;  // paused until the budget has room
+        long status = 0;       // of the response whose headers come in
+        std::size_t held = 0;  // bytes counted in the budget (body or reserve)
         char error[CURL_ERROR_SIZE] = {};
 
         ~Transfer() {
+            if (held) engine->release(held, false);
             if (easy) curl_easy_cleanup(easy);
             if (mime) curl_mime_free(mime);
             if (headerList) curl_slist_free_all(headerList);
@@ -161,13 +199,56 @@ private:
 
     static size_t onBody(char* data, size_t size, size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
-        if (size * count > t->request->maxBodySize() - t->response.body.size()) {
+        const std::size_t n = size * count;
+        std::string& body = t->response.body;
+        if (n > t->request->maxBodySize() - body.size()) {
             t->tooLarge = true;
             return 0;  // ends the transfer with a write error
         }
-        t->response.body.append(data, size * count);
+        if (body.size() + n > HttpRequest::kInflationAllowance) {
+            // Bytes that came over the wire so far (before decompression).
+            curl_off_t wire = 0;
+            curl_easy_getinfo(t->easy, CURLINFO_SIZE_DOWNLOAD_T, &wire);
+            if ((body.size() + n) / HttpRequest::kMaxInflation >
+                static_cast<std::size_t>(std::max<curl_off_t>(wire, 0))) {
+                t->tooLarge = true;
+                return 0;
+            }
+        }
+        if (body.size() + n > t->held) {
+            if (!t->engine->admit(*t, body.size() + n - t->held)) {
+                t->waiting = true;
+                return CURL_WRITEFUNC_PAUSE;  // curl keeps the bytes until resumed
+            }
+            t->held = body.size() + n;
+        }
+        t->waiting = false;
+        body.append(data, n);
         t->lastActivity = clock().now();
-        return size * count;
+        return n;
+    }
+
+    // The end of a response's headers: a redirect is checked before curl
+    // follows it, and an announced body is reserved once, within the budget.
+    bool headersEnded(Transfer& t) {
+        auto location = t.response.header("Location");
+        if (t.status >= 300 && t.status < 400 && t.status != 304 && location) {
+            if (t.post) return false;
+            char* current = nullptr;
+            curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
+            auto from = originOf(t.request->url());
+            auto to = originOf(current ? current : t.request->url(), location->c_str());
+            return from && to && *from == *to;
+        }
+        curl_off_t length = -1;
+        curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > 0 && !t.response.header("Content-Encoding") &&
+            static_cast<std::size_t>(length) <= t.request->maxBodySize() && static_cast<std::size_t>(length) > t.held &&
+            admit(t, static_cast<std::size_t>(length) - t.held)) {
+            t.held = static_cast<std::size_t>(length);
+            t.response.body.reserve(t.held);
+        }
+        return true;
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -177,6 +258,13 @@ private:
         if (line.rfind("HTTP/", 0) == 0) {
             // A new response begins (after a redirect or an interim reply).
             t->response.headers.clear();
+            std::size_t space = line.find(' ');
+            t->status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+        } else if (trim(line).empty()) {
+            if (!t->engine->headersEnded(*t)) {
+                t->redirectRefused = true;
+                return 0;  // ends the transfer before anything goes to the new address
+            }
         } else {
             std::size_t colon = line.find(':');
             if (colon != std::string_view::npos)
@@ -199,14 +287,21 @@ private:
     void begin(std::shared_ptr<HttpRequest> request) {
         if (request->isCancelled()) return;
         auto t = std::make_unique<Transfer>();
+        t->engine = this;
+        t->order = nextOrder_++;
         t->request = std::move(request);
         const HttpRequest& r = *t->request;
         CURL* e = curl_easy_init();
         t->easy = e;
         curl_easy_setopt(e, CURLOPT_URL, r.url().c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        bool post = r.method() == "POST" || !r.postValues().empty() || !r.files().empty();
+        t->post = post;
+        // A POST follows no redirect; a GET only within its origin
+        // (headersEnded), and only to http or https.
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, post ? 0L : 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
         curl_easy_setopt(e, CURLOPT_USERAGENT, "Zorvo/1.0 (Linux)");
@@ -234,7 +329,6 @@ private:
         // No "Expect: 100-continue" round trip before a body.
         t->headerList = curl_slist_append(t->headerList, "Expect:");
 
-        bool post = r.method() == "POST" || !r.postValues().empty() || !r.files().empty();
         t->hasBody = post;
         if (post && r.isMultipart()) {
             t->mime = curl_mime_init(e);
@@ -269,7 +363,7 @@ private:
         }
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
 
-        t->lastActivity = clock().now();
+        t->started = t->lastActivity = clock().now();
         if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
             fail(*t, HttpError{HttpError::Kind::ConnectionFailed, 0, "could not start the transfer"});
             return;
@@ -284,8 +378,13 @@ private:
         if (it == active_.end()) return;
         std::unique_ptr<Transfer> t = std::move(it->second);
         active_.erase(it);
+        budgetChanged_ = true;  // another transfer may now be the oldest
         curl_multi_remove_handle(multi_, easy);
         if (t->request->isCancelled()) return;
+        if (t->redirectRefused) {
+            fail(*t, HttpError{HttpError::Kind::ConnectionFailed, static_cast<int>(result), "redirect refused"});
+            return;
+        }
         if (t->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
             fail(*t, HttpError{HttpError::Kind::ConnectionFailed, static_cast<int>(result), "reply body too large"});
             return;
@@ -303,27 +402,81 @@ private:
         t->response.url = effective ? effective : t->request->url();
         if (auto ct = t->response.header("Content-Type"))
             splitContentType(*ct, &t->response.mimeType, &t->response.textEncoding);
-        t->request->deliverCompletion(std::move(t->response));
+        // A body that grew without an announced length may hold twice its
+        // size; it is trimmed here, before its reader builds on it.
+        std::string& body = t->response.body;
+        if (body.capacity() - body.size() > body.size() / 4) body.shrink_to_fit();
+        // The body stays in the budget until its completion handler returns.
+        std::size_t held = std::exchange(t->held, 0);
+        if (held) ++handedOver_;
+        t->request->deliverCompletion(std::move(t->response), held);
     }
 
-    // Drops cancelled transfers and fails those idle for their time-out.
+    // Drops cancelled transfers and fails those idle for their time-out or
+    // past their deadline. Waiting for the budget is not silence.
     void sweep() {
         double now = clock().now();
         for (auto it = active_.begin(); it != active_.end();) {
             Transfer& t = *it->second;
+            if (t.waiting) t.lastActivity = now;
             bool cancelled = t.request->isCancelled();
             bool idle = !cancelled && now - t.lastActivity >= t.request->timeout();
-            if (!cancelled && !idle) {
+            bool late = !cancelled && !idle && now - t.started >= t.request->deadline();
+            if (!cancelled && !idle && !late) {
                 ++it;
                 continue;
             }
             curl_multi_remove_handle(multi_, t.easy);
+            budgetChanged_ = true;
             if (idle) {
                 fail(t, HttpError{HttpError::Kind::TimedOut, static_cast<int>(CURLE_OPERATION_TIMEDOUT),
                                   "no network activity for " + std::to_string(t.request->timeout()) + " s"});
+            } else if (late) {
+                fail(t, HttpError{HttpError::Kind::TimedOut, static_cast<int>(CURLE_OPERATION_TIMEDOUT),
+                                  "no whole reply within " + std::to_string(t.request->deadline()) + " s"});
             }
             it = active_.erase(it);
         }
+    }
+
+    // Whether `t` may hold `more` bytes: within the budget, or as the oldest
+    // transfer once no finished body waits for the main loop (so one body
+    // larger than the budget still arrives and waiting transfers always
+    // move on). Network thread.
+    bool admit(const Transfer& t, std::size_t more) {
+        std::size_t held = held_.load();
+        bool fits = held + more <= budget_.load();
+        if (!fits) {
+            if (handedOver_.load() != 0) return false;
+            for (auto& [easy, other] : active_)
+                if (other->order < t.order) return false;
+        }
+        held = held_.fetch_add(more) + more;
+        std::size_t peak = peak_.load();
+        while (held > peak && !peak_.compare_exchange_weak(peak, held)) {
+        }
+        return true;
+    }
+
+    // Resumes the transfers waiting for the budget, oldest first (each may
+    // pause again at once). Network thread.
+    void resumeWaiting() {
+        // Only when the budget may have room or the oldest transfer changed:
+        // a resumed transfer that pauses again would otherwise wake the
+        // thread at once, pass after pass.
+        if (budgetChanged_.exchange(false)) {
+            std::vector<Transfer*> paused;
+            for (auto& [easy, t] : active_)
+                if (t->waiting) paused.push_back(t.get());
+            std::sort(paused.begin(), paused.end(), [](Transfer* a, Transfer* b) { return a->order < b->order; });
+            for (Transfer* t : paused) {
+                t->waiting = false;
+                curl_easy_pause(t->easy, CURLPAUSE_CONT);
+            }
+        }
+        std::size_t waiting = 0;
+        for (auto& [easy, t] : active_) waiting += t->waiting ? 1 : 0;
+        waiting_ = waiting;
     }
 
     void loop() {
@@ -341,6 +494,7 @@ private:
             while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
                 if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
             sweep();
+            resumeWaiting();
             std::size_t unsent = 0;
             for (auto& [easy, t] : active_) unsent += (t->hasBody && !t->bodySent) ? 1 : 0;
             {
@@ -357,6 +511,19 @@ private:
     }
 
 public:
+    // A body's bytes given back (any thread): by a transfer that ends
+    // without handing its body over, or (`handedOver`) once a completion
+    // handler has returned.
+    void release(std::size_t bytes, bool handedOver) {
+        held_ -= bytes;
+        if (handedOver) --handedOver_;
+        budgetChanged_ = true;
+        wake();
+    }
+    void setBudget(std::size_t bytes) { budget_ = bytes; }
+    HttpBodyUse use() const { return {held_.load(), peak_.load(), waiting_.load()}; }
+    void resetUse() { peak_ = held_.load(); }
+
     // True when a whole pass of the network thread has run since the call and
     // every running request had then sent its whole body.
     bool requestsSent() {
@@ -378,12 +545,33 @@ private:
     std::size_t unsent_ = 0;
     std::deque<std::shared_ptr<HttpRequest>> incoming_;
     std::map<CURL*, std::unique_ptr<Transfer>> active_;  // network thread only
+    std::uint64_t nextOrder_ = 0;                        // network thread only
+    // The budget's accounts: read and written from the network thread and
+    // (release) the main thread.
+    std::atomic<std::size_t> budget_{kHttpBodyBudget};
+    std::atomic<std::size_t> held_{0};
+    std::atomic<std::size_t> peak_{0};
+    std::atomic<std::size_t> handedOver_{0};  // finished bodies whose handler has not returned
+    std::atomic<std::size_t> waiting_{0};
+    std::atomic<bool> budgetChanged_{false};  // bytes given back or a transfer gone since the last resume
     CURLM* multi_ = nullptr;
     CURLSH* share_ = nullptr;
 };
 
 bool httpRequestsSent() {
     return HttpEngine::shared().requestsSent();
+}
+
+void setHttpBodyBudget(std::size_t bytes) {
+    HttpEngine::shared().setBudget(bytes);
+}
+
+HttpBodyUse httpBodyUse() {
+    return HttpEngine::shared().use();
+}
+
+void resetHttpBodyUse() {
+    HttpEngine::shared().resetUse();
 }
 
 void initHttp() {
@@ -451,11 +639,25 @@ void HttpRequest::cancel() {
     }
 }
 
-void HttpRequest::deliverCompletion(HttpResponse response) {
+void HttpRequest::deliverCompletion(HttpResponse response, std::size_t held) {
     auto self = shared_from_this();
-    postToMain([self, response = std::move(response)]() mutable {
+    // Gives the body's bytes back to the budget however the post ends (run,
+    // cancelled or dropped at shutdown).
+    struct Held {
+        std::size_t bytes = 0;
+        ~Held() {
+            if (!bytes) return;
+            if (HttpEngine* engine = HttpEngine::existing()) engine->release(bytes, true);
+            // The allocator keeps a large body's freed pages in the network
+            // thread's arena, where the next body need not reuse them: they go
+            // back to the system, so the process holds what it uses.
+            if (bytes >= kTrimAfterBytes) malloc_trim(0);
+        }
+    };
+    auto hold = std::make_shared<Held>();
+    hold->bytes = held;
+    postToMain([self, hold, response = std::move(response)]() mutable {
         if (self->cancelled_) return;
-        self->response_ = std::move(response);
         CompletionHandler handler;
         FailureHandler unused;
         {
@@ -464,7 +666,8 @@ void HttpRequest::deliverCompletion(HttpResponse response) {
             unused.swap(self->failure_);
         }
         self->state_ = State::Finished;
-        if (handler) handler(self->response_);
+        if (handler) handler(response);
+        response.body = std::string();
     });
 }
 

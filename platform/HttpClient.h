@@ -1,17 +1,34 @@
 // HTTP requests on libcurl: GET, URL-encoded POST and multipart POST.
 //
 // One HttpRequest is one exchange. The caller fills it in (URL, method,
-// headers, form fields, file parts, time-out, handlers), calls start() and
-// gets exactly one of its two handlers on the main run loop: the completion
-// handler once the whole reply has arrived (whatever its HTTP status), or
-// the failure handler when the exchange fails (no connection, refused
-// connection, connection closed before the reply was complete, or no network
-// activity for the time-out). A cancelled request calls neither. There is no
-// retry.
+// headers, form fields, file parts, time-out, deadline, handlers), calls
+// start() and gets exactly one of its two handlers on the main run loop: the
+// completion handler once the whole reply has arrived (whatever its HTTP
+// status), or the failure handler when the exchange fails (no connection,
+// refused connection, connection closed before the reply was complete, no
+// network activity for the time-out, no whole reply by the deadline, a
+// redirect refused, a body too large). A cancelled request calls neither.
+// There is no retry.
 //
-// The time-out counts seconds without activity (no byte sent or received)
-// on the process clock, so under a ManualClock it fires only when a test
-// advances the clock.
+// Time: the time-out counts seconds without activity (no byte sent or
+// received); the deadline counts seconds from start() to the whole reply
+// (60 s unless the caller sets another), so a reply that trickles a byte now
+// and then still ends. Both are read on the process clock, so under a
+// ManualClock they fire only when a test advances the clock.
+//
+// What a reply may cost: a body is capped (32 MiB unless the caller sets
+// another), a compressed body may not inflate past 100 times the bytes that
+// came over the wire (beyond its first MiB), and the bodies held at once,
+// from the first byte until their completion handler has returned, share one
+// budget (64 MiB): a transfer that would pass it waits (its time-out does not
+// run meanwhile) until bodies are handed over, except that the oldest
+// transfer goes on once no finished body waits for the main loop, so one
+// body larger than the budget still arrives.
+//
+// Redirects: a GET follows a redirect only to the same scheme, host and port
+// (at most 10); a POST follows none, and any refused redirect fails the
+// exchange ("redirect refused"), so a request body never goes anywhere but
+// where the caller sent it.
 //
 // All transfers run on one network thread of our own (a curl multi handle);
 // start() only hands the request over and returns.
@@ -19,7 +36,8 @@
 // Thread contract: configure a request from one thread before start(); after
 // start() its configuration is frozen. start(), cancel(), clearHandlers()
 // and the state queries may be called from any thread. Handlers run on the
-// main thread; response() is valid there once the completion handler runs.
+// main thread; the completion handler may move the body out of the response
+// it is given (the request keeps no copy).
 #pragma once
 
 #include <atomic>
@@ -54,7 +72,7 @@ struct HttpResponse {
 struct HttpError {
     enum class Kind {
         ConnectionFailed,  // refused, unreachable, bad address, closed early
-        TimedOut,          // no activity for the time-out
+        TimedOut,          // no activity for the time-out, or no whole reply by the deadline
     };
     Kind kind = Kind::ConnectionFailed;
     int curlCode = 0;
@@ -70,13 +88,20 @@ struct HttpFilePart {
 
 class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
 public:
-    using CompletionHandler = std::function<void(const HttpResponse&)>;
+    // May move the body out of the response.
+    using CompletionHandler = std::function<void(HttpResponse&)>;
     using FailureHandler = std::function<void(const HttpError&)>;
 
     static constexpr double kDefaultTimeout = 5.0;
+    static constexpr double kDefaultDeadline = 60.0;
     // The largest reply body a request takes by default (replies, pages and
     // pictures are far smaller); a longer one fails the exchange.
     static constexpr std::size_t kDefaultMaxBodySize = 32u * 1024u * 1024u;
+    // A compressed body may grow to this many times the bytes received once
+    // it is past kInflationAllowance; a body that inflates further fails the
+    // exchange like one past the cap.
+    static constexpr std::size_t kMaxInflation = 100;
+    static constexpr std::size_t kInflationAllowance = 1024u * 1024u;
 
     static std::shared_ptr<HttpRequest> make(std::string url);
     explicit HttpRequest(std::string url);
@@ -97,8 +122,13 @@ public:
     // Seconds without network activity before the exchange fails.
     void setTimeout(double seconds) { timeout_ = seconds; }
     double timeout() const { return timeout_; }
-    // The largest reply body taken; a longer one (announced or received)
-    // fails the exchange with ConnectionFailed "reply body too large".
+    // Seconds from start() until the whole reply must have arrived, however
+    // steadily bytes come; past it the exchange fails with TimedOut.
+    void setDeadline(double seconds) { deadline_ = seconds; }
+    double deadline() const { return deadline_; }
+    // The largest reply body taken; a longer one (announced, received or
+    // inflated) fails the exchange with ConnectionFailed "reply body too
+    // large".
     void setMaxBodySize(std::size_t bytes) { maxBodySize_ = bytes; }
     std::size_t maxBodySize() const { return maxBodySize_; }
     // Keeps cookies the server sets and sends them back (shared by every
@@ -127,14 +157,13 @@ public:
     bool isFinished() const { return state_.load() == State::Finished; }
     bool isCancelled() const { return cancelled_.load(); }
 
-    // The reply, once the completion handler has run (main thread).
-    const HttpResponse& response() const { return response_; }
-
 private:
     friend class HttpEngine;
     enum class State { Idle, Executing, Finished };
 
-    void deliverCompletion(HttpResponse response);
+    // `held`: the body's bytes counted in the budget, given back once the
+    // completion handler has returned.
+    void deliverCompletion(HttpResponse response, std::size_t held);
     void deliverFailure(HttpError error);
 
     std::string url_;
@@ -144,6 +173,7 @@ private:
     std::vector<HttpFilePart> files_;
     bool multipart_ = false;
     double timeout_ = kDefaultTimeout;
+    double deadline_ = kDefaultDeadline;
     std::size_t maxBodySize_ = kDefaultMaxBodySize;
     bool useCookies_ = true;
 
@@ -153,7 +183,6 @@ private:
 
     std::atomic<State> state_{State::Idle};
     std::atomic<bool> cancelled_{false};
-    HttpResponse response_;
 };
 
 // Tests: true once every running request has handed its whole body to the
@@ -161,6 +190,20 @@ private:
 // for this before moving a manual clock past a time-out, so the last bytes
 // sent do not count as activity after the move.
 bool httpRequestsSent();
+
+// The budget of reply bodies held at once (see the top of this file).
+static constexpr std::size_t kHttpBodyBudget = 64u * 1024u * 1024u;
+// Tests: a smaller budget (kHttpBodyBudget again to undo), and what the
+// bodies cost so far: the bytes held now, the most held at once since the
+// last resetHttpBodyUse(), and the transfers waiting for the budget.
+struct HttpBodyUse {
+    std::size_t held = 0;
+    std::size_t peak = 0;
+    std::size_t waiting = 0;
+};
+void setHttpBodyBudget(std::size_t bytes);
+HttpBodyUse httpBodyUse();
+void resetHttpBodyUse();
 
 // Process set-up and tear-down, both on the main thread. initHttp() sets up
 // libcurl (and the TLS library under it), which is not safe to do while

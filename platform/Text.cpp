@@ -45,22 +45,29 @@ std::size_t seqLength(std::string_view s, std::size_t i, char32_t* cp) {
 }
 }  // namespace
 
-std::optional<std::string> percentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+bool percentDecodeInPlace(std::string& text) {
+    // Each escape shrinks to one byte, so the decoded text is written over
+    // the text it comes from.
+    std::size_t out = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%') {
-            if (i + 2 >= text.size()) return std::nullopt;
+            if (i + 2 >= text.size()) return false;
             int hi = hexValue(text[i + 1]);
             int lo = hexValue(text[i + 2]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            out.push_back(static_cast<char>(hi * 16 + lo));
+            if (hi < 0 || lo < 0) return false;
+            text[out++] = static_cast<char>(hi * 16 + lo);
             i += 2;
         } else {
-            out.push_back(text[i]);
+            text[out++] = text[i];
         }
     }
-    if (!isValidUtf8(out)) return std::nullopt;
+    text.resize(out);
+    return isValidUtf8(text);
+}
+
+std::optional<std::string> percentDecode(std::string_view text) {
+    std::string out(text);
+    if (!percentDecodeInPlace(out)) return std::nullopt;
     return out;
 }
 

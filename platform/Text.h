@@ -20,6 +20,9 @@ struct TextRange {
 // Decodes %XX escapes (a '+' stays a '+'). Nothing when an escape is
 // malformed or the result is not valid UTF-8.
 std::optional<std::string> percentDecode(std::string_view text);
+// The same over the text itself (no second copy of a large reply); false
+// when it does not decode, the text then being left half decoded.
+bool percentDecodeInPlace(std::string& text);
 // Escapes every byte except ASCII letters, digits and the bytes in `keep`.
 std::string percentEncode(std::string_view text, std::string_view keep = "-._~");
 // For a value inside an application/x-www-form-urlencoded body or a query.

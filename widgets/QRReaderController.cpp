@@ -23,7 +23,10 @@ void QRReaderController::viewDidLoad() {
     cameraView->insertSubview(reader, 0);
 
     cancelButton = make<Button>(Rect(0, H - kCancelHeight, W, kCancelHeight));
+    // A dark bar under the camera view, its white title readable on it.
+    cancelButton->backgroundColor = Color::black();
     cancelButton->setTitle("取消");
+    cancelButton->setTitleColor(Color::whiteColor());
     cancelButton->addAction(guarded<QRReaderController>([](QRReaderController& self, Control&) {
                                 self.stopScanning();
                                 if (auto d = self.delegate.lock()) d->readerDidCancel(self);

@@ -22,11 +22,24 @@
 // above the level before the request (the peak is reset first), in MB. The
 // peer serves from the same process: its copy of the body while sending
 // (about the reply's size) is part of the peak.
+//
+// Hostile and heavy content, each case's peak resident size above the level
+// before it (the peak reset first) against its size; the peer sends every
+// body from one shared copy made before the measure:
+// - LoginReplyOf22MB: a 22 MB login reply (4,900 children with their
+//   notices) through the login's request, judgement and decoding.
+// - CompressedReplyOf31MB: a 31 MB reply gzip-compressed to about 31 KB on
+//   the wire, answered to the login.
+// - PageOf31MB: the in-app web page screen opening a 31 MB page (file cache
+//   and web view) and reading its text as the front end shows it.
+// - ClassCircleOfCompressedPictures/1: a class circle of 10 posts with nine
+//   pictures each, every picture a gzip-compressed body that inflates to
+//   31 MB, scrolled from the first post to the last; /0: the same with
+//   31 MB bodies sent as they are (not pictures: none decodes); with the
+//   most reply-body bytes held at once (bodies_peak_MB).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -35,32 +48,18 @@
 #include "classlife/ClassFieldController.h"
 #include "common/LogInResult.h"
 #include "common/ParentLogin.h"
+#include "platform/HttpClient.h"
 #include "platform/ui/ImageCache.h"
 #include "support/LargePicture.h"
 #include "tests/classlife/ClassLifeTestSupport.h"
+#include "widgets/FunctionViewController.h"
 
 using namespace platform;
+using benchsupport::peakResidentMB;
+using benchsupport::resetPeakResident;
+using benchsupport::residentMB;
 
 namespace {
-
-double peakResidentMB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void resetPeakResident() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double residentMB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 Json post(int n, int pictures) {
     std::string images;
@@ -203,8 +202,8 @@ void LargeLoginReply(benchmark::State& state) {
         auto reply = testsupport::PeerReply::json(testsupport::familyLoginReply(std::move(students)));
         const double replyMB = static_cast<double>(reply.body.size()) / (1024.0 * 1024.0);
         s.peer.setReply("PARENTLOGIN", std::move(reply));
-        const double before = residentMB();
         resetPeakResident();
+        const double before = residentMB();
         bool done = false;
         std::size_t children = 0;
         sendParentLogin("13800000000", "D", [&](const ServerReply& reply, const std::shared_ptr<LogInResult>& login) {
@@ -221,6 +220,144 @@ void LargeLoginReply(benchmark::State& state) {
     }
 }
 BENCHMARK(LargeLoginReply)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The counters of one peak against the size it costs.
+void reportPeak(benchmark::State& state, double sizeMB, double before) {
+    const double peak = peakResidentMB() - before;
+    state.counters["size_MB"] = sizeMB;
+    state.counters["peak_above_before_MB"] = peak;
+    state.counters["peak_per_size"] = sizeMB > 0 ? peak / sizeMB : 0;
+}
+
+Json bigFamily(int children) {
+    Json students = Json::array();
+    std::string notice(16, 'x');
+    for (int i = 0; i < children; ++i) {
+        Json child = testsupport::schoolChild();
+        child["stuCode"] = "S" + std::to_string(i);
+        Json notices = Json::array();
+        for (int n = 0; n < 60; ++n)
+            notices.push_back({{"noticeCode", "N" + std::to_string(n)}, {"noticeTitle", "通知"}, {"content", notice}});
+        child["schoolNotices"] = std::move(notices);
+        students.push_back(std::move(child));
+    }
+    return testsupport::familyLoginReply(std::move(students));
+}
+
+// Sends the login and waits for its answer; false when none came.
+bool loginAnswered(Session& s, bool* signedIn) {
+    bool done = false;
+    sendParentLogin("13800000000", "D", [&](const ServerReply& reply, const std::shared_ptr<LogInResult>& login) {
+        *signedIn = reply.succeeded() && login && login->result;
+        done = true;
+    });
+    return s.until([&] { return done; }, 120);
+}
+
+void LoginReplyOf22MB(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s;
+        auto text = std::make_shared<const std::string>(toJsonText(bigFamily(4900)));
+        s.peer.setReply("PARENTLOGIN", testsupport::PeerReply::shared(text, "application/octet-stream"));
+        resetPeakResident();
+        const double before = residentMB();
+        bool signedIn = false;
+        if (!loginAnswered(s, &signedIn) || !signedIn) {
+            state.SkipWithError("the login reply was not decoded");
+            break;
+        }
+        reportPeak(state, static_cast<double>(text->size()) / (1 << 20), before);
+    }
+}
+BENCHMARK(LoginReplyOf22MB)->Unit(benchmark::kSecond)->Iterations(1);
+
+void CompressedReplyOf31MB(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s;
+        Json padded = testsupport::familyLoginReply();
+        padded["pad"] = std::string(31u << 20, ' ');
+        auto reply = testsupport::PeerReply::json(padded).gzipped();
+        const double sizeMB = static_cast<double>(toJsonText(padded).size()) / (1 << 20);
+        state.counters["wire_KB"] = static_cast<double>(reply.wireSize()) / 1024.0;
+        s.peer.setReply("PARENTLOGIN", std::move(reply));
+        resetPeakResident();
+        const double before = residentMB();
+        bool signedIn = false;
+        if (!loginAnswered(s, &signedIn)) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        state.counters["signed_in"] = signedIn ? 1 : 0;
+        reportPeak(state, sizeMB, before);
+    }
+}
+BENCHMARK(CompressedReplyOf31MB)->Unit(benchmark::kSecond)->Iterations(1);
+
+void PageOf31MB(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s;
+        std::string html = "<html><head><title>公告</title></head><body>";
+        while (html.size() < (31u << 20)) html += "<p>今天下午三点家长会, 请准时参加。Meeting at three.</p>\n";
+        html += "</body></html>";
+        auto page = std::make_shared<const std::string>(std::move(html));
+        s.peer.serveReply("/portalis/client/big.html",
+                          testsupport::PeerReply::shared(page, "application/octet-stream"));
+        resetPeakResident();
+        const double before = residentMB();
+        auto screen = std::make_shared<FunctionViewController>();
+        screen->url = s.peer.url("/portalis/client/big.html");
+        s.showInStack(screen);
+        if (!s.until(
+                [&] {
+                    return screen->webView && !screen->webView->isLoading() && !screen->webView->currentURL().empty();
+                },
+                120)) {
+            state.SkipWithError("the page did not load");
+            break;
+        }
+        s.ui.run();
+        // What the screen shows of it (the front end draws these lines).
+        state.counters["lines"] = static_cast<double>(screen->webView->pageText().lines.size());
+        reportPeak(state, static_cast<double>(page->size()) / (1 << 20), before);
+    }
+}
+BENCHMARK(PageOf31MB)->Unit(benchmark::kSecond)->Iterations(1);
+
+void ClassCircleOfCompressedPictures(benchmark::State& state) {
+    const bool compressed = state.range(0) != 0;
+    for (auto _ : state) {
+        Session s;
+        ImageCache::shared().clear();
+        auto reply = testsupport::PeerReply::shared(std::make_shared<const std::string>(31u << 20, '\0'), "image/jpeg");
+        if (compressed) reply = reply.gzipped();
+        state.counters["wire_KB"] = static_cast<double>(reply.wireSize()) / 1024.0;
+        s.peer.serveReply("/portalis/upload/camera/", std::move(reply));
+        s.answerPosts(10, 9);
+        resetPeakResident();
+        platform::resetHttpBodyUse();
+        const double before = residentMB();
+        auto screen = s.circle();
+        s.showInStack(screen);
+        s.ui.advance(0.5);
+        if (!s.until([&] { return screen->list && screen->list->count() == 10; }, 30)) {
+            state.SkipWithError("the 10 posts did not arrive");
+            break;
+        }
+        auto& table = *screen->myTableView;
+        for (int i = 0; i < 10; ++i) {
+            table.scrollToRow({0, i + 1}, ScrollPosition::Top, false);
+            s.ui.run();
+            // Each picture ends (refused or not) before the next scroll.
+            s.until([&] { return false; }, 0.5);
+        }
+        s.until([&] { return false; }, 2);
+        reportPeak(state, 31.0, before);
+        // The reply bodies held at once (the budget's own account).
+        state.counters["bodies_peak_MB"] = static_cast<double>(platform::httpBodyUse().peak) / (1 << 20);
+        ImageCache::shared().clear();
+    }
+}
+BENCHMARK(ClassCircleOfCompressedPictures)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

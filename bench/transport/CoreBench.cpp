@@ -427,6 +427,93 @@ void ReceiveBacklogStore(benchmark::State& state, const std::string& base) {
     platform::fs_util::removeAll(dir);
 }
 
+// The same backlog fetched by one pull: the service announces it on
+// "s_ntf", the core asks with "pullMsg", and the answer (every message since
+// the sync time, in one frame) is stored by the core on the transport's
+// thread; timed until the sync time stands past the last message (the
+// paced hand-over to the listener follows on its own thread: no listener is
+// set).
+void PullBacklogStore(benchmark::State& state, const std::string& base, int count = kBacklog,
+                      std::size_t textBytes = 0) {
+    std::string dir = benchsupport::benchFolderIn(base, "bench-pull");
+    platform::AppHome::setHome(dir);
+    platform::fs_util::createDirectories(dir + "/local");
+    platform::fs_util::createDirectories(dir + "/db");
+    testsupport::TmtpPeer tmtp;
+    testsupport::NaviPeer navi;
+    tmtp.setBenchmarkMode(true);
+    tmtp.setUserId("alice");
+    // The answer to every query from now on: messages `from` to
+    // `from + count - 1` (send times 1700000000001 on), the sync time at the
+    // last of them.
+    auto answerWith = [&](int64_t from, int count) {
+        com::tokalo::sdk::DownStreamMessages answer;
+        for (int64_t n = from; n < from + count; ++n) {
+            com::tokalo::sdk::DownStreamMessage* m = answer.add_list();
+            m->set_fromuserid("teacher" + std::to_string(n % 7));
+            m->set_type(static_cast<com::tokalo::sdk::ChannelType>(3));
+            m->set_groupid(BacklogGroup(n));
+            m->set_objectname("TK:TxtMsg");
+            std::string text = BacklogText(n);
+            if (text.size() < textBytes) text.insert(text.size() - 2, textBytes - text.size(), 'x');
+            m->set_content(text);
+            m->set_sendtime(1700000000001 + n);
+            m->set_flags(0x31);
+        }
+        answer.set_synctime(1700000000000 + from + count);
+        tmtp.setQueryPayload(answer.SerializeAsString());
+        return answer.synctime();
+    };
+    // The pull at the connect finds nothing.
+    const int64_t synced = answerWith(0, 0);
+    tmtp.start();
+    navi.start();
+    navi.setServers("127.0.0.1:" + std::to_string(tmtp.port()), "127.0.0.1:1");
+    platform::fs_util::writeFileAtomically(dir + "/local/setting", navi.settingFile());
+    {
+        TokaloClient client;
+        client.InitClient("key", "bench", "dev", dir + "/local", dir + "/db");
+        Waiter waiter;
+        client.Connect("tok-a", &waiter);
+        if (waiter.wait() != 0) state.SkipWithError("connect failed");
+        // Waits for the pull to start (the store's sync time read once a
+        // millisecond: each read takes the store's lock), then for it to
+        // end (a flag, read without a lock).
+        auto waitSync = [&](int64_t time) {
+            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            auto sleep = [](int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); };
+            while (!client.SyncInProgress() && client.StoredSyncTime() < time && std::chrono::steady_clock::now() < end)
+                sleep(1000);
+            while (client.SyncInProgress() && std::chrono::steady_clock::now() < end) sleep(100);
+            return client.StoredSyncTime() >= time;
+        };
+        if (!waitSync(synced)) state.SkipWithError("the first pull did not end");
+        int64_t n = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            int64_t newest = answerWith(n, count);
+            n += count;
+            com::tokalo::sdk::NotifyMsg notice;
+            notice.set_type(1);
+            notice.set_time(newest);
+            std::string payload = notice.SerializeAsString();
+            state.ResumeTiming();
+            tmtp.sendPublish("s_ntf", "server", 0, 0, payload);
+            if (!waitSync(newest)) {
+                state.SkipWithError("the pull did not store the backlog");
+                break;
+            }
+        }
+        state.SetItemsProcessed(state.iterations() * count);
+        client.Disconnect(4);
+        while (tmtp_state::runningThreads() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        client.Store().Close();
+    }
+    tmtp.stop();
+    navi.stop();
+    platform::fs_util::removeAll(dir);
+}
+
 // The same rows with plain SQLite on the store's schema, settings and file
 // layer: each message its own transaction (insert and conversation row), or
 // `batch` messages to a transaction.
@@ -505,6 +592,22 @@ void ReceiveBacklogPlain(benchmark::State& state, const std::string& base, int b
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
+        benchmark::RegisterBenchmark((at + "BM_PullBacklog_Store").c_str(),
+                                     [base](benchmark::State& s) { PullBacklogStore(s, base); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        if (at == "memory/") {
+            // Backlogs larger than any frame but a query's answer: 500 long
+            // texts, 100,000 short ones.
+            for (auto [count, bytes] : {std::pair<int, std::size_t>{500, 10000}, {100000, 80}})
+                benchmark::RegisterBenchmark(
+                    (at + "BM_PullLargeBacklog/" + std::to_string(count) + "x" + std::to_string(bytes)).c_str(),
+                    [base, count, bytes](benchmark::State& s) { PullBacklogStore(s, base, count, bytes); })
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
+        }
         benchmark::RegisterBenchmark((at + "BM_ReceiveBacklog_PlainSqlite").c_str(),
                                      [base](benchmark::State& s) { ReceiveBacklogPlain(s, base, 1); })
             ->UseRealTime()

@@ -320,6 +320,10 @@ int main(int argc, char** argv) {
           "memory/BM_ReceiveBacklog_PlainSqliteBatched", "floor"},
          {"disk/ backlog of 10,000 received / plain SQLite, batches of 100", "disk/BM_ReceiveBacklog_Store",
           "disk/BM_ReceiveBacklog_PlainSqliteBatched", "floor"},
+         {"memory/ backlog of 10,000 pulled / plain SQLite, batches of 100", "memory/BM_PullBacklog_Store",
+          "memory/BM_ReceiveBacklog_PlainSqliteBatched", "<= 1.3"},
+         {"disk/ backlog of 10,000 pulled / plain SQLite, batches of 100", "disk/BM_PullBacklog_Store",
+          "disk/BM_ReceiveBacklog_PlainSqliteBatched", "<= 1.3"},
          {"disk/ plain SQLite + channel / channel", "disk/BM_PlainSendAckSqlite", "BM_PublishAckRoundTrip",
           "measured"}});
 }

@@ -52,7 +52,9 @@ void TKChatSettingViewController::viewDidLoad() {
     createCellArray();
     iconArray.clear();
     getSettingInfo();
+    // As large as the view is when it shows (below the bar), not as when it loads.
     tableView = make<TableView>(view()->bounds(), TableViewStyle::Grouped);
+    tableView->autoresizingMask = Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight;
     tableView->dataSource = self<TKChatSettingViewController>();
     tableView->delegate = self<TKChatSettingViewController>();
     view()->addSubview(tableView);

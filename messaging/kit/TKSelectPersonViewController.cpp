@@ -1,6 +1,7 @@
 #include "messaging/kit/TKSelectPersonViewController.h"
 
 #include <algorithm>
+#include <set>
 
 #include "messaging/kit/TKKitUtility.h"
 #include "platform/Pinyin.h"
@@ -61,7 +62,9 @@ void TKSelectPersonViewController::viewDidLoad() {
     navigationItem().rightBarButtonItem = nullptr;
     setNavigationTitle("选择联系人", Color::whiteColor());
     buildPersonList();
+    // As high as the view is when it shows (below the bar), not as when it loads.
     personTableView = make<TableView>(view()->bounds(), TableViewStyle::Plain);
+    personTableView->autoresizingMask = Autoresizing::FlexibleHeight;
     personTableView->rowHeight = 63;
     personTableView->registerCell(kPersonCellId,
                                   [] { return make<SelectPersonTableViewCell>(CellStyle::Default, kPersonCellId); });
@@ -72,8 +75,12 @@ void TKSelectPersonViewController::viewDidLoad() {
 
 void TKSelectPersonViewController::buildPersonList() {
     std::vector<std::shared_ptr<TKKitUserInfo>> pool;
+    // One row per person: the application's friends list holds a parent of
+    // two classes once per class; the first entry is kept.
+    std::set<std::string> listed;
     for (auto& friendInfo : TKKitDataCenter::shareData()->friendList()) {
         if (!friendInfo || !friendInfo->storedName() || friendInfo->storedName()->empty()) continue;
+        if (!listed.insert(friendInfo->userId).second) continue;
         auto person = std::make_shared<TKKitUserInfo>();
         person->userId = friendInfo->userId;
         person->name = *friendInfo->storedName();

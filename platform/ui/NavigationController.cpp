@@ -241,6 +241,12 @@ void NavigationController::show(const std::shared_ptr<ViewController>& incoming,
     // what the delegate sets on it (a bar button) is not undone by its load.
     auto v = incoming->view();
     if (auto d = delegate.lock()) d->navigationControllerWillShow(*this, incoming, animated);
+    // The leaving screen hears that it will disappear before the incoming
+    // one hears that it will appear (a chat marks itself read as it leaves,
+    // and the list under it counts what is unread as it comes back); its
+    // view stays until the transition ends.
+    for (auto& l : leaving)
+        if (l->isViewLoaded() && l->view()->superview() == view().get()) View::willLeaveWindow(*l->view());
     v->setFrame(contentFrame());
     if (push || leaving.empty() || !leaving.back()->isViewLoaded())
         view()->insertSubviewBelow(v, bar_.get());

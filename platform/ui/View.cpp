@@ -70,8 +70,20 @@ View::~View() {
 
 void View::setFrame(Rect frame) {
     platform::assertMainThread("View::setFrame");
-    if (frame.size != frame_.size) needsLayout_ = true;
+    const Size old = frame_.size;
     frame_ = frame;
+    if (frame.size == old) return;
+    needsLayout_ = true;
+    // Subviews with a flexible width or height follow the change.
+    const double dw = frame.width() - old.width, dh = frame.height() - old.height;
+    auto subviews = subviews_;
+    for (auto& s : subviews) {
+        if (s->autoresizingMask == Autoresizing::None) continue;
+        Rect f = s->frame_;
+        if (s->autoresizingMask & Autoresizing::FlexibleWidth) f.size.width = std::max(0.0, f.width() + dw);
+        if (s->autoresizingMask & Autoresizing::FlexibleHeight) f.size.height = std::max(0.0, f.height() + dh);
+        if (f.size != s->frame_.size) s->setFrame(f);
+    }
 }
 
 void View::setCenter(Point c) {
@@ -146,6 +158,17 @@ void View::visibilityChanged(View& root, bool nowVisible) {
     for (auto& s : screens) s->appearanceTransition(nowVisible, true);
     for (auto& v : views) v->didMoveToWindow();
     for (auto& s : screens) s->appearanceTransition(nowVisible, false);
+}
+
+void View::willLeaveWindow(View& root) {
+    if (!inShownWindow(root)) return;
+    std::vector<std::shared_ptr<ViewController>> screens;
+    std::function<void(View&)> walk = [&](View& v) {
+        if (v.controller_) screens.push_back(v.controller_->shared_from_this());
+        for (auto& s : v.subviews_) walk(*s);
+    };
+    walk(root);
+    for (auto& s : screens) s->appearanceTransition(false, true);
 }
 
 void View::attach(const std::shared_ptr<View>& view, std::size_t index) {

@@ -11,7 +11,9 @@
 //
 // A screen's appearance follows its view: when a screen's view enters a
 // visible window (directly or with an ancestor), the screen is told it will
-// and did appear; when it leaves, that it will and did disappear.
+// and did appear; when it leaves, that it will and did disappear. A
+// navigation transition tells the leaving screen that it will disappear
+// before the arriving one hears that it will appear.
 //
 // Animations apply their changes at once (the final state is what a test
 // reads) and run their completion on the main loop when the clock reaches
@@ -37,6 +39,15 @@ class GestureRecognizer;
 
 // How an image or a custom drawing fits its view.
 enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Redraw, Center, Top, Bottom, Left, Right };
+
+// How a view follows a change of its superview's size (a mask of these):
+// a flexible width or height grows and shrinks by as much as the
+// superview's; the origin stays.
+struct Autoresizing {
+    static constexpr unsigned None = 0;
+    static constexpr unsigned FlexibleWidth = 1u << 1;
+    static constexpr unsigned FlexibleHeight = 1u << 4;
+};
 
 // A view's transform: a scale about the view's centre (the identity by default).
 struct Transform {
@@ -93,6 +104,7 @@ public:
     Color borderColor = Color::black();
     bool userInteractionEnabled = true;
     ContentMode contentMode = ContentMode::ScaleToFill;
+    unsigned autoresizingMask = Autoresizing::None;
 
     // --- the tree
     View* superview() const { return superview_; }
@@ -160,11 +172,16 @@ protected:
 
 private:
     friend class ViewController;
+    friend class NavigationController;
     friend class Window;
     void attach(const std::shared_ptr<View>& view, std::size_t index);
     void detach();
     std::size_t indexOf(const View* view) const;
     static void visibilityChanged(View& root, bool nowVisible);
+    // Tells the screens of `root`, a view of a shown window that a
+    // transition will take out, that they will disappear; their
+    // did-disappear follows when the view leaves.
+    static void willLeaveWindow(View& root);
 
     Rect frame_;
     Point boundsOrigin_;

@@ -7,7 +7,8 @@
 // visible window, viewWillDisappear/viewDidDisappear when it leaves (see
 // View). A navigation or modal transition adds the incoming view when it
 // starts and removes the outgoing one when it ends (animated transitions
-// take kTransitionDuration on the clock).
+// take kTransitionDuration on the clock); a navigation transition tells the
+// outgoing screen it will disappear before the incoming one will appear.
 //
 // Screens are held by shared_ptr (make them with std::make_shared); the
 // parent, presenting screen and navigation stack are back pointers cleared

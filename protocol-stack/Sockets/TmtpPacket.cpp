@@ -1,5 +1,6 @@
 #include "protocol-stack/Sockets/TmtpPacket.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ThreadSafety.h"
@@ -185,17 +186,34 @@ CTmtpPublishAck::CTmtpPublishAck(uint16_t messageId, const void* extra, std::siz
 
 // ---------------------------------------------------------------- reader
 
+namespace {
+// Takes what the ring holds of the packet's body. The body grows by the
+// bytes that arrived (its room at most doubling, never past the announced
+// length), so a peer that announces a large frame and sends little costs
+// little. True once the body is whole: then it holds `length` bytes and a
+// zero.
+bool TakeBody(CircularBuffer& in, TmtpInPacket& p) {
+    std::size_t n = std::min<std::size_t>(p.length - p.received, in.GetLength());
+    if (n > 0) {
+        std::size_t need = p.received + n;
+        if (need > p.body.capacity())
+            p.body.reserve(std::min<std::size_t>(std::max(need, 2 * p.body.capacity()), std::size_t{p.length} + 1));
+        p.body.resize(need);
+        in.Read(p.body.data() + p.received, n);
+        p.received += static_cast<uint32_t>(n);
+    }
+    if (p.received < p.length) return false;
+    p.body.resize(std::size_t{p.length} + 1, 0);
+    return true;
+}
+}  // namespace
+
 int ReadTmtpPackage(CircularBuffer& in, std::unique_ptr<TmtpInPacket>& pending, std::unique_ptr<TmtpInPacket>& out,
                     uint16_t& partialId) {
     if (pending) {
-        std::size_t n = pending->length - pending->received;
-        in.Read(pending->body.data() + pending->received, n);
-        pending->received += static_cast<uint32_t>(n);
-        if (pending->received == pending->length) {
-            out = std::move(pending);
-            return TMTP_READ_PACKET;
-        }
-        return TMTP_READ_NONE;
+        if (!TakeBody(in, *pending)) return TMTP_READ_NONE;
+        out = std::move(pending);
+        return TMTP_READ_PACKET;
     }
     for (;;) {
         const CircularBuffer::Mark mark = in.Save();
@@ -238,7 +256,7 @@ int ReadTmtpPackage(CircularBuffer& in, std::unique_ptr<TmtpInPacket>& pending, 
             in.Restore(mark);
             return TMTP_READ_REFUSED;
         }
-        if (length > kTmtpMaxBodyLength) {
+        if (length > ((header >> 4) == TMTP_QUERYACK ? kTmtpMaxAnswerLength : kTmtpMaxBodyLength)) {
             TMTP_LOG("package length %llu over the limit", static_cast<unsigned long long>(length));
             return TMTP_READ_REFUSED;
         }
@@ -251,15 +269,11 @@ int ReadTmtpPackage(CircularBuffer& in, std::unique_ptr<TmtpInPacket>& pending, 
             out = std::move(p);
             return TMTP_READ_PACKET;
         }
-        p->body.assign(length + 1, 0);
-        std::size_t got = length;
-        in.Read(p->body.data(), got);
-        p->received = static_cast<uint32_t>(got);
-        if (got == length) {
+        if (TakeBody(in, *p)) {
             out = std::move(p);
             return TMTP_READ_PACKET;
         }
-        if ((p->type == TMTP_PUBACK || p->type == TMTP_QUERYACK) && got >= 2)
+        if ((p->type == TMTP_PUBACK || p->type == TMTP_QUERYACK) && p->received >= 2)
             partialId = static_cast<uint16_t>(((p->body[0] ^ kTmtpKey[0]) << 8) | (p->body[1] ^ kTmtpKey[1]));
         pending = std::move(p);
         return TMTP_READ_NONE;

@@ -36,9 +36,13 @@ enum _TmtpType {
 
 // The scrambling key, the same in both directions.
 inline constexpr unsigned char kTmtpKey[8] = {0xa9, 0x3e, 0x07, 0xf2, 0xb8, 0x5d, 0xc4, 0x1e};
-// The largest body the reader accepts; a longer announced length resets the
-// connection before anything is allocated.
+// The largest body the reader accepts: a query's answer up to
+// kTmtpMaxAnswerLength (a pull's answer holds every message since the last
+// sync, however many), any other frame up to kTmtpMaxBodyLength. A longer
+// announced length resets the connection; a body's memory grows with the
+// bytes that arrived, never from the announced length alone.
 inline constexpr uint32_t kTmtpMaxBodyLength = 4u * 1024u * 1024u;
+inline constexpr uint32_t kTmtpMaxAnswerLength = 64u * 1024u * 1024u;
 
 // XORs body byte i with key byte (i mod 8). Its own inverse.
 void ScrambleTmtpBody(unsigned char* data, std::size_t length);
@@ -180,7 +184,7 @@ std::string TmtpSignature(const unsigned char* body, std::size_t length);
 
 // Result of ReadTmtpPackage.
 enum TmtpReadResult {
-    TMTP_READ_REFUSED = -1,  // a bad checksum or a frame longer than kTmtpMaxBodyLength: reset the connection
+    TMTP_READ_REFUSED = -1,  // a bad checksum or a frame over its limit (above): reset the connection
     TMTP_READ_NONE = 0,      // more bytes are needed
     TMTP_READ_PACKET = 1,    // `out` holds one complete packet
 };

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +113,26 @@ public:
                         std::optional<std::string_view> pushText, int32_t direction, int32_t unreadFlag,
                         int32_t sendStatus, int64_t receiveTime, int64_t sendTime, bool* failed = nullptr,
                         int64_t syncTime = 0) EXCLUDES(mutex_);
+    // One message of a batch of received messages (`SaveReceivedMessages`),
+    // as SaveMessage's arguments; `id` is set by the save.
+    struct ReceivedRow {
+        std::string_view targetId;
+        int32_t category = 0;
+        std::optional<std::string_view> objectName;
+        std::optional<std::string_view> senderId;
+        std::optional<std::string_view> content;
+        int32_t direction = 1;
+        int32_t unreadFlag = 0;
+        int64_t sendTime = 0;
+        // The new row id, or -1 for a duplicate (already stored, or earlier
+        // in the same batch).
+        int64_t id = 0;
+    };
+    // Saves received messages (send status 30, received now) in one
+    // transaction, each as SaveMessage would, and a `syncTime` other than 0
+    // after the last of them (only forward). False when anything failed:
+    // then nothing of the batch is stored and the ids are not set.
+    bool SaveReceivedMessages(std::span<ReceivedRow> rows, int64_t syncTime) EXCLUDES(mutex_);
     // True when the conversation holds a message with the same direction,
     // content (null compares with NULL), send time and sender.
     bool MessageExists(const std::string& targetId, int32_t category, int32_t direction,
@@ -325,6 +346,19 @@ private:
         sqlite3_stmt* sent = nullptr;  // a send result marking a message sent
     };
     bool PrepareSaveLocked() REQUIRES(mutex_);
+    // Begins a save's transaction on the kept snapshot (again from the file
+    // as it is when another connection wrote past it) and writes the send
+    // results waiting in the log into it; false when no transaction is open.
+    bool BeginSaveLocked(bool* unapplied) REQUIRES(mutex_);
+    // Inside the save's transaction: the duplicate test (unless the message
+    // was stamped now), the insert and the conversation rows of one message.
+    // The new id, -1 for a duplicate, 0 on a failure.
+    int64_t SaveRowLocked(const ReceivedRow& row, std::optional<std::string_view> pushText, int32_t sendStatus,
+                          int64_t receiveTime, bool stampedNow, int64_t now) REQUIRES(mutex_);
+    // Writes the sync time (later only) and commits; false when either
+    // failed (the transaction is then rolled back).
+    bool CommitSaveLocked(int64_t syncTime, bool unapplied) REQUIRES(mutex_);
+    void RollbackSaveLocked() REQUIRES(mutex_);
     // Finalises the save's statements and the paging selects.
     void FinalizeSaveLocked() REQUIRES(mutex_);
 

@@ -69,87 +69,137 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std
     // under the store mutex and one transaction: two threads cannot both
     // store the same message, and a failure anywhere stores nothing.
     Lock guard(*this, Lock::kKeepSnapshot);
-    if (!db_ || (!save_.sync && !PrepareSaveLocked())) return -1;
-    // One's own messages carry the own user id as sender.
-    std::optional<std::string_view> sender = direction == 0 ? std::optional<std::string_view>(ownUserId_) : senderId;
-    int32_t flag = (category == 4 || direction == 0) ? 1 : unreadFlag;
+    bool unapplied = false;
+    if (!BeginSaveLocked(&unapplied)) return -1;
+    ReceivedRow row{targetId, category, objectName, senderId, content, direction, unreadFlag, sendTime};
+    int64_t id = SaveRowLocked(row, pushText, sendStatus, receiveTime, stampedNow, now);
+    if (id == -1) {
+        if (failed) *failed = false;
+        RollbackSaveLocked();
+        return -1;
+    }
+    if (id == 0) {
+        RollbackSaveLocked();
+        return -1;
+    }
+    if (!CommitSaveLocked(syncTime, unapplied)) return -1;
+    // Only a message of our own still to be sent waits for an acknowledgement.
+    if (sendStatus == 10) AddPendingLocked(id);
+    if (failed) *failed = false;
+    return id;
+}
+
+bool CStorage::SaveReceivedMessages(std::span<ReceivedRow> rows, int64_t syncTime) {
+    const int64_t now = NowMs();
+    Lock guard(*this, Lock::kKeepSnapshot);
+    bool unapplied = false;
+    if (!BeginSaveLocked(&unapplied)) return false;
+    for (ReceivedRow& row : rows) {
+        row.id = SaveRowLocked(row, std::nullopt, 30, now, row.sendTime == 0, now);
+        if (row.id == 0) {
+            RollbackSaveLocked();
+            return false;
+        }
+    }
+    return CommitSaveLocked(syncTime, unapplied);
+}
+
+bool CStorage::BeginSaveLocked(bool* unapplied) {
+    if (!db_ || (!save_.sync && !PrepareSaveLocked())) return false;
     KeepSnapshotLocked();
     if (StepOnce(save_.begin) != SQLITE_DONE) {
         // Another connection wrote since the snapshot: begin again from the
         // file as it is now.
-        if (!snapshotKept_) return -1;
+        if (!snapshotKept_) return false;
         ReleaseSnapshotLocked();
-        if (StepOnce(save_.begin) != SQLITE_DONE) return -1;
+        if (StepOnce(save_.begin) != SQLITE_DONE) return false;
     }
-    auto rollback = [this]() REQUIRES(mutex_) {
-        ExecuteCached("ROLLBACK");
-        ReleaseSnapshotLocked();
-        return int64_t{-1};
-    };
-    // The send results waiting in the log are committed with the message.
-    bool unapplied = !unapplied_.empty() || !recovered_.empty();
-    if (unapplied && !WriteUnappliedLocked()) return rollback();
+    // The send results waiting in the log are committed with the messages.
+    *unapplied = !unapplied_.empty() || !recovered_.empty();
+    if (*unapplied && !WriteUnappliedLocked()) {
+        RollbackSaveLocked();
+        return false;
+    }
+    return true;
+}
+
+void CStorage::RollbackSaveLocked() {
+    ExecuteCached("ROLLBACK");
+    ReleaseSnapshotLocked();
+}
+
+int64_t CStorage::SaveRowLocked(const ReceivedRow& row, std::optional<std::string_view> pushText, int32_t sendStatus,
+                                int64_t receiveTime, bool stampedNow, int64_t now) {
+    const int64_t sendTime = stampedNow ? now : row.sendTime;
+    // One's own messages carry the own user id as sender.
+    std::optional<std::string_view> sender =
+        row.direction == 0 ? std::optional<std::string_view>(ownUserId_) : row.senderId;
+    int32_t flag = (row.category == 4 || row.direction == 0) ? 1 : row.unreadFlag;
     if (!stampedNow) {
         // Only the same conversation counts: the same text at the same time
         // from the same sender in another conversation is another message.
         sqlite3_stmt* exists = save_.exists;
-        BindStatic(exists, 1, targetId);
-        sqlite3_bind_int(exists, 2, category);
+        BindStatic(exists, 1, row.targetId);
+        sqlite3_bind_int(exists, 2, row.category);
         sqlite3_bind_int64(exists, 3, sendTime);
-        BindStatic(exists, 4, content);
+        BindStatic(exists, 4, row.content);
         BindStatic(exists, 5, sender.value_or(std::string_view("", 0)));
-        sqlite3_bind_int(exists, 6, direction);
+        sqlite3_bind_int(exists, 6, row.direction);
         int found = StepOnce(exists);
-        if (found == SQLITE_ROW) {
-            if (failed) *failed = false;
-            return rollback();
-        }
-        if (found != SQLITE_DONE) return rollback();
+        if (found == SQLITE_ROW) return -1;
+        if (found != SQLITE_DONE) return 0;
     }
     sqlite3_stmt* insert = save_.insert;
-    BindStatic(insert, 1, targetId);
-    sqlite3_bind_int(insert, 2, category);
-    BindStatic(insert, 3, objectName);
+    BindStatic(insert, 1, row.targetId);
+    sqlite3_bind_int(insert, 2, row.category);
+    BindStatic(insert, 3, row.objectName);
     BindStatic(insert, 4, sender);
-    BindStatic(insert, 5, content);
-    sqlite3_bind_int(insert, 6, direction);
+    BindStatic(insert, 5, row.content);
+    sqlite3_bind_int(insert, 6, row.direction);
     // Parameter 7 (read_status) is bound once, when prepared.
     sqlite3_bind_int(insert, 8, sendStatus);
     sqlite3_bind_int64(insert, 9, receiveTime);
     sqlite3_bind_int64(insert, 10, sendTime);
     sqlite3_bind_int(insert, 11, flag);
     BindStatic(insert, 12, pushText);
-    if (StepOnce(insert) != SQLITE_DONE) return rollback();
+    if (StepOnce(insert) != SQLITE_DONE) return 0;
     int64_t id = sqlite3_last_insert_rowid(db_);
     // The message's conversation, and for a group message the group summary,
     // exist from now on; rows already there are left as they are.
     sqlite3_stmt* conversation = save_.conversation;
     // Its title (parameter 3) stays NULL but for the group summary's step.
-    BindStatic(conversation, 1, targetId);
-    sqlite3_bind_int(conversation, 2, category);
+    BindStatic(conversation, 1, row.targetId);
+    sqlite3_bind_int(conversation, 2, row.category);
     sqlite3_bind_int64(conversation, 4, now);
-    if (StepOnce(conversation) != SQLITE_DONE) return rollback();
-    if (category == 3) {
+    if (StepOnce(conversation) != SQLITE_DONE) return 0;
+    if (row.category == 3) {
         sqlite3_bind_text(conversation, 1, kGroupSummaryTarget, -1, SQLITE_STATIC);
         sqlite3_bind_int(conversation, 2, 3);
         sqlite3_bind_text(conversation, 3, "我的群组", -1, SQLITE_STATIC);
         int summary = StepOnce(conversation);
         sqlite3_bind_null(conversation, 3);
-        if (summary != SQLITE_DONE) return rollback();
+        if (summary != SQLITE_DONE) return 0;
     }
+    return id;
+}
+
+bool CStorage::CommitSaveLocked(int64_t syncTime, bool unapplied) {
     if (syncTime != 0) {
-        // After the message: the sync time never passes a message the store
+        // After the messages: the sync time never passes a message the store
         // does not have.
         BindStatic(save_.sync, 1, ownUserId_);
         sqlite3_bind_int64(save_.sync, 2, syncTime);
-        if (StepOnce(save_.sync) != SQLITE_DONE) return rollback();
+        if (StepOnce(save_.sync) != SQLITE_DONE) {
+            RollbackSaveLocked();
+            return false;
+        }
     }
-    if (StepOnce(save_.commit) != SQLITE_DONE) return rollback();
+    if (StepOnce(save_.commit) != SQLITE_DONE) {
+        RollbackSaveLocked();
+        return false;
+    }
     if (unapplied) UnappliedCommittedLocked();
-    // Only a message of our own still to be sent waits for an acknowledgement.
-    if (sendStatus == 10) AddPendingLocked(id);
-    if (failed) *failed = false;
-    return id;
+    return true;
 }
 
 bool CStorage::MessageExists(const std::string& targetId, int32_t category, int32_t direction,

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <functional>
 #include <new>
 #include <vector>
 
@@ -173,28 +172,6 @@ bool ReadPullAnswer(const char* data, int32_t length, sdk::DownStreamMessages& a
     return true;
 }
 
-// Stores the usable messages, calls `stored` with the earliest send time of
-// the messages the store failed to keep (INT64_MAX when every message that
-// should be stored was), then delivers the new ones with their count still to
-// come, 10 ms apart (`TokaloClient::DeliverMessages`: the pacing never holds
-// the transport's thread). `canceled` stops a chat-room pull.
-void StoreAndDeliver(TokaloClient& client, const std::vector<const sdk::DownStreamMessage*>& messages,
-                     const CChatMessageCommand* chat, const std::function<void(int64_t)>& stored) {
-    std::vector<std::unique_ptr<CMessageInfo>> kept;
-    int64_t firstFailed = INT64_MAX;
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        if (chat && chat->Canceled()) break;
-        if (chat)
-            TkLog(52, "DownStreamMessages[%d] time:%lld\n", static_cast<int>(i),
-                  static_cast<long long>(messages[i]->sendtime()));
-        auto record = std::make_unique<CMessageInfo>();
-        if (!client.StoreDownStreamMessage(*messages[i], record.get(), true))
-            firstFailed = std::min(firstFailed, messages[i]->sendtime());
-        if (record->messageId != -1) kept.push_back(std::move(record));
-    }
-    if (stored) stored(firstFailed);
-    client.DeliverMessages(std::move(kept), chat ? chat->CanceledFlag() : nullptr);
-}
 }  // namespace
 
 bool CSyncMessageCommand::Decode() {
@@ -207,31 +184,35 @@ bool CSyncMessageCommand::Decode() {
     }
     TkLog(43, "syncTime[%lld] DownStreamMessages size %d\n", static_cast<long long>(answer.synctime()),
           answer.list_size());
-    bool allStored = true;
-    StoreAndDeliver(*client_, usable, nullptr, [&](int64_t firstFailed) {
+    // The messages go into the store in a few transactions, the sync time
+    // with the last; they reach the listener afterwards, 10 ms apart
+    // (`TokaloClient::DeliverMessages`: the pacing never holds the
+    // transport's thread).
+    std::vector<std::unique_ptr<CMessageInfo>> kept;
+    int64_t firstFailed = client_->StorePulledMessages(usable, answer.synctime(), nullptr, kept);
+    const bool allStored = firstFailed == INT64_MAX;
+    if (!allStored) {
         // The sync time moves only past messages that were stored: when the
         // store refused one, it stops just before the earliest of them, so
         // the next pull asks for it again (the duplicate check keeps the
         // others single).
-        int64_t syncTime = answer.synctime();
-        if (firstFailed != INT64_MAX) {
-            syncTime = std::min(syncTime, firstFailed - 1);
-            allStored = false;
-            TkLog(44, "pullMsg: messages from %lld on not stored; sync time kept at %lld\n",
-                  static_cast<long long>(firstFailed), static_cast<long long>(syncTime));
-        }
+        int64_t syncTime = std::min(answer.synctime(), firstFailed - 1);
+        TkLog(44, "pullMsg: messages from %lld on not stored; sync time kept at %lld\n",
+              static_cast<long long>(firstFailed), static_cast<long long>(syncTime));
         CStorage& store = client_->Store();
         if (store.IsOpen()) store.SetSyncTime(syncTime);
-    });
-    client_->SetSyncInProgress(false);
+    }
+    client_->EndSync(allStored);
+    ended_ = true;
+    client_->DeliverMessages(std::move(kept), nullptr);
     // A store failure ends the pull as a failure, not as a success.
-    if (!allStored) return false;
-    return true;
+    return allStored;
 }
 
 void CSyncMessageCommand::Complete() {
     TokaloClient* client = client_;
     int status = Status();
+    const bool ended = ended_;
     Retire();
     if (!client) return;
     if (status == tk_code::kAckTimeout && client->IsConnected()) {
@@ -239,7 +220,7 @@ void CSyncMessageCommand::Complete() {
         return;
     }
     // Whatever went wrong, the pull is over: the next notice may start one.
-    client->SetSyncInProgress(false);
+    if (!ended) client->EndSync(false);
     client->ResumePendingSync();
 }
 
@@ -271,7 +252,12 @@ bool CChatMessageCommand::Decode() {
     std::vector<const sdk::DownStreamMessage*> usable;
     if (!ReadPullAnswer(PayloadData(), PayloadLength(), answer, usable)) return false;
     TkLog(54, "chrmPull DownStreamMessages result:%d\n", answer.list_size());
-    StoreAndDeliver(*client_, usable, this, nullptr);
+    for (std::size_t i = 0; i < usable.size(); ++i)
+        TkLog(52, "DownStreamMessages[%d] time:%lld\n", static_cast<int>(i),
+              static_cast<long long>(usable[i]->sendtime()));
+    std::vector<std::unique_ptr<CMessageInfo>> kept;
+    client_->StorePulledMessages(usable, 0, canceled_.get(), kept);
+    client_->DeliverMessages(std::move(kept), canceled_);
     return true;
 }
 

@@ -112,6 +112,10 @@ public:
     void Encode() override;
     bool Decode() override;
     void Complete() override;
+
+private:
+    // The answer was handled and the pull ended (TokaloClient::EndSync).
+    bool ended_ = false;
 };
 
 class CChatMessageArgs {

@@ -172,8 +172,21 @@ public:
     // record; record->messageId is -1 for a duplicate or a refused row. False
     // when the message should have been stored and the store failed: the sync
     // time has then not moved past it.
-    bool StoreDownStreamMessage(const com::tokalo::sdk::DownStreamMessage& message, CMessageInfo* record,
-                                bool fromPull);
+    bool StoreDownStreamMessage(const com::tokalo::sdk::DownStreamMessage& message, CMessageInfo* record, bool fromPull)
+        EXCLUDES(syncMutex_);
+    // Stores the messages of a pull's answer in transactions of up to
+    // kPullChunk messages, `syncTime` (when not 0) with the last of them once
+    // every earlier one is stored, and fills one record per message (as
+    // StoreDownStreamMessage; records of messages not handled are left out).
+    // A transaction the store refuses is done again message by message, so
+    // only the refused messages stay out. Returns the earliest send time of
+    // the messages the store failed to keep (INT64_MAX when none); the sync
+    // time has then not moved. `canceled` (may be null) stops before the next
+    // transaction.
+    int64_t StorePulledMessages(const std::vector<const com::tokalo::sdk::DownStreamMessage*>& messages,
+                                int64_t syncTime, const std::atomic<bool>* canceled,
+                                std::vector<std::unique_ptr<CMessageInfo>>& records);
+    static constexpr std::size_t kPullChunk = 500;
     static std::string TargetIdOf(const com::tokalo::sdk::DownStreamMessage& message);
     void FillMessageInfo(const com::tokalo::sdk::DownStreamMessage& message, CMessageInfo* record, int64_t row);
     void NotifyMessageListener(CMessageInfo* record, int left);
@@ -208,7 +221,13 @@ public:
     std::string DeviceId() EXCLUDES(stateMutex_);
     std::string LocalPath() EXCLUDES(stateMutex_);
     bool SyncInProgress() const { return syncInProgress_; }
-    void SetSyncInProgress(bool on) { syncInProgress_ = on; }
+    void SetSyncInProgress(bool on) EXCLUDES(syncMutex_);
+    // Ends the message pull (sync in progress becomes false). Live messages
+    // stored while it was in flight did not move the sync time; with
+    // `stored` (every message of the pull is in the store) it moves past
+    // them now, otherwise their times are dropped and the next pull fetches
+    // them again (the duplicate test keeps them single).
+    void EndSync(bool stored) EXCLUDES(syncMutex_);
     // Seconds on the process clock; 0 = never.
     double LastSyncTime() const { return lastSyncTime_; }
     std::size_t PendingNotifyCount() EXCLUDES(stateMutex_);
@@ -263,7 +282,22 @@ private:
     std::unique_ptr<CEnviormentChangeNotifyCallback> environmentCallback_;
 
     std::atomic<double> lastSyncTime_{0};
+    // Set and cleared under syncMutex_ (read without it): a live message
+    // decides under it whether its save moves the sync time, so no pull
+    // starts between that decision and the save.
     std::atomic<bool> syncInProgress_{false};
+    platform::Mutex syncMutex_;
+    // The latest send time of the live messages stored while a pull was in
+    // flight: the sync time they would have taken.
+    int64_t heldSyncTime_ GUARDED_BY(syncMutex_) = 0;
+    // Which fields of a received message decide how it is stored.
+    struct ReceivedKind {
+        std::string target;
+        bool persist = false;
+        bool count = false;
+        int32_t direction = 1;
+    };
+    ReceivedKind KindOf(const com::tokalo::sdk::DownStreamMessage& message, CMessageInfo* record);
     std::atomic<bool> connected_{false};
     std::atomic<MessageListener*> messageListener_{nullptr};
     std::atomic<ExceptionListener*> exceptionListener_{nullptr};

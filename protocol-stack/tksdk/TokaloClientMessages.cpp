@@ -1,7 +1,9 @@
 // TokaloClient: sending, receiving and the pulls.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -90,50 +92,133 @@ std::string TokaloClient::TargetIdOf(const sdk::DownStreamMessage& message) {
     }
 }
 
-bool TokaloClient::StoreDownStreamMessage(const sdk::DownStreamMessage& message, CMessageInfo* record, bool fromPull) {
-    std::string target = TargetIdOf(message);
+TokaloClient::ReceivedKind TokaloClient::KindOf(const sdk::DownStreamMessage& message, CMessageInfo* record) {
+    ReceivedKind kind;
+    kind.target = TargetIdOf(message);
     int64_t flags = message.flags();
-    CStorage& store = Store();
-    bool persist, count;
     uint32_t bits = 0;
     if (MessageTypeBits(message.objectname(), &bits)) {
-        persist = bits & 1;
-        count = bits & 2;
+        kind.persist = bits & 1;
+        kind.count = bits & 2;
     } else {
-        persist = flags & 0x10;
-        count = flags & 0x20;
+        kind.persist = flags & 0x10;
+        kind.count = flags & 0x20;
     }
-    int32_t direction = 1;
     record->received = 1;
     if (static_cast<int32_t>(message.type()) == TK_CHATROOM && message.fromuserid() == CurrentUserId()) {
         record->received = 0;
-        direction = 0;
+        kind.direction = 0;
     }
+    return kind;
+}
+
+bool TokaloClient::StoreDownStreamMessage(const sdk::DownStreamMessage& message, CMessageInfo* record, bool fromPull) {
+    ReceivedKind kind = KindOf(message, record);
+    CStorage& store = Store();
     int64_t row = 0;
     bool failed = false;
     // A live message moves the sync time past it once it is stored: in the
-    // message's own transaction when it is saved.
-    const bool moveSync = (flags & 1) && !fromPull;
-    if (persist) {
-        row = store.IsOpen() ? store.SaveMessage(target, message.type(), message.objectname(), message.fromuserid(),
-                                                 message.content(), std::nullopt, direction, count ? 0 : 1, 30, 0,
-                                                 message.sendtime(), &failed, moveSync ? message.sendtime() : 0)
-                             : -1;
+    // message's own transaction when it is saved. While a message pull is in
+    // flight it does not: the pull's messages before it may not be stored
+    // yet, and a kill meanwhile would leave them behind the sync time; the
+    // pull's end moves it (EndSync). The decision and the save happen under
+    // syncMutex_, so no pull starts in between.
+    const bool live = (message.flags() & 1) && !fromPull;
+    platform::MutexLock sync(syncMutex_);
+    const bool held = live && syncInProgress_;
+    const bool moveSync = live && !held;
+    if (kind.persist) {
+        row = store.IsOpen()
+                  ? store.SaveMessage(kind.target, message.type(), message.objectname(), message.fromuserid(),
+                                      message.content(), std::nullopt, kind.direction, kind.count ? 0 : 1, 30, 0,
+                                      message.sendtime(), &failed, moveSync ? message.sendtime() : 0)
+                  : -1;
         failed = failed || !store.IsOpen();
     }
     if (failed) {
         TkLog(66, "message from [%s] at %lld not stored: store failure\n", message.fromuserid().c_str(),
               static_cast<long long>(message.sendtime()));
+    } else if (held) {
+        heldSyncTime_ = std::max(heldSyncTime_, message.sendtime());
+        lastSyncTime_ = platform::clock().now();
     } else if (moveSync) {
         // The sync time moves past a live message only once it is stored:
         // one the store refused is fetched again by the next pull. A saved
         // message took it with it; a duplicate or a message not kept moves
         // it here.
         lastSyncTime_ = platform::clock().now();
-        if (store.IsOpen() && !(persist && row > 0)) store.SetSyncTime(message.sendtime());
+        if (store.IsOpen() && !(kind.persist && row > 0)) store.SetSyncTime(message.sendtime());
     }
     FillMessageInfo(message, record, row);
     return !failed;
+}
+
+int64_t TokaloClient::StorePulledMessages(const std::vector<const sdk::DownStreamMessage*>& messages, int64_t syncTime,
+                                          const std::atomic<bool>* canceled,
+                                          std::vector<std::unique_ptr<CMessageInfo>>& records) {
+    CStorage& store = Store();
+    int64_t firstFailed = INT64_MAX;
+    bool syncWritten = false;
+    // The records and kinds of one transaction's messages; rows only for
+    // the messages that are kept (their targets point into `kinds`, which
+    // therefore never grows past its first reservation).
+    std::vector<std::unique_ptr<CMessageInfo>> chunk;
+    std::vector<ReceivedKind> kinds;
+    std::vector<CStorage::ReceivedRow> rows;
+    kinds.reserve(kPullChunk);
+    std::size_t next = 0;
+    while (next < messages.size()) {
+        if (canceled && *canceled) return firstFailed;
+        const std::size_t end = std::min(messages.size(), next + kPullChunk);
+        chunk.clear();
+        kinds.clear();
+        rows.clear();
+        for (std::size_t i = next; i < end; ++i) {
+            const sdk::DownStreamMessage& m = *messages[i];
+            chunk.push_back(std::make_unique<CMessageInfo>());
+            kinds.push_back(KindOf(m, chunk.back().get()));
+            const ReceivedKind& kind = kinds.back();
+            if (kind.persist)
+                rows.push_back({kind.target, static_cast<int32_t>(m.type()), m.objectname(), m.fromuserid(),
+                                m.content(), kind.direction, kind.count ? 0 : 1, m.sendtime()});
+        }
+        const bool last = end == messages.size();
+        const int64_t chunkSync = last && firstFailed == INT64_MAX ? syncTime : 0;
+        bool saved = rows.empty() || (store.IsOpen() && store.SaveReceivedMessages(rows, chunkSync));
+        if (saved && !rows.empty()) syncWritten = chunkSync != 0;
+        std::size_t r = 0;
+        for (std::size_t i = next; i < end; ++i) {
+            const sdk::DownStreamMessage& m = *messages[i];
+            const ReceivedKind& kind = kinds[i - next];
+            int64_t row = 0;
+            if (kind.persist) {
+                if (saved) {
+                    row = rows[r++].id;
+                } else {
+                    // The transaction was refused: each message on its own,
+                    // so that only the refused ones stay out.
+                    bool failed = false;
+                    row = store.IsOpen() ? store.SaveMessage(kind.target, m.type(), m.objectname(), m.fromuserid(),
+                                                             m.content(), std::nullopt, kind.direction,
+                                                             kind.count ? 0 : 1, 30, 0, m.sendtime(), &failed)
+                                         : -1;
+                    if (failed || !store.IsOpen()) {
+                        TkLog(66, "message from [%s] at %lld not stored: store failure\n", m.fromuserid().c_str(),
+                              static_cast<long long>(m.sendtime()));
+                        firstFailed = std::min(firstFailed, m.sendtime());
+                    }
+                }
+            }
+            CMessageInfo* record = chunk[i - next].get();
+            FillMessageInfo(m, record, row);
+            if (record->messageId != -1) records.push_back(std::move(chunk[i - next]));
+        }
+        next = end;
+    }
+    // The sync time goes with the last transaction; when that had no row to
+    // carry it (or was done message by message), on its own.
+    if (firstFailed == INT64_MAX && syncTime != 0 && !syncWritten && store.IsOpen()) store.SetSyncTime(syncTime);
+    return firstFailed;
 }
 
 void TokaloClient::FillMessageInfo(const sdk::DownStreamMessage& message, CMessageInfo* record, int64_t row) {
@@ -235,18 +320,30 @@ void TokaloClient::StopDeliveries() {
 // ---- Pulls -----------------------------------------------------------------------
 
 void TokaloClient::StartSync(bool force) {
-    if (force) {
-        syncInProgress_ = true;
-    } else {
+    {
+        platform::MutexLock g(syncMutex_);
         // A pull already running takes the notice; the time of the last
         // start stays, so notices never postpone the forced pull.
-        bool idle = false;
-        if (!syncInProgress_.compare_exchange_strong(idle, true)) return;
+        if (!force && syncInProgress_) return;
+        syncInProgress_ = true;
     }
     lastSyncTime_ = platform::clock().now();
     auto command = std::make_unique<CSyncMessageCommand>();
     command->SetClient(this);
     CCommand::Launch(std::move(command));
+}
+
+void TokaloClient::SetSyncInProgress(bool on) {
+    platform::MutexLock g(syncMutex_);
+    syncInProgress_ = on;
+}
+
+void TokaloClient::EndSync(bool stored) {
+    platform::MutexLock g(syncMutex_);
+    const int64_t held = std::exchange(heldSyncTime_, 0);
+    syncInProgress_ = false;
+    // Under the lock: a live message after this moves the sync time itself.
+    if (stored && held > 0 && Store().IsOpen()) Store().SetSyncTime(held);
 }
 
 void TokaloClient::ResumePendingSync() {

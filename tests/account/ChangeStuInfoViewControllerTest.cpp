@@ -14,6 +14,7 @@
 #include "common/SANavigationController.h"
 #include "platform/Json.h"
 #include "tests/account/AccountScreenTest.h"
+#include "tests/app/FrameCheck.h"
 
 using namespace platform;
 using namespace accounttest;
@@ -266,6 +267,27 @@ TEST_F(ChangeStuInfoViewControllerTest, AParentSaveOnTheWireMakesTheChildSaveWai
     EXPECT_EQ(ui.hudText(), "提交成功");
     EXPECT_EQ(parentForm->HUD->labelText, "家长保存失败");
     EXPECT_EQ(child_->headImg, "upload/c.jpg");
+}
+
+// The child's and the parent's forms take what the bar leaves: the form
+// lies whole on the screen, and scrolled to its end it shows its last row
+// whole (the parent's form scrolls: its last rows and tip lie lower).
+TEST_F(ChangeStuInfoViewControllerTest, BothFormsLieWholeBelowTheBar) {
+    open();
+    auto parentForm = std::make_shared<NewParentInfoViewController>();
+    parentForm->parertName = "王芳";
+    parentForm->phoneNumber = "13900000000";
+    parentForm->Relationship = "妈妈";
+    for (bool parent : {false, true}) {
+        SCOPED_TRACE(parent ? "parent's form" : "child's form");
+        if (parent) {
+            nav_->pushViewController(parentForm, false);
+            ui.settle();
+        }
+        auto& table = parent ? *parentForm->myTableView : *screen_->myTableView;
+        EXPECT_TRUE(ui.seesWhole(table)) << ::testing::PrintToString(table.convertRect(table.bounds(), window_.get()));
+        for (auto& fault : apptest::frameFaults(*window_)) ADD_FAILURE() << fault;
+    }
 }
 
 class StuInformationTableViewControllerTest : public AccountScreenTest {};

@@ -7,8 +7,10 @@
 #include "account/HelpViewController.h"
 #include "common/LogInResult.h"
 #include "common/SANavigationController.h"
+#include "platform/HttpClient.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
+#include "support/SignedInTest.h"
 #include "tests/account/AccountScreenTest.h"
 
 using namespace platform;
@@ -170,6 +172,59 @@ TEST_F(LoginViewControllerTest, RefusalsAndNetworkFailuresKeepTheScreen) {
     }
     EXPECT_FALSE(UserDefaults::standard().stringForKey("qdm_p_autouserPsw"));
     EXPECT_TRUE(packets("UPDATECLIENT").empty());
+}
+
+// Hostile replies to the login end in the network-failure text, never in a
+// success, and the overlay goes: a redirect re-sends nothing (the phone and
+// the password's digest reach no other server), and a compressed bomb (a
+// whole family's reply padded to 31 MB, a few KB on the wire) is refused.
+TEST_F(LoginViewControllerTest, RedirectsAndCompressedBombsEndInTheNetworkFailureText) {
+    testsupport::AppServerPeer elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    Json padded = testsupport::familyLoginReply();
+    padded["pad"] = std::string(31u << 20, ' ');
+    struct Case {
+        const char* what;
+        PeerReply reply;
+    };
+    const Case cases[] = {
+        {"redirected to another server", PeerReply::redirect(307, elsewhere.url("/portalis/inface"))},
+        {"redirected for good", PeerReply::redirect(308, elsewhere.url("/portalis/inface"))},
+        {"a compressed bomb", PeerReply::json(padded).gzipped()},
+    };
+    auto screen = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        peer_.setReply("PARENTLOGIN", c.reply);
+        login(screen, "13800000000", "secret");
+        answer();
+        EXPECT_EQ(elsewhere.requestCount(), 0u);
+        ASSERT_EQ(ui.root(), screen) << "not signed in";
+        ASSERT_TRUE(ui.hud()) << "the overlay went as after a success";
+        expectMessageFor("网络连接失败", 0.75);
+    }
+    EXPECT_EQ(packets("PARENTLOGIN").size(), 3u) << "sent once each, never again";
+    EXPECT_FALSE(UserDefaults::standard().stringForKey("qdm_p_autouserPsw"));
+}
+
+// A reply that trickles a byte every second is never silent for the 5 s
+// time-out; the 30 s deadline ends "正在登录..." with the failure text.
+TEST_F(LoginViewControllerTest, ALoginReplyThatTricklesEndsAtTheDeadline) {
+    peer_.setReply("PARENTLOGIN", PeerReply::trickle(R"({"RETURN_CODE":"00",)", 0.005));
+    auto screen = open();
+    login(screen, "13800000000", "secret");
+    ASSERT_TRUE(peer_.waitForRequests(1));
+    int seconds = 0;
+    for (; seconds < 40 && ui.hudText() == "正在登录..."; ++seconds) {
+        ASSERT_TRUE(peer_.waitForTrickled(peer_.trickled() + 1)) << seconds << " s";
+        ASSERT_TRUE(runUntil(platform::httpRequestsSent));
+        ui.advance(1.0);
+        ASSERT_TRUE(runUntil(platform::httpRequestsSent));
+        ui.run();
+    }
+    EXPECT_EQ(seconds, 30);
+    expectMessageFor("网络连接失败", 0.75);
+    EXPECT_EQ(ui.root(), screen);
 }
 
 TEST_F(LoginViewControllerTest, EditingSlidesTheViewUpAndReturnOrATouchBringsItBack) {

@@ -9,7 +9,10 @@
 #include <functional>
 #include <sstream>
 
+#include "app/ScreenPicture.h"
 #include "app/TerminalFrontEnd.h"
+#include "classlife/STBaseCalendar.h"
+#include "classlife/TestScoresViewController.h"
 #include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/Router.h"
@@ -239,6 +242,35 @@ public:
 private:
     cairo_surface_t* s_;
 };
+
+// Pictures that carry what a person reads: the month calendar's ground has
+// the weekday row above the days (日 to 六, a text in each column), and a
+// score row's icon is drawn as an icon, not as a blank box.
+class ClassLifePicturesTest : public testsupport::ScreenTest {};
+
+TEST_F(ClassLifePicturesTest, TheCalendarShowsItsWeekdaysAndAScoreRowItsIcon) {
+    auto window = makeWindow();
+    window->setRootViewController(std::make_shared<platform::ViewController>());
+    auto root = window->rootViewController()->view();
+    auto calendar = std::make_shared<STBaseCalendar>(platform::Rect(5, 20, 310, 350));
+    calendar->setDate(platform::clock().now());
+    root->addSubview(calendar);
+    auto row = std::make_shared<TestScoreTableViewCell>(platform::CellStyle::Default, "cell");
+    row->setFrame(platform::Rect(0, 400, 320, 70));
+    root->addSubview(row);
+    ui.run();
+    const std::string path = platform::fs_util::join(platform::AppHome::tmp(), "class-life-pictures.png");
+    ASSERT_EQ(ScreenPicture(platform::Inspector(window.get())).writePng(path), "");
+    Picture picture(path);
+    ASSERT_TRUE(picture.ok());
+    for (int c = 0; c < 7; ++c) {
+        const double x = 5 + c * (STBaseCalendar::kCellWidth + 25.0 / 12);
+        EXPECT_GT(picture.marked(platform::Rect(x + 4, 20 + 47, STBaseCalendar::kCellWidth - 8, 27)), 20)
+            << "weekday column " << c;
+    }
+    const platform::Rect icon = row->imgView->convertRect(row->imgView->bounds(), window.get());
+    EXPECT_GT(picture.marked(platform::Rect(icon.midX() - 10, icon.midY() - 10, 20, 20)), 20) << "the score icon";
+}
 
 TEST_F(EndToEndTest, LoginScreenAndHomeTabAreDrawnWhereTheirFramesSay) {
     TerminalFrontEnd fe(log);
@@ -597,11 +629,28 @@ TEST_F(EndToEndTest, ContactScreensAreDrawnWithNothingUnderTheBarsAndNoTextOutsi
     nav->pushViewController(settings, true);
     run(fe, {"wait 1", "expect 置顶聊天"});
     check("private chat settings");
-    // No messaging service runs here: the class's people come from a provider of the test.
+    // No messaging service runs here: the people of two classes come from a
+    // provider of the test, a parent of both (赵伟) once per class as the
+    // application gives them, enough for the list to scroll (the frame
+    // check asks for its last row whole at the end).
     struct ClassPeople : TKIMFriendsFetcherDelegate {
         std::vector<std::shared_ptr<TKUserInfo>> getFriends() override {
-            return {TKUserInfo::initWithUserId("TR0001", "王芳", ""), TKUserInfo::initWithUserId("TR0003", "刘洋", ""),
-                    TKUserInfo::initWithUserId("PN0002", "陈丽", ""), TKUserInfo::initWithUserId("PN0003", "赵伟", "")};
+            std::vector<std::shared_ptr<TKUserInfo>> out;
+            for (auto [id, name] : std::vector<std::pair<const char*, const char*>>{{"TR0001", "王芳"},
+                                                                                    {"TR0003", "刘洋"},
+                                                                                    {"PN0002", "陈丽"},
+                                                                                    {"PN0003", "赵伟"},
+                                                                                    {"TR0002", "张强"},
+                                                                                    {"TR0004", "周敏"},
+                                                                                    {"PN0003", "赵伟"},
+                                                                                    {"PN0011", "安娜"},
+                                                                                    {"PN0012", "白云"},
+                                                                                    {"PN0013", "丁一"},
+                                                                                    {"PN0014", "方圆"},
+                                                                                    {"PN0015", "高山"},
+                                                                                    {"PN0016", "黄河"}})
+                out.push_back(TKUserInfo::initWithUserId(id, name, ""));
+            return out;
         }
     };
     TKKitDataCenter::setFriendsProvider(std::make_shared<ClassPeople>());
@@ -612,8 +661,9 @@ TEST_F(EndToEndTest, ContactScreensAreDrawnWithNothingUnderTheBarsAndNoTextOutsi
     ASSERT_TRUE(picker && picker->personTableView->sectionIndex());
     EXPECT_EQ(picker->personTableView->sectionIndex()->entries.size(), 26u);  // A to Z; no "#" here
     EXPECT_NE(fe.screenText().find("<Z>"), std::string::npos) << fe.screenText();
-    run(fe, {"tap Z", "wait 1", "expect 赵伟"});
+    EXPECT_EQ(picker->personTableView->numberOfRows('Z' - 'A'), 3) << "张强, 赵伟 once, 周敏";
     run(fe, {"row 陈丽", "wait 1", "expect 确定[1]"});
+    run(fe, {"tap Z", "wait 1", "expect 赵伟"});
     check("person picker, one picked");
     run(fe, {"back", "wait 1"});
     settings->renameDiscussionName(2, "diz-1", "三年级家长");

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -119,8 +120,11 @@ protected:
     }
     void TearDown() override {
         fe_.reset();
+        // Still running after this, or failed, fails the test; the process
+        // is ended when the fixture goes.
         teacher_.send("quit");
-        teacher_.wait(30);
+        EXPECT_EQ(teacher_.wait(60), std::optional<int>(0))
+            << "the teacher's process: nullopt if it still ran 60 s after \"quit\", else its exit status";
         imtest::stopClient();
         TKIM::resetForTesting();
         TKKitDataCenter::resetForTesting();

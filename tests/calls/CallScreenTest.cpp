@@ -26,6 +26,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/services/NetworkInterfaces.h"
 #include "platform/services/SystemSound.h"
+#include "platform/ui/Inspector.h"
 #include "platform/ui/NavigationController.h"
 #include "protocol-stack/Voip/VoipSignal.h"
 #include "support/Eventually.h"
@@ -199,6 +200,39 @@ TEST_F(CallScreenTest, TheIncomingScreenAnswersThroughTheRelayAndHangsUp) {
     EXPECT_FALSE(TKKitUtility::getIsVoipRunningOrNot());
     EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
     EXPECT_TRUE(eventually([&] { return endSent(); }));
+}
+
+// The relay pairs the call as bob's accept arrives and forwards alice's
+// voice at once; here it holds its 200 until her voice has gone to bob's
+// port ahead of it. The answer still connects: no alert, the voice path
+// runs and the call holds past the 20 s a call without voice would end at.
+TEST_F(CallScreenTest, AnAnswerConnectsWhenTheCallersVoiceOvertakesTheRelaysStatus) {
+    UdpPeer alice;
+    ASSERT_NO_FATAL_FAILURE(registerAlice(alice));
+    AcceptVoipViewController::install();
+    auto screen = std::static_pointer_cast<VoipBaseViewController>(TKIM::incomingCallScreen()(callFromBob(), "bob"));
+    ASSERT_TRUE(screen);
+    present(screen);
+    relay_.HoldReplies(true);
+    ASSERT_TRUE(ui.tap("应答"));
+    ASSERT_TRUE(eventually([&] { return relay_.signalRequests().size() == 2; }));
+    const UdpPeer::Bytes voice = {0x01, 0x00, 0x0C, 0x80, 0x7C, 0, 1, 0, 0, 0, 0xA0, 0, 0, 0, 1};
+    for (int frame = 0; frame < 3; ++frame) alice.sendTo(relay_.port(), voice);
+    ASSERT_TRUE(eventually([&] { return relay_.direction(alice.port()).rtpDelivered == 3; }));
+    auto alertText = [&] {
+        auto alert = std::dynamic_pointer_cast<platform::AlertView>(ui.alert());
+        return alert ? alert->message : std::string();
+    };
+    runPending();
+    EXPECT_EQ(alertText(), "");
+    relay_.HoldReplies(false);
+    ASSERT_TRUE(runUntil([] { return TKAVLibCaller::sharedAVLibCaller().running(); })) << alertText();
+    ASSERT_NO_FATAL_FAILURE(talk(alice, 25));
+    EXPECT_TRUE(ui.sees("00:25"));
+    EXPECT_EQ(alertText(), "");
+    EXPECT_FALSE(screen->ended());
+    ASSERT_TRUE(ui.tap("结束"));
+    EXPECT_TRUE(closed());
 }
 
 // A call message whose relay port is missing, not numeric or out of range
@@ -442,6 +476,36 @@ TEST_F(CallScreenTest, MuteAndSpeakerChosenBeforeTheVoicePathRunsAreWhatItStarts
     ASSERT_TRUE(ui.tap("结束"));
     EXPECT_TRUE(closed());
     EXPECT_FALSE(caller.muted()) << "the next call starts unmuted";
+}
+
+// What a person sees of mute and 免提: two buttons named so, off; a tap on
+// each turns it on, listed so and drawn with its lit picture; a second tap
+// turns it off again.
+TEST_F(CallScreenTest, MuteAndSpeakerAreNamedAndShowWhetherTheyAreOn) {
+    auto screen = std::make_shared<CallVoipViewController>();
+    screen->targetId = "bob";
+    present(screen);
+    ASSERT_TRUE(runUntil([&] { return TKAVLibCaller::sharedAVLibCaller().running(); }));
+    // "name:state:picture" of each named button.
+    auto seen = [&](const std::string& name) {
+        for (auto& item : platform::Inspector(ui.window()).describeScreen().items)
+            if (item.kind == platform::ScreenItem::Kind::Button && item.text == name) {
+                auto* b = dynamic_cast<platform::Button*>(item.view.get());
+                auto picture = b && b->imageView()->image ? b->imageView()->image->name() : std::string("-");
+                return name + ":" + item.state + ":" + picture;
+            }
+        return name + ": not listed";
+    };
+    EXPECT_EQ(seen("静音"), "静音:off:voip/mute_btn_normal.png");
+    EXPECT_EQ(seen("免提"), "免提:off:voip/speaker_btn_normal.png");
+    for (bool on : {true, false}) {
+        ASSERT_TRUE(ui.tap(screen->muteButton));
+        ASSERT_TRUE(ui.tap(screen->speakerButton));
+        EXPECT_EQ(seen("静音"), on ? "静音:on:voip/mute_btn_hover.png" : "静音:off:voip/mute_btn_normal.png");
+        EXPECT_EQ(seen("免提"), on ? "免提:on:voip/speaker_btn_hover.png" : "免提:off:voip/speaker_btn_normal.png");
+    }
+    ASSERT_TRUE(ui.tap("结束"));
+    EXPECT_TRUE(closed());
 }
 
 // The caller picks 免提 while it rings back; the callee's answer keeps it.

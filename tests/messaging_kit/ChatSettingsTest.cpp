@@ -196,6 +196,30 @@ TEST_F(ChatSettingsTest, TheCreatorOfADiscussionSeesItsGridRemovesMembersAndOpen
     EXPECT_TRUE(tile("carol")->deleteTip->hidden);
 }
 
+// A discussion of twelve under the application's opaque bar: its settings
+// scroll, and scrolled to the end show the last row and the leave button
+// whole.
+TEST_F(ChatSettingsTest, ALongDiscussionsSettingsShowTheirLastRowWholeAtTheEnd) {
+    navigationBarAppearance().backgroundImage = Image::named("navBar.png");
+    std::vector<std::string> members{"alice"};
+    for (int i = 1; i < 12; ++i) members.push_back("m" + std::to_string(i));
+    discussion("alice", members, 1);
+    open(2, "diz-9");
+    ASSERT_TRUE(tickUntil([&] {
+        ui.run();
+        return settings->iconArray.size() == 14;
+    }));
+    auto& table = *settings->tableView;
+    ASSERT_GT(table.contentSize.height, table.bounds().height()) << "the settings scroll";
+    ui.pullUp(table);
+    ui.settle();
+    auto clear = ui.findText("清空聊天记录");
+    auto leave = ui.findText("删除并退出");
+    ASSERT_TRUE(clear && leave) << ui.dump();
+    EXPECT_TRUE(ui.seesWhole(*clear));
+    EXPECT_TRUE(ui.seesWhole(*leave)) << ::testing::PrintToString(leave->convertRect(leave->bounds(), window_.get()));
+}
+
 TEST_F(ChatSettingsTest, AMemberWhoIsNotTheCreatorSeesNoInvitationRowAndAddsOnlyWhileInvitationIsOpen) {
     for (int invite : {0, 1}) {
         SCOPED_TRACE(invite);
@@ -374,6 +398,49 @@ TEST_F(ChatSettingsTest, ThePickerListsFriendsByPinyinAndKeepsTheMemberLimit) {
     auto picked = picker->pickedPersons();
     ASSERT_EQ(picked.size(), 1u);
     EXPECT_EQ(picked[0]->userId, "dave");
+}
+
+// The people of two classes as the application hands them to the kit: a
+// parent of both classes (赵伟) comes once per class. The picker lists each
+// person once, and under the application's opaque bar, scrolled to its
+// end, it shows the last person (周敏) whole.
+TEST_F(ChatSettingsTest, ThePickerListsEachPersonOnceAndShowsTheLastOneWhole) {
+    struct TwoClasses : TKIMFriendsFetcherDelegate {
+        std::vector<std::shared_ptr<TKUserInfo>> getFriends() override {
+            std::vector<std::shared_ptr<TKUserInfo>> out;
+            const std::pair<const char*, const char*> people[] = {
+                {"TR0001", "王芳"}, {"TR0003", "刘洋"}, {"PN0002", "陈丽"}, {"PN0003", "赵伟"}, {"TR0002", "张强"},
+                {"TR0004", "周敏"}, {"PN0003", "赵伟"}, {"PN0011", "安娜"}, {"PN0012", "白云"}, {"PN0013", "丁一"},
+                {"PN0014", "方圆"}, {"PN0015", "高山"}, {"PN0016", "黄河"}};
+            for (auto& [id, name] : people) out.push_back(TKUserInfo::initWithUserId(id, name, ""));
+            return out;
+        }
+    };
+    TKKitDataCenter::setFriendsProvider(std::make_shared<TwoClasses>());
+    navigationBarAppearance().backgroundImage = Image::named("navBar.png");
+    auto picker = std::make_shared<TKSelectPersonViewController>();
+    picker->isMultiSelect = true;
+    nav = show(picker);
+    auto& table = *picker->personTableView;
+    std::vector<std::string> z;
+    for (auto& p : picker->personList.at('Z' - 'A').people) z.push_back(p->name + ":" + p->userId);
+    EXPECT_EQ(z, (std::vector<std::string>{"张强:TR0002", "赵伟:PN0003", "周敏:TR0004"}));
+
+    // Scrolled to the end, the last person shows whole below the bar.
+    ASSERT_GT(table.contentSize.height, table.bounds().height()) << "the list scrolls";
+    ui.pullUp(table);
+    ui.settle();
+    auto last = ui.findText("周敏");
+    ASSERT_TRUE(last) << ui.dump();
+    EXPECT_TRUE(ui.seesWhole(*last)) << "周敏 at "
+                                     << ::testing::PrintToString(last->convertRect(last->bounds(), window_.get()));
+
+    // The parent of both classes is picked once.
+    ASSERT_TRUE(ui.tapRow("赵伟"));
+    EXPECT_TRUE(ui.sees("确定[1]"));
+    auto picked = picker->pickedPersons();
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0]->userId, "PN0003");
 }
 
 TEST_F(ChatSettingsTest, ThePickersIndexStripStaysAtTheRightEdgeAndLeadsToItsSection) {

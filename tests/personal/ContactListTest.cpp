@@ -142,8 +142,11 @@ TEST_F(ContactListTest, APublicNumberIsCalledAndCopiedAPrivateOneNeverAndTheChat
     auto actions = actionRow(0);
     ASSERT_NE(actions, nullptr);
     EXPECT_EQ(teacherRow(0)->arrowImageView->image->name(), "下箭头.png");
-    EXPECT_EQ(actions->telBtn->contentLabel->text, "打电话");
-    EXPECT_EQ(actions->fuzhiBtn->contentLabel->text, "复制号码");
+    // What the row shows, whole.
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(actions->telBtn->contentLabel->displayedLines(), Lines{"打电话"});
+    EXPECT_EQ(actions->messageBtn->contentLabel->displayedLines(), Lines{"发消息"});
+    EXPECT_EQ(actions->fuzhiBtn->contentLabel->displayedLines(), Lines{"复制号码"});
     ui.tap(actions->telBtn);
     EXPECT_EQ(Application::shared().openedURLs(), std::vector<std::string>{"tel:13900000000"});
     ui.tap(actions->fuzhiBtn);

@@ -14,6 +14,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/UI.h"
 #include "support/SignedInTest.h"
+#include "tests/app/FrameCheck.h"
 
 using namespace platform;
 using testsupport::ok;
@@ -120,6 +121,29 @@ TEST_F(FeedbackTest, FurtherPagesCarryTheirNumberAsTheSharedPagedListDoesAndOnly
     ASSERT_TRUE(replied("FINDFEEDBACKS", "FINDFEEDBACKS", 4));
     EXPECT_EQ(ui.hudText(), "没有更多数据了");
     EXPECT_EQ(Json::parse(packets("FINDFEEDBACKS")[3])["pageNumber"], 3);
+}
+
+// Under the application's opaque bar the list takes what the bars leave:
+// ten feedbacks scrolled to the end show the tenth whole.
+TEST_F(FeedbackTest, TenFeedbacksScrolledToTheEndShowTheTenthWhole) {
+    navigationBarAppearance().backgroundImage = Image::named("navBar.png");
+    peer.queueReply("FINDFEEDBACKS", feedbackPage(1, 10));
+    openList();
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDFEEDBACKS", "FINDFEEDBACKS"));
+    ui.settle();
+    auto& table = *list->myTableView;
+    ASSERT_EQ(table.numberOfRows(0), 10);
+    ASSERT_GT(table.contentSize.height, table.bounds().height()) << "the list scrolls";
+    for (auto& fault : apptest::frameFaults(*window)) ADD_FAILURE() << fault;
+    ui.pullUp(table);
+    ui.settle();
+    auto tenth = ui.findText("第10条反馈");
+    ASSERT_TRUE(tenth) << ui.dump();
+    auto cell = row(9);
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(ui.seesWhole(*cell->bgView))
+        << ::testing::PrintToString(cell->bgView->convertRect(cell->bgView->bounds(), window.get()));
 }
 
 TEST_F(FeedbackTest, ARefusedFirstPageWithNothingShownLeavesTheEmptyTextAndTheListStaysPullable) {

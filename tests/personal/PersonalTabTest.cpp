@@ -22,6 +22,7 @@
 #include "platform/services/SoundPlayer.h"
 #include "platform/ui/UI.h"
 #include "support/SignedInTest.h"
+#include "tests/app/FrameCheck.h"
 #include "widgets/FloatView.h"
 #include "widgets/FunctionViewController.h"
 
@@ -270,6 +271,23 @@ TEST_F(PersonalTabTest, TheMusicAndFloatingButtonSwitchesActAtOnceAndFollowTheFl
     NotificationCenter::defaultCenter().removeObserver(this);
     floatView->hideFloatViewWithFlag(true);
     SignedInSession::shared()->floatView = nullptr;
+}
+
+// Under the application's opaque bar, each settings list lies whole
+// below it.
+TEST_F(PersonalTabTest, TheSettingsListsLieWholeBelowTheBar) {
+    navigationBarAppearance().backgroundImage = Image::named("navBar.png");
+    open();
+    for (int row : {1, 2}) {
+        SCOPED_TRACE(row);
+        auto list = openRow<MoreSecondViewController>(row);
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(ui.seesWhole(*list->myTableView))
+            << ::testing::PrintToString(list->myTableView->convertRect(list->myTableView->bounds(), window.get()));
+        for (auto& fault : apptest::frameFaults(*window)) ADD_FAILURE() << fault;
+        ui.tapBack(*nav);
+        ui.settle();
+    }
 }
 
 TEST_F(PersonalTabTest, ClearingTheCachesEmptiesTheCachesFolderOnlyAndSaysWhatHappened) {

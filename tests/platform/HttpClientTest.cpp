@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/RunLoop.h"
 #include "support/AppServerPeer.h"
 #include "support/PlatformFixture.h"
@@ -168,6 +171,161 @@ TEST_F(HttpClientTest, ReplyBodiesPastTheCapFailTheExchange) {
             EXPECT_EQ(outcome->error->message, "reply body too large");
         }
     }
+}
+
+// A compressed body inflates only so far past what came over the wire: a
+// bomb (31 MB from about 31 KB) fails after a few MB, whatever the cap,
+// while honest compressed replies arrive whole.
+TEST_F(HttpClientTest, CompressedBodiesInflateOnlyWithinBounds) {
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += "{\"noticeCode\":\"N" + std::to_string(i * 7919 % 100003) + "\"},";
+    struct Case {
+        const char* name;
+        std::string body;
+        bool arrives;
+    } cases[] = {
+        {"bomb: 31 MB of one byte", std::string(31u << 20, 'x'), false},
+        {"varied text, a few times smaller on the wire", text, true},
+        {"one byte over and over, within the allowance", std::string(900000, 'x'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerReply reply = PeerReply::text(c.body).gzipped();
+        peer_.setReply("PACKED", reply);
+        platform::resetHttpBodyUse();
+        auto request = packetRequest("PACKED");
+        auto outcome = watch(request);
+        request->start();
+        ASSERT_TRUE(runUntil([&] { return outcome->done(); }));
+        if (c.arrives) {
+            ASSERT_TRUE(outcome->response);
+            EXPECT_TRUE(outcome->response->body == c.body);
+        } else {
+            ASSERT_TRUE(outcome->error);
+            EXPECT_EQ(outcome->error->message, "reply body too large");
+            EXPECT_LT(reply.wireSize(), 40000u);
+            EXPECT_LE(platform::httpBodyUse().peak, 8u << 20) << "the bomb is stopped within a few MB";
+        }
+    }
+}
+
+// Bodies held at once share one budget: with 1 MiB and six 400 KB pages
+// whose handlers cannot run yet (the main loop is busy), two pages and part
+// of a third are held and the other transfers wait; once the main loop runs,
+// every page arrives whole.
+TEST_F(HttpClientTest, BodiesInFlightShareOneBudget) {
+    std::string page(400000, '\0');
+    for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<char>((i * 2654435761u) >> 13);
+    peer_.servePage("/page.bin", page, "application/octet-stream");
+    constexpr std::size_t kBudget = 1u << 20;
+    platform::setHttpBodyBudget(kBudget);
+    platform::resetHttpBodyUse();
+    std::vector<std::shared_ptr<HttpRequest>> requests;
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    for (int i = 0; i < 6; ++i) {
+        requests.push_back(HttpRequest::make(peer_.url("/page.bin")));
+        outcomes.push_back(watch(requests.back()));
+        requests.back()->start();
+    }
+    // The main loop does not run here: finished bodies wait for it.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        auto use = platform::httpBodyUse();
+        if (use.waiting == 4 || use.held >= 6 * page.size()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    auto stalled = platform::httpBodyUse();
+    EXPECT_LE(stalled.peak, kBudget);
+    EXPECT_EQ(stalled.waiting, 4u);
+
+    ASSERT_TRUE(runUntil([&] {
+        for (auto& o : outcomes)
+            if (!o->done()) return false;
+        return true;
+    }));
+    for (auto& o : outcomes) {
+        ASSERT_TRUE(o->response);
+        EXPECT_TRUE(o->response->body == page);
+    }
+    // Past the budget only by the oldest transfer's body.
+    EXPECT_LE(platform::httpBodyUse().peak, kBudget + page.size());
+    platform::setHttpBodyBudget(platform::kHttpBodyBudget);
+}
+
+// A POST follows no redirect, so the form (a login's phone and password
+// digest) never goes anywhere else; a GET follows one only within its
+// scheme, host and port. A refused redirect fails the exchange.
+TEST_F(HttpClientTest, RedirectsStayWithinTheirOrigin) {
+    AppServerPeer elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    elsewhere.servePage("/page.html", "<html>elsewhere</html>", "text/html");
+    peer_.servePage("/portalis/client/moved.html", "<html>moved</html>", "text/html");
+    struct Case {
+        const char* name;
+        bool post;
+        PeerReply reply;
+        std::optional<std::string> arrives;  // the body, when followed
+    } cases[] = {
+        {"POST 307 to another port", true, PeerReply::redirect(307, elsewhere.url("/portalis/inface")), {}},
+        {"POST 308 to another port", true, PeerReply::redirect(308, elsewhere.url("/portalis/inface")), {}},
+        {"POST 302 to another port", true, PeerReply::redirect(302, elsewhere.url("/portalis/inface")), {}},
+        {"POST 307 to its own server", true, PeerReply::redirect(307, "/portalis/upload"), {}},
+        {"GET 302 within its server", false, PeerReply::redirect(302, "/portalis/client/moved.html"),
+         std::string("<html>moved</html>")},
+        {"GET 301 to another port", false, PeerReply::redirect(301, elsewhere.url("/page.html")), {}},
+        {"GET 302 to a file", false, PeerReply::redirect(302, "file:///etc/passwd"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t seen = peer_.requestCount();
+        std::shared_ptr<HttpRequest> request;
+        if (c.post) {
+            peer_.setReply("LOGIN", c.reply);
+            request = packetRequest("LOGIN");
+        } else {
+            peer_.serveReply("/portalis/client/old.html", c.reply);
+            request = HttpRequest::make(peer_.url("/portalis/client/old.html"));
+        }
+        auto outcome = watch(request);
+        request->start();
+        ASSERT_TRUE(runUntil([&] { return outcome->done(); }));
+        if (c.arrives) {
+            ASSERT_TRUE(outcome->response);
+            EXPECT_EQ(outcome->response->body, *c.arrives);
+            EXPECT_EQ(outcome->response->url, peer_.url("/portalis/client/moved.html"));
+        } else {
+            ASSERT_TRUE(outcome->error);
+            EXPECT_EQ(outcome->error->message, "redirect refused");
+        }
+        EXPECT_EQ(peer_.requestCount(), seen + (c.post ? 1 : 0)) << "nothing sent again";
+    }
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+    EXPECT_EQ(elsewhere.pageHits("/page.html"), 0u);
+}
+
+// A reply that trickles a byte now and then is never silent for the
+// time-out, so the deadline ends it.
+TEST_F(HttpClientTest, AReplyThatTricklesEndsAtItsDeadline) {
+    peer_.setReply("TRICKLE", PeerReply::trickle("{\"RETURN_CODE\":", 0.005));
+    auto request = packetRequest("TRICKLE");
+    request->setDeadline(3.0);
+    auto outcome = watch(request);
+    request->start();
+    for (int step = 0; step < 23; ++step) {
+        ASSERT_TRUE(peer_.waitForTrickled(peer_.trickled() + 1)) << (outcome->error      ? outcome->error->message
+                                                                     : outcome->response ? outcome->response->body
+                                                                                         : "running");
+        ASSERT_TRUE(runUntil(platform::httpRequestsSent));
+        advance(0.125);
+    }
+    runPending();
+    EXPECT_FALSE(outcome->done()) << "2.875 s: still coming";
+    advance(0.125);
+    ASSERT_TRUE(runUntil([&] { return outcome->done(); }));
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->kind, HttpError::Kind::TimedOut);
+    EXPECT_EQ(outcome->error->message.rfind("no whole reply within 3", 0), 0u) << outcome->error->message;
 }
 
 TEST_F(HttpClientTest, BrokenExchangesReachTheFailureHandlerOnMain) {

@@ -1,6 +1,8 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/Timer.h"
 #include "platform/ui/MainThreadRelease.h"
 #include "platform/ui/ViewController.h"
+#include "support/Eventually.h"
 #include "support/PlatformFixture.h"
 
 using namespace platform;
@@ -179,6 +182,25 @@ TEST_F(RunLoopTest, SerialQueueRunsInOrder) {
     q.drain();
     ASSERT_EQ(order.size(), 50u);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+}
+
+// The tear-downs' wait for the background queue is bounded: work that never
+// ends (here, until the test lets it go) fails the test, saying what it
+// waited for, instead of hanging it; once the work ends, the wait passes.
+TEST_F(RunLoopTest, TheTearDownsWaitForBackgroundWorkEndsInTimeAndSaysWhatItWaitedFor) {
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> open = gate->get_future().share();
+    std::atomic<bool> started{false};
+    runInBackground([open, &started] {
+        started = true;
+        open.wait();
+    });
+    ASSERT_TRUE(testsupport::eventually([&] { return started.load(); }));
+    EXPECT_NONFATAL_FAILURE(testsupport::drainBackgroundWork(0.2),
+                            "the background queue's work still running after 0.2 s");
+    gate->set_value();
+    testsupport::drainBackgroundWork();
+    EXPECT_TRUE(DispatchQueue::global().drainFor(0));
 }
 
 // What the process entry relies on before it returns: the queued work

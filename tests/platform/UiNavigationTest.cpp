@@ -66,13 +66,16 @@ TEST_F(UiNavigationTest, AnAnimatedPushEndsOnTheClock) {
     log_.clear();
     auto b = screen("B");
     nav_->pushViewController(b, true);
-    EXPECT_EQ(log_, (std::vector<std::string>{"B.load", "willShow B", "B.willAppear", "B.didAppear"}));
+    // The leaving screen hears it will disappear before the incoming one
+    // hears it will appear; it did disappear when the transition ends.
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{"B.load", "willShow B", "A.willDisappear", "B.willAppear", "B.didAppear"}));
     EXPECT_TRUE(nav_->inTransition());
     ui.advance(0.3);
     EXPECT_TRUE(nav_->inTransition());
     ui.advance(0.05);
     EXPECT_FALSE(nav_->inTransition());
-    EXPECT_EQ(log_, (std::vector<std::string>{"B.load", "willShow B", "B.willAppear", "B.didAppear", "A.willDisappear",
+    EXPECT_EQ(log_, (std::vector<std::string>{"B.load", "willShow B", "A.willDisappear", "B.willAppear", "B.didAppear",
                                               "A.didDisappear", "didShow B"}));
     EXPECT_EQ(b->navigationController(), nav_.get());
     // The bar shows B's title and a back button titled after A, which pops.
@@ -80,8 +83,13 @@ TEST_F(UiNavigationTest, AnAnimatedPushEndsOnTheClock) {
     EXPECT_TRUE(ui.sees("B"));
     ASSERT_TRUE(nav_->navigationBar()->backItem());
     EXPECT_EQ(nav_->navigationBar()->backItem()->title, "A");
+    log_.clear();
     ui.tapBack(*nav_);
+    EXPECT_EQ(log_, (std::vector<std::string>{"willShow A", "B.willDisappear", "A.willAppear", "A.didAppear"}));
+    EXPECT_FALSE(b->isAppearing()) << "leaving, though still in view until the pop ends";
     ui.settle();
+    EXPECT_EQ(log_.back(), "didShow A");
+    EXPECT_EQ(log_.end()[-2], "B.didDisappear");
     EXPECT_EQ(testsupport::ScreenDriver::stack(*nav_), std::vector<std::string>{"LoggingScreen"});
     EXPECT_EQ(b->navigationController(), nullptr);
     EXPECT_EQ(nav_->navigationBar()->backItem(), nullptr);
@@ -139,8 +147,9 @@ TEST_F(UiNavigationTest, ANewTransitionFinishesTheRunningOne) {
     log_.clear();
     auto popped = nav_->popToRootViewController(false);
     EXPECT_EQ(popped.size(), 2u);
-    // The incoming view comes in before the outgoing one leaves.
-    EXPECT_EQ(log_, (std::vector<std::string>{"willShow A", "A.willAppear", "A.didAppear", "C.willDisappear",
+    // The outgoing screen will disappear before the incoming one will
+    // appear; the incoming view comes in before the outgoing one leaves.
+    EXPECT_EQ(log_, (std::vector<std::string>{"willShow A", "C.willDisappear", "A.willAppear", "A.didAppear",
                                               "C.didDisappear", "didShow A"}));
     EXPECT_EQ(nav_->popViewController(true), nullptr);  // the root stays
     EXPECT_TRUE(nav_->popToViewController(root_.get(), false).empty());

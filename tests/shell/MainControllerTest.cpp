@@ -299,11 +299,13 @@ TEST_F(MainControllerTest, EveryScreenReportsOnePageViewBeginAndEndPerAppearance
     ui.tapLeftBarButton(*stack(2));
     ui.settle();
     ui.tap("个人");
-    EXPECT_EQ(
-        UsageAnalytics::shared().pageViews(),
-        (std::vector<std::string>{"begin:HomeController", "end:HomeController", "begin:DiscoverViewController",
-                                  "begin:PushedScreen", "end:DiscoverViewController", "begin:DiscoverViewController",
-                                  "end:PushedScreen", "end:DiscoverViewController", "begin:MoreViewController"}));
+    // A push and a pop end the leaving screen's page view before the
+    // arriving screen's begins.
+    EXPECT_EQ(UsageAnalytics::shared().pageViews(),
+              (std::vector<std::string>{"begin:HomeController", "end:HomeController", "begin:DiscoverViewController",
+                                        "end:DiscoverViewController", "begin:PushedScreen", "end:PushedScreen",
+                                        "begin:DiscoverViewController", "end:DiscoverViewController",
+                                        "begin:MoreViewController"}));
 }
 
 TEST_F(MainControllerTest, NewMessagesShowTheMessageButtonsDot) {

@@ -6,6 +6,7 @@
 
 #include "common/LogInResult.h"
 #include "messaging/kit/ConversationListItemCell.h"
+#include "messaging/kit/TKChatViewController.h"
 #include "messaging/kit/TKIM.h"
 #include "personal/MessageViewController.h"
 #include "personal/UserInfoController.h"
@@ -267,6 +268,65 @@ TEST_F(MessagingHookUpTest, TheMessageTabOpenedBeforeTheConnectionFillsWhenMessa
     peer_.setReply("GETTEACHERCONTACT", PeerReply::json(contacts("T1", "PN2")));
     peer_.release();
     EXPECT_TRUE(tickUntil([&] { return earlierRow() == "老师T1|上次的话"; })) << earlierRow();
+}
+
+// Texts the teacher sends while the parent reads the open chat are read
+// when the parent goes back: the Message tab, coming back as the chat
+// leaves, shows the row with no count and the tab with no dot, at once
+// and after the slide has ended.
+TEST_F(MessagingHookUpTest, TextsReadInTheOpenChatAreNotCountedWhenTheMessageTabComesBack) {
+    peer_.setReply("GETTEACHERCONTACT", PeerReply::json(contacts("T1", "PN2")));
+    launch();
+    ASSERT_TRUE(ui.tap("消息"));
+    ui.settle();
+    auto nav = std::dynamic_pointer_cast<NavigationController>(main_->childViewControllers().at(1));
+    ASSERT_TRUE(nav);
+    auto tab = std::dynamic_pointer_cast<MessageViewController>(nav->viewControllers().front());
+    ASSERT_TRUE(tab && tab->conversationListView);
+    ASSERT_TRUE(tickUntil([&] { return SignedInSession::shared()->isTokaloConnect; }));
+    static std::int64_t sent = 1700000000000;
+    auto teacherSays = [&](const std::string& text) {
+        sdk::DownStreamMessage m;
+        m.set_fromuserid("T1");
+        m.set_type(sdk::ChannelType(1));
+        m.set_objectname("TK:TxtMsg");
+        m.set_content(R"({"content":")" + text + R"("})");
+        m.set_sendtime(++sent);
+        m.set_flags(0x31);
+        messaging_.tmtp.deliverTo("P1", m);
+    };
+    // The teacher's row: "name|last text|count" ("-": no count shown).
+    auto teacherRow = [&] {
+        auto& table = *tab->conversationListView;
+        for (int r = 0; r < table.numberOfRows(0); ++r) {
+            auto cell = std::dynamic_pointer_cast<ConversationListItemCell>(table.cellForRow({0, r}));
+            if (!cell || cell->userNameLabel->text != "老师T1") continue;
+            std::string badge = cell->bubbleTip && !cell->bubbleTip->hidden ? cell->bubbleTip->text : "-";
+            return cell->userNameLabel->text + "|" + cell->lastMsgLabel->text + "|" + badge;
+        }
+        return std::string("(no row)");
+    };
+    teacherSays("明天春游");
+    ASSERT_TRUE(tickUntil([&] { return teacherRow() == "老师T1|明天春游|1"; })) << teacherRow();
+    EXPECT_TRUE(markShown());
+
+    ASSERT_TRUE(ui.tapRow("老师T1"));
+    ui.settle();
+    auto chat = std::dynamic_pointer_cast<TKChatViewController>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    teacherSays("带水彩笔");
+    teacherSays("八点集合");
+    ASSERT_TRUE(tickUntil([&] { return ui.sees("八点集合") && ui.sees("带水彩笔"); })) << ui.dump();
+
+    ASSERT_TRUE(ui.tapBack(*nav));
+    ui.run();
+    EXPECT_EQ(teacherRow(), "老师T1|八点集合|-") << "as the tab comes back";
+    EXPECT_FALSE(markShown()) << "as the tab comes back";
+    ui.settle();
+    EXPECT_EQ(nav->topViewController(), tab);
+    EXPECT_EQ(teacherRow(), "老师T1|八点集合|-");
+    EXPECT_FALSE(markShown());
+    EXPECT_EQ(TKIM::sharedTKIM()->getTotalUnreadCount(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -251,6 +252,77 @@ TEST(TmtpReaderTest, OversizedLengthIsRefusedWithoutAllocating) {
     EXPECT_EQ(ReadTmtpPackage(ring, pending, out, partial), TMTP_READ_REFUSED);
     EXPECT_FALSE(out);
     EXPECT_FALSE(pending);
+}
+
+// A query's answer may exceed the limit of every other frame (a pull brings
+// the whole backlog in one); its bytes are taken as they arrive, and memory
+// follows what arrived, not the announced length.
+TEST(TmtpReaderTest, AQueryAnswerLargerThanOtherFramesIsReadAndOthersAreRefused) {
+    using testsupport::TmtpPeer;
+    struct Case {
+        unsigned char header;
+        std::size_t length;
+        int result;
+    };
+    const std::size_t over = kTmtpMaxBodyLength + 1;
+    for (const Case& c : {Case{0x60, over, TMTP_READ_PACKET}, Case{0x30, over, TMTP_READ_REFUSED},
+                          Case{0x40, over, TMTP_READ_REFUSED}}) {
+        SCOPED_TRACE("header " + std::to_string(c.header) + " length " + std::to_string(c.length));
+        std::string body(c.length, '\0');
+        for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
+        std::string f = TmtpPeer::frame(c.header, body);
+        CircularBuffer ring;
+        std::unique_ptr<TmtpInPacket> pending, out;
+        int r = TMTP_READ_NONE;
+        std::size_t fed = 0, most = 0;
+        while (r == TMTP_READ_NONE && fed < f.size()) {
+            std::size_t n = std::min(ring.Space(), f.size() - fed);
+            ASSERT_TRUE(ring.Write(f.data() + fed, n));
+            fed += n;
+            uint16_t partial = 0;
+            r = ReadTmtpPackage(ring, pending, out, partial);
+            if (pending) {
+                most = std::max(most, pending->body.capacity());
+                // Never more than twice what arrived.
+                ASSERT_LE(pending->body.capacity(), 2 * std::max<std::size_t>(pending->received, 1));
+            }
+        }
+        ASSERT_EQ(r, c.result);
+        if (r != TMTP_READ_PACKET) continue;
+        ASSERT_TRUE(out);
+        EXPECT_EQ(fed, f.size());
+        ASSERT_EQ(out->length, c.length);
+        UnscrambleTmtpPackage(*out);
+        EXPECT_TRUE(std::string(out->body.begin(), out->body.begin() + static_cast<long>(c.length)) == body);
+        EXPECT_EQ(out->body[c.length], 0);
+        EXPECT_LE(most, c.length + 1);
+    }
+}
+
+TEST(TmtpReaderTest, AnAnswerOverItsLimitIsRefusedAndAnAnnouncedOneTakesOnlyWhatArrived) {
+    using testsupport::TmtpPeer;
+    for (uint32_t length : {kTmtpMaxAnswerLength + 1, kTmtpMaxAnswerLength}) {
+        Bytes len = EncodeTmtpLength(length);
+        unsigned char check = 0x60;
+        for (auto b : len) check ^= b;
+        std::string head = std::string{'\x60', static_cast<char>(check)} + std::string(len.begin(), len.end());
+        std::string frame = head + std::string(100, 'a');
+        CircularBuffer ring;
+        ring.Write(frame.data(), frame.size());
+        std::unique_ptr<TmtpInPacket> pending, out;
+        uint16_t partial = 0;
+        int r = ReadTmtpPackage(ring, pending, out, partial);
+        EXPECT_FALSE(out);
+        if (length > kTmtpMaxAnswerLength) {
+            EXPECT_EQ(r, TMTP_READ_REFUSED);
+            EXPECT_FALSE(pending);
+        } else {
+            EXPECT_EQ(r, TMTP_READ_NONE);
+            ASSERT_TRUE(pending);
+            EXPECT_EQ(pending->received, 100u);
+            EXPECT_LE(pending->body.capacity(), 4096u);
+        }
+    }
 }
 
 TEST(TmtpReaderTest, PartialAcknowledgementYieldsItsMessageId) {

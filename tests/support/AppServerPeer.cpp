@@ -1,6 +1,7 @@
 #include "support/AppServerPeer.h"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -99,6 +100,48 @@ PeerReply PeerReply::held() const {
     return r;
 }
 
+PeerReply PeerReply::redirect(int status, std::string location) {
+    PeerReply r = html("<html><body>Moved</body></html>");
+    r.status = status;
+    r.headers.emplace_back("Location", std::move(location));
+    return r;
+}
+
+PeerReply PeerReply::trickle(std::string start, double intervalSeconds) {
+    // Not a type the server would compress: a compressor would keep the
+    // single bytes back.
+    PeerReply r = text(std::move(start), "application/octet-stream");
+    r.kind = Kind::Trickle;
+    r.trickleInterval = intervalSeconds;
+    return r;
+}
+
+PeerReply PeerReply::shared(std::shared_ptr<const std::string> body, std::string contentType) {
+    PeerReply r;
+    r.sharedBody = std::move(body);
+    r.contentType = std::move(contentType);
+    return r;
+}
+
+PeerReply PeerReply::gzipped() const {
+    const std::string& plain = sharedBody ? *sharedBody : body;
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string packed(deflateBound(&z, plain.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    z.avail_in = static_cast<uInt>(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = static_cast<uInt>(packed.size());
+    deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    PeerReply r = *this;
+    r.sharedBody = std::make_shared<const std::string>(std::move(packed));
+    r.body.clear();
+    r.headers.emplace_back("Content-Encoding", "gzip");
+    return r;
+}
+
 AppServerPeer::AppServerPeer() {
     default_ = PeerReply::html("<html><body><h1>404 Not Found</h1></body></html>");
     default_.status = 404;
@@ -124,9 +167,19 @@ bool AppServerPeer::start(int port, const std::string& host) {
     }
     server_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         std::shared_ptr<MadePage> made;
+        std::optional<PeerReply> scripted;
         {
             std::lock_guard<std::mutex> g(mutex_);
             ++pageHits_[req.path];
+            for (auto& [path, reply] : getReplies_)
+                if (req.path == path || (path.back() == '/' && req.path.rfind(path, 0) == 0)) scripted = reply;
+        }
+        if (scripted) {
+            answer(*scripted, res);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> g(mutex_);
             if (auto it = pages_.find(req.path); it != pages_.end()) {
                 res.set_content(it->second.first, it->second.second.c_str());
                 return;
@@ -222,6 +275,21 @@ void AppServerPeer::servePrefix(const std::string& prefix, std::shared_ptr<const
                                 std::string mimeType) {
     std::lock_guard<std::mutex> g(mutex_);
     prefixes_[prefix] = {std::move(body), std::move(mimeType)};
+}
+
+void AppServerPeer::serveReply(const std::string& path, PeerReply reply) {
+    std::lock_guard<std::mutex> g(mutex_);
+    getReplies_[path] = std::move(reply);
+}
+
+std::size_t AppServerPeer::trickled() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return trickled_;
+}
+
+bool AppServerPeer::waitForTrickled(std::size_t n, double realTimeoutSeconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(realTimeoutSeconds), [&] { return trickled_ >= n; });
 }
 
 void AppServerPeer::servePage(const std::string& path, std::string body, std::string mimeType) {
@@ -375,12 +443,52 @@ void AppServerPeer::handlePost(const httplib::Request& req, httplib::Response& r
     }
     --inFlight_;
     lock.unlock();
-    if (stopped || reply.kind == PeerReply::Kind::Close) {
+    if (stopped) reply = PeerReply::close();
+    answer(reply, res);
+}
+
+void AppServerPeer::answer(const PeerReply& reply, httplib::Response& res) {
+    if (reply.kind == PeerReply::Kind::Close) {
         // Headers go out, then the connection closes with the body missing.
         res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink&) { return false; });
         return;
     }
     res.status = reply.status;
+    for (const auto& [name, value] : reply.headers) res.set_header(name.c_str(), value);
+    if (reply.kind == PeerReply::Kind::Trickle) {
+        auto started = std::make_shared<bool>(false);
+        res.set_chunked_content_provider(
+            reply.contentType.c_str(), [this, reply, started](std::size_t, httplib::DataSink& sink) {
+                if (!*started) {
+                    *started = true;
+                    return reply.body.empty() || sink.write(reply.body.data(), reply.body.size());
+                }
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    changed_.wait_for(lock, std::chrono::duration<double>(reply.trickleInterval),
+                                      [&] { return stopping_; });
+                    if (stopping_) return false;
+                }
+                if (!sink.write(" ", 1)) return false;
+                {
+                    std::lock_guard<std::mutex> g(mutex_);
+                    ++trickled_;
+                }
+                changed_.notify_all();
+                return true;
+            });
+        return;
+    }
+    if (reply.sharedBody || !reply.headers.empty()) {
+        // Sent with its length as it is: neither copied nor compressed again.
+        std::shared_ptr<const std::string> body =
+            reply.sharedBody ? reply.sharedBody : std::make_shared<const std::string>(reply.body);
+        res.set_content_provider(body->size(), reply.contentType.c_str(),
+                                 [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+                                 });
+        return;
+    }
     res.set_content(reply.body, reply.contentType.c_str());
 }
 

@@ -7,8 +7,12 @@
 // fixed reply, then the default reply. A reply is JSON (plain or
 // percent-encoded as a whole), any text, an HTML page, a server failure
 // (HTTP 500 with an HTML page) or a connection closed before the reply is
-// complete; any of them can be held until the test releases it. The peer
-// also serves static pages and pictures registered with servePage() on GET.
+// complete; any of them can be held until the test releases it. Hostile
+// replies: a redirect, a reply that trickles a byte at a time without end,
+// and any reply gzip-compressed as sent (a small body on the wire that
+// inflates to a large one). The peer also serves static pages and pictures
+// registered with servePage() on GET, and any reply on a GET path
+// (serveReply()).
 //
 // Thread contract: every method may be called from any thread. Requests are
 // handled on the server's own threads; scripting and records are guarded.
@@ -69,11 +73,16 @@ struct PeerRequest {
 };
 
 struct PeerReply {
-    enum class Kind { Body, Close };
+    enum class Kind { Body, Close, Trickle };
     Kind kind = Kind::Body;
     int status = 200;
     std::string body;
+    // When set, sent in place of `body`, without a copy (large bodies).
+    std::shared_ptr<const std::string> sharedBody;
     std::string contentType = "text/plain; charset=utf-8";
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Trickle: after `body`, one byte every this many real seconds.
+    double trickleInterval = 0;
     bool hold = false;
 
     // The JSON text of `value`.
@@ -86,8 +95,20 @@ struct PeerReply {
     static PeerReply fail();
     // Headers, then the connection closes before the body is complete.
     static PeerReply close();
+    // `status` (a 3xx) with "Location: `location`".
+    static PeerReply redirect(int status, std::string location);
+    // `start`, then a blank every `intervalSeconds` (real time) without end
+    // and without a length, until the client goes away or the peer stops.
+    static PeerReply trickle(std::string start, double intervalSeconds);
+    // `body` (shared, never copied) as it is, with `contentType`.
+    static PeerReply shared(std::shared_ptr<const std::string> body, std::string contentType);
     // This reply, held until release().
     PeerReply held() const;
+    // This reply's body gzip-compressed, sent with "Content-Encoding: gzip"
+    // (the peer never compresses it again).
+    PeerReply gzipped() const;
+    // The bytes this reply puts on the wire as its body (trickle: its start).
+    std::size_t wireSize() const { return sharedBody ? sharedBody->size() : body.size(); }
 };
 
 class AppServerPeer {
@@ -125,6 +146,14 @@ public:
     // GET of any path under `prefix` with no page of its own answers `body`
     // (held once, however many addresses share it).
     void servePrefix(const std::string& prefix, std::shared_ptr<const std::string> body, std::string mimeType);
+    // GET of `path`, or of any path under a prefix ending in "/", answers
+    // `reply` (a redirect, a trickle, a compressed body...); it comes before
+    // the pages above.
+    void serveReply(const std::string& path, PeerReply reply);
+    // The blanks trickled so far (every trickling reply together), and a wait
+    // (real time) until `n` have gone out.
+    std::size_t trickled() const;
+    bool waitForTrickled(std::size_t n, double realTimeoutSeconds = 10.0);
 
     // --- held replies ---
     // Releases every reply held now.
@@ -150,6 +179,8 @@ public:
 private:
     PeerReply replyFor(const PeerRequest& request);
     void handlePost(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
+    // Writes `reply` into `res` (a body, a trickle or a closed connection).
+    void answer(const PeerReply& reply, httplib::Response& res);
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
@@ -171,6 +202,8 @@ private:
     std::map<std::string, std::shared_ptr<MadePage>> madePages_;
     std::map<std::string, std::pair<std::shared_ptr<const std::string>, std::string>> prefixes_;
     std::map<std::string, std::size_t> pageHits_;
+    std::map<std::string, PeerReply> getReplies_;
+    std::size_t trickled_ = 0;
     std::size_t held_ = 0;
     std::uint64_t releases_ = 0;
     bool holdAll_ = false;

@@ -1,7 +1,7 @@
 // The shared application layer's and the chat kit's part of the one reset
 // point (PlatformFixture.h): included by every fixture that reaches them, it
 // is registered once per program. The background queue is drained first
-// (the server client's sending steps run there), then the messaging
+// (the server client's sending steps run there; a bounded wait), then the messaging
 // session (it holds the kit's call-backs), the kit, the server client, the
 // signed-in session, the routes and the shared URL cache.
 #pragma once
@@ -12,8 +12,8 @@
 #include "common/ZorvoAPIClient.h"
 #include "messaging/kit/TKIM.h"
 #include "messaging/kit/TKKitDataCenter.h"
-#include "platform/Dispatch.h"
 #include "platform/URLLoading.h"
+#include "support/Eventually.h"
 #include "support/PlatformFixture.h"
 
 namespace testsupport {
@@ -22,7 +22,7 @@ inline const ProcessReset appStateReset(ProcessReset::Order::App, [] {
     // A request a test left on its way to the server client (its sending
     // step runs in the background) reaches it now, and is cancelled below,
     // instead of joining the next test's identical request.
-    platform::DispatchQueue::global().drain();
+    drainBackgroundWork();
     MessagingSession::resetShared();
     TKIM::resetForTesting();
     TKKitDataCenter::resetForTesting();

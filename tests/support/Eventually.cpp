@@ -1,7 +1,12 @@
 #include "support/Eventually.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cstdio>
 #include <thread>
+
+#include "platform/Dispatch.h"
 
 namespace testsupport {
 
@@ -12,6 +17,13 @@ bool eventually(const std::function<bool()>& cond, double seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return cond();
+}
+
+void drainBackgroundWork(double seconds) {
+    if (platform::DispatchQueue::global().drainFor(seconds)) return;
+    char waited[32];
+    std::snprintf(waited, sizeof waited, "%g", seconds);
+    ADD_FAILURE() << "the background queue's work still running after " << waited << " s";
 }
 
 }  // namespace testsupport

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/RunLoop.h"
 #include "platform/services/AudioPlayer.h"
 #include "platform/services/AudioRecorder.h"
@@ -115,6 +118,21 @@ void ScreenDriver::pullUp(ScrollView& sv) {
     run();
 }
 
+bool ScreenDriver::seesWhole(const View& view) const {
+    Window* w = window();
+    if (!w) return false;
+    w->layoutTree();
+    double top = 0;
+    std::function<void(View&)> findBar = [&](View& v) {
+        if (v.hidden) return;
+        if (dynamic_cast<NavigationBar*>(&v)) top = std::max(top, v.convertRect(v.bounds(), w).maxY());
+        for (auto& s : v.subviews()) findBar(*s);
+    };
+    findBar(*w);
+    const Rect r = view.convertRect(view.bounds(), w);
+    return r.y() >= top - 0.5 && r.maxY() <= w->bounds().maxY() + 0.5;
+}
+
 bool ScreenDriver::tapBack(NavigationController& nav) {
     auto item = nav.navigationBar()->backItem();
     return tapBarItem(item ? item : nav.navigationBar()->leftItem(), "tapBack");
@@ -206,6 +224,7 @@ void resetUiState() {
     Camera::shared().reset();
     ImagePickerController::resetDevice();
     PhotoAlbum::shared().reset();
+    ImageCache::waitForDecoding();
     ImageCache::shared().clear();
     NetworkInterfaces::reset();
 }

@@ -55,6 +55,9 @@ public:
     std::vector<std::shared_ptr<platform::View>> findAllText(const std::string& text) const;
     std::shared_ptr<platform::View> findText(const std::string& text) const;
     bool sees(const std::string& text) const { return findText(text) != nullptr; }
+    // Whether `view` lies whole where a person sees it: inside the window
+    // and below the navigation bar of the screen on top.
+    bool seesWhole(const platform::View& view) const;
     // Views whose visible text contains `part`.
     std::shared_ptr<platform::View> findTextContaining(const std::string& part) const;
     std::shared_ptr<platform::View> findTag(int tag) const;

@@ -105,6 +105,47 @@ TEST_F(MessageStoreTest, ASavedMessageMovesTheSyncTimeForwardWithIt) {
     EXPECT_EQ(time, 9000);
 }
 
+// A batch of received messages (a pull's answer) is one transaction: each
+// message as a save would store it (a duplicate of a stored message, or of
+// one earlier in the batch, is not stored again), the sync time after the
+// last; a refused message stores nothing of the batch and moves no time.
+TEST_F(MessageStoreTest, AReceivedBatchIsOneTransactionWithItsSyncTime) {
+    ASSERT_GT(Receive("peer", 1, "peer", "{\"content\":\"stored\"}", 1000), 0);
+    auto row = [](const char* text, int64_t sendTime, const char* target = "peer") {
+        return CStorage::ReceivedRow{target, 1, "TK:TxtMsg", "peer", text, 1, 0, sendTime};
+    };
+    std::vector<CStorage::ReceivedRow> batch = {row("{\"content\":\"stored\"}", 1000), row("{\"content\":\"a\"}", 2000),
+                                                row("{\"content\":\"a\"}", 2000),
+                                                row("{\"content\":\"b\"}", 3000, "other")};
+    ASSERT_TRUE(store_->SaveReceivedMessages(batch, 3000));
+    EXPECT_EQ(batch[0].id, -1);
+    EXPECT_GT(batch[1].id, 0);
+    EXPECT_EQ(batch[2].id, -1);
+    EXPECT_GT(batch[3].id, batch[1].id);
+    int64_t time = -1;
+    ASSERT_TRUE(store_->GetSyncTime(&time));
+    EXPECT_EQ(time, 3000);
+    RawDb raw(Path());
+    EXPECT_EQ(raw.Column("SELECT target_id||'|'||send_status||'|'||read_status FROM TKT_MESSAGE ORDER BY id"),
+              (std::vector<std::string>{"peer|30|0", "peer|30|0", "other|30|0"}));
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_CONVERSATION WHERE target_id='other'"), 1);
+
+    ASSERT_TRUE(
+        raw.Exec("CREATE TRIGGER full_disk BEFORE INSERT ON TKT_MESSAGE WHEN NEW.content LIKE '%refused%' "
+                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    std::vector<CStorage::ReceivedRow> refused = {row("{\"content\":\"c\"}", 4000, "third"),
+                                                  row("{\"content\":\"refused\"}", 5000)};
+    EXPECT_FALSE(store_->SaveReceivedMessages(refused, 5000));
+    ASSERT_TRUE(store_->GetSyncTime(&time));
+    EXPECT_EQ(time, 3000);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE"), 3);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_CONVERSATION WHERE target_id='third'"), 0);
+    // The store goes on: the next batch is stored.
+    std::vector<CStorage::ReceivedRow> next = {row("{\"content\":\"c\"}", 4000, "third")};
+    ASSERT_TRUE(store_->SaveReceivedMessages(next, 0));
+    EXPECT_GT(next[0].id, 0);
+}
+
 TEST_F(MessageStoreTest, PagingByIdReturnsOlderMessagesAndChangesNothing) {
     for (int i = 0; i < 30; ++i) Receive("peer", 1, "peer", "m" + std::to_string(i), 1000 + i);
     Receive("other", 1, "other", "elsewhere", 5);

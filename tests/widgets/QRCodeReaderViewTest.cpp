@@ -243,6 +243,23 @@ TEST_F(ReaderControllerTest, HandsOnTheTextOfTheFirstCodeOnce) {
     EXPECT_EQ(reader->cameraView->lineTimer, nullptr);
 }
 
+// The cancel button reads against what lies under it: its title's
+// brightness differs from the first ground below the title by more than half.
+TEST_F(ReaderControllerTest, TheCancelButtonCanBeSeen) {
+    auto cancel = std::dynamic_pointer_cast<Button>(ui.findText("取消"));
+    ASSERT_TRUE(cancel) << ui.dump();
+    auto brightness = [](const Color& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; };
+    Color ground = Color::whiteColor();  // the window's
+    for (View* v = cancel.get(); v; v = v->superview())
+        if (v->backgroundColor.a > 0.5) {
+            ground = v->backgroundColor;
+            break;
+        }
+    EXPECT_GT(std::abs(brightness(cancel->currentTitleColor()) - brightness(ground)), 0.5)
+        << ::testing::PrintToString(cancel->currentTitleColor()) << " on " << ::testing::PrintToString(ground);
+    EXPECT_EQ(cancel->frame(), Rect(0, 528, 320, 40));
+}
+
 TEST_F(ReaderControllerTest, StopsOnCancelAndWhenItGoes) {
     ui.tap("取消");
     EXPECT_EQ(delegate->cancels, 1);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -130,8 +131,13 @@ struct GuardFrame {
     const unsigned char* end;
 };
 
-// Initial-exec: the handler reads it without allocating.
-__attribute__((tls_model("initial-exec"))) thread_local GuardFrame* tGuard = nullptr;
+// Initial-exec: the handler reads it without allocating. Only the handler
+// reads it, so to the compiler setting it before the guarded loads and
+// stores and clearing it after them is a store nobody reads, which the
+// optimiser drops (it did, at -O2, wherever the guarded code was inlined):
+// volatile keeps both stores, and the signal fences around the guarded code
+// keep its loads and stores between them.
+__attribute__((tls_model("initial-exec"))) thread_local GuardFrame* volatile tGuard = nullptr;
 struct sigaction gPreviousSigbus {};
 
 void OnSigbus(int signal, siginfo_t* info, void* context) {
@@ -185,7 +191,9 @@ bool Guarded(const unsigned char* map, std::size_t size, Touch&& touch) {
         return false;
     }
     tGuard = &frame;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     std::forward<Touch>(touch)();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     tGuard = nullptr;
     return true;
 }

@@ -100,6 +100,7 @@ void TmtpPeer::setUserId(const std::string& id) {
 void TmtpPeer::setQueryPayload(const std::string& payload) {
     std::lock_guard<std::mutex> g(mutex_);
     queryPayload_ = payload;
+    queryPayloadChanged_ = true;
 }
 
 void TmtpPeer::write(const std::string& bytes) {
@@ -353,6 +354,12 @@ void TmtpPeer::serveBenchmark(int fd, int index) {
                         out += frame(0x40, be16(id) + be32(serverTime) + be16(static_cast<uint16_t>(ackStatus.load())));
                     break;
                 case 5:
+                    // A payload set since (a benchmark's next answer) is
+                    // taken once.
+                    if (queryPayloadChanged_.exchange(false)) {
+                        std::lock_guard<std::mutex> g(mutex_);
+                        queryPayload = queryPayload_;
+                    }
                     out += frame(0x60, be16(id) + be32(serverTime) + be16(static_cast<uint16_t>(ackStatus.load())) +
                                            queryPayload);
                     break;

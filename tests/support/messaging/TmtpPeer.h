@@ -9,7 +9,8 @@
 // messaging core: CONNECT tokens name users, chat-message publishes are
 // acknowledged and routed to the receiver's mailbox (and pushed on "s_msg",
 // announced on "s_ntf", or held, as set), "pullMsg" answers the mailbox after
-// the asked sync time, the group, chat-room, discussion, user, blacklist,
+// the asked sync time (in one frame, however large; the answers may be held
+// back, and a mailbox flooded), the group, chat-room, discussion, user, blacklist,
 // push-block and quiet-period queries are answered from the social state
 // (SocialService.h; discussion changes reach the other members as
 // "TK:DizNtf" messages), and every other query of the core's topics gets a
@@ -78,7 +79,7 @@ public:
     // Benchmark mode, for connections made after it is set: the serving
     // thread blocks in its read, records nothing, checks no signature, and
     // answers CONNECT, qos 1-2 PUBLISH, QUERY and PINGREQ as plainly as a
-    // server can (ackStatus, queryPayload, the user id).
+    // server can (ackStatus, queryPayload as last set, the user id).
     void setBenchmarkMode(bool on) { benchmarkMode_ = on; }
 
     // ---- actions on the newest connection
@@ -106,6 +107,16 @@ public:
     bool pushMessage(const std::string& user, const com::tokalo::sdk::DownStreamMessage& m);
     bool sendNotice(const std::string& user, int type, int64_t time);
     bool userConnected(const std::string& user);
+    // Floods `user`'s mailbox: `count` private texts from "flood", each with a
+    // content of `contentBytes` bytes (at least the JSON around the text),
+    // with fresh send times; returns the newest send time.
+    int64_t floodMailbox(const std::string& user, int count, std::size_t contentBytes);
+    // While on, "pullMsg" answers are built when the query arrives (from the
+    // mailbox as it is then) but written only by releasePullAnswers(); off
+    // again writes those held.
+    void holdPullAnswers(bool on);
+    void releasePullAnswers();
+    int heldPullAnswers();
     // The payload answering queries on `topic` (overrides the defaults).
     void setTopicAnswer(const std::string& topic, const std::string& payload);
     // The status answering queries on `topic` (overrides ackStatus and the
@@ -164,6 +175,7 @@ private:
     int clientFd_ = -1;
     std::string userId_ = "user-1";
     std::string queryPayload_ = "answer";
+    std::atomic<bool> queryPayloadChanged_{false};
     std::mutex writeMutex_;
     std::map<int, int> fds_;  // connection index -> socket, guarded by writeMutex_
 
@@ -176,6 +188,8 @@ private:
     std::map<std::string, std::vector<com::tokalo::sdk::DownStreamMessage>> mailboxes_;
     std::map<std::string, std::string> topicAnswers_;
     std::map<std::string, int> topicStatuses_;
+    bool holdPulls_ = false;
+    std::vector<std::pair<int, std::string>> heldPulls_;  // connection index, frame
     int64_t lastSendTime_ = 0;
 };
 

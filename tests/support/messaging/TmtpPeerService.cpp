@@ -81,6 +81,50 @@ int64_t TmtpPeer::addMessage(const std::string& user, sdk::DownStreamMessage m) 
     return m.sendtime();
 }
 
+int64_t TmtpPeer::floodMailbox(const std::string& user, int count, std::size_t contentBytes) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto& box = mailboxes_[user];
+    box.reserve(box.size() + static_cast<std::size_t>(count));
+    const std::string head = "{\"content\":\"", tail = "\"}";
+    for (int i = 0; i < count; ++i) {
+        std::string text = "flood " + std::to_string(i) + " ";
+        std::size_t fixed = head.size() + tail.size();
+        if (fixed + text.size() < contentBytes) text.append(contentBytes - fixed - text.size(), 'x');
+        sdk::DownStreamMessage m;
+        m.set_fromuserid("flood");
+        m.set_type(sdk::ChannelType(1));
+        m.set_objectname("TK:TxtMsg");
+        m.set_content(head + text + tail);
+        lastSendTime_ = std::max(lastSendTime_ + 1, static_cast<int64_t>(serverTime) * 1000);
+        m.set_sendtime(lastSendTime_);
+        m.set_flags(0x31);
+        box.push_back(std::move(m));
+    }
+    return lastSendTime_;
+}
+
+void TmtpPeer::holdPullAnswers(bool on) {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        holdPulls_ = on;
+    }
+    if (!on) releasePullAnswers();
+}
+
+void TmtpPeer::releasePullAnswers() {
+    std::vector<std::pair<int, std::string>> held;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        held.swap(heldPulls_);
+    }
+    for (auto& [index, bytes] : held) writeTo(index, bytes);
+}
+
+int TmtpPeer::heldPullAnswers() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return static_cast<int>(heldPulls_.size());
+}
+
 std::vector<sdk::DownStreamMessage> TmtpPeer::mailbox(const std::string& user) {
     std::lock_guard<std::mutex> g(mutex_);
     return mailboxes_[user];
@@ -107,7 +151,13 @@ bool TmtpPeer::userConnected(const std::string& user) {
 void TmtpPeer::writeTo(int index, const std::string& bytes) {
     std::lock_guard<std::mutex> w(writeMutex_);
     auto it = fds_.find(index);
-    if (it != fds_.end()) ::send(it->second, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (it == fds_.end()) return;
+    // A large answer may leave a send call part written.
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        ssize_t n = ::send(it->second, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
 }
 
 bool TmtpPeer::pushMessage(const std::string& user, const sdk::DownStreamMessage& m) {
@@ -264,8 +314,16 @@ bool TmtpPeer::serveQuery(int index, Frame& f) {
         // Every other topic: a non-empty body (field 1 = 0).
         payload = std::string("\x08\x00", 2);
     }
-    writeTo(index, frame(static_cast<unsigned char>(0x60 | (queryAckQos << 1)),
-                         be16(f.messageId) + be32(serverTime) + be16(static_cast<uint16_t>(status)) + payload));
+    std::string answer = frame(static_cast<unsigned char>(0x60 | (queryAckQos << 1)),
+                               be16(f.messageId) + be32(serverTime) + be16(static_cast<uint16_t>(status)) + payload);
+    if (f.topic == "pullMsg") {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (holdPulls_) {
+            heldPulls_.emplace_back(index, std::move(answer));
+            return true;
+        }
+    }
+    writeTo(index, answer);
     // After the answer, as a server tells the others once the change is made.
     deliverNotices();
     return true;

@@ -1,0 +1,254 @@
+// Message pulls against the TMTP peer on 127.0.0.1: live messages that arrive
+// while a pull's answer is outstanding, a store that refuses a message, the
+// application killed while a pull's messages are being stored (its client in
+// a second process: this test program again), and backlogs larger than one
+// frame.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <set>
+
+#include "CoreFixture.h"
+#include "StoreFixture.h"
+#include "platform/AppHome.h"
+#include "protocol-stack/Sockets/TmtpChannel.h"
+#include "protocol-stack/Sockets/TmtpPacket.h"
+#include "support/PeerProcess.h"
+
+using namespace coretest;
+using testsupport::PeerLink;
+
+namespace {
+const char* kPullLocalVar = "ZORVO_PULL_TEST_LOCAL";
+const char* kPullDbVar = "ZORVO_PULL_TEST_DB";
+
+int64_t syncOf(TokaloClient& c) {
+    int64_t s = 0;
+    c.Store().GetSyncTime(&s);
+    return s;
+}
+
+// The pulled messages a store lost: in `mailbox`, neither stored nor after
+// the store's sync time (where the next pull starts); "" when none, else
+// their count and the first.
+std::string lostMessages(const std::string& storeFile, const std::vector<sdk::DownStreamMessage>& mailbox) {
+    storetest::RawDb raw(storeFile);
+    int64_t sync = raw.Int("SELECT sync_time FROM TKT_SYNC");
+    std::vector<std::string> rows = raw.Column("SELECT content FROM TKT_MESSAGE");
+    std::set<std::string> stored(rows.begin(), rows.end());
+    int lost = 0;
+    std::string first;
+    for (const auto& m : mailbox) {
+        if (m.sendtime() > sync || stored.count(m.content())) continue;
+        if (lost++ == 0) first = m.content();
+    }
+    return lost == 0 ? std::string() : std::to_string(lost) + " lost, the first " + first;
+}
+
+class PullTest : public CoreTest {
+protected:
+    // Bob connected, his first pull done, the peer holding pull answers.
+    void connectAndHoldPulls() {
+        connect("tok-b");
+        ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+        tmtp_.holdPullAnswers(true);
+    }
+    // A notice of `time` and the pull it starts, its answer held.
+    void pullHeld(int64_t time) {
+        int before = framesOnTopic("pullMsg");
+        ASSERT_TRUE(tmtp_.sendNotice("bob", 1, time));
+        ASSERT_TRUE(tickUntil([&] { return tmtp_.heldPullAnswers() == 1; }, 1));
+        ASSERT_EQ(framesOnTopic("pullMsg"), before + 1);
+    }
+    // A live message newer than everything in the mailbox, pushed and stored.
+    int64_t pushLive(const std::string& text) {
+        auto live = textMessage("dave", text);
+        live.set_sendtime(tmtp_.addMessage("bob", live));
+        EXPECT_TRUE(tmtp_.pushMessage("bob", live));
+        EXPECT_TRUE(
+            eventually([&] { return rows("bob", "count(*)", "sender_id='dave'") == std::vector<std::string>{"1"}; }));
+        return live.sendtime();
+    }
+    void refuse(const std::string& text) {
+        storetest::RawDb raw(db_ + "/" + appKey_ + "/bob/storage");
+        ASSERT_TRUE(raw.Exec("CREATE TRIGGER full_disk BEFORE INSERT ON TKT_MESSAGE WHEN NEW.content LIKE '%" + text +
+                             "%' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    }
+};
+}  // namespace
+
+// A live message stored while a pull's answer is outstanding does not move
+// the sync time past the pull's messages: when the store then refuses one of
+// them, the next pull still asks for it; when every one is stored, the pull's
+// end takes the sync time past the live message.
+TEST_F(PullTest, ALiveMessageDuringAPullMovesTheSyncTimeOnlyOnceThePullIsStored) {
+    ASSERT_NO_FATAL_FAILURE(connectAndHoldPulls());
+    const int64_t before = syncOf(*client_);
+    ASSERT_NO_FATAL_FAILURE(refuse("two"));
+    tmtp_.addMessage("bob", textMessage("alice", "one"));
+    int64_t second = tmtp_.addMessage("bob", textMessage("alice", "two"));
+    int64_t third = tmtp_.addMessage("bob", textMessage("carol", "three"));
+    ASSERT_NO_FATAL_FAILURE(pullHeld(third));
+    int64_t live = pushLive("live");
+    EXPECT_EQ(syncOf(*client_), before) << "moved while the pull is in flight";
+
+    tmtp_.releasePullAnswers();
+    ASSERT_TRUE(tickUntil([&] { return !client_->SyncInProgress(); }, 1));
+    EXPECT_EQ(rows("bob", "count(*)"), std::vector<std::string>{"3"});
+    EXPECT_LT(syncOf(*client_), second);
+
+    // Room again: the next pull asks from before the refused message, and
+    // ends past the live one.
+    {
+        storetest::RawDb raw(db_ + "/" + appKey_ + "/bob/storage");
+        ASSERT_TRUE(raw.Exec("DROP TRIGGER full_disk"));
+    }
+    ASSERT_NO_FATAL_FAILURE(pullHeld(live));
+    tmtp_.holdPullAnswers(false);
+    ASSERT_TRUE(tickUntil([&] { return !client_->SyncInProgress(); }, 1));
+    auto pulls = tmtp_.framesOfType(5);
+    sdk::SyncRequestMsg asked;
+    ASSERT_TRUE(asked.ParseFromString(pulls.back().payload));
+    EXPECT_LT(asked.synctime(), second);
+    EXPECT_EQ(rows("bob", "content"), (std::vector<std::string>{"{\"content\":\"live\"}", "{\"content\":\"one\"}",
+                                                                "{\"content\":\"three\"}", "{\"content\":\"two\"}"}));
+    EXPECT_EQ(syncOf(*client_), live);
+
+    // Every message stored: the pull's end moves the sync time past a live
+    // message that came during it, later than the pull's own.
+    tmtp_.holdPullAnswers(true);
+    int64_t fourth = tmtp_.addMessage("bob", textMessage("alice", "four"));
+    ASSERT_NO_FATAL_FAILURE(pullHeld(fourth));
+    auto late = textMessage("erin", "late");
+    late.set_sendtime(tmtp_.addMessage("bob", late));
+    ASSERT_TRUE(tmtp_.pushMessage("bob", late));
+    ASSERT_TRUE(
+        eventually([&] { return rows("bob", "count(*)", "sender_id='erin'") == std::vector<std::string>{"1"}; }));
+    EXPECT_EQ(syncOf(*client_), live);
+    tmtp_.releasePullAnswers();
+    ASSERT_TRUE(tickUntil([&] { return !client_->SyncInProgress(); }, 1));
+    EXPECT_EQ(syncOf(*client_), late.sendtime());
+    EXPECT_EQ(rows("bob", "count(*)"), std::vector<std::string>{"6"});
+}
+
+// A pull that fails (an answer that does not parse) drops the sync time of
+// the live messages that came meanwhile: the next pull asks from where the
+// failed one did and fetches them again, once.
+TEST_F(PullTest, AFailedPullLeavesTheSyncTimeWhereItAsked) {
+    ASSERT_NO_FATAL_FAILURE(connectAndHoldPulls());
+    const int64_t before = syncOf(*client_);
+    tmtp_.setTopicAnswer("pullMsg", std::string("\x12\xff\xff", 3));
+    ASSERT_NO_FATAL_FAILURE(pullHeld(before + 1));
+    int64_t live = pushLive("live");
+    tmtp_.holdPullAnswers(false);
+    ASSERT_TRUE(tickUntil([&] { return !client_->SyncInProgress(); }, 1));
+    EXPECT_EQ(syncOf(*client_), before);
+    {
+        // The service's answer again.
+        sdk::DownStreamMessages answer;
+        for (const auto& m : tmtp_.mailbox("bob")) *answer.add_list() = m;
+        answer.set_synctime(live);
+        tmtp_.setTopicAnswer("pullMsg", answer.SerializeAsString());
+    }
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, live));
+    ASSERT_TRUE(tickUntil([&] { return !client_->SyncInProgress() && syncOf(*client_) == live; }, 1));
+    EXPECT_EQ(rows("bob", "count(*)"), std::vector<std::string>{"1"});
+}
+
+// ---- The application killed during a pull ------------------------------------
+
+// Bob's application: connects, pulls (the parent holds the answer) and runs
+// until the parent kills it.
+TEST(PullKillPeer, DISABLED_PullingClient) {
+    auto& parent = PeerLink::fromEnvironment();
+    ASSERT_TRUE(parent) << "runs only as the killed process of PullTest";
+    std::string local = PeerLink::env(kPullLocalVar), db = PeerLink::env(kPullDbVar);
+    platform::AppHome::setHome(std::filesystem::path(local).parent_path().string());
+    Recorder rec;
+    TokaloClient client;
+    ASSERT_TRUE(client.InitClient("key1", "app", "dev-b", local, db));
+    client.Connect("tok-b", &rec);
+    parent->receive(120);  // killed before any line comes
+}
+
+// Rounds that kill bob's application at different moments of storing a
+// pull's backlog, a live message having come while the answer was
+// outstanding: no pulled message is lost (each is stored, or after the sync
+// time the next pull asks from), and after the last round the next
+// connect's pull brings the store whole.
+TEST_F(PullTest, AKillWhileAPullIsStoredLosesNoMessage) {
+    constexpr int kBacklog = 3000;
+    tmtp_.floodMailbox("bob", kBacklog, 60);
+    // Rows stored when the kill comes: none yet, some, most.
+    const std::vector<int> killAt = {0, 1, kBacklog / 2, kBacklog - 600};
+    for (std::size_t round = 0; round < killAt.size(); ++round) {
+        SCOPED_TRACE("kill after " + std::to_string(killAt[round]) + " rows");
+        const bool last = round + 1 == killAt.size();
+        std::string local = last ? local_ : home_ + "/r" + std::to_string(round) + "/local";
+        std::string db = last ? db_ : home_ + "/r" + std::to_string(round) + "/db";
+        platform::fs_util::createDirectories(local);
+        platform::fs_util::createDirectories(db);
+        platform::fs_util::writeFileAtomically(local + "/setting", navi_.settingFile());
+        const std::string storeFile = db + "/" + appKey_ + "/bob/storage";
+
+        tmtp_.holdPullAnswers(true);
+        testsupport::PeerProcess bob;
+        ASSERT_TRUE(bob.start("PullKillPeer.DISABLED_PullingClient", {{kPullLocalVar, local}, {kPullDbVar, db}}));
+        ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.heldPullAnswers() == 1; }, 60));
+        auto live = textMessage("dave", "live " + std::to_string(round));
+        live.set_sendtime(tmtp_.addMessage("bob", live));
+        ASSERT_TRUE(tmtp_.pushMessage("bob", live));
+        auto storedRows = [&] {
+            if (!platform::fs_util::exists(storeFile)) return int64_t{0};
+            storetest::RawDb raw(storeFile);
+            return raw.Int("SELECT count(*) FROM TKT_MESSAGE");
+        };
+        ASSERT_TRUE(tmtp_.waitFor([&] { return storedRows() >= 1; }, 30));
+        tmtp_.releasePullAnswers();
+        if (killAt[round] > 0) {
+            ASSERT_TRUE(tmtp_.waitFor([&] { return storedRows() >= killAt[round] + 1; }, 60));
+        }
+        bob.signal(SIGKILL);
+        bob.wait(30);
+        EXPECT_EQ(lostMessages(storeFile, tmtp_.mailbox("bob")), "");
+    }
+    tmtp_.holdPullAnswers(false);
+    // The next start: the pull brings every message, each once.
+    connect("tok-b");
+    const auto mailbox = tmtp_.mailbox("bob");
+    ASSERT_TRUE(tickUntil(
+        [&] {
+            return !client_->SyncInProgress() &&
+                   rows("bob", "count(*)") == std::vector<std::string>{std::to_string(mailbox.size())};
+        },
+        30, 0.25));
+    EXPECT_EQ(rows("bob", "count(DISTINCT content)"), std::vector<std::string>{std::to_string(mailbox.size())});
+    EXPECT_EQ(syncOf(*client_), mailbox.back().sendtime());
+}
+
+// ---- Backlogs larger than a frame of any other kind ---------------------------
+
+// A pull's answer holds every message since the last sync in one frame: a
+// backlog of long texts, or of very many short ones, larger than the limit
+// of every other frame, is received and stored whole by one pull.
+TEST_F(PullTest, ABacklogLargerThanOtherFramesIsReceivedWhole) {
+    struct Case {
+        int count;
+        std::size_t bytes;
+    };
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    int total = 0;
+    for (const Case& c : {Case{500, 10000}, Case{60000, 80}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " texts of " + std::to_string(c.bytes) + " bytes");
+        ASSERT_GT(static_cast<std::size_t>(c.count) * c.bytes, kTmtpMaxBodyLength);
+        int64_t newest = tmtp_.floodMailbox("bob", c.count, c.bytes);
+        total += c.count;
+        ASSERT_TRUE(tmtp_.sendNotice("bob", 1, newest));
+        // Real time only: the clock stands still (no acknowledgement time-out).
+        ASSERT_TRUE(eventually([&] { return syncOf(*client_) == newest && !client_->SyncInProgress(); }, 120));
+        EXPECT_EQ(rows("bob", "count(*)"), std::vector<std::string>{std::to_string(total)});
+        EXPECT_EQ(tmtp_.connections(), 1);
+    }
+}
