@@ -161,6 +161,9 @@ def main():
         failed |= ratio > target
         print("  %-52s %14.0f %14.0f %7.4f  <= %.1f%s" % (label, ours, base, ratio, target,
                                                          "" if ratio <= target else "  (over)"))
+    if args.only != "e2e":
+        print("Callgrind counts no system call: the store's file layer copies a commit's frames to write them\n"
+              "in one call, where SQLite's own layer (the plain side's) makes two a page; time the save too.")
     return 1 if failed else 0
 
 
