@@ -113,6 +113,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
+            failed = failed || run.error_occurred;
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
@@ -152,6 +153,7 @@ public:
         return {lo, hi};
     }
     std::map<std::string, std::vector<double>> times, counters;
+    bool failed = false;  // a benchmark reported an error
 };
 
 }  // namespace detail
@@ -183,7 +185,7 @@ inline int runBenchmarks(int argc, char** argv, const std::vector<Ratio>& ratios
                     r.counter.c_str());
     }
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed ? 1 : 0;
 }
 
 }  // namespace benchsupport

@@ -63,14 +63,18 @@ def callgrind(args, binary, bench_filter, out, iterations=None, extra=()):
 
 
 def inclusive(path):
-    """Inclusive instruction count by function name."""
-    text = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", path], capture_output=True,
-                          text=True, check=True).stdout
+    """Inclusive instruction count by function name. With line tables
+    (-g1) callgrind_annotate lists a function once per source file its code
+    came from, only the first naming its object: the largest is the
+    function's (it takes the calls in), the rest are parts of it."""
+    text = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", "--auto=no", path],
+                          capture_output=True, text=True, check=True).stdout
     costs = {}
     for line in text.splitlines():
-        m = re.match(r"\s*([\d,]+) \([^)]*\)\s+\S*?:(.*)$", line)
+        m = re.match(r"\s*([\d,]+) \([^)]*\)\s+\S*?:(.*?)( \[[^\]]*\])?$", line)
         if m:
-            costs.setdefault(m.group(2), int(m.group(1).replace(",", "")))
+            cost = int(m.group(1).replace(",", ""))
+            costs[m.group(2)] = max(costs.get(m.group(2), 0), cost)
     return costs
 
 
@@ -157,6 +161,9 @@ def main():
         failed |= ratio > target
         print("  %-52s %14.0f %14.0f %7.4f  <= %.1f%s" % (label, ours, base, ratio, target,
                                                          "" if ratio <= target else "  (over)"))
+    if args.only != "e2e":
+        print("Callgrind counts no system call: the store's file layer copies a commit's frames to write them\n"
+              "in one call, where SQLite's own layer (the plain side's) makes two a page; time the save too.")
     return 1 if failed else 0
 
 

@@ -1,11 +1,13 @@
-// The messaging store against plain prepared SQLite doing the same work on
-// the same schema, indexes, connection settings and file layer (statements
-// prepared once, columns written straight into the JSON, and for saving the
-// read snapshot the store keeps between its writes): saving received
-// messages one by one, paging back through one conversation, and listing
-// 1,000 conversations with unread counts. The save is also measured in
-// plain SQLite under both journal modes (rollback journal with full sync,
-// write-ahead log with normal sync).
+// The messaging store against the fastest plain code doing the same work:
+// plain prepared SQLite on the same schema, indexes and connection settings,
+// on SQLite's default file layer (statements prepared once, columns written
+// into the JSON by a hand-written writer, and for saving the read snapshot
+// the store keeps between its writes): saving received messages one by one,
+// paging back through one conversation, and listing 1,000 conversations
+// with unread counts. The plain pages and list must be the store's byte for
+// byte (checked once per run; a difference fails the benchmark). The save
+// is also measured in plain SQLite under both journal modes (rollback
+// journal with full sync, write-ahead log with normal sync).
 //
 // Every benchmark that writes a file runs twice, with the databases in
 // memory (memory/, /dev/shm) and on disk (disk/, $ZORVO_BENCH_DIR or the
@@ -20,14 +22,15 @@
 // Run with repetitions interleaved, from a folder on the disk:
 //   build/bench/bench/bench_store --benchmark_repetitions=5
 //     --benchmark_enable_random_interleaving=true
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -39,7 +42,6 @@
 #include "protocol-stack/tksdk/CStorage.h"
 #include "protocol-stack/tksdk/CoreUtils.h"
 #include "protocol-stack/tksdk/detail/StoreSchema.h"
-#include "protocol-stack/tksdk/detail/StoreVfs.h"
 
 namespace {
 
@@ -71,14 +73,16 @@ struct Folder {
     ~Folder() { std::filesystem::remove_all(folder); }
 };
 
-// A plain connection with the store's own settings and file layer (and
-// `journal` after them when given). Like the store's, it goes without
-// SQLite's connection mutex: one thread uses it, as a plain single-threaded
-// program would open it (the store serialises its connection under its own
-// mutex, which it pays for on every operation).
+// A plain connection with the store's own settings (and `journal` after
+// them when given) on SQLite's default file layer, as a plain program would
+// open it: the store's own layer (detail/StoreVfs) is the store's to earn.
+// Like the store's, it goes without SQLite's connection mutex: one thread
+// uses it, as a plain single-threaded program would open it (the store
+// serialises its connection under its own mutex, which it pays for on every
+// operation).
 sqlite3* OpenRaw(const std::string& path, const char* journal = nullptr) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, tksdk::detail::StoreVfsName());
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_exec(db, tksdk::detail::kConnectionSettings, nullptr, nullptr, nullptr);
     if (journal) sqlite3_exec(db, journal, nullptr, nullptr, nullptr);
     return db;
@@ -115,6 +119,100 @@ void Fill(CStorage& store, int messages, int conversations, int first = 0) {
 int NextBody() {
     static int next = 10000000;
     return next++;
+}
+
+// ---- The plain side's JSON --------------------------------------------------
+
+// The escape of each byte in a JSON text: 0 for none, 'u' for \u00XX, else
+// the letter after the backslash.
+struct PlainEscapes {
+    char of[256] = {};
+    constexpr PlainEscapes() {
+        for (int c = 0; c < 0x20; ++c) of[c] = 'u';
+        of[int{'\b'}] = 'b', of[int{'\f'}] = 'f', of[int{'\n'}] = 'n', of[int{'\r'}] = 'r', of[int{'\t'}] = 't';
+        of[int{'"'}] = '"', of[int{'\\'}] = '\\';
+    }
+};
+constexpr PlainEscapes kPlainEscape{};
+
+// A hand-written JSON writer, as a plain program writing the store's pages
+// would have it (no JSON library): one buffer kept from page to page and
+// grown, before each object, to the most that object can take (its keys and
+// numbers, and its texts escaped at worst six bytes a byte), so that the
+// object is then written without a check: each key with the comma before it,
+// its quotes and its colon as one literal, numbers by std::to_chars, texts
+// copied in runs between the bytes to escape ('"', '\\' and control
+// characters, with the same escapes as the store's).
+class PlainJson {
+public:
+    PlainJson() : buffer_(1 << 16) {}
+
+    void Start() {
+        at_ = buffer_.data();
+        Lit("{\"result\":[");
+    }
+    // Room for `fixed` bytes of keys, punctuation and numbers and for texts
+    // of `texts` bytes.
+    void Room(size_t fixed, size_t texts) {
+        size_t used = static_cast<size_t>(at_ - buffer_.data()), need = used + fixed + 6 * texts + 2;
+        if (need > buffer_.size()) {
+            buffer_.resize(std::max(need, 2 * buffer_.size()));
+            at_ = buffer_.data() + used;
+        }
+    }
+    template <size_t N>
+    void Lit(const char (&text)[N]) {
+        std::memcpy(at_, text, N - 1);
+        at_ += N - 1;
+    }
+    void Int(int64_t value) { at_ = std::to_chars(at_, at_ + 20, value).ptr; }
+    void Bool(bool value) {
+        if (value) {
+            Lit("true");
+        } else {
+            Lit("false");
+        }
+    }
+    // A text between quotes.
+    void Text(const char* text, size_t bytes) { Text(reinterpret_cast<const unsigned char*>(text), bytes); }
+    void Text(const unsigned char* text, size_t bytes) {
+        *at_++ = '"';
+        const unsigned char* run = text;
+        const unsigned char* end = text + bytes;
+        for (const unsigned char* p = text; p != end; ++p) {
+            char escape = kPlainEscape.of[*p];
+            if (escape == 0) continue;
+            at_ = std::copy(run, p, at_);
+            *at_++ = '\\';
+            *at_++ = escape;
+            if (escape == 'u') {
+                Lit("00");
+                *at_++ = "0123456789ABCDEF"[*p >> 4];
+                *at_++ = "0123456789ABCDEF"[*p & 0xF];
+            }
+            run = p + 1;
+        }
+        at_ = std::copy(run, end, at_);
+        *at_++ = '"';
+    }
+    std::string_view Finish() {
+        Lit("]}");
+        return {buffer_.data(), static_cast<size_t>(at_ - buffer_.data())};
+    }
+
+private:
+    std::vector<char> buffer_;
+    char* at_ = nullptr;
+};
+
+// A text column: its bytes (null for NULL) and their number.
+struct Column {
+    const unsigned char* text;
+    size_t bytes;
+};
+Column TextColumn(sqlite3_stmt* stmt, int col) {
+    const unsigned char* text = sqlite3_column_text(stmt, col);
+    return {text, static_cast<size_t>(sqlite3_column_bytes(stmt, col))};
 }
 
 // ---- The plain SQLite side ---------------------------------------------------
@@ -229,53 +327,49 @@ public:
     PlainPager(const PlainPager&) = delete;
     PlainPager& operator=(const PlainPager&) = delete;
 
-    // Every page of `target`, newest first; the number of pages read.
-    [[gnu::noinline]] int PageThrough(const char* target) {
-        auto text = [&](rapidjson::Writer<rapidjson::StringBuffer>& w, int col) {
-            const unsigned char* t = sqlite3_column_text(page, col);
-            w.String(t ? reinterpret_cast<const char*>(t) : "",
-                     static_cast<rapidjson::SizeType>(sqlite3_column_bytes(page, col)));
-        };
+    // Every page of `target`, newest first; the number of pages read. With
+    // `texts`, each page's text is kept there too.
+    [[gnu::noinline]] int PageThrough(const char* target, std::vector<std::string>* texts = nullptr) {
+        const size_t targetBytes = std::strlen(target);
         int pages = 0;
         int64_t begin = INT64_MAX;
         bool first = true;
         while (true) {
-            rapidjson::StringBuffer buffer;
-            rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-            w.StartObject();
-            w.Key("result");
-            w.StartArray();
-            sqlite3_bind_text(page, 1, target, -1, SQLITE_STATIC);
+            json.Start();
+            sqlite3_bind_text(page, 1, target, static_cast<int>(targetBytes), SQLITE_STATIC);
             sqlite3_bind_int(page, 2, 1);
             sqlite3_bind_int64(page, 3, begin);
             sqlite3_bind_int(page, 4, 20);
             int rows = 0;
             while (sqlite3_step(page) == SQLITE_ROW) {
-                ++rows;
-                w.StartObject();
-                w.Key("id"), w.Int64(sqlite3_column_int64(page, 0));
-                w.Key("content"), text(w, 1);
-                w.Key("push"), text(w, 12);
-                w.Key("target_id"), w.String(target);
-                w.Key("message_direction"), w.Bool(sqlite3_column_int(page, 3) != 0);
-                w.Key("read_status"), w.Int(sqlite3_column_int(page, 4));
-                w.Key("receive_time"), w.Int64(sqlite3_column_int64(page, 5));
-                w.Key("send_time"), w.Int64(sqlite3_column_int64(page, 6));
-                w.Key("object_name"), text(w, 7);
-                w.Key("send_status"), w.Int(sqlite3_column_int(page, 8));
-                w.Key("sender_user_id"), text(w, 9);
-                w.Key("conversation_category"), w.Int(sqlite3_column_int(page, 10));
-                w.Key("extra"), text(w, 11);
-                w.EndObject();
+                Column content = TextColumn(page, 1), push = TextColumn(page, 12), objectName = TextColumn(page, 7),
+                       sender = TextColumn(page, 9), extra = TextColumn(page, 11);
+                json.Room(512,
+                          content.bytes + push.bytes + targetBytes + objectName.bytes + sender.bytes + extra.bytes);
+                if (rows++ != 0) json.Lit(",");
+                json.Lit("{\"id\":"), json.Int(sqlite3_column_int64(page, 0));
+                json.Lit(",\"content\":"), json.Text(content.text, content.bytes);
+                json.Lit(",\"push\":"), json.Text(push.text, push.bytes);
+                json.Lit(",\"target_id\":"), json.Text(target, targetBytes);
+                json.Lit(",\"message_direction\":"), json.Bool(sqlite3_column_int(page, 3) != 0);
+                json.Lit(",\"read_status\":"), json.Int(sqlite3_column_int(page, 4));
+                json.Lit(",\"receive_time\":"), json.Int(sqlite3_column_int64(page, 5));
+                json.Lit(",\"send_time\":"), json.Int(sqlite3_column_int64(page, 6));
+                json.Lit(",\"object_name\":"), json.Text(objectName.text, objectName.bytes);
+                json.Lit(",\"send_status\":"), json.Int(sqlite3_column_int(page, 8));
+                json.Lit(",\"sender_user_id\":"), json.Text(sender.text, sender.bytes);
+                json.Lit(",\"conversation_category\":"), json.Int(sqlite3_column_int(page, 10));
+                json.Lit(",\"extra\":"), json.Text(extra.text, extra.bytes);
+                json.Lit("}");
             }
             sqlite3_reset(page);
-            w.EndArray();
-            w.EndObject();
+            std::string_view text = json.Finish();
             // The store hands its text over in a buffer of its own, and the
             // caller finds the next page's start in it, as with the store.
             CTextBuffer out;
-            out.Set(buffer.GetString(), static_cast<int32_t>(buffer.GetSize()));
+            out.Set(text.data(), static_cast<int32_t>(text.size()));
             std::string_view written(out.Data(), static_cast<size_t>(out.Length()));
+            if (texts) texts->emplace_back(written);
             size_t last = written.rfind("{\"id\":");
             if (last != std::string_view::npos) begin = std::strtoll(out.Data() + last + 6, nullptr, 10);
             ++pages;
@@ -296,10 +390,13 @@ private:
     sqlite3_stmt* page;
     sqlite3_stmt* markCounted;
     sqlite3_stmt* markRead;
+    PlainJson json;
 };
 
-// Every page of `target` through the store; the number of pages read.
-[[gnu::noinline]] int PageThroughStore(CStorage& store, const std::string& target) {
+// Every page of `target` through the store; the number of pages read. With
+// `texts`, each page's text is kept there too.
+[[gnu::noinline]] int PageThroughStore(CStorage& store, const std::string& target,
+                                       std::vector<std::string>* texts = nullptr) {
     int pages = 0;
     int64_t begin = -1;
     CTextBuffer out;
@@ -307,6 +404,7 @@ private:
         store.GetPagedMessage(target, 1, begin, 20, out);
         ++pages;
         std::string_view text(out.Data(), static_cast<size_t>(out.Length()));
+        if (texts) texts->emplace_back(text);
         size_t last = text.rfind("{\"id\":");
         if (last == std::string_view::npos) break;
         begin = std::strtoll(out.Data() + last + 6, nullptr, 10);
@@ -325,56 +423,82 @@ public:
     PlainLister(const PlainLister&) = delete;
     PlainLister& operator=(const PlainLister&) = delete;
 
-    [[gnu::noinline]] void List() {
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-        auto text = [&](int col) {
-            const unsigned char* t = sqlite3_column_text(list, col);
-            w.String(t ? reinterpret_cast<const char*>(t) : "",
-                     static_cast<rapidjson::SizeType>(sqlite3_column_bytes(list, col)));
-        };
+    // The list; with `text`, its text is kept there too.
+    [[gnu::noinline]] void List(std::string* text = nullptr) {
         for (int i = 1; i <= 3; ++i) sqlite3_bind_int(list, i, i);
         sqlite3_bind_text(list, 4, CStorage::kGroupSummaryTarget, -1, SQLITE_STATIC);
-        w.StartObject();
-        w.Key("result");
-        w.StartArray();
+        json.Start();
+        int rows = 0;
         while (sqlite3_step(list) == SQLITE_ROW) {
             bool message = sqlite3_column_type(list, 7) != SQLITE_NULL;
             int64_t id = message ? sqlite3_column_int64(list, 7) : -1;
             int block = sqlite3_column_int(list, 20);
-            w.StartObject();
-            w.Key("target_id"), text(0);
-            w.Key("last_message_id"), w.Int64(id);
-            w.Key("conversation_title"), text(1);
-            w.Key("unread_count"), w.Int(sqlite3_column_int(list, 17));
-            w.Key("conversation_category"), w.Int(sqlite3_column_int(list, 3));
-            w.Key("is_top"), w.Int(sqlite3_column_int(list, 4));
-            w.Key("content"), text(8);
-            w.Key("push"), text(16);
-            w.Key("read_status"), w.Int(sqlite3_column_int(list, 12));
-            w.Key("receive_time"), w.Int64(sqlite3_column_int64(list, 14));
-            w.Key("send_time"), w.Int64(message ? sqlite3_column_int64(list, 15) : sqlite3_column_int64(list, 5));
-            w.Key("object_name"), text(9);
-            w.Key("send_status"), w.Int(sqlite3_column_int(list, 13));
-            w.Key("sender_user_id"), text(10);
-            w.Key("sender_user_name"), text(18);
-            w.Key("draft_message"), text(2);
-            w.Key("sender_user_portrait"), text(19);
-            w.Key("block_push"), w.Int(block == 1 ? 0 : block);
-            w.Key("group_status"), w.Int(sqlite3_column_int(list, 6));
-            w.EndObject();
+            Column target = TextColumn(list, 0), title = TextColumn(list, 1), content = TextColumn(list, 8),
+                   push = TextColumn(list, 16), objectName = TextColumn(list, 9), sender = TextColumn(list, 10),
+                   senderName = TextColumn(list, 18), draft = TextColumn(list, 2), portrait = TextColumn(list, 19);
+            json.Room(1024, target.bytes + title.bytes + content.bytes + push.bytes + objectName.bytes + sender.bytes +
+                                senderName.bytes + draft.bytes + portrait.bytes);
+            if (rows++ != 0) json.Lit(",");
+            json.Lit("{\"target_id\":"), json.Text(target.text, target.bytes);
+            json.Lit(",\"last_message_id\":"), json.Int(id);
+            json.Lit(",\"conversation_title\":"), json.Text(title.text, title.bytes);
+            json.Lit(",\"unread_count\":"), json.Int(sqlite3_column_int(list, 17));
+            json.Lit(",\"conversation_category\":"), json.Int(sqlite3_column_int(list, 3));
+            json.Lit(",\"is_top\":"), json.Int(sqlite3_column_int(list, 4));
+            json.Lit(",\"content\":"), json.Text(content.text, content.bytes);
+            json.Lit(",\"push\":"), json.Text(push.text, push.bytes);
+            json.Lit(",\"read_status\":"), json.Int(sqlite3_column_int(list, 12));
+            json.Lit(",\"receive_time\":"), json.Int(sqlite3_column_int64(list, 14));
+            json.Lit(",\"send_time\":"), json.Int(sqlite3_column_int64(list, message ? 15 : 5));
+            json.Lit(",\"object_name\":"), json.Text(objectName.text, objectName.bytes);
+            json.Lit(",\"send_status\":"), json.Int(sqlite3_column_int(list, 13));
+            json.Lit(",\"sender_user_id\":"), json.Text(sender.text, sender.bytes);
+            json.Lit(",\"sender_user_name\":"), json.Text(senderName.text, senderName.bytes);
+            json.Lit(",\"draft_message\":"), json.Text(draft.text, draft.bytes);
+            json.Lit(",\"sender_user_portrait\":"), json.Text(portrait.text, portrait.bytes);
+            json.Lit(",\"block_push\":"), json.Int(block == 1 ? 0 : block);
+            json.Lit(",\"group_status\":"), json.Int(sqlite3_column_int(list, 6));
+            json.Lit("}");
         }
         sqlite3_reset(list);
-        w.EndArray();
-        w.EndObject();
+        std::string_view written = json.Finish();
         CTextBuffer out;
-        out.Set(buffer.GetString(), static_cast<int32_t>(buffer.GetSize()));
+        out.Set(written.data(), static_cast<int32_t>(written.size()));
+        if (text) text->assign(out.Data(), static_cast<size_t>(out.Length()));
         benchmark::DoNotOptimize(out.Data());
     }
 
 private:
     sqlite3_stmt* list;
+    PlainJson json;
 };
+
+// ---- The plain sides write the store's text -----------------------------------
+
+// Once per run, after a plain side was timed (its first page marked the
+// conversation read, as the store's does): its pages (or its list) read from
+// the same file must be the store's, byte for byte; a difference fails the
+// benchmark.
+void PagesAsStore(benchmark::State& state, const std::string& folder, PlainPager& pager, const char* target) {
+    CStorage store;
+    store.Open(folder, "me");
+    std::vector<std::string> ours, plain;
+    PageThroughStore(store, target, &ours);
+    pager.PageThrough(target, &plain);
+    if (ours.size() < 2 || ours != plain) state.SkipWithError("the plain pages differ from the store's");
+}
+
+void ListAsStore(benchmark::State& state, const std::string& folder, PlainLister& lister) {
+    CStorage store;
+    store.Open(folder, "me");
+    CTextBuffer ours;
+    std::string plain;
+    bool listed = store.GetConversationList({1, 2, 3}, ours);
+    lister.List(&plain);
+    if (!listed || plain != std::string_view(ours.Data(), static_cast<size_t>(ours.Length()))) {
+        state.SkipWithError("the plain list differs from the store's");
+    }
+}
 
 // ---- Saving received messages ------------------------------------------------
 
@@ -441,6 +565,7 @@ void PageHistoryPlain(benchmark::State& state, Where where) {
     {
         PlainPager pager(db);
         for (auto _ : state) pages += pager.PageThrough("user0");
+        PagesAsStore(state, f.folder, pager, "user0");
     }
     state.counters["pages"] = pages;
     sqlite3_close(db);
@@ -473,6 +598,7 @@ void ListConversationsPlain(benchmark::State& state, Where where) {
     {
         PlainLister lister(db);
         for (auto _ : state) lister.List();
+        ListAsStore(state, f.folder, lister);
     }
     sqlite3_close(db);
 }
@@ -575,6 +701,7 @@ void PageAtSizePlain(benchmark::State& state, Where where) {
     {
         PlainPager pager(db);
         for (auto _ : state) pages += pager.PageThrough("history");
+        PagesAsStore(state, f.folder, pager, "history");
     }
     state.counters["pages"] = pages;
     sqlite3_close(db);
@@ -605,6 +732,7 @@ void ListAtSizePlain(benchmark::State& state, Where where) {
     {
         PlainLister lister(db);
         for (auto _ : state) lister.List();
+        ListAsStore(state, f.folder, lister);
     }
     sqlite3_close(db);
 }

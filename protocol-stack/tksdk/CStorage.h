@@ -373,6 +373,9 @@ private:
     // save's are: prepared on first use, finalised on close.
     sqlite3_stmt* pageSelect_ GUARDED_BY(mutex_) = nullptr;
     sqlite3_stmt* historySelect_ GUARDED_BY(mutex_) = nullptr;
+    // The JSON text of pages and lists is written here, kept from one to the
+    // next (up to 1 MiB), then copied into the caller's buffer.
+    std::string json_ GUARDED_BY(mutex_);
     // Prepared statements of db_ (fixed texts only), finalised on close.
     std::unique_ptr<tksdk::detail::StatementCache> cache_ GUARDED_BY(mutex_) PT_GUARDED_BY(mutex_);
     std::string path_ GUARDED_BY(mutex_);

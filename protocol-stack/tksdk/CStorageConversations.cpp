@@ -119,7 +119,7 @@ bool CStorage::ConversationsJson(const std::vector<int32_t>* categories, const s
         int next = s.BindInts(1, *categories);
         s.BindText(next, kGroupSummaryTarget);
     }
-    JsonText json;
+    JsonText json(json_);
     int rows = 0;
     while (s.step() == SQLITE_ROW) {
         ++rows;
@@ -130,25 +130,32 @@ bool CStorage::ConversationsJson(const std::vector<int32_t>* categories, const s
         int32_t sendStatus = hasMessage ? ReportedStatusLocked(lastMessageId, s.ColumnInt(13), &sendTime) : 0;
         int32_t blockPush = 0;
         if (rowCategory == 1 || rowCategory == 2 || rowCategory == 3) blockPush = ReportedBlockPush(s.ColumnInt(20));
-        json.BeginItem();
-        json.Str("target_id", s.ColumnView(0));
-        json.Int64("last_message_id", lastMessageId);
-        json.Str("conversation_title", s.ColumnView(1));
+        std::string_view target = s.ColumnView(0), title = s.ColumnView(1), draft = s.ColumnView(2);
+        std::string_view content, push, objectName, sender, senderName, portrait;
+        if (hasMessage) {
+            content = s.ColumnView(8), push = s.ColumnView(16), objectName = s.ColumnView(9);
+            sender = s.ColumnView(10), senderName = s.ColumnView(18), portrait = s.ColumnView(19);
+        }
+        json.BeginItem(21, target.size() + title.size() + draft.size() + content.size() + push.size() +
+                               objectName.size() + sender.size() + senderName.size() + portrait.size());
+        json.Str("target_id", target);
+        json.Int("last_message_id", lastMessageId);
+        json.Str("conversation_title", title);
         json.Int("unread_count", hasMessage ? s.ColumnInt(17) : 0);
         json.Int("conversation_category", rowCategory);
         json.Int("is_top", s.ColumnInt(4));
-        json.Str("content", hasMessage ? s.ColumnView(8) : std::string_view());
-        json.Str("push", hasMessage ? s.ColumnView(16) : std::string_view());
+        json.Str("content", content);
+        json.Str("push", push);
         if (one) json.Int("message_direction", hasMessage ? s.ColumnInt(11) : 0);
         json.Int("read_status", hasMessage ? s.ColumnInt(12) : 0);
-        json.Int64("receive_time", hasMessage ? s.ColumnInt64(14) : 0);
-        json.Int64("send_time", sendTime);
-        json.Str("object_name", hasMessage ? s.ColumnView(9) : std::string_view());
+        json.Int("receive_time", hasMessage ? s.ColumnInt64(14) : 0);
+        json.Int("send_time", sendTime);
+        json.Str("object_name", objectName);
         json.Int("send_status", sendStatus);
-        json.Str("sender_user_id", hasMessage ? s.ColumnView(10) : std::string_view());
-        json.Str("sender_user_name", hasMessage ? s.ColumnView(18) : std::string_view());
-        json.Str("draft_message", s.ColumnView(2));
-        json.Str("sender_user_portrait", hasMessage ? s.ColumnView(19) : std::string_view());
+        json.Str("sender_user_id", sender);
+        json.Str("sender_user_name", senderName);
+        json.Str("draft_message", draft);
+        json.Str("sender_user_portrait", portrait);
         json.Int("block_push", blockPush);
         json.Int("group_status", one ? 0 : s.ColumnInt(6));
         json.EndItem();

@@ -461,7 +461,7 @@ bool CStorage::MessageListJson(const std::string& targetId, int32_t category, in
         s.BindInt64(index++, beginId == -1 ? INT64_MAX : beginId);
         if (objectName) s.BindText(index++, *objectName);
         s.BindInt(index++, count);
-        JsonText json;
+        JsonText json(json_);
         // Columns go straight from SQLite into the JSON text.
         while (s.step() == SQLITE_ROW) {
             int64_t id = s.ColumnInt64(0);
@@ -469,20 +469,23 @@ bool CStorage::MessageListJson(const std::string& targetId, int32_t category, in
             int64_t sendTime = s.ColumnInt64(6);
             int32_t reported = ReportedStatusLocked(id, stored, &sendTime);
             if (logged) TkLog(43, "messageId:%lld oldStatus:%d returnStatus:%d\n", (long long)id, stored, reported);
-            json.BeginItem();
-            json.Int64("id", id);
-            json.Str("content", s.ColumnView(1));
-            json.Str("push", s.ColumnView(12));
+            std::string_view content = s.ColumnView(1), push = s.ColumnView(12), objectName = s.ColumnView(7),
+                             sender = s.ColumnView(9), extra = s.ColumnView(11);
+            json.BeginItem(
+                13, content.size() + push.size() + targetId.size() + objectName.size() + sender.size() + extra.size());
+            json.Int("id", id);
+            json.Str("content", content);
+            json.Str("push", push);
             json.Str("target_id", targetId);
             json.Bool("message_direction", s.ColumnInt(3) != 0);
             json.Int("read_status", s.ColumnInt(4));
-            json.Int64("receive_time", s.ColumnInt64(5));
-            json.Int64("send_time", sendTime);
-            json.Str("object_name", s.ColumnView(7));
+            json.Int("receive_time", s.ColumnInt64(5));
+            json.Int("send_time", sendTime);
+            json.Str("object_name", objectName);
             json.Int("send_status", reported);
-            json.Str("sender_user_id", s.ColumnView(9));
+            json.Str("sender_user_id", sender);
             json.Int("conversation_category", s.ColumnInt(10));
-            json.Str("extra", s.ColumnView(11));
+            json.Str("extra", extra);
             json.EndItem();
         }
         selectDone = s.Status() == SQLITE_DONE;

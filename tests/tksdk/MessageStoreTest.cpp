@@ -44,6 +44,44 @@ TEST_F(MessageStoreTest, TextsAreEscapedAsACompactJsonWriterEscapesThem) {
     EXPECT_NE(list.find(std::string("\"content\":") + buffer.GetString() + ","), std::string::npos) << list;
 }
 
+// Pages and lists are written into a buffer the store keeps between calls,
+// grown for a long text (escaped, a control character takes six bytes) and
+// given back when it grew large: every text comes out whole, before and
+// after, next to short ones.
+TEST_F(MessageStoreTest, LongTextsComeOutWholeInPagesAndLists) {
+    auto escaped = [](const std::string& text) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+        return std::string(buffer.GetString(), buffer.GetSize());
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string everyByte;
+    for (int i = 0; i < 20000; ++i) everyByte += static_cast<char>(1 + i % 255);
+    const Case cases[] = {
+        {"short", "hi"},
+        {"plain, 100 KB", std::string(100000, 'a')},
+        {"control characters, 300 KB (1.8 MB escaped)", std::string(300000, '\x01')},
+        {"every byte value", everyByte},
+        {"short again", "yo"},
+    };
+    int64_t time = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(Receive("peer", 1, "peer", c.text, ++time), 0);
+        std::string member = "\"content\":" + escaped(c.text) + ",";
+        std::string page = Paged("peer", 1, -1, 1);
+        EXPECT_EQ(page.rfind("]}"), page.size() - 2);
+        EXPECT_NE(page.find(member), std::string::npos);
+        std::string list = List({1});
+        EXPECT_EQ(list.rfind("]}"), list.size() - 2);
+        EXPECT_NE(list.find(member), std::string::npos);
+    }
+}
+
 // A received message can carry the sync time past it into its own
 // transaction: forward only, and not with a duplicate.
 TEST_F(MessageStoreTest, ASavedMessageMovesTheSyncTimeForwardWithIt) {

@@ -78,13 +78,8 @@ Statement::~Statement() {
     }
 }
 
-int Statement::step() {
-    if (!stmt_) return status_;
-    status_ = sqlite3_step(stmt_);
-    if (status_ != SQLITE_ROW && status_ != SQLITE_DONE) {
-        TkLog(22, "Statement::step():%s\n", sqlite3_errmsg(db_));
-    }
-    return status_;
+void Statement::LogStepError() {
+    TkLog(22, "Statement::step():%s\n", sqlite3_errmsg(db_));
 }
 
 void Statement::BindText(int index, const std::string& text) {
@@ -137,25 +132,6 @@ std::string Statement::ColumnText(int index) {
     const unsigned char* text = sqlite3_column_text(stmt_, index);
     if (!text) return {};
     return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
-}
-
-std::string_view Statement::ColumnView(int index) {
-    if (!stmt_) return {};
-    const unsigned char* text = sqlite3_column_text(stmt_, index);
-    if (!text) return {};
-    return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, index))};
-}
-
-int32_t Statement::ColumnInt(int index) {
-    return stmt_ ? sqlite3_column_int(stmt_, index) : 0;
-}
-
-int64_t Statement::ColumnInt64(int index) {
-    return stmt_ ? sqlite3_column_int64(stmt_, index) : 0;
-}
-
-bool Statement::ColumnIsNull(int index) {
-    return !stmt_ || sqlite3_column_type(stmt_, index) == SQLITE_NULL;
 }
 
 bool ExecuteSql(sqlite3* db, const std::string& sql) {

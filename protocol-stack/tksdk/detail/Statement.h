@@ -66,7 +66,12 @@ public:
 
     // Runs one step; the code is kept as the status. Codes other than a row
     // or done are logged with the connection's error text.
-    int step();
+    int step() {
+        if (!stmt_) return status_;
+        status_ = sqlite3_step(stmt_);
+        if (status_ != SQLITE_ROW && status_ != SQLITE_DONE) LogStepError();
+        return status_;
+    }
     bool StepDone() { return step() == SQLITE_DONE; }
 
     // Parameters are 1-based. Texts are copied by SQLite.
@@ -83,13 +88,21 @@ public:
 
     // Columns are 0-based. A NULL text column reads as the empty text.
     std::string ColumnText(int index);
-    // The column's text without a copy, valid until the next step.
-    std::string_view ColumnView(int index);
-    int32_t ColumnInt(int index);
-    int64_t ColumnInt64(int index);
-    bool ColumnIsNull(int index);
+    // The column's text without a copy, valid until the next step. Inline,
+    // as the others: pages and lists read every column of every row.
+    std::string_view ColumnView(int index) {
+        if (!stmt_) return {};
+        const unsigned char* text = sqlite3_column_text(stmt_, index);
+        if (!text) return {};
+        return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, index))};
+    }
+    int32_t ColumnInt(int index) { return stmt_ ? sqlite3_column_int(stmt_, index) : 0; }
+    int64_t ColumnInt64(int index) { return stmt_ ? sqlite3_column_int64(stmt_, index) : 0; }
+    bool ColumnIsNull(int index) { return !stmt_ || sqlite3_column_type(stmt_, index) == SQLITE_NULL; }
 
 private:
+    void LogStepError();
+
     sqlite3* db_;
     StatementCache* cache_ = nullptr;
     StatementCache::Slot* slot_ = nullptr;  // where a cached statement goes back
