@@ -230,10 +230,15 @@ TEST_F(ServerRequestsTest, AModelReadAfterANetworkFailureStopsTheTestBuild) {
     ASSERT_NE(got[0].model(), nullptr);
     EXPECT_EQ(got[0].model()->returnMsg, "版本过旧");
 
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const ResultOf<op::CHECKVERSION> failure;
     ASSERT_TRUE(failure.networkFailure());
+#ifdef NDEBUG
+    // The optimised build keeps no assertions: the read gives the empty model.
+    EXPECT_EQ(failure.model(), nullptr);
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH((void)failure.model(), "a network failure has no reply model");
+#endif
 }
 
 }  // namespace
