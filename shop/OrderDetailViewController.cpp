@@ -232,11 +232,13 @@ void OrderDetailViewController::payBtnAction() {
 // The notice is the payment ledger's (PaymentNotices), which hears the
 // result first.
 void OrderDetailViewController::paymentResult(const std::string& result) {
+    // The result alert's delegate.
     showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<OrderDetailViewController>()));
 }
 
 void OrderDetailViewController::back() {
     NotificationCenter::defaultCenter().post(OrderListViewController::kOrderStatus,
+                                             // Held weakly: the notice names the screen whose order changed.
                                              std::any(std::weak_ptr<ViewController>(weak_from_this())));
     if (auto nav = navigationController()) nav->popViewController(true);
 }

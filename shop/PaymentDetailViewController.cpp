@@ -272,6 +272,7 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
                     me.myTableView->reloadData();
                     NotificationCenter::defaultCenter().post(
                         OrderViewController::kPayPost,
+                        // Held weakly: the notice names the screen that paid.
                         std::any(std::weak_ptr<ViewController>(me.self<PaymentDetailViewController>())));
                     return;
                 }
@@ -303,6 +304,7 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
 // The notice and "NotificationPayPost" are the payment ledger's
 // (PaymentNotices), which hears the result first.
 void PaymentDetailViewController::paymentResult(const std::string& result) {
+    // The result alert's delegate.
     if (showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<PaymentDetailViewController>())) !=
         PaymentOutcome::Paid)
         return;
