@@ -1,5 +1,6 @@
 #include "calls/TKAVLibCaller.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/Log.h"
@@ -76,9 +77,11 @@ bool TKAVLibCaller::createAvLibLinkWithUserId(const std::string&, const std::str
     param.traceCallback = AVSDKLogPrint;
     if (VELK_Engine_Init(&param) != 0) return false;
     running_ = true;
-    std::string address = getIPAddress();
-    // Without an address of the device the transport binds any address.
-    const char* localIP = address == "error" ? nullptr : address.c_str();
+    // The voice leaves from, and is received at, the device's address from
+    // which the relay is reached (it answers where the voice comes from);
+    // without a route to it the transport binds any address.
+    std::optional<std::string> address = platform::NetworkInterfaces::addressTowards(remoteIP);
+    const char* localIP = address ? address->c_str() : nullptr;
     // The user's choices made before the path ran are what it starts with.
     bool ok = VELK_Audio_CreateLocal(kChannel) == 0 && VELK_Audio_SetSendCodec(kSilkCodec) == 0 &&
               VELK_Audio_SetLoudspeakerStatus(loudSpeaker_ ? 1 : 0) == 0 &&

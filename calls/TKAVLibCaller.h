@@ -8,8 +8,10 @@
 // local channel 1 with the SILK entry (22), earpiece, transport from the
 // local port to the relay, remote channel 1, receiving, sending. Every step's
 // result is checked: a failed step tears down what was started and the start
-// reports false. The transport binds the device's IPv4 address (Wi-Fi, else
-// cellular), or any address when the device has neither.
+// reports false. The transport binds the device's IPv4 address from which the
+// relay is reached (the system's route to it), or any address when there is
+// no route; getIPAddress, the Wi-Fi or cellular address, is not what binds,
+// since the first interface need not be the one towards the relay.
 //
 // Mute and loudspeaker are the user's choices: chosen before the voice path
 // runs they are kept and applied as it starts (muted: the microphone is not

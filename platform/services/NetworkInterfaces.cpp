@@ -4,6 +4,8 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <mutex>
 
@@ -45,6 +47,26 @@ std::optional<std::vector<InterfaceAddress>> NetworkInterfaces::list() {
     }
     freeifaddrs(all);
     return out;
+}
+
+std::optional<std::string> NetworkInterfaces::addressTowards(const std::string& remoteIPv4) {
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    // Any port: connecting a datagram socket only picks the route, it sends nothing.
+    remote.sin_port = htons(9);
+    if (inet_pton(AF_INET, remoteIPv4.c_str(), &remote.sin_addr) != 1) return std::nullopt;
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    bool found = connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0 &&
+                 getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+                 local.sin_addr.s_addr != htonl(INADDR_ANY);
+    close(fd);
+    if (!found) return std::nullopt;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
+    return std::string(text);
 }
 
 void NetworkInterfaces::setForTesting(std::optional<std::vector<InterfaceAddress>> addresses) {

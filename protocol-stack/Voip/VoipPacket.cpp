@@ -36,6 +36,22 @@ std::optional<std::string> PacketReader::NextString() {
     return std::string(reinterpret_cast<const char*>(data_ + from), size);
 }
 
+bool IsStatusReply(const std::uint8_t* data, std::size_t length) {
+    return data && length == 4;
+}
+
+bool IsCallReply(const std::uint8_t* data, std::size_t length) {
+    if (!data || length < 4) return false;
+    std::size_t at = 4;
+    while (at < length) {
+        if (length - at < 2) return false;
+        std::size_t size = (std::size_t{data[at]} << 8) | data[at + 1];
+        if (size > length - at - 2) return false;
+        at += 2 + size;
+    }
+    return true;
+}
+
 std::optional<std::uint16_t> ParsePort(std::string_view text) {
     if (text.empty() || text.size() > 5) return std::nullopt;
     unsigned value = 0;

@@ -47,6 +47,13 @@ private:
     std::size_t at_ = 4;
 };
 
+// Whether a datagram is a reply: a status reply (relay registration,
+// accept, end) is exactly its 4 status bytes; a "call" reply is the status
+// and whole strings up to the datagram's end. Anything else, such as the
+// voice a relay already forwards to the call's port, is not.
+bool IsStatusReply(const std::uint8_t* data, std::size_t length);
+bool IsCallReply(const std::uint8_t* data, std::size_t length);
+
 // A port in decimal text: 1 to 65535, digits only; anything else is nothing.
 std::optional<std::uint16_t> ParsePort(std::string_view text);
 

@@ -32,6 +32,10 @@ namespace {
 constexpr double kTimeoutSeconds = 30;
 constexpr std::size_t kMaxReply = 1024;
 constexpr std::size_t kMaxAddress = 31;
+// "end" leaves from the call's port + 10.
+constexpr int kEndPortOffset = 10;
+// Pairs of the system's choice tried before a set-up gives up.
+constexpr int kPairAttempts = 32;
 
 std::string systemText(int error) {
     return std::strerror(error);
@@ -100,12 +104,14 @@ public:
         ssize_t sent = sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
         return sent == static_cast<ssize_t>(bytes.size());
     }
-    // The next datagram (at most 1024 bytes) from `ip`:`port`, the peer the
+    // The next reply (at most 1024 bytes) from `ip`:`port`, the peer the
     // request went to, within 30 s of the process clock from the request's
-    // SendTo (every Receive follows one); datagrams from
-    // anywhere else are counted and skipped. False on time-out, error or
-    // Cancel.
-    bool Receive(const std::string& ip, int port, std::vector<std::uint8_t>* out) {
+    // SendTo (every Receive follows one): datagrams from anywhere else, and
+    // from that peer those that are no reply (`isReply` false: the voice a
+    // relay forwards to the call's port before its reply), are counted and
+    // skipped. False on time-out, error or Cancel.
+    using ReplyShape = bool (*)(const std::uint8_t* data, std::size_t length);
+    bool Receive(const std::string& ip, int port, ReplyShape isReply, std::vector<std::uint8_t>* out) {
         sockaddr_in expected{};
         if (inet_pton(AF_INET, ip.c_str(), &expected.sin_addr) != 1) {
             errno = EDESTADDRREQ;
@@ -135,14 +141,17 @@ public:
                 if (from.sin_family != AF_INET || from.sin_addr.s_addr != expected.sin_addr.s_addr ||
                     from.sin_port != expected.sin_port) {
                     if (skipped_++ % 100 == 0) platform::log("voip: a datagram from elsewhere skipped");
-                    if (platform::clock().now() >= deadline) {
-                        errno = ETIMEDOUT;
-                        return false;
-                    }
-                    continue;
+                } else if (!isReply(out->data(), static_cast<std::size_t>(got))) {
+                    if (skipped_++ % 100 == 0) platform::log("voip: a datagram that is no reply skipped");
+                } else {
+                    out->resize(static_cast<std::size_t>(got));
+                    return true;
                 }
-                out->resize(static_cast<std::size_t>(got));
-                return true;
+                if (platform::clock().now() >= deadline) {
+                    errno = ETIMEDOUT;
+                    return false;
+                }
+                continue;
             }
             if (platform::clock().now() >= deadline) {
                 errno = ETIMEDOUT;
@@ -165,6 +174,47 @@ private:
     std::atomic<bool> cancelled_{false};
 };
 
+namespace {
+
+// The call's port and the "end" port 10 above it, bound together: a relay
+// places a call's "end" by that port, so it must not be another socket's
+// while the call lasts. Port 0 takes a pair of the system's choice, another
+// one when the port 10 above is taken; a given port is taken with the one
+// 10 above or not at all. `offered` (tests) stands for the system's first
+// choice. 0, or the failure's code with errno set.
+int BindPair(int port, int offered, std::shared_ptr<Socket>* call, std::shared_ptr<Socket>* end) {
+    // Refused choices stay bound while the next is tried, so the system
+    // offers other ports.
+    std::vector<std::shared_ptr<Socket>> refused;
+    for (int attempt = 0; attempt < kPairAttempts; ++attempt) {
+        auto first = std::make_shared<Socket>();
+        if (!first->Open()) return kSocketFailed;
+        const bool offeredNow = port == 0 && attempt == 0 && offered > 0;
+        if (!first->Bind(offeredNow ? offered : port)) {
+            if (offeredNow) continue;
+            return kBindFailed;
+        }
+        auto second = std::make_shared<Socket>();
+        if (!second->Open()) return kSocketFailed;
+        int endPort = first->port() + kEndPortOffset;
+        if (second->Bind(endPort)) {
+            *call = std::move(first);
+            *end = std::move(second);
+            return 0;
+        }
+        int e = errno;
+        if (port != 0) {
+            errno = e;
+            return kBindFailed;
+        }
+        refused.push_back(std::move(first));
+    }
+    errno = EADDRINUSE;
+    return kBindFailed;
+}
+
+}  // namespace
+
 struct VoipSignal::CallParams {
     std::string appKey, token, userId, targetId;
     int localPort = 0;
@@ -176,6 +226,7 @@ struct VoipSignal::ControlParams {
     std::string appKey, sessionId, targetId, remoteIP;
     int remotePort = 0, localPort = 0;
     std::string relayPortText;
+    std::shared_ptr<Socket> endSocket;  // "end": the call's port + 10, bound since the set-up
     std::shared_ptr<IVoipCallback> callback;
 };
 
@@ -235,7 +286,19 @@ void VoipSignal::ResetForTesting() {
     voiceServerPort_ = relayPort_ = localPort_ = 0;
     relayAddress_.clear();
     open_.reset();
+    endSocket_.reset();
     failNextThread_ = false;
+    offeredPort_ = 0;
+}
+
+void VoipSignal::OfferPortForTesting(int port) {
+    std::lock_guard lock(mutex_);
+    offeredPort_ = port;
+}
+
+int VoipSignal::TakeOfferedPort() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(offeredPort_, 0);
 }
 
 void VoipSignal::FailNextThreadForTesting() {
@@ -281,6 +344,7 @@ void VoipSignal::StartCall(const std::string& appKey, const std::string& token, 
     {
         std::lock_guard lock(mutex_);
         localPort_ = localPort;
+        endSocket_.reset();  // a new call: the last one's "end" port goes back
     }
     CallParams p{appKey, token, userId, targetId, localPort, callback};
     Spawn(
@@ -294,6 +358,7 @@ void VoipSignal::AcceptCall(const std::string& appKey, const std::string& sessio
     {
         std::lock_guard lock(mutex_);
         localPort_ = localPort;
+        endSocket_.reset();
         voiceServerPort_ = remoteControlPort;
         relayPort_ = remotePort;
         relayAddress_ = remoteIP.substr(0, kMaxAddress);
@@ -323,7 +388,8 @@ void VoipSignal::EndCall(const std::string& appKey, const std::string& sessionId
         std::lock_guard lock(mutex_);
         p.remoteIP = relayAddress_;
         p.remotePort = voiceServerPort_;
-        p.localPort = localPort_ > 0 ? localPort_ + 10 : 0;
+        p.localPort = localPort_ > 0 ? localPort_ + kEndPortOffset : 0;
+        p.endSocket = std::move(endSocket_);
         p.relayPortText = std::to_string(relayPort_);
         // A request still waiting on the call's port ends its wait and closes
         // its own socket.
@@ -406,30 +472,29 @@ void VoipSignal::CallThread(CallParams p, std::uint64_t job) {
         serverPort = voiceServerPort_;
     }
     platform::log("voip: create socket");
-    auto socket = std::make_shared<Socket>();
-    if (!socket->Open()) {
+    std::shared_ptr<Socket> socket, endSocket;
+    if (int code = BindPair(p.localPort, TakeOfferedPort(), &socket, &endSocket); code != 0) {
         int e = errno;
-        report(p.callback, kSocketFailed, systemText(e));
-        return;
-    }
-    if (!socket->Bind(p.localPort)) {
-        int e = errno;
-        report(p.callback, kBindFailed, systemText(e));
+        report(p.callback, code, systemText(e));
         return;
     }
     {
         std::lock_guard lock(mutex_);
         localPort_ = socket->port();
         open_ = socket;
+        endSocket_ = endSocket;
     }
-    // Any failure from here on: the socket is no longer the call's, and the
-    // voice server found may be stale, so the next set-up looks it up again.
+    // Any failure from here on: the socket is no longer the call's, no "end"
+    // follows (the screen has no session), and the voice server found may be
+    // stale, so the next set-up looks it up again.
     auto fail = [&](int code, const std::string& text, bool forgetServer) {
         ClearOpen(job, socket);
-        if (forgetServer) {
+        {
             std::lock_guard lock(mutex_);
-            voiceServerAddress_.clear();
+            if (endSocket_ == endSocket) endSocket_.reset();
+            if (forgetServer) voiceServerAddress_.clear();
         }
+        endSocket.reset();
         socket.reset();
         report(p.callback, code, text);
     };
@@ -442,7 +507,7 @@ void VoipSignal::CallThread(CallParams p, std::uint64_t job) {
     std::string waiting = "call " + p.userId + " to " + p.targetId + ": waiting for ";
     Track(job, socket, waiting + "the voice server's reply from " + server + ":" + std::to_string(serverPort));
     std::vector<std::uint8_t> reply;
-    if (!socket->Receive(server, serverPort, &reply)) return fail(kReceiveFailed, systemText(errno), true);
+    if (!socket->Receive(server, serverPort, IsCallReply, &reply)) return fail(kReceiveFailed, systemText(errno), true);
     PacketReader callReply(reply.data(), reply.size());
     auto status = callReply.Status();
     if (!status) return fail(kReceiveFailed, "reply too short", true);
@@ -472,7 +537,8 @@ void VoipSignal::CallThread(CallParams p, std::uint64_t job) {
         return fail(kSendFailed, systemText(errno), false);
     }
     Track(job, socket, waiting + "the relay's reply from " + *relay + ":" + std::to_string(relayPort));
-    if (!socket->Receive(*relay, relayPort, &reply)) return fail(kReceiveFailed, systemText(errno), false);
+    if (!socket->Receive(*relay, relayPort, IsStatusReply, &reply))
+        return fail(kReceiveFailed, systemText(errno), false);
     PacketReader relayReply(reply.data(), reply.size());
     status = relayReply.Status();
     if (!status) return fail(kReceiveFailed, "reply too short", false);
@@ -488,24 +554,38 @@ void VoipSignal::CallThread(CallParams p, std::uint64_t job) {
 }
 
 void VoipSignal::ControlThread(ControlParams p, std::uint64_t job) {
-    auto socket = std::make_shared<Socket>();
-    if (!socket->Open()) {
-        int e = errno;
-        report(p.callback, kSocketFailed, systemText(e));
-        return;
-    }
-    // "end" goes from the call's port + 10; when that one is taken, from any.
-    if (!socket->Bind(p.localPort) && (p.accept || !socket->Bind(0))) {
-        int e = errno;
-        report(p.callback, kBindFailed, systemText(e));
-        return;
-    }
-    platform::log("voip: bind to local port: " + std::to_string(socket->port()));
+    std::shared_ptr<Socket> socket;
     if (p.accept) {
+        std::shared_ptr<Socket> endSocket;
+        if (int code = BindPair(p.localPort, TakeOfferedPort(), &socket, &endSocket); code != 0) {
+            int e = errno;
+            report(p.callback, code, systemText(e));
+            return;
+        }
+        // The "end" port stays the call's whatever the accept's answer: the
+        // screen ends the call with its session in any case.
         std::lock_guard lock(mutex_);
         localPort_ = socket->port();
         open_ = socket;
+        endSocket_ = std::move(endSocket);
+    } else if (p.endSocket) {
+        socket = std::move(p.endSocket);
+    } else {
+        // No call port bound by this process (its set-up or accept failed
+        // to bind): "end" goes from the port + 10 when free, else from any.
+        socket = std::make_shared<Socket>();
+        if (!socket->Open()) {
+            int e = errno;
+            report(p.callback, kSocketFailed, systemText(e));
+            return;
+        }
+        if (!socket->Bind(p.localPort) && !socket->Bind(0)) {
+            int e = errno;
+            report(p.callback, kBindFailed, systemText(e));
+            return;
+        }
     }
+    platform::log("voip: bind to local port: " + std::to_string(socket->port()));
     auto finish = [&](int code, const std::string& text) {
         ClearOpen(job, socket);
         socket.reset();
@@ -526,7 +606,8 @@ void VoipSignal::ControlThread(ControlParams p, std::uint64_t job) {
           std::string(p.accept ? "accept " : "end ") + p.sessionId + ": waiting for the reply from " + p.remoteIP +
               ":" + std::to_string(p.remotePort));
     std::vector<std::uint8_t> reply;
-    if (!socket->Receive(p.remoteIP, p.remotePort, &reply)) return finish(kReceiveFailed, systemText(errno));
+    if (!socket->Receive(p.remoteIP, p.remotePort, IsStatusReply, &reply))
+        return finish(kReceiveFailed, systemText(errno));
     auto status = PacketReader(reply.data(), reply.size()).Status();
     if (!status) return finish(kReceiveFailed, "reply too short");
     platform::log("voip: status code is: " + std::to_string(*status));

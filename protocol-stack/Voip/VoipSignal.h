@@ -20,7 +20,10 @@
 //
 // A reply is taken only from the address and port its request went to (the
 // voice server, the relay); a datagram from anywhere else on the request's
-// socket is skipped, so nobody else can answer for them.
+// socket is skipped, so nobody else can answer for them. Nor is a datagram
+// from there that is no reply: a status reply is exactly its 4 bytes, and
+// the voice a relay forwards to the call's port as soon as it pairs the
+// call may arrive before the accept's status.
 //
 // The signalling socket of a request is closed once its reply is read (before
 // OnData or OnError), so the media transport is the only socket on the call's
@@ -30,6 +33,12 @@
 // choice, which localPort() then reports for the media transport. A port
 // another socket holds is refused (-3), never shared, so no other socket
 // can take a request's reply.
+//
+// The call's port and its port + 10, from which "end" leaves, are one pair:
+// the set-up and the accept bind both (for port 0 the system's choice, and
+// another pair when the port 10 above is taken; a given port fails with -3
+// when either is taken), and the + 10 socket stays bound until the call's
+// "end" goes out from it, so that no other socket takes it meanwhile.
 //
 // Every running request can be named (Running()) and cancelled
 // (CancelAll(): a wait for a reply ends at once, and one the request has
@@ -99,9 +108,11 @@ public:
     void CancelAll();
 
     // Test tooling: forgets the voice server found; makes the next worker
-    // thread fail to start.
+    // thread fail to start; has the next set-up or accept with port 0 take
+    // `port` as the system's first choice.
     void ResetForTesting();
     void FailNextThreadForTesting();
+    void OfferPortForTesting(int port);
 
 private:
     VoipSignal() = default;
@@ -122,20 +133,23 @@ private:
     void Track(std::uint64_t job, const std::shared_ptr<Socket>& socket, const std::string& what);
     // The socket is no longer the call's nor the job's (before it closes).
     void ClearOpen(std::uint64_t job, const std::shared_ptr<Socket>& socket);
+    int TakeOfferedPort();
 
     mutable std::mutex mutex_;
     std::condition_variable idle_;
     std::uint64_t nextJob_ = 0;
     std::map<std::uint64_t, Job> jobs_;  // the running workers
     bool failNextThread_ = false;
+    int offeredPort_ = 0;
     std::string navUrl_;
     // The call's signalling state.
     int localPort_ = 0;
     int voiceServerPort_ = 0;
     int relayPort_ = 0;
     std::string relayAddress_;
-    std::string voiceServerAddress_;  // empty: no lookup has succeeded
-    std::shared_ptr<Socket> open_;    // the request waiting on the call's local port
+    std::string voiceServerAddress_;     // empty: no lookup has succeeded
+    std::shared_ptr<Socket> open_;       // the request waiting on the call's local port
+    std::shared_ptr<Socket> endSocket_;  // the call's port + 10, held for its "end"
 };
 
 }  // namespace voip

@@ -201,6 +201,39 @@ TEST_F(CallScreenTest, TheIncomingScreenAnswersThroughTheRelayAndHangsUp) {
     EXPECT_TRUE(eventually([&] { return endSent(); }));
 }
 
+// The relay pairs the call as bob's accept arrives and forwards alice's
+// voice at once; here it holds its 200 until her voice has gone to bob's
+// port ahead of it. The answer still connects: no alert, the voice path
+// runs and the call holds past the 20 s a call without voice would end at.
+TEST_F(CallScreenTest, AnAnswerConnectsWhenTheCallersVoiceOvertakesTheRelaysStatus) {
+    UdpPeer alice;
+    ASSERT_NO_FATAL_FAILURE(registerAlice(alice));
+    AcceptVoipViewController::install();
+    auto screen = std::static_pointer_cast<VoipBaseViewController>(TKIM::incomingCallScreen()(callFromBob(), "bob"));
+    ASSERT_TRUE(screen);
+    present(screen);
+    relay_.HoldReplies(true);
+    ASSERT_TRUE(ui.tap("应答"));
+    ASSERT_TRUE(eventually([&] { return relay_.signalRequests().size() == 2; }));
+    const UdpPeer::Bytes voice = {0x01, 0x00, 0x0C, 0x80, 0x7C, 0, 1, 0, 0, 0, 0xA0, 0, 0, 0, 1};
+    for (int frame = 0; frame < 3; ++frame) alice.sendTo(relay_.port(), voice);
+    ASSERT_TRUE(eventually([&] { return relay_.direction(alice.port()).rtpDelivered == 3; }));
+    auto alertText = [&] {
+        auto alert = std::dynamic_pointer_cast<platform::AlertView>(ui.alert());
+        return alert ? alert->message : std::string();
+    };
+    runPending();
+    EXPECT_EQ(alertText(), "");
+    relay_.HoldReplies(false);
+    ASSERT_TRUE(runUntil([] { return TKAVLibCaller::sharedAVLibCaller().running(); })) << alertText();
+    ASSERT_NO_FATAL_FAILURE(talk(alice, 25));
+    EXPECT_TRUE(ui.sees("00:25"));
+    EXPECT_EQ(alertText(), "");
+    EXPECT_FALSE(screen->ended());
+    ASSERT_TRUE(ui.tap("结束"));
+    EXPECT_TRUE(closed());
+}
+
 // A call message whose relay port is missing, not numeric or out of range
 // (2^32 + the relay's port would narrow to the relay's port) rings, but its
 // answer shows the failure alert and nothing reaches the relay.

@@ -1,8 +1,9 @@
 // The call manager and the media bridge against a navigation endpoint, a
 // voice server and a relay on 127.0.0.1: a set-up whose voice then leaves
 // from the port signalling registered, the preconditions that send nothing,
-// the idle timer, the device address the transport binds, a failed start
-// that tears itself down, and a tear-down that waits for a start.
+// the idle timer, the device address the transport binds, the voice both
+// ways on a device with a network, a failed start that tears itself down,
+// and a tear-down that waits for a start.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,8 +16,10 @@
 #include "platform/ui/Window.h"
 #include "protocol-stack/Voip/VoipSignal.h"
 #include "support/Eventually.h"
+#include "support/MachineAddress.h"
 #include "support/MediaRelayPeer.h"
 #include "support/PlatformFixture.h"
+#include "support/UdpPeer.h"
 #include "support/VoipIdle.h"
 #include "support/messaging/NaviPeer.h"
 #include "velk4ios/VelkApi.h"
@@ -162,6 +165,42 @@ TEST_F(CallSetUpTest, TheDeviceAddressIsWiFiThenCellularAndNeverError) {
     std::uint16_t port = VELK_Transport_LocalPort();
     ASSERT_NE(port, 0);
     EXPECT_TRUE(eventually([&] { return relay_.direction(port).received >= 2; }));
+}
+
+// A device on a network (the machine's own interface as its Wi-Fi) with the
+// relay reached through another interface (here the loopback): alice's
+// voice leaves from the address her registration came from, the address
+// the relay is reached from, not from the Wi-Fi address; and the relay
+// answers bob, whose socket is on the Wi-Fi address, where his datagrams
+// come from. The voice then goes both ways.
+TEST_F(CallSetUpTest, OnADeviceWithANetworkTheVoiceGoesBothWaysThroughTheRelay) {
+    auto machine = testsupport::machineAddress();
+    ASSERT_TRUE(machine) << testsupport::kNoMachineAddress;
+    ASSERT_EQ(TKAVLibCaller::getIPAddress(), *machine);
+    Received r;
+    manager().startVoipWith("bob", r.dataReceiver(), r.errorReceiver());
+    ASSERT_TRUE(eventually([&] { return r.any(); }));
+    ASSERT_TRUE(r.data) << (r.code ? *r.code : 0);
+    const auto alicePort = static_cast<std::uint16_t>(bridge().voipLocalPort());
+    EXPECT_EQ(relay_.direction(alicePort).address, "127.0.0.1");  // the registration's
+    ASSERT_TRUE(bridge().createAvLibLinkWithUserId("bob", "session-1", "127.0.0.1", relay_.port()));
+
+    testsupport::UdpPeer bob(0, machine->c_str());
+    bob.sendTo(relay_.port(), testsupport::SignalDatagram(0, {"key", "alice", "session-1"}));
+    testsupport::UdpPeer::Bytes datagram;
+    ASSERT_TRUE(bob.receive(&datagram)) << "the relay's answer to bob at " << *machine;
+    EXPECT_EQ(datagram, testsupport::SignalDatagram(200, {}));
+    // Alice's voice frames (RTP 0x01 or receiver reports 0x41) reach bob.
+    bool heard = false;
+    for (int i = 0; i < 50 && !heard && bob.receive(&datagram); ++i)
+        heard = !datagram.empty() && (datagram[0] == 0x01 || datagram[0] == 0x41);
+    EXPECT_TRUE(heard);
+    EXPECT_EQ(relay_.direction(alicePort).address, "127.0.0.1") << "alice's voice leaves from another address";
+    // Bob's reach alice.
+    auto before = bridge().mediaDatagrams().accepted;
+    bob.sendTo(relay_.port(), testsupport::UdpPeer::Bytes(40, 0x02));
+    EXPECT_TRUE(eventually([&] { return bridge().mediaDatagrams().accepted > before; }));
+    EXPECT_EQ(relay_.direction(bob.port()).address, *machine);
 }
 
 TEST_F(CallSetUpTest, AFailedStartTearsItselfDownAndATearDownWaitsForAStart) {

@@ -36,6 +36,7 @@
 #include "protocol-stack/Voip/VoipSignal.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 #include "support/IMClientFixture.h"
+#include "support/MachineAddress.h"
 #include "support/MediaRelayPeer.h"
 #include "support/PeerProcess.h"
 #include "support/ScreenDriver.h"
@@ -145,7 +146,9 @@ protected:
         voip::VoipSignal::shared().ResetForTesting();
         // The voice server is looked up at the messaging setting's navigation endpoint.
         voip::VoipSignal::shared().SetNavUrl("");
-        NetworkInterfaces::setForTesting(std::vector<InterfaceAddress>{{"en0", "127.0.0.1"}});
+        // The device's Wi-Fi is the machine's own network interface, as where
+        // the application runs; the relay is reached through the loopback.
+        ASSERT_TRUE(testsupport::machineAddress()) << testsupport::kNoMachineAddress;
         device_ = std::make_shared<SyntheticAudioDevice>(kRate);
         AudioDevice::SetDefaultFactory([device = device_] { return device; });
         TKIM::connectWithToken(
@@ -366,12 +369,12 @@ protected:
         EXPECT_FALSE(TKKitUtility::getIsVoipRunningOrNot());
         EXPECT_FALSE(TKAVLibCaller::sharedAVLibCaller().running());
         ASSERT_TRUE(tick([&] { return endRequests().size() == 2; })) << endRequests().size();
-        std::set<int> from;  // one from each side (its port + 10 unless another socket holds that one)
+        std::set<int> from;  // one from each side's port + 10
         for (auto& r : endRequests()) {
             EXPECT_EQ(r.strings, (std::vector<std::string>{"end", caller->sessionId, std::to_string(relay_.port())}));
             from.insert(r.fromPort);
         }
-        EXPECT_EQ(from.size(), 2u);
+        EXPECT_EQ(from, (std::set<int>{alicePort_ + 10, bobPort_ + 10}));
     }
 
     // Alice calls bob from their chat, bob (on `bobsScreen`) answers and
@@ -402,7 +405,7 @@ protected:
         EXPECT_FALSE(caller->sessionId.empty());
         EXPECT_EQ(caller->remotePort, relay_.port());
         EXPECT_TRUE(TKAVLibCaller::sharedAVLibCaller().running());
-        int alicePort = TKAVLibCaller::sharedAVLibCaller().voipLocalPort();
+        int alicePort = alicePort_ = TKAVLibCaller::sharedAVLibCaller().voipLocalPort();
 
         // Bob's incoming screen, where he is.
         EXPECT_EQ(bob("await incoming"),
@@ -410,7 +413,7 @@ protected:
                       std::string(bobsScreen == "chat" ? "the open chat" : "the conversation list"));
         std::string answered = bob("answer");
         ASSERT_EQ(answered.rfind("answered ", 0), 0u) << answered;
-        int bobPort = std::stoi(answered.substr(9));
+        int bobPort = bobPort_ = std::stoi(answered.substr(9));
         // Bob's accept message: alice's ring-back stops and her clock starts.
         ASSERT_TRUE(tick([&] { return caller->timeConsumingLabel->text == "00:00"; }))
             << caller->timeConsumingLabel->text;
@@ -446,6 +449,7 @@ protected:
     }
 
     testsupport::PeerProcess bob_;
+    int alicePort_ = 0, bobPort_ = 0;  // the running call's ports
 };
 
 }  // namespace

@@ -136,6 +136,10 @@ void MediaRelayPeer::SendTo(std::uint16_t port, const std::vector<std::uint8_t>&
 
 void MediaRelayPeer::Send(std::uint16_t port, const std::vector<std::uint8_t>& datagram) {
     sockaddr_in to = loopback(port);
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = addresses_.find(port); it != addresses_.end()) to.sin_addr = it->second;
+    }
     sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
@@ -143,17 +147,22 @@ void MediaRelayPeer::Run() {
     std::vector<std::uint8_t> buffer(65536), datagram;
     sockaddr_in from{};
     while (!stop_)
-        if (receiveDatagram(fd_, wake_, buffer, from, datagram)) Forward(ntohs(from.sin_port), datagram);
+        if (receiveDatagram(fd_, wake_, buffer, from, datagram)) Forward(from, datagram);
 }
 
-void MediaRelayPeer::Forward(std::uint16_t from, const std::vector<std::uint8_t>& datagram) {
+void MediaRelayPeer::Forward(const sockaddr_in& source, const std::vector<std::uint8_t>& datagram) {
+    const std::uint16_t from = ntohs(source.sin_port);
     std::vector<std::vector<std::uint8_t>> out;
     std::uint16_t to = 0;
     {
         std::lock_guard lock(mutex_);
         log_[from].push_back(datagram);
+        addresses_[from] = source.sin_addr;
         Direction& d = directions_[from];
         ++d.received;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &source.sin_addr, text, sizeof text);
+        d.address = text;
         if (datagram.size() == 6 && datagram[0] == 0x00) {
             // A multi-party registration: accept it with the same key.
             ++registrations_;

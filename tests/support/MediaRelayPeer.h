@@ -8,6 +8,10 @@
 // caller's registration (appKey, userId, session) and the callee's accept
 // (appKey, caller's id, session), pairing the two ends of a session; it can
 // refuse them with a status, stay silent, or drop every media datagram.
+// Like a relay behind address translation, it answers and forwards to each
+// party at the address its datagrams come from (127.0.0.1 or another
+// address of the machine); its replies can be held while the voice of a
+// paired call is forwarded ahead of them.
 //
 // VoiceServerPeer is the voice server: it answers "call" with a session id,
 // the relay's address and port, and "end" with a status; it can refuse
@@ -46,7 +50,8 @@ public:
     // Drops `loss` of the RTP datagrams (media byte 0x01) and holds back
     // `jitter` of them behind the next datagram of the same direction.
     void SetImpairment(double loss, double jitter, unsigned seed = 1);
-    // Sends a datagram to a local port (a credential request, say).
+    // Sends a datagram to a party's port (a credential request, say), at
+    // the address its datagrams came from (127.0.0.1 before any did).
     void SendTo(std::uint16_t port, const std::vector<std::uint8_t>& datagram);
 
     struct Direction {
@@ -56,6 +61,7 @@ public:
         int rtcpDelivered = 0;
         int dropped = 0;
         int delayed = 0;
+        std::string address;  // where this side's datagrams came from (the last one's)
     };
     Direction direction(std::uint16_t fromPort) const;
     // Every datagram that arrived from `fromPort`, in order.
@@ -68,7 +74,8 @@ public:
     void SetSilent(bool silent);
     void SetDropMedia(bool drop);
     // While held, signalling replies wait; letting go sends them in order
-    // (a test looks at the state before the relay's answer).
+    // (a test looks at the state before the relay's answer). A call paired
+    // by a held accept is forwarded at once, so its voice overtakes the reply.
     void HoldReplies(bool hold);
     // The relay dies: its socket closes and nothing more is answered or
     // forwarded.
@@ -81,7 +88,7 @@ public:
 
 private:
     void Run();
-    void Forward(std::uint16_t from, const std::vector<std::uint8_t>& datagram);
+    void Forward(const sockaddr_in& from, const std::vector<std::uint8_t>& datagram);
     void Send(std::uint16_t port, const std::vector<std::uint8_t>& datagram);
 
     int fd_ = -1;
@@ -89,6 +96,7 @@ private:
     std::uint16_t port_ = 0;
     mutable std::mutex mutex_;
     std::map<std::uint16_t, std::uint16_t> pairs_;
+    std::map<std::uint16_t, in_addr> addresses_;  // each party's address, by its port
     std::map<std::uint16_t, Direction> directions_;
     std::map<std::uint16_t, std::vector<std::vector<std::uint8_t>>> log_;
     std::map<std::uint16_t, std::optional<std::vector<std::uint8_t>>> held_;

@@ -1,5 +1,6 @@
-// A plain UDP socket on 127.0.0.1 (a port of its own, or the one given): the
-// far end of a media test, or a stranger sending to a call's port.
+// A plain UDP socket on 127.0.0.1 (a port of its own, or the one given; or
+// on another address of the machine): the far end of a media test, or a
+// stranger sending to a call's port. It sends to ports of 127.0.0.1.
 //
 // Thread contract: one thread at a time.
 #pragma once
@@ -18,9 +19,10 @@ class UdpPeer {
 public:
     using Bytes = std::vector<std::uint8_t>;
 
-    explicit UdpPeer(std::uint16_t port = 0) {
+    explicit UdpPeer(std::uint16_t port = 0, const char* localAddress = "127.0.0.1") {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a = address(port);
+        inet_pton(AF_INET, localAddress, &a.sin_addr);
         bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
         socklen_t length = sizeof a;
         getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);

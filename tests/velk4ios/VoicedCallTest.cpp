@@ -33,7 +33,7 @@ using testsupport::VoicedSignal;
 
 // What separates speech that came through from what did not. Behind the
 // call's processing and SILK at 32 kbit/s the windows' mean correlation is
-// about 0.84 (0.81 with the relay's loss), while the controls below score
+// about 0.84 (0.80 with the relay's loss), while the controls below score
 // at most about 0.3: an unrelated voice 0.30, a tone in the same phrases
 // 0.13 to 0.15, silence 0. The threshold lies between the two, with room on both sides
 // for a codec or processing change that keeps the speech.

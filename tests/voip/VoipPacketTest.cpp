@@ -51,6 +51,31 @@ TEST(VoipPacket, TheReaderStaysInsideTheBytesReceived) {
     EXPECT_EQ(after.NextString(), std::nullopt);
 }
 
+// The relay forwards the other party's voice (a 3-byte media header and an
+// RTP packet) as soon as it pairs the call, which may be before its status
+// reply: only a reply's shape is taken as one.
+TEST(VoipPacket, AReplyIsTellingFromTheVoiceThatOvertakesIt) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool status, call;
+    };
+    const Case cases[] = {
+        {"a status", {0, 0, 0, 0xC8}, true, true},
+        {"a call reply", {0, 0, 0, 0xC8, 0, 1, 's', 0, 0, 0, 1, '1'}, false, true},
+        {"voice: media header and RTP", {0x01, 0x00, 0x4E, 0x80, 0x7C, 0, 1, 0, 0, 0, 0xA0, 0, 0, 0, 1}, false, false},
+        {"a receiver report", {0x41, 0x00, 0x08, 0x80, 0xC9, 0, 1, 0, 0, 0, 1, 0, 0, 0}, false, false},
+        {"three bytes", {0, 0, 0}, false, false},
+        {"a status and a byte", {0, 0, 0, 0xC8, 0}, false, false},
+        {"a string running past the end", {0, 0, 0, 0xC8, 0, 9, 'a'}, false, false},
+        {"nothing", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(voip::IsStatusReply(c.bytes.data(), c.bytes.size()), c.status) << c.what;
+        EXPECT_EQ(voip::IsCallReply(c.bytes.data(), c.bytes.size()), c.call) << c.what;
+    }
+}
+
 TEST(VoipPacket, APortIsOneTo65535InDigits) {
     const std::pair<const char*, std::optional<std::uint16_t>> cases[] = {
         {"5000", 5000},

@@ -14,6 +14,7 @@
 #include "support/Eventually.h"
 #include "support/MediaRelayPeer.h"
 #include "support/PlatformFixture.h"
+#include "support/UdpPeer.h"
 #include "support/VoipIdle.h"
 #include "support/messaging/NaviPeer.h"
 
@@ -309,4 +310,109 @@ TEST_F(VoipSignalTest, RunningRequestsAreNamedAndCancelAllEndsThemWithoutTheCloc
     EXPECT_TRUE(signal().Running().empty());
     EXPECT_EQ(call->code(), voip::kReceiveFailed);
     EXPECT_EQ(accept->code(), voip::kReceiveFailed);
+}
+
+// The relay pairs the call when the callee's accept arrives and forwards the
+// caller's voice from then on, which may reach the callee's port before the
+// relay's status: the accept skips the voice and reads the 4-byte status.
+// So does the caller's registration, with a stranger's and the voice
+// server's datagrams around it.
+TEST_F(VoipSignalTest, VoiceThatOvertakesTheRelaysStatusIsNoStatus) {
+    auto caller = startCall();
+    ASSERT_TRUE(finished(caller));
+    const auto callerPort = static_cast<std::uint16_t>(signal().localPort());
+    testsupport::UdpPeer callerMedia(callerPort);
+    const testsupport::UdpPeer::Bytes voice = {0x01, 0x00, 0x0C, 0x80, 0x7C, 0, 1, 0, 0, 0, 0xA0, 0, 0, 0, 1};
+
+    relay_.HoldReplies(true);
+    auto accept = std::make_shared<Result>();
+    signal().AcceptCall("key", "session-1", "alice", "127.0.0.1", relay_.port(), 0, server_.port(), accept);
+    ASSERT_TRUE(eventually([&] { return relay_.signalRequests().size() == 2; }));
+    for (int i = 0; i < 3; ++i) callerMedia.sendTo(relay_.port(), voice);
+    ASSERT_TRUE(eventually([&] { return relay_.direction(callerPort).rtpDelivered == 3; }));
+    EXPECT_FALSE(accept->done());
+    relay_.HoldReplies(false);
+    ASSERT_TRUE(finished(accept));
+    EXPECT_EQ(accept->code(), 200);
+
+    // Voice alone is never a status: the accept waits for one until its 30 s.
+    signal().WaitIdle();
+    auto waiting = std::make_shared<Result>();
+    relay_.HoldReplies(true);
+    signal().AcceptCall("key", "session-1", "alice", "127.0.0.1", relay_.port(), 0, server_.port(), waiting);
+    ASSERT_TRUE(eventually([&] { return relay_.signalRequests().size() == 3; }));
+    const auto calleePort = static_cast<std::uint16_t>(signal().localPort());
+    callerMedia.sendTo(relay_.port(), voice);
+    ASSERT_TRUE(eventually([&] { return relay_.direction(callerPort).rtpDelivered == 4; }));
+    relay_.SendTo(calleePort, testsupport::SignalDatagram(200, {"x"}));  // too long for a status
+    advance(29);
+    EXPECT_FALSE(waiting->done());
+    advance(1.5);
+    ASSERT_TRUE(finished(waiting));
+    EXPECT_EQ(waiting->code(), voip::kReceiveFailed);
+    relay_.HoldReplies(false);
+}
+
+// "end" leaves from the call's port + 10, where a relay that ties it to the
+// call places it: the pair is bound together at the set-up and the accept,
+// and the + 10 port stays the call's until its "end", so another socket
+// (here the test's, in other runs another program's) cannot take it
+// meanwhile. A choice of the system whose + 10 is taken gives way to
+// another pair; a given port whose + 10 is taken is refused.
+TEST_F(VoipSignalTest, EndLeavesFromTheCallsPortPlusTenWhileAnotherSocketWantsIt) {
+    auto caller = startCall();
+    ASSERT_TRUE(finished(caller));
+    const int callerPort = signal().localPort();
+    testsupport::UdpPeer stranger(static_cast<std::uint16_t>(callerPort + 10));
+    EXPECT_NE(stranger.port(), callerPort + 10);
+    auto end = std::make_shared<Result>();
+    signal().EndCall("key", "session-1", "bob", end);
+    ASSERT_TRUE(finished(end));
+    EXPECT_EQ(end->code(), 200);
+    signal().WaitIdle();
+
+    auto accept = std::make_shared<Result>();
+    signal().AcceptCall("key", "session-1", "alice", "127.0.0.1", relay_.port(), 0, server_.port(), accept);
+    ASSERT_TRUE(finished(accept));
+    const int calleePort = signal().localPort();
+    EXPECT_FALSE(portIsFree(calleePort + 10));
+    auto calleeEnd = std::make_shared<Result>();
+    signal().EndCall("key", "session-1", "alice", calleeEnd);
+    ASSERT_TRUE(finished(calleeEnd));
+    signal().WaitIdle();
+    EXPECT_TRUE(portIsFree(calleePort + 10));  // given back with the call
+
+    auto ends = server_.requests();
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_EQ(ends[1].fromPort, callerPort + 10);
+    EXPECT_EQ(ends[2].fromPort, calleePort + 10);
+
+    // When the system's choice has its + 10 taken, another pair is bound.
+    auto busyEnd = std::make_unique<testsupport::UdpPeer>();
+    for (int i = 0; i < 20 && !portIsFree(busyEnd->port() - 10); ++i)
+        busyEnd = std::make_unique<testsupport::UdpPeer>();
+    const int collides = busyEnd->port() - 10;
+    signal().OfferPortForTesting(collides);
+    auto moved = startCall();
+    ASSERT_TRUE(finished(moved));
+    EXPECT_TRUE(moved->data());
+    const int movedPort = signal().localPort();
+    EXPECT_NE(movedPort, collides);
+    EXPECT_EQ(relay_.signalRequests().back().fromPort, movedPort);
+    EXPECT_TRUE(portIsFree(collides));  // the refused choice is given back
+    auto movedEnd = std::make_shared<Result>();
+    signal().EndCall("key", "session-2", "bob", movedEnd);
+    ASSERT_TRUE(finished(movedEnd));
+    ASSERT_EQ(server_.requests().size(), 5u);  // call, end, end, call, end
+    EXPECT_EQ(server_.requests()[4].fromPort, movedPort + 10);
+    signal().WaitIdle();
+
+    // A given port whose + 10 is taken is refused as a taken port is, before
+    // anything is sent.
+    auto taken = std::make_unique<testsupport::UdpPeer>();
+    for (int i = 0; i < 20 && !portIsFree(taken->port() - 10); ++i) taken = std::make_unique<testsupport::UdpPeer>();
+    auto refused = startCall(taken->port() - 10);
+    ASSERT_TRUE(finished(refused));
+    EXPECT_EQ(refused->code(), voip::kBindFailed);
+    EXPECT_EQ(server_.requests().size(), 5u);
 }

@@ -79,6 +79,21 @@ bool ParseHeader(const std::uint8_t* data, std::size_t length, Header* h) {
 
 void ReceiveStatistics::Received(std::uint16_t sequence, std::uint32_t timestamp, std::uint32_t arrival,
                                  std::size_t bytes) {
+    ReceivedLate(sequence, bytes);
+    std::int64_t transit = static_cast<std::int64_t>(arrival) - static_cast<std::int64_t>(timestamp);
+    if (haveTransit_) {
+        double d = std::fabs(static_cast<double>(transit - transit_));
+        jitter_ += (d - jitter_) / 16.0;
+        auto j = static_cast<std::uint32_t>(jitter_);
+        if (j > maxJitter_) maxJitter_ = j;
+        jitterSum_ += jitter_;
+        ++jitterCount_;
+    }
+    transit_ = transit;
+    haveTransit_ = true;
+}
+
+void ReceiveStatistics::ReceivedLate(std::uint16_t sequence, std::size_t bytes) {
     if (!started_) {
         started_ = true;
         maxSeq_ = sequence;
@@ -94,17 +109,6 @@ void ReceiveStatistics::Received(std::uint16_t sequence, std::uint32_t timestamp
     }
     ++received_;
     bytes_ += static_cast<std::uint32_t>(bytes);
-    std::int64_t transit = static_cast<std::int64_t>(arrival) - static_cast<std::int64_t>(timestamp);
-    if (haveTransit_) {
-        double d = std::fabs(static_cast<double>(transit - transit_));
-        jitter_ += (d - jitter_) / 16.0;
-        auto j = static_cast<std::uint32_t>(jitter_);
-        if (j > maxJitter_) maxJitter_ = j;
-        jitterSum_ += jitter_;
-        ++jitterCount_;
-    }
-    transit_ = transit;
-    haveTransit_ = true;
 }
 
 std::int32_t ReceiveStatistics::cumulativeLost() const {

@@ -44,6 +44,9 @@ class ReceiveStatistics {
 public:
     // `arrival` in the stream's RTP clock units.
     void Received(std::uint16_t sequence, std::uint32_t timestamp, std::uint32_t arrival, std::size_t bytes);
+    // A packet too late to be played: counted as received (RFC 3550 counts
+    // late packets), but its delay is no measure of the network's jitter.
+    void ReceivedLate(std::uint16_t sequence, std::size_t bytes);
     // The block for a report, moving the "since the last report" marks.
     ReportBlockData MakeReport();
     // The figures now, with the fraction lost of the last report.

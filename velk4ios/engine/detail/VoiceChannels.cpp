@@ -57,7 +57,7 @@ bool loadFile16k(const char* file, std::vector<std::int16_t>* out) {
 }
 
 Channel::Channel() {
-    jitter = jitter_buffer_init(2 * kSamplesPer10ms);
+    jitter = jitter_buffer_init(kJitterStep);
     // Keep a frame of slack so the buffer does not cut the delay the
     // prebuffering gave it.
     spx_int32_t margin = 2 * kSamplesPer10ms;

@@ -144,9 +144,9 @@ void VoiceEngineImpl::Receive10ms(Channel& c, std::int16_t* out) {
             }
             c.buffering = true;
         }
-        int span = c.lastPayloadType >= 0
-                       ? audiocodecs::FrameSamples(*audiocodecs::FindByPayloadType(c.lastPayloadType))
-                       : 320;
+        // Every packet the buffer holds spans the stream's frame (OnRtp):
+        // asking for that much, playout never gets less than it asked for.
+        int span = c.streamSpan > 0 ? c.streamSpan : kJitterStep;
         char buffer[kMaxPayloadBytes];
         JitterBufferPacket packet{};
         packet.data = buffer;

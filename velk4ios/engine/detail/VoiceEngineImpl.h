@@ -45,6 +45,20 @@ inline constexpr int kPrebufferPackets = 2;
 // Packets the jitter buffer is given at most (the library holds 200): three
 // seconds of 20 ms frames, far more than playout ever waits for.
 inline constexpr spx_int32_t kJitterPacketLimit = 150;
+// The jitter buffer's step (16 kHz samples): it grows and shrinks its delay
+// and conceals a loss by multiples of it. A stream whose frames do not
+// divide it is not played.
+inline constexpr spx_int32_t kJitterStep = 2 * kSamplesPer10ms;
+// Consecutive packets of another stream (another SSRC, or frames of another
+// length) after which playout follows that stream; fewer are dropped.
+inline constexpr int kNewStreamPackets = 5;
+// A packet of the stream more than this far (16 kHz samples) behind playout
+// is dropped before the jitter buffer sees it: the buffer would otherwise
+// learn a delay of that size and play silence for as long.
+inline constexpr std::int32_t kLateWindow = kEngineRate;
+// Only late packets for this long (of the engine's clock): the sender's
+// timestamps have moved back, and playout follows them afresh.
+inline constexpr std::int64_t kLateRunMs = 1000;
 // The largest payload playout takes out of the jitter buffer; a larger one
 // would make the buffer library complain on standard error at every get.
 inline constexpr std::size_t kMaxPayloadBytes = 1500;
@@ -104,6 +118,24 @@ struct Channel {
 
     rtp::ReceiveStatistics receiveStats;
     std::uint32_t remoteSsrc = 0;
+    // The stream playout follows (SSRC above): its frame length in 16 kHz
+    // samples, and its newest packet's timestamp as sent and as the jitter
+    // buffer counts it (on the stream's frame grid). Every packet the buffer
+    // holds has that length and lies on that grid, so playout never takes
+    // a packet that covers less than it asked for.
+    int streamSpan = 0;
+    std::uint32_t streamTimestamp = 0;
+    std::uint32_t streamPosition = 0;
+    // Packets that did not fit the stream, one after another.
+    struct NewStream {
+        std::uint32_t ssrc = 0;
+        int span = 0;
+        std::uint16_t sequence = 0;
+        int packets = 0;
+    } newStream;
+    int latePackets = 0;  // far behind playout, one after another
+    std::int64_t lateSinceMs = 0;
+    std::uint64_t foreignDrops = 0, lateDrops = 0;
     int clockRate = kEngineRate;  // of the received stream
     JitterBuffer* jitter = nullptr;
     std::map<int, std::unique_ptr<AudioDecoder>> decoders;
@@ -283,6 +315,11 @@ private:
     void Receive10ms(Channel& c, std::int16_t* out) REQUIRES(mutex_);
     // transport glue
     int OnRtp(Channel& c, const std::uint8_t* data, std::size_t length) REQUIRES(mutex_);
+    // Whether a packet that does not fit the channel's stream completes the
+    // run of packets after which playout follows its stream.
+    static bool Persists(Channel& c, const rtp::Header& h, int span);
+    // Playout follows the packet's stream from this packet on.
+    void TakeStream(Channel& c, const rtp::Header& h, const CodecInst& codec, int span) REQUIRES(mutex_);
     // statistics
     int OnRtcp(Channel& c, const std::uint8_t* data, std::size_t length) REQUIRES(mutex_);
     std::uint64_t NtpNow() const REQUIRES(mutex_);

@@ -3,6 +3,15 @@
 // the receiver statistics and puts it into the channel's jitter buffer; the
 // RTCP packets go to the statistics (OnRtcp).
 //
+// The jitter buffer (speexdsp) is given only packets of the one stream
+// playout follows, each spanning that stream's frame and placed on its
+// frame grid, and none far behind playout: packets of another SSRC until
+// it has kept coming (kNewStreamPackets), and late ones, are dropped here.
+// So the buffer never hands playout less than it asked for, the one case in
+// which the library warns on standard error, and a stranger or a burst of
+// stale packets can neither restart the buffer nor teach it a delay of
+// seconds.
+//
 // Threads: registering on the media session's callers; the received packets
 // on the transport's socket thread. Guards: the channel's transport, receive
 // statistics and jitter buffer with the engine's `mutex_`. Sends go out from
@@ -42,6 +51,53 @@ int VoiceEngineImpl::ReceivedRTCPPacket(int channel, const void* data, std::size
     return c ? OnRtcp(*c, static_cast<const std::uint8_t*>(data), length) : -1;
 }
 
+namespace {
+
+// Notes a dropped packet in the trace: the first ten of a kind, then every
+// thousandth, so a flood leaves a few lines.
+void TraceDropped(const Channel& c, std::uint64_t count, const char* why) {
+    if (count <= 10 || count % 1000 == 0) {
+        Trace::Add(kTraceInfo, kTraceVoice, kTraceId, "channel(%d) %s, %llu packets dropped", c.id, why,
+                   static_cast<unsigned long long>(count));
+    }
+}
+
+}  // namespace
+
+bool VoiceEngineImpl::Persists(Channel& c, const rtp::Header& h, int span) {
+    Channel::NewStream& n = c.newStream;
+    // Its packets must follow each other: a sender's stream, not junk.
+    auto step = static_cast<std::uint16_t>(h.sequence - n.sequence);
+    if (n.packets > 0 && n.ssrc == h.ssrc && n.span == span && step >= 1 && step <= 100) {
+        ++n.packets;
+    } else {
+        n = {h.ssrc, span, h.sequence, 1};
+    }
+    n.sequence = h.sequence;
+    return n.packets >= kNewStreamPackets;
+}
+
+void VoiceEngineImpl::TakeStream(Channel& c, const rtp::Header& h, const CodecInst& codec, int span) {
+    if (!c.receivedAny || h.ssrc != c.remoteSsrc) {
+        // A new sender: its statistics start afresh.
+        c.receiveStats = rtp::ReceiveStatistics();
+        if (c.receivedAny) {
+            Trace::Add(kTraceInfo, kTraceVoice, kTraceId, "channel(%d) plays the stream of ssrc 0x%08x", c.id, h.ssrc);
+        }
+    }
+    jitter_buffer_reset(c.jitter);
+    c.buffering = false;
+    c.packetsBuffered = 0;
+    c.receivedAny = true;
+    c.remoteSsrc = h.ssrc;
+    c.streamSpan = span;
+    c.streamTimestamp = h.timestamp;
+    c.streamPosition = static_cast<std::uint32_t>(static_cast<std::uint64_t>(h.timestamp) * kEngineRate /
+                                                  static_cast<std::uint64_t>(codec.plfreq));
+    c.newStream = {};
+    c.latePackets = 0;
+}
+
 int VoiceEngineImpl::OnRtp(Channel& c, const std::uint8_t* data, std::size_t length) {
     rtp::Header h;
     if (!rtp::ParseHeader(data, length, &h)) {
@@ -53,7 +109,8 @@ int VoiceEngineImpl::OnRtp(Channel& c, const std::uint8_t* data, std::size_t len
         return 0;
     }
     const CodecInst* codec = audiocodecs::FindByPayloadType(h.payloadType);
-    if (!codec) {
+    const int span = codec ? audiocodecs::FrameSamples(*codec) : 0;
+    if (span <= 0 || kJitterStep % span != 0) {
         ++c.discarded;
         return 0;
     }
@@ -65,15 +122,56 @@ int VoiceEngineImpl::OnRtp(Channel& c, const std::uint8_t* data, std::size_t len
         }
         c.decoders[h.payloadType] = std::move(decoder);
     }
-    if (c.receivedAny && h.ssrc != c.remoteSsrc) {
-        // A new sender: start its statistics and buffer afresh.
-        c.receiveStats = rtp::ReceiveStatistics();
-        jitter_buffer_reset(c.jitter);
-        c.buffering = false;
-        c.packetsBuffered = 0;
+    // Another sender's packets (a stranger's among the stream, or junk) are
+    // dropped until one of them keeps coming: a far end that starts its
+    // channel afresh has a new SSRC, and playout then follows it.
+    if (!c.receivedAny) {
+        TakeStream(c, h, *codec, span);
+    } else if (h.ssrc != c.remoteSsrc || span != c.streamSpan) {
+        if (!Persists(c, h, span)) {
+            ++c.discarded;
+            TraceDropped(c, ++c.foreignDrops, "packet of another stream");
+            return 0;
+        }
+        TakeStream(c, h, *codec, span);
+    } else {
+        c.newStream = {};
     }
-    c.receivedAny = true;
-    c.remoteSsrc = h.ssrc;
+    // The buffer counts in 16 kHz samples whatever the codec's clock: the
+    // packet's place is carried on from the stream's newest packet, so a
+    // change of clock or a wrap of the timestamp makes no jump, and put on
+    // the stream's frame grid.
+    auto sent = static_cast<std::int32_t>(h.timestamp - c.streamTimestamp);
+    std::int64_t at = static_cast<std::int64_t>(c.streamPosition) +
+                      static_cast<std::int64_t>(sent) * kEngineRate / static_cast<std::int64_t>(codec->plfreq);
+    auto off = static_cast<std::int32_t>(static_cast<std::uint32_t>(at) - c.streamPosition) % span;
+    if (off < 0) off += span;
+    at += 2 * off < span ? -off : span - off;
+    auto position = static_cast<std::uint32_t>(at);
+    // Far behind playout: the jitter buffer would learn a delay that long.
+    // A stream that sends only such packets for a while has moved its
+    // timestamps back, and playout starts afresh with it.
+    if (c.buffering) {
+        auto behind = static_cast<std::int32_t>(jitter_buffer_get_pointer_timestamp(c.jitter) -
+                                                (position + static_cast<std::uint32_t>(span)));
+        if (behind > kLateWindow) {
+            if (c.latePackets++ == 0) c.lateSinceMs = elapsedMs_;
+            if (c.latePackets < kNewStreamPackets || elapsedMs_ - c.lateSinceMs < kLateRunMs) {
+                c.receiveStats.ReceivedLate(h.sequence, h.payloadLength);
+                ++c.discarded;
+                TraceDropped(c, ++c.lateDrops, "packet far behind playout");
+                return 0;
+            }
+            TakeStream(c, h, *codec, span);
+            position = c.streamPosition;
+        } else {
+            c.latePackets = 0;
+        }
+    }
+    if (sent > 0) {
+        c.streamTimestamp = h.timestamp;
+        c.streamPosition = position;
+    }
     c.lastPayloadType = h.payloadType;
     c.clockRate = codec->plfreq;
     auto arrival = static_cast<std::uint32_t>(elapsedMs_ * codec->plfreq / 1000);
@@ -82,10 +180,8 @@ int VoiceEngineImpl::OnRtp(Channel& c, const std::uint8_t* data, std::size_t len
     std::vector<char> copy(data + h.headerLength, data + h.headerLength + h.payloadLength);
     packet.data = copy.data();
     packet.len = static_cast<spx_uint32_t>(copy.size());
-    // The buffer counts in 16 kHz samples whatever the codec's clock.
-    packet.timestamp = static_cast<spx_uint32_t>(static_cast<std::uint64_t>(h.timestamp) * kEngineRate /
-                                                 static_cast<std::uint64_t>(codec->plfreq));
-    packet.span = static_cast<spx_uint32_t>(audiocodecs::FrameSamples(*codec));
+    packet.timestamp = position;
+    packet.span = static_cast<spx_uint32_t>(span);
     packet.sequence = h.sequence;
     packet.user_data = h.payloadType;
     // The buffer library complains on standard error for every packet
@@ -95,10 +191,7 @@ int VoiceEngineImpl::OnRtp(Channel& c, const std::uint8_t* data, std::size_t len
     jitter_buffer_ctl(c.jitter, JITTER_BUFFER_GET_AVALIABLE_COUNT, &held);
     if (held >= kJitterPacketLimit) {
         ++c.discarded;
-        if (++c.jitterFullDrops <= 10 || c.jitterFullDrops % 1000 == 0) {
-            Trace::Add(kTraceInfo, kTraceVoice, kTraceId, "channel(%d) jitter buffer full, %llu packets dropped", c.id,
-                       static_cast<unsigned long long>(c.jitterFullDrops));
-        }
+        TraceDropped(c, ++c.jitterFullDrops, "jitter buffer full");
         return 0;
     }
     jitter_buffer_put(c.jitter, &packet);
