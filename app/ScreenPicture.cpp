@@ -684,8 +684,14 @@ public:
         if (h.dimBackground) fill(b, Color::black(), 0), setColor(Color::black(), 0.3);
         std::string text = h.labelText;
         Font f = h.labelFont;
-        double w = std::max(textWidth(text, f) + 2 * h.margin, h.mode == HUDMode::Text ? 0.0 : 100.0);
-        double hh = (h.mode == HUDMode::Text ? 0 : 44) + (text.empty() ? 0 : f.lineHeight()) + 2 * h.margin;
+        // A long text wraps in the box, which keeps a margin to the screen's edges.
+        const auto textLines =
+            text.empty() ? std::vector<std::string>{} : layoutLines(text, f, std::max(0.0, b.width() - 4 * h.margin));
+        double textW = 0;
+        for (const auto& l : textLines) textW = std::max(textW, textWidth(l, f));
+        const double textH = static_cast<double>(textLines.size()) * f.lineHeight();
+        double w = std::max(textW + 2 * h.margin, h.mode == HUDMode::Text ? 0.0 : 100.0);
+        double hh = (h.mode == HUDMode::Text ? 0 : 44) + textH + 2 * h.margin;
         Rect box((b.width() - w) / 2 + h.xOffset, (b.height() - hh) / 2 + h.yOffset, w, hh);
         fill(box, Color::black(), 10);
         cairo_new_path(cr_);
@@ -701,8 +707,8 @@ public:
                 cairo_stroke(cr_);
             }
         }
-        if (!text.empty())
-            line(text, f, box.x() + h.margin, box.maxY() - h.margin - f.lineHeight(), Color::whiteColor());
+        lines(textLines, f, Rect(box.x() + h.margin, box.maxY() - h.margin - textH, box.width() - 2 * h.margin, textH),
+              TextAlignment::Center, Color::whiteColor());
     }
 
     // Moves the origin to the view's frame, scaled about its centre by its transform.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +61,25 @@ inline std::string benchFolder(const std::string& prefix) {
 inline std::string benchFolderBase() {
     const char* chosen = getenv("ZORVO_BENCH_DIR");
     return chosen && *chosen ? std::string(chosen) : memoryBase();
+}
+
+// The process's resident size now, and its peak (since the start or the
+// last resetPeakResident()), in MB.
+inline double residentMB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+inline double peakResidentMB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+inline void resetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // `b` with its iteration count fixed by $ZORVO_BENCH_ITERATIONS when that is

@@ -150,7 +150,7 @@ ZorvoDBClient::List<M> readRows(SqliteConnection* db, const CacheTable<M>& table
                                 std::initializer_list<std::string_view> args) {
     if (!db) return std::nullopt;
     std::vector<std::shared_ptr<M>> rows;
-    SqliteStatement st(db->handle(), selectSql(table, where));
+    SqliteStatement st(*db, selectSql(table, where));
     if (!st.ok()) {
         logFailure("statement failed", db->errorMessage());
         return rows;
@@ -170,7 +170,7 @@ template <class M>
 bool writeRows(SqliteConnection* db, const CacheTable<M>& table, const std::vector<std::shared_ptr<M>>& items) {
     if (!db) return false;
     const FieldTable<M> columns = M::fields();
-    SqliteStatement st(db->handle(), insertSql(table));
+    SqliteStatement st(*db, insertSql(table));
     if (!st.ok()) {
         logFailure("statement failed", db->errorMessage());
         return false;
@@ -195,7 +195,7 @@ template <class M>
 bool deleteRows(SqliteConnection* db, const CacheTable<M>& table, std::string_view where,
                 std::initializer_list<std::optional<std::string_view>> args) {
     if (!db) return false;
-    SqliteStatement st(db->handle(), "delete from " + table.name + " where " + std::string(where));
+    SqliteStatement st(*db, "delete from " + table.name + " where " + std::string(where));
     int index = 1;
     for (const auto& arg : args) {
         if (arg)
@@ -215,12 +215,11 @@ bool deleteRows(SqliteConnection* db, const CacheTable<M>& table, std::string_vi
 // One operation: the lock, the prepared file and an open connection, held
 // until the operation ends. db() is null when the file could not be opened.
 namespace {
-// A file SQLite reads as damaged (not a database, or a malformed one) is
-// moved aside, kept under "<file>.damaged" (or "<file>.damaged-<n>" when that
-// is taken) for whoever wants to look at it, so a fresh store can start in
-// its place. True when it was moved.
+// A damaged file (not a database, or damaged pages) is moved aside, kept
+// under "<file>.damaged" (or "<file>.damaged-<n>" when that is taken) for
+// whoever wants to look at it, so a fresh store can start in its place.
+// True when it was moved.
 bool setAsideDamaged(const std::string& path, const std::string& error) {
-    if (error.find("not a database") == std::string::npos && error.find("malformed") == std::string::npos) return false;
     std::string aside = path + ".damaged";
     for (int n = 2; platform::fs_util::exists(aside); ++n) aside = path + ".damaged-" + std::to_string(n);
     std::error_code ec;
@@ -234,13 +233,14 @@ bool setAsideDamaged(const std::string& path, const std::string& error) {
 
 class ZorvoDBClient::Session {
 public:
-    explicit Session(ZorvoDBClient& client) : guard_(client.lock_) {
+    explicit Session(ZorvoDBClient& client) : client_(client), guard_(client.lock_) {
         const std::string path = databasePath();
         if (path != client.preparedPath_ || !platform::fs_util::exists(path)) client.prepare(path);
         std::string error;
-        db_ = SqliteConnection::open(path, &error);
+        bool damaged = false;
+        db_ = SqliteConnection::open(path, &error, &damaged);
         // Damaged since it was prepared: a fresh store takes its place.
-        if (!db_ && setAsideDamaged(path, error)) {
+        if (!db_ && damaged && setAsideDamaged(path, error)) {
             client.prepare(path);
             db_ = SqliteConnection::open(path, &error);
         }
@@ -248,10 +248,35 @@ public:
     }
     SqliteConnection* db() const { return db_.get(); }
 
+    // When a statement found the file damaged: the file is set aside and a
+    // fresh store opened in its place. True when the operation should run
+    // again, on the fresh store.
+    bool startFreshIfDamaged() {
+        if (!db_ || !db_->damaged()) return false;
+        const std::string error = db_->errorMessage();
+        db_.reset();
+        const std::string path = databasePath();
+        if (!setAsideDamaged(path, error)) return false;
+        client_.prepare(path);
+        std::string openError;
+        db_ = SqliteConnection::open(path, &openError);
+        if (!db_) logFailure("database open failed", path + ": " + openError);
+        return db_ != nullptr;
+    }
+
 private:
+    ZorvoDBClient& client_;
     std::lock_guard<std::recursive_mutex> guard_;
     std::unique_ptr<SqliteConnection> db_;
 };
+
+template <class Work>
+auto ZorvoDBClient::inSession(Work work) {
+    Session s(*this);
+    auto result = work(s.db());
+    if (s.startFreshIfDamaged()) result = work(s.db());
+    return result;
+}
 
 ZorvoDBClient& ZorvoDBClient::sharedClient() {
     static ZorvoDBClient client;
@@ -291,8 +316,11 @@ void ZorvoDBClient::prepare(const std::string& path) {
     }
     restrictToOwner(path);
     std::string error;
-    auto db = SqliteConnection::open(path, &error);
-    if (!db && setAsideDamaged(path, error)) {
+    bool damaged = false;
+    // The first opening also reads every page: damaged table pages are found
+    // here, not only a damaged header.
+    auto db = SqliteConnection::open(path, &error, &damaged, true);
+    if (!db && damaged && setAsideDamaged(path, error)) {
         restrictToOwner(path);  // a fresh, empty store in its place
         db = SqliteConnection::open(path, &error);
     }
@@ -307,55 +335,49 @@ void ZorvoDBClient::prepare(const std::string& path) {
 }
 
 auto ZorvoDBClient::getClassNoticeListWithClassCode(const std::string& classCode) -> List<ClassNotice> {
-    Session s(*this);
-    return readRows(s.db(), kClassNotices, "classCode = ?", {classCode});
+    return inSession([&](SqliteConnection* db) { return readRows(db, kClassNotices, "classCode = ?", {classCode}); });
 }
 
 bool ZorvoDBClient::setClassNoticeToDB(const std::vector<std::shared_ptr<ClassNotice>>& notices) {
-    Session s(*this);
-    return writeRows(s.db(), kClassNotices, notices);
+    return inSession([&](SqliteConnection* db) { return writeRows(db, kClassNotices, notices); });
 }
 
 bool ZorvoDBClient::deleteClassNoticeWithClassCode(const std::string& classCode) {
-    Session s(*this);
-    return deleteRows(s.db(), kClassNotices, "classCode = ?", {classCode});
+    return inSession([&](SqliteConnection* db) { return deleteRows(db, kClassNotices, "classCode = ?", {classCode}); });
 }
 
 auto ZorvoDBClient::getSchoolPostListWithSchoolCode(const std::string& schoolCode, const std::string& postType)
     -> List<SchoolPost> {
-    Session s(*this);
-    return readRows(s.db(), kSchoolPosts, "schCode = ? and postType = ?", {schoolCode, postType});
+    return inSession([&](SqliteConnection* db) {
+        return readRows(db, kSchoolPosts, "schCode = ? and postType = ?", {schoolCode, postType});
+    });
 }
 
 bool ZorvoDBClient::setSchoolPostToDB(const std::vector<std::shared_ptr<SchoolPost>>& posts) {
-    Session s(*this);
-    return writeRows(s.db(), kSchoolPosts, posts);
+    return inSession([&](SqliteConnection* db) { return writeRows(db, kSchoolPosts, posts); });
 }
 
 bool ZorvoDBClient::deleteSchoolPostWithSchoolCode(const std::string& schoolCode) {
-    Session s(*this);
-    return deleteRows(s.db(), kSchoolPosts, "schCode = ?", {schoolCode});
+    return inSession([&](SqliteConnection* db) { return deleteRows(db, kSchoolPosts, "schCode = ?", {schoolCode}); });
 }
 
 auto ZorvoDBClient::getSchoolMienListWithSchoolCode(const std::string& schoolCode) -> List<SchoolMien> {
-    Session s(*this);
-    return readRows(s.db(), kSchoolMiens, "schCode = ?", {schoolCode});
+    return inSession([&](SqliteConnection* db) { return readRows(db, kSchoolMiens, "schCode = ?", {schoolCode}); });
 }
 
 bool ZorvoDBClient::setSchoolMienToDB(const std::vector<std::shared_ptr<SchoolMien>>& miens) {
-    Session s(*this);
-    return writeRows(s.db(), kSchoolMiens, miens);
+    return inSession([&](SqliteConnection* db) { return writeRows(db, kSchoolMiens, miens); });
 }
 
 bool ZorvoDBClient::deleteSchoolMienWithSchoolCode(const std::string& schoolCode) {
-    Session s(*this);
-    return deleteRows(s.db(), kSchoolMiens, "schCode = ?", {schoolCode});
+    return inSession([&](SqliteConnection* db) { return deleteRows(db, kSchoolMiens, "schCode = ?", {schoolCode}); });
 }
 
 auto ZorvoDBClient::getNoticeListWithClassCode(const std::string& classCode, const std::string& schoolCode)
     -> List<HomeNotice> {
-    Session s(*this);
-    auto notices = readRows(s.db(), kHomeNotices, "schCode = ? and classCode = ?", {schoolCode, classCode});
+    auto notices = inSession([&](SqliteConnection* db) {
+        return readRows(db, kHomeNotices, "schCode = ? and classCode = ?", {schoolCode, classCode});
+    });
     // A notice carries the sizes of its card, measured when it is made.
     if (notices) {
         for (const auto& notice : *notices) notice->computeSize();
@@ -364,28 +386,25 @@ auto ZorvoDBClient::getNoticeListWithClassCode(const std::string& classCode, con
 }
 
 bool ZorvoDBClient::setNoticeToDB(const std::vector<std::shared_ptr<HomeNotice>>& notices) {
-    Session s(*this);
-    return writeRows(s.db(), kHomeNotices, notices);
+    return inSession([&](SqliteConnection* db) { return writeRows(db, kHomeNotices, notices); });
 }
 
 bool ZorvoDBClient::deleteNoticeWithClassCode(const std::string& classCode, const std::string& schoolCode) {
-    Session s(*this);
-    return deleteRows(s.db(), kHomeNotices, "schCode = ? and classCode = ?", {schoolCode, classCode});
+    return inSession([&](SqliteConnection* db) {
+        return deleteRows(db, kHomeNotices, "schCode = ? and classCode = ?", {schoolCode, classCode});
+    });
 }
 
 auto ZorvoDBClient::getContacts() -> List<ContactManInfo> {
-    Session s(*this);
-    return readRows(s.db(), kContacts, "", {});
+    return inSession([&](SqliteConnection* db) { return readRows(db, kContacts, "", {}); });
 }
 
 bool ZorvoDBClient::setContactToDB(const std::shared_ptr<ContactManInfo>& contact) {
-    Session s(*this);
-    return writeRows(s.db(), kContacts, {contact});
+    return inSession([&](SqliteConnection* db) { return writeRows(db, kContacts, {contact}); });
 }
 
 bool ZorvoDBClient::deleteContactFromDB(const std::optional<std::string>& objId) {
-    Session s(*this);
     std::optional<std::string_view> arg;
     if (objId) arg = *objId;
-    return deleteRows(s.db(), kContacts, "objId = ?", {arg});
+    return inSession([&](SqliteConnection* db) { return deleteRows(db, kContacts, "objId = ?", {arg}); });
 }

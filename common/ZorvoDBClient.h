@@ -19,10 +19,13 @@
 //
 // First use in an application home: when the file is missing, the bundled
 // resource "TS_data.sqlite" is copied in when there is one; then any of the
-// five tables that the file lacks is created. A file SQLite finds damaged
-// (not a database, or malformed), then or later, is set aside as
+// five tables that the file lacks is created. A damaged file is set aside as
 // "TS_data.sqlite.damaged" (kept, not deleted) and a fresh, empty file takes
-// its place. When the file cannot be opened otherwise, "database open
+// its place: one that is no database, one whose pages PRAGMA quick_check
+// finds damaged at its first opening in the process, and one where any
+// later statement meets SQLITE_CORRUPT or SQLITE_NOTADB (that operation
+// then runs again on the fresh file: a read gives an empty list, a write is
+// stored). When the file cannot be opened otherwise, "database open
 // failed" is logged, reads give nothing (not an empty list) and writes store
 // nothing and return false.
 //
@@ -94,9 +97,15 @@ public:
 private:
     class Session;
 
-    // Copies the bundled file when none is there and creates missing
+    // Copies the bundled file when none is there, sets a damaged one aside
+    // (its pages read through PRAGMA quick_check) and creates missing
     // tables; remembers the path it prepared. Call with lock_ held.
     void prepare(const std::string& path);
+    // Runs `work` (given the open connection, or null) in one session; when
+    // a statement found the file damaged, sets it aside and runs `work`
+    // again on a fresh store.
+    template <class Work>
+    auto inSession(Work work);
 
     std::recursive_mutex lock_;
     std::string preparedPath_;

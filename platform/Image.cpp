@@ -2,8 +2,14 @@
 
 #include <turbojpeg.h>
 
+#include <cstdio>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <limits>
 #include <mutex>
 
 #include "platform/AppHome.h"
@@ -106,61 +112,208 @@ std::vector<std::uint8_t> boxReduce(const std::vector<std::uint8_t>& rgb, int w,
 
 }  // namespace
 
-std::shared_ptr<Image> Image::decodeJpeg(std::string_view bytes, Size fit) {
-    auto size = jpegPixelSize(bytes);
-    if (!size) return nullptr;
-    auto [w, hgt] = *size;
-    if (static_cast<long long>(w) * hgt > kMaxJpegPixels) return nullptr;
+namespace {
+
+// What a decode came to.
+enum class JpegOutcome { Decoded, NotJpeg, TooManyPixels, TooMuchCoefficientMemory, TooManyScans };
+
+std::mutex g_observerMutex;
+std::shared_ptr<const Image::ScanObserver> g_scanObserver;
+
+// One decode through libjpeg's own interface, which lets us watch the scans
+// and read the header before anything large is allocated. Everything the
+// decode changes lives here, outside the function that calls setjmp, so a
+// jump back from libjpeg leaves every value defined and skips no destructor.
+struct JpegDecode {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    jpeg_progress_mgr progress{};
+    std::jmp_buf jump{};
+    JpegOutcome outcome = JpegOutcome::NotJpeg;
+    int lastScan = 0;
+    std::shared_ptr<const Image::ScanObserver> observer;
+    std::vector<std::uint8_t> rgb;
+    std::vector<JSAMPROW> rows;
+    int width = 0, height = 0;
+};
+
+JpegDecode& decodeOf(j_common_ptr common) {
+    return *static_cast<JpegDecode*>(common->client_data);
+}
+
+[[noreturn]] void giveUp(j_common_ptr common, JpegOutcome outcome) {
+    JpegDecode& d = decodeOf(common);
+    d.outcome = outcome;
+    std::longjmp(d.jump, 1);
+}
+
+// A broken stream ends the decode.
+[[noreturn]] void onJpegError(j_common_ptr common) {
+    giveUp(common, JpegOutcome::NotJpeg);
+}
+
+// A warning (data cut short or corrupt, an impossible progression) ends it
+// too, at once: such a picture has always been refused, and finishing its
+// scans first only cost time. Traces are dropped.
+void onJpegMessage(j_common_ptr common, int level) {
+    if (level < 0) giveUp(common, JpegOutcome::NotJpeg);
+}
+
+void silentJpegOutput(j_common_ptr) {}
+
+// Called before each step of the input: a new scan is counted, and one past
+// the limit ends the decode before its data is read.
+void watchJpegScans(j_common_ptr common) {
+    JpegDecode& d = decodeOf(common);
+    const int scan = d.info.input_scan_number;
+    if (scan == d.lastScan) return;
+    d.lastScan = scan;
+    if (d.observer) (*d.observer)(scan);
+    if (scan > Image::kMaxJpegScans) giveUp(common, JpegOutcome::TooManyScans);
+}
+
+// The bytes libjpeg keeps for the whole picture's coefficients when it is
+// read in several scans (progressive, or one scan per component): 64
+// coefficients of two bytes per block, blocks rounded up to whole
+// sampling units as its coefficient buffer is. Zero for one scan, which is
+// decoded a few rows at a time.
+long long coefficientBytes(const jpeg_decompress_struct& info) {
+    if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info))) return 0;
+    long long bytes = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& c = info.comp_info[i];
+        const long long across =
+            (static_cast<long long>(c.width_in_blocks) + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
+        const long long down =
+            (static_cast<long long>(c.height_in_blocks) + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
+        bytes += across * down * static_cast<long long>(sizeof(JBLOCK));
+    }
+    return bytes;
+}
+
+// The scale of libjpeg's reductions (M/8 for M = 1…8) that gives the
+// smallest size still at least `tw` x `th`.
+int reductionEighths(int w, int h, int tw, int th) {
+    for (int m = 1; m < 8; ++m) {
+        const long long sw = (static_cast<long long>(w) * m + 7) / 8, sh = (static_cast<long long>(h) * m + 7) / 8;
+        if (sw >= tw && sh >= th) return m;
+    }
+    return 8;
+}
+
+// Reads the header, checks the bounds and decodes at 1/8…8/8 of the size
+// covering `tw` x `th` into d.rgb (d.width x d.height). Only trivially
+// destructible locals here: a jump from libjpeg returns to the setjmp.
+JpegOutcome runJpegDecode(JpegDecode& d, std::string_view bytes, int tw, int th) {
+    if (setjmp(d.jump)) return d.outcome;
+    jpeg_create_decompress(&d.info);
+    d.progress.progress_monitor = watchJpegScans;
+    d.info.progress = &d.progress;
+    jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return JpegOutcome::NotJpeg;
+    const int w = static_cast<int>(d.info.image_width), h = static_cast<int>(d.info.image_height);
+    if (w <= 0 || h <= 0) return JpegOutcome::NotJpeg;
+    if (static_cast<long long>(w) * h > Image::kMaxJpegPixels) return JpegOutcome::TooManyPixels;
+    if (coefficientBytes(d.info) > Image::kMaxJpegCoefficientBytes) return JpegOutcome::TooMuchCoefficientMemory;
+    d.info.out_color_space = JCS_RGB;
+    d.info.scale_num = static_cast<unsigned>(reductionEighths(w, h, std::min(tw, w), std::min(th, h)));
+    d.info.scale_denom = 8;
+    // A picture in several scans reads them all here.
+    jpeg_start_decompress(&d.info);
+    d.width = static_cast<int>(d.info.output_width);
+    d.height = static_cast<int>(d.info.output_height);
+    if (d.info.output_components != 3) return JpegOutcome::NotJpeg;
+    const std::size_t stride = static_cast<std::size_t>(d.width) * 3;
+    d.rgb.resize(stride * static_cast<std::size_t>(d.height));
+    d.rows.resize(static_cast<std::size_t>(std::max(1, d.info.rec_outbuf_height)));
+    while (d.info.output_scanline < d.info.output_height) {
+        const JDIMENSION first = d.info.output_scanline;
+        std::size_t n = 0;
+        for (; n < d.rows.size() && first + n < d.info.output_height; ++n)
+            d.rows[n] = d.rgb.data() + (first + n) * stride;
+        jpeg_read_scanlines(&d.info, d.rows.data(), static_cast<JDIMENSION>(n));
+    }
+    jpeg_finish_decompress(&d.info);
+    return JpegOutcome::Decoded;
+}
+
+// Decodes `bytes` reduced to cover `fit` (in pixels; none: whole) into
+// `image`, or says why not.
+JpegOutcome decodeJpegBytes(std::string_view bytes, Size fit, std::shared_ptr<Image>& image) {
+    if (bytes.size() < 4) return JpegOutcome::NotJpeg;
+    JpegDecode d;
+    d.info.err = jpeg_std_error(&d.errors);
+    d.errors.error_exit = onJpegError;
+    d.errors.emit_message = onJpegMessage;
+    d.errors.output_message = silentJpegOutput;
+    {
+        std::lock_guard<std::mutex> g(g_observerMutex);
+        d.observer = g_scanObserver;
+    }
+    // Kept by jpeg_create_decompress, which runs after the setjmp.
+    d.info.client_data = &d;
     // The target: the whole picture, or the least that covers `fit`.
-    int tw = w, th = hgt;
-    if (fit.width >= 1 && fit.height >= 1) {
-        double factor = std::max(fit.width / w, fit.height / hgt);
+    int tw = std::numeric_limits<int>::max(), th = std::numeric_limits<int>::max();
+    if (auto size = Image::jpegPixelSize(bytes); size && fit.width >= 1 && fit.height >= 1) {
+        auto [w, h] = *size;
+        const double factor = std::max(fit.width / w, fit.height / h);
         if (factor < 1) {
             tw = std::clamp(static_cast<int>(std::ceil(w * factor)), 1, w);
-            th = std::clamp(static_cast<int>(std::ceil(hgt * factor)), 1, hgt);
+            th = std::clamp(static_cast<int>(std::ceil(h * factor)), 1, h);
         }
     }
-    // The smallest of libjpeg-turbo's reductions (1/8 to 1) still at least
-    // as large as the target.
-    int dw = w, dh = hgt;
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    for (int i = 0; factors && i < count; ++i) {
-        const tjscalingfactor f = factors[i];
-        if (f.num > f.denom) continue;
-        int sw = TJSCALED(w, f), sh = TJSCALED(hgt, f);
-        if (sw >= tw && sh >= th && static_cast<long long>(sw) * sh < static_cast<long long>(dw) * dh) {
-            dw = sw;
-            dh = sh;
-        }
+    const JpegOutcome outcome = runJpegDecode(d, bytes, tw, th);
+    jpeg_destroy_decompress(&d.info);  // nothing to free when creating it failed
+    if (outcome != JpegOutcome::Decoded) return outcome;
+    const int w = static_cast<int>(d.info.image_width);
+    tw = std::min(tw, static_cast<int>(d.info.image_width));
+    th = std::min(th, static_cast<int>(d.info.image_height));
+    int dw = d.width, dh = d.height;
+    if (dw > tw || dh > th) {
+        d.rgb = boxReduce(d.rgb, dw, dh, tw, th);
+        dw = tw;
+        dh = th;
     }
-    tjhandle h = tjInitDecompress();
-    if (!h) return nullptr;
-    std::shared_ptr<Image> img;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(dw) * dh * 3);
-    if (tjDecompress2(h, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()),
-                      rgb.data(), dw, 0, dh, TJPF_RGB, 0) == 0) {
-        if (dw > tw || dh > th) {
-            rgb = boxReduce(rgb, dw, dh, tw, th);
-            dw = tw;
-            dh = th;
-        }
-        img = fromRgb(dw, dh, std::move(rgb), static_cast<double>(dw) / w);
-    }
-    tjDestroy(h);
-    return img;
+    image = Image::fromRgb(dw, dh, std::move(d.rgb), static_cast<double>(dw) / w);
+    return image ? JpegOutcome::Decoded : JpegOutcome::NotJpeg;
+}
+
+}  // namespace
+
+void Image::setScanObserver(ScanObserver observer) {
+    std::lock_guard<std::mutex> g(g_observerMutex);
+    g_scanObserver = observer ? std::make_shared<const ScanObserver>(std::move(observer)) : nullptr;
+}
+
+std::shared_ptr<Image> Image::decodeJpeg(std::string_view bytes, Size fit) {
+    std::shared_ptr<Image> image;
+    decodeJpegBytes(bytes, fit, image);
+    return image;
 }
 
 std::string Image::refusal(std::string_view bytes) {
-    auto size = jpegPixelSize(bytes);
-    if (!size) return "not a JPEG picture";
-    auto [w, h] = *size;
+    std::shared_ptr<Image> image;
+    switch (decodeJpegBytes(bytes, {1, 1}, image)) {
+        case JpegOutcome::Decoded:
+            return "";
+        case JpegOutcome::NotJpeg:
+            return "not a JPEG picture";
+        case JpegOutcome::TooManyScans:
+            return "a picture of too many scans, the limit is " + std::to_string(kMaxJpegScans);
+        case JpegOutcome::TooManyPixels:
+        case JpegOutcome::TooMuchCoefficientMemory:
+            break;
+    }
+    auto [w, h] = jpegPixelSize(bytes).value_or(std::pair{0, 0});
+    const std::string pixels = std::to_string(w) + " x " + std::to_string(h) + " pixels";
     if (static_cast<long long>(w) * h > kMaxJpegPixels) {
-        return "too large a picture (" + std::to_string(w) + " x " + std::to_string(h) + " pixels, " +
+        return "too large a picture (" + pixels + ", " +
                std::to_string((static_cast<long long>(w) * h + 500000) / 1000000) +
                " megapixels), the limit is 64 megapixels (8192 x 8192)";
     }
-    return decodeJpeg(bytes, {1, 1}) ? "" : "not a JPEG picture";
+    return "too large a progressive picture (" + pixels + "), the limit is " +
+           std::to_string(kMaxJpegCoefficientBytes >> 20) + " MB to decode";
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,18 +34,38 @@ public:
     // The most pixels a JPEG may have to be decoded: 64 megapixels (an
     // 8000 x 8000 camera original), 192 MB when decoded whole.
     static constexpr long long kMaxJpegPixels = 64LL * 1024 * 1024;
+    // A JPEG read in several scans (progressive, or one scan per
+    // component) is held whole as coefficients while it decodes, whatever
+    // the size it is reduced to: at most 64 MB of them (a progressive
+    // 21-megapixel picture at the usual 4:2:0 sampling), told from its
+    // header before anything is allocated.
+    static constexpr long long kMaxJpegCoefficientBytes = 64LL << 20;
+    // The most scans a JPEG may have. Each scan passes over the whole
+    // picture, and a crafted one repeats cheap scans by the thousand;
+    // encoders write about 10.
+    static constexpr int kMaxJpegScans = 64;
     // The pixel size in a JPEG's header (width, height); nothing when `bytes`
     // is not a JPEG.
     static std::optional<std::pair<int, int>> jpegPixelSize(std::string_view bytes);
-    // Nothing when `bytes` is not a JPEG or has more than kMaxJpegPixels.
-    // With a `fit` (in pixels), a larger picture is reduced while it is
+    // Nothing when `bytes` is not a JPEG (a stream cut short or corrupt
+    // included), has more than kMaxJpegPixels, more scans than
+    // kMaxJpegScans (given up as the one over the limit starts), or more
+    // coefficients to hold than kMaxJpegCoefficientBytes (refused from the
+    // header). With a `fit` (in pixels), a larger picture is reduced while it is
     // decoded (by 1/2 to 1/8) and then to the smallest size that still
     // covers `fit`; it keeps its size in points (its scale grows), so what
-    // lays it out reads the picture's own size.
+    // lays it out reads the picture's own size. Any thread.
     static std::shared_ptr<Image> decodeJpeg(std::string_view bytes, Size fit = {});
-    // Why decodeJpeg refuses `bytes`, in words: "not a JPEG picture", or
-    // "too large a picture (…), the limit is …"; "" when it does not.
+    // Why decodeJpeg refuses `bytes`, in words: "not a JPEG picture",
+    // "too large a picture (…), the limit is …", "too large a progressive
+    // picture (…), the limit is …" or "a picture of too many scans, the
+    // limit is …"; "" when it does not.
     static std::string refusal(std::string_view bytes);
+    // Tests: called on the decoding thread as a JPEG decode reaches each
+    // scan (1, 2, …; every decode reaches 1), before that scan's data is
+    // read. The decode waits while it runs. Null (the default): none.
+    using ScanObserver = std::function<void(int scan)>;
+    static void setScanObserver(ScanObserver observer);
     // The JPEG picture in the file at `path`; nothing when unreadable or not a JPEG.
     static std::shared_ptr<Image> fromFile(const std::string& path);
     // The named resource image, or nothing when the name is empty.

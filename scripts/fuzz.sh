@@ -191,9 +191,9 @@ for target in "${TARGETS[@]}"; do
     StoreFileFuzz) extra=("${STORE_FLAGS[@]}" "${store_objs[@]}" -lsqlite3) ;;
     MediaFrameFuzz | RelayHeaderFuzz | MultiHeaderFuzz) extra=("${media_objs[@]}") ;;
     AmrFuzz) extra=("${amr_objs[@]}" -lopencore-amrnb) ;;
-    ContentFuzz) extra=("${content_objs[@]}" "${amr_objs[@]}" -lturbojpeg -lopencore-amrnb) ;;
+    ContentFuzz) extra=("${content_objs[@]}" "${amr_objs[@]}" -lturbojpeg -ljpeg -lopencore-amrnb) ;;
     ReplyModelFuzz) extra=("${model_objs[@]}") ;;
-    MediaChannelFuzz) extra=("${channel_objs[@]}" -lturbojpeg $(pkg-config --libs webrtc-audio-processing opus speexdsp)) ;;
+    MediaChannelFuzz) extra=("${channel_objs[@]}" -lturbojpeg -ljpeg $(pkg-config --libs webrtc-audio-processing opus speexdsp)) ;;
     HtmlTextFuzz) extra=("${html_objs[@]}" -lgumbo) ;;
     CommandAnswerFuzz) extra=("${STORE_FLAGS[@]}" "${core_objs[@]}" "${store_objs[@]}" -lsqlite3 -lprotobuf-lite) ;;
   esac

@@ -47,21 +47,33 @@ std::optional<Money> Money::parse(std::string_view text) {
 }
 
 Money Money::fromJson(const platform::Json& value) {
+    if (value.is_null()) return Money();
+    constexpr long double kMaxYuan = static_cast<long double>(kMaxCents) / 100;
     if (value.is_number_integer()) {
         long double v = value.is_number_unsigned() ? static_cast<long double>(value.get<std::uint64_t>())
                                                    : static_cast<long double>(value.get<std::int64_t>());
-        return Money(clampCents(v * 100));
+        if (v > kMaxYuan || v < -kMaxYuan) return none();
+        return Money(static_cast<std::int64_t>(v * 100));
     }
     if (value.is_number_float()) {
         double v = value.get<double>();
-        if (!std::isfinite(v)) return Money();
-        return Money(clampCents(std::llround(std::clamp(v, -1e13, 1e13) * 100.0)));
+        if (!std::isfinite(v) || v > 1e13 || v < -1e13) return none();
+        return Money(std::llround(v * 100.0));
     }
-    if (value.is_string()) return parse(value.get_ref<const std::string&>()).value_or(Money());
-    return Money();
+    if (value.is_string()) return fromText(value.get_ref<const std::string&>());
+    return none();
+}
+
+Money Money::fromText(std::string_view text) {
+    return parse(text).value_or(none());
+}
+
+std::string Money::yuan() const {
+    return amount_ ? "￥" + text() : std::string();
 }
 
 std::string Money::text() const {
+    if (!amount_) return {};
     std::int64_t c = cents_ < 0 ? -cents_ : cents_;
     std::string out = cents_ < 0 ? "-" : "";
     out += std::to_string(c / 100);
@@ -72,18 +84,20 @@ std::string Money::text() const {
 }
 
 bool Money::plausible() const {
-    return shown::sane(static_cast<double>(cents_) / 100.0, shown::kYuan);
+    return amount_ && shown::sane(static_cast<double>(cents_) / 100.0, shown::kYuan);
 }
 
 std::string Money::shownYuan() const {
-    return plausible() ? yuan() : Money().yuan();
+    return plausible() ? yuan() : std::string();
 }
 
 Money Money::operator+(Money other) const {
+    if (!amount_ || !other.amount_) return none();
     return Money(clampCents(static_cast<long double>(cents_) + other.cents_));
 }
 
 Money Money::operator*(std::int64_t count) const {
+    if (!amount_) return none();
     return Money(clampCents(static_cast<long double>(cents_) * count));
 }
 

@@ -6,9 +6,12 @@
 // goes through single precision, so 19.90 stays 19.90 and ten times 0.10 is
 // 1.00.
 //
-// Amounts beyond ±10^13 yuan, texts that are not decimals and other JSON
-// read as 0 (Money::parse tells them apart). Products and sums saturate
-// instead of overflowing.
+// A value that is not a plain decimal ("1e300", "12abc", "NaN", "inf", the
+// empty text, a number beyond ±10^13 yuan, an object) is no amount at all:
+// isAmount() is false, it is shown empty, its text is empty and a product or
+// sum with it is no amount either, so it can never become a price, total or
+// fee that is ordered or paid. A missing value (absent or JSON null) is 0.
+// Products and sums of amounts saturate instead of overflowing.
 //
 // Thread contract: a plain value.
 #pragma once
@@ -24,21 +27,28 @@ class Money {
 public:
     Money() = default;
     static Money fromCents(std::int64_t cents) { return Money(cents); }
+    // What is no amount (see above).
+    static Money none() { return Money(0, false); }
     // "19.9", "19.90", "-3", "0.105" (rounded half away from zero to 0.11);
     // nothing for any other text.
     static std::optional<Money> parse(std::string_view text);
-    // A JSON number or decimal text; 0 for anything else.
+    // A JSON number or decimal text; 0 when missing (null); none() for
+    // anything else.
     static Money fromJson(const platform::Json& value);
+    // A fee's amount as the server's text: the amount when the text is a
+    // plain decimal, none() otherwise (the empty text too).
+    static Money fromText(std::string_view text);
 
+    bool isAmount() const { return amount_; }
     std::int64_t cents() const { return cents_; }
-    // "19.90": two decimals, a minus sign when below zero.
+    // "19.90": two decimals, a minus sign when below zero; "" for none().
     std::string text() const;
-    // "￥19.90".
-    std::string yuan() const { return "￥" + text(); }
-    // Whether a price, fee or order can be this much (from zero to a hundred
-    // million yuan).
+    // "￥19.90"; "" for none().
+    std::string yuan() const;
+    // Whether a price, fee or order can be this much: an amount from zero to
+    // a hundred million yuan.
     bool plausible() const;
-    // What a screen shows: yuan(), or "￥0.00" for an amount that is not
+    // What a screen shows: yuan(), or nothing for a value that is not
     // plausible().
     std::string shownYuan() const;
 
@@ -47,8 +57,9 @@ public:
     bool operator==(const Money&) const = default;
 
 private:
-    explicit Money(std::int64_t cents) : cents_(cents) {}
+    explicit Money(std::int64_t cents, bool amount = true) : cents_(cents), amount_(amount) {}
     std::int64_t cents_ = 0;
+    bool amount_ = true;
 };
 
 // A quantity text as a count ("3" is 3); a text that is not a whole number

@@ -6,6 +6,7 @@
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
+#include "platform/TextMetrics.h"
 #include "shop/MerchantDetailViewController.h"
 #include "shop/OrderListViewController.h"
 #include "shop/PaymentNotices.h"
@@ -36,6 +37,11 @@ void OrderDetailViewController::viewDidLoad() {
             me.orderComms = result.orderComms;
             me.hideProgress();
             me.initUI();
+            // Opening the order sends its paid notice again, refused or not.
+            PaymentNotices::resendOrder(
+                me.payOrder->orderNum, me.payOrder->orderCode,
+                me.guarded<OrderDetailViewController>(
+                    [](OrderDetailViewController& screen, const PaymentNotices::Answer&) { screen.showActions(); }));
         }));
 }
 
@@ -54,29 +60,62 @@ void OrderDetailViewController::initUI() {
         b->setBackgroundImage(Image::named("button_bg"));
         b->setTitle(text);
         b->setTitleColor(Color::whiteColor());
+        b->setTitleColor(Color::rgb(190, 190, 190), StateDisabled);  // while the order is paid
         b->addTarget(self<OrderDetailViewController>(), action, TouchUpInside);
         return b;
     };
     if (unpaid() && payOrder->orderType == "O") {
-        auto bar = std::make_shared<View>(Rect(0, tableHeight, w, 44));
-        bar->backgroundColor = Color::whiteColor();
+        actionBar_ = std::make_shared<View>(Rect(0, tableHeight, w, 44));
+        actionBar_->backgroundColor = Color::whiteColor();
         const double bw = (w - 80) * 0.5;
-        bar->addSubview(button(Rect(20, 5, bw, 34), "取消订单", &OrderDetailViewController::cancelBtnAction));
-        bar->addSubview(button(Rect(bw + 60, 5, bw, 34), "支付", &OrderDetailViewController::payBtnAction));
-        root->addSubview(bar);
+        cancelButton_ = button(Rect(20, 5, bw, 34), "取消订单", &OrderDetailViewController::cancelBtnAction);
+        payButton_ = button(Rect(bw + 60, 5, bw, 34), "支付", &OrderDetailViewController::payBtnAction);
+        actionBar_->addSubview(cancelButton_);
+        actionBar_->addSubview(payButton_);
+        root->addSubview(actionBar_);
     } else if (unpaid()) {
-        root->addSubview(button(Rect(0, tableHeight, w, 44), "取消订单", &OrderDetailViewController::cancelBtnAction));
+        cancelButton_ = button(Rect(0, tableHeight, w, 44), "取消订单", &OrderDetailViewController::cancelBtnAction);
+        actionBar_ = cancelButton_;
+        root->addSubview(actionBar_);
     }
     root->bringSubviewToFront(HUD.get());
+    showActions();
+}
+
+void OrderDetailViewController::showActions() {
+    if (!myTableView) return;
+    refusal_ = PaymentNotices::refusalOfOrder(payOrder->orderNum, payOrder->orderCode);
+    if (actionBar_ && !unpaid()) {
+        // Paid here: no cancel or second payment while its notice waits.
+        actionBar_->removeFromSuperview();
+        actionBar_.reset();
+        payButton_.reset();
+        cancelButton_.reset();
+        Rect f = myTableView->frame();
+        myTableView->setFrame(Rect(f.x(), f.y(), f.width(), Screen::bounds().height() - 64));
+    }
+    myTableView->reloadData();
+}
+
+void OrderDetailViewController::setBusy(bool busy) {
+    busy_ = busy;
+    for (const auto& b : {payButton_, cancelButton_})
+        if (b) b->enabled = !busy;
+}
+
+double OrderDetailViewController::noteHeight() const {
+    return measureText(refusalNote(refusal_), Font::system(13), Size(myTableView->frame().width() - 30, 10000)).height +
+           20;
 }
 
 int OrderDetailViewController::numberOfRows(TableView&, int section) {
-    if (section == 0) return delivered() ? 2 : 1;
+    if (section == 0) return (delivered() ? 2 : 1) + (refusal_.empty() ? 0 : 1);
     if (section == 1) return static_cast<int>(orderComms.size()) + 2;
     return 1;
 }
 
 double OrderDetailViewController::heightForRow(TableView&, IndexPath ip) {
+    if (ip.section == 0 && isNoteRow(ip)) return noteHeight();
     if (ip.section == 0) return ip.row == 0 ? 50 : 80;
     if (ip.section == 1) {
         if (ip.row == 0) return 50;
@@ -96,6 +135,12 @@ std::shared_ptr<TableViewCell> OrderDetailViewController::cellForRow(TableView& 
         auto state = label(Rect(w - 230, 10, 200, 30), 14, text, TextAlignment::Right);
         state->text = awaiting() ? PaymentNotices::kAwaiting : payOrder->stateDepict;
         cell->addSubview(state);
+    } else if (ip.section == 0 && isNoteRow(ip)) {
+        // The server refused the paid notice: its words, and whom to ask.
+        auto note = label(Rect(15, 10, w - 30, noteHeight() - 20), 13, Color::red());
+        note->numberOfLines = 0;
+        note->text = refusalNote(refusal_);
+        cell->addSubview(note);
     } else if (ip.section == 0) {
         auto who = label(Rect(15, 5, w - 30, 30), 14, text);
         who->text = "收货人：" + payOrder->contactsName + "         " + payOrder->contactsPhone;
@@ -175,13 +220,13 @@ bool OrderDetailViewController::awaiting() const {
 }
 
 void OrderDetailViewController::cancelBtnAction() {
-    if (!payOrder || busy_) return;
-    busy_ = true;
+    if (!payOrder || busy_ || awaiting()) return;
+    setBusy(true);
     showProgress("正在提交数据...");
     ServerRequests::send(
         op::CANCLEORDER{.orderCode = payOrder->orderCode, .orderType = payOrder->orderType, .parentCode = parentCode()},
         guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ServerReply& r) {
-            me.busy_ = false;
+            me.setBusy(false);
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
             if (!r.succeeded()) return me.showMessage(r.message);
             me.showMessage("订单取消成功");
@@ -192,12 +237,13 @@ void OrderDetailViewController::cancelBtnAction() {
 
 void OrderDetailViewController::payBtnAction() {
     if (!payOrder || busy_ || awaiting()) return;
-    // An order whose total no shop has (shown as ￥0.00) is not paid.
+    // An order whose total is no amount or none a shop has (shown empty) is
+    // not paid.
     if (!payOrder->amount.plausible()) {
         showMessage(kImplausibleAmount);
         return;
     }
-    busy_ = true;
+    setBusy(true);
     showProgress("正在提交数据...");
     ServerRequests::send(
         op::PAYNOPAYORDER{.orderCode = payOrder->orderCode,
@@ -205,11 +251,11 @@ void OrderDetailViewController::payBtnAction() {
                           .isUseBalance = "N",
                           .parentCode = parentCode()},
         guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ResultOf<op::PAYNOPAYORDER>& r) {
-            me.busy_ = false;
             auto order = transactionToPay(me, r);
-            if (!order) return;
+            if (!order) return me.setBusy(false);
             me.orderNum = order->orderNum;
-            PaymentNotices::startPayment(
+            // "支付" stays inactive until the payment's result.
+            const bool started = PaymentNotices::startPayment(
                 {.tn = order->tn,
                  .mode = order->mode,
                  .screen = me.className(),
@@ -223,15 +269,22 @@ void OrderDetailViewController::payBtnAction() {
                  .noticeDone = me.guarded<OrderDetailViewController>(
                      [](OrderDetailViewController& screen, const PaymentNotices::Answer& answer) {
                          tellNoticeAnswer(screen, answer);
+                         screen.showActions();
                      }),
                  .postsPayPost = false,  // the order list reloads when this screen leaves
                  .sender = {}});
+            if (!started) {
+                me.setBusy(false);
+                me.showMessage(kPaymentWaiting);
+            }
         }));
 }
 
 // The notice is the payment ledger's (PaymentNotices), which hears the
 // result first.
 void OrderDetailViewController::paymentResult(const std::string& result) {
+    setBusy(false);
+    showActions();
     // The result alert's delegate.
     showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<OrderDetailViewController>()));
 }

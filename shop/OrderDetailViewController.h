@@ -4,9 +4,12 @@
 // and its times. An unpaid order offers "取消订单" ("CANCLEORDER") and, for
 // type "O", "支付" ("PAYNOPAYORDER", then the card-payment plug-in; a
 // successful payment is reported with "PAYORDERNOTICE" through
-// PaymentNotices). A second tap while a request is on its way does nothing.
-// An unpaid order whose paid notice waits for the server says
-// PaymentNotices::kAwaiting and offers neither button. After a good cancel,
+// PaymentNotices). The buttons are inactive while a request is on its way
+// and, for "支付", until the payment's result. An unpaid order whose paid
+// notice waits for the server says PaymentNotices::kAwaiting and offers
+// neither button; when the server refused that notice its message shows
+// under the state with PaymentNotices::kContactSchool, and opening the order
+// sends the notice again. After a good cancel,
 // and when the payment-success alert is answered, it posts
 // "NotificationOrderStatus" and closes.
 //
@@ -61,6 +64,17 @@ public:
     void paymentResult(const std::string& result) override;
 
 private:
+    // The bar of "取消订单" and "支付" goes once the order awaits the server;
+    // the table shows the server's refusal of its notice, if any.
+    void showActions();
+    void setBusy(bool busy);
+    bool isNoteRow(platform::IndexPath ip) const { return !refusal_.empty() && ip.row == (delivered() ? 2 : 1); }
+    double noteHeight() const;
     platform::DelayedCall back_;
-    bool busy_ = false;  // a cancel or pay-again request is on its way
+    // A cancel or pay-again request is on its way, or its card payment is:
+    // the buttons are inactive.
+    bool busy_ = false;
+    std::string refusal_;
+    std::shared_ptr<platform::View> actionBar_;
+    std::shared_ptr<platform::Button> payButton_, cancelButton_;
 };

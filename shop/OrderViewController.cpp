@@ -44,7 +44,7 @@ void OrderViewController::viewDidLoad() {
     } else {
         price = commodityDetail->commPrice;
     }
-    goodsCount = std::clamp(goodsCount, 1, maxCount());
+    goodsCount = std::clamp(goodsCount, 1, std::max(1, maxCount()));
     auto session = SignedInSession::shared();
     memberCode = session->parent ? session->parent->parentCode : std::string();
     auto address = AddressBook::defaultAddress(session->parent.get());
@@ -80,6 +80,7 @@ void OrderViewController::viewDidLoad() {
     confirmButton->setBackgroundImage(Image::named("button_bg"));
     confirmButton->setTitle("确认");
     confirmButton->setTitleColor(Color::whiteColor());
+    confirmButton->setTitleColor(Color::rgb(190, 190, 190), StateDisabled);  // while an order is paid
     confirmButton->addTarget(self<OrderViewController>(), &OrderViewController::confirmBtnAction, TouchUpInside);
     root->addSubview(confirmButton);
     showTotal();
@@ -202,8 +203,12 @@ void OrderViewController::pressDeleteBtn() {
 }
 
 void OrderViewController::pressAddBtn() {
+    if (maxCount() == 0) {
+        showMessage(SpecificationViewController::kSoldOut);
+        return;
+    }
     if (goodsCount >= maxCount()) {
-        showMessage("已达到最大购买数量");
+        showMessage(SpecificationViewController::kMostInStock);
         return;
     }
     ++goodsCount;
@@ -219,14 +224,18 @@ void OrderViewController::confirmBtnAction() {
         showMessage("请将信息填写完整");
         return;
     }
-    // A price no shop has (shown as ￥0.00) orders nothing rather than an
-    // order of that amount.
+    if (submitting_) return;  // one order per tap sequence, until its payment ends
+    // A price that is no amount or none a shop has (shown empty) orders
+    // nothing rather than an order of that amount.
     if (!price.plausible() || !totalPrice().plausible()) {
         showMessage(kImplausibleAmount);
         return;
     }
-    if (submitting_) return;  // one order per tap sequence
-    submitting_ = true;
+    if (maxCount() == 0) {
+        showMessage(SpecificationViewController::kSoldOut);
+        return;
+    }
+    setSubmitting(true);
     showProgress("正在提交订单...");
     ServerRequests::send(op::SAVEPORDER{.amount = totalPrice().text(),
                                         .memberCode = memberCode,
@@ -245,11 +254,11 @@ void OrderViewController::confirmBtnAction() {
                                         .balanceAmount = "0",
                                         .parentCode = parentCode()},
                          guarded<OrderViewController>([](OrderViewController& me, const ResultOf<op::SAVEPORDER>& r) {
-                             me.submitting_ = false;
                              auto order = transactionToPay(me, r);
-                             if (!order) return;
+                             if (!order) return me.setSubmitting(false);
                              me.orderNum = order->orderNum;
-                             PaymentNotices::startPayment(
+                             // "确认" stays inactive until the payment's result.
+                             const bool started = PaymentNotices::startPayment(
                                  {.tn = order->tn,
                                   .mode = order->mode,
                                   .screen = me.className(),
@@ -266,12 +275,22 @@ void OrderViewController::confirmBtnAction() {
                                       }),
                                   .postsPayPost = true,
                                   .sender = me.self<OrderViewController>()});
+                             if (!started) {
+                                 me.setSubmitting(false);
+                                 me.showMessage(kPaymentWaiting);
+                             }
                          }));
+}
+
+void OrderViewController::setSubmitting(bool submitting) {
+    submitting_ = submitting;
+    confirmButton->enabled = !submitting;
 }
 
 // The notice and "NotificationPayPost" are the payment ledger's
 // (PaymentNotices), which hears the result first.
 void OrderViewController::paymentResult(const std::string& result) {
+    setSubmitting(false);
     // The result alert's delegate.
     showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<OrderViewController>()));
 }

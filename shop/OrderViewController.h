@@ -5,13 +5,15 @@
 // transaction goes to the card-payment plug-in through PaymentNotices, which
 // reports a success with "PAYORDERNOTICE" (kept until the server takes it,
 // even when this screen has gone) and posts "NotificationPayPost" after
-// every result (after a success, once the notice has its answer). A second
-// "确认" while the order is on its way does nothing.
+// every result (after a success, once the notice has its answer). "确认" is
+// inactive from its tap until the payment's result (or the order's
+// failure): a second tap orders nothing.
 //
 // Prices and the total are Money: the total is the unit price times the
-// quantity in cents, and "amount" carries its decimal value. The quantity
-// stays between 1 and the stock the sheet allows
-// (SpecificationViewController::maxQuantityFor). The
+// quantity in cents, and "amount" carries its decimal value; a price that is
+// no amount is shown empty and not ordered. The quantity stays between 1 and
+// the stock the sheet allows (SpecificationViewController::maxQuantityFor);
+// a stock of 0 is not ordered. The
 // message still being typed when "确认" is tapped goes into the order.
 //
 // Created with its default constructor; the opener sets commodityDetail,
@@ -77,8 +79,11 @@ public:
 
 private:
     void showTotal();
+    // From "确认" to the payment's result (or the order's failure): "确认"
+    // is inactive and does nothing.
+    void setSubmitting(bool submitting);
     // The most the stepper allows: the chosen variant's stock, or the commodity's.
     int maxCount() const;
-    bool submitting_ = false;  // a "SAVEPORDER" is on its way
+    bool submitting_ = false;  // an order is on its way or in the card payment
     int goodsSection() const { return delivered() ? 1 : 0; }
 };

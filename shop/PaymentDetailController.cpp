@@ -2,7 +2,6 @@
 
 #include "common/Destinations.h"
 #include "common/ServerRequests.h"
-#include "common/ShownNumber.h"
 #include "platform/Screen.h"
 #include "platform/TextMetrics.h"
 #include "shop/ShopOperations.h"
@@ -100,10 +99,9 @@ std::shared_ptr<TableViewCell> PaymentDetailController::cellForRow(TableView& ta
     cell->addSubview(v);
     const auto& p = *detailInfoResult;
     if (ip.section == 1) {
-        const std::string values[] = {
-            "已支付",          p.prjName + ":" + shown::number(p.amount, shown::kYuan, "") + "元",
-            p.account.accName, "手机银联支付",
-            p.payTime,         p.orderNum};
+        const std::string values[] = {"已支付",          p.prjName + ":" + shownFee(p.amount) + "元",
+                                      p.account.accName, "手机银联支付",
+                                      p.payTime,         p.orderNum};
         v->text = values[row];
         if (row == 0) v->textColor = Color::rgb(108, 207, 90);
         return cell;
@@ -118,7 +116,7 @@ std::shared_ptr<TableViewCell> PaymentDetailController::cellForRow(TableView& ta
             v->textColor = Color::rgb(108, 207, 90);
             break;
         case 1:
-            v->text = shown::number(refund.amount, shown::kYuan, "") + "元";
+            v->text = shownFee(refund.amount) + "元";
             break;
         case 2:
             v->text = refund.refTime;

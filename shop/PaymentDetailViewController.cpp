@@ -3,7 +3,6 @@
 #include "common/Destinations.h"
 #include "common/LogInResult.h"
 #include "common/ServerRequests.h"
-#include "common/ShownNumber.h"
 #include "common/SignedInSession.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screen.h"
@@ -57,6 +56,14 @@ void PaymentDetailViewController::viewDidLoad() {
     root->backgroundColor = Color::rgb(240, 240, 240);
     makeHUD("", root);
     PaymentNotices::resendPending();
+    // Opening the fee sends its paid notice again, refused or not.
+    PaymentNotices::resendFee(
+        proCode, stuCode,
+        guarded<PaymentDetailViewController>([](PaymentDetailViewController& me, const PaymentNotices::Answer& answer) {
+            // Taken now: the fee is paid, whatever the project's reply said.
+            if (answer.outcome == PaymentNotices::Outcome::Accepted) me.paidHere_ = true;
+            me.reload();
+        }));
     showProgress();
     ServerRequests::send(op::FINDPAYPROJECTDETAILS{.proCode = proCode, .stuCode = stuCode, .parentCode = parentCode()},
                          guarded<PaymentDetailViewController>(
@@ -67,6 +74,7 @@ void PaymentDetailViewController::viewDidLoad() {
                                  // A good code without a project has nothing to show or pay.
                                  if (!project) return me.showMessage("暂无缴费项目");
                                  me.detailInfoResult = project;
+                                 me.serverOrderState_ = project->orderState;
                                  if (!project->options.empty()) me.myOption = project->options.front();
                                  me.merchantCode = project->cardMerchantCode();
                                  auto root = me.view();
@@ -81,11 +89,33 @@ void PaymentDetailViewController::viewDidLoad() {
                                  root->addSubview(me.myTableView);
                                  root->bringSubviewToFront(me.HUD.get());
                                  me.hideProgress();
+                                 me.reload();
                              }));
 }
 
 int PaymentDetailViewController::numberOfRows(TableView&, int section) {
+    if (section == 6) return refusal_.empty() ? 1 : 2;
     return section == 2 && isOpen ? 2 : 1;
+}
+
+void PaymentDetailViewController::reload() {
+    if (!myTableView) return;
+    if (paidHere_) {
+        detailInfoResult->isagree = "Y";
+        detailInfoResult->orderState = "P";
+    }
+    refusal_ = PaymentNotices::refusalOfFee(proCode, stuCode);
+    myTableView->reloadData();
+}
+
+double PaymentDetailViewController::noteHeight() const {
+    return measureText(refusalNote(refusal_), Font::system(13), Size(myTableView->frame().width() - 20, 10000)).height +
+           10;
+}
+
+void PaymentDetailViewController::setBusy(bool busy) {
+    busy_ = busy;
+    reload();
 }
 
 double PaymentDetailViewController::heightForRow(TableView&, IndexPath ip) {
@@ -97,7 +127,7 @@ double PaymentDetailViewController::heightForRow(TableView&, IndexPath ip) {
         case 2:
             return ip.row == 0 ? 45 : 40.0 * static_cast<double>(detailInfoResult->options.size()) + 10;
         case 6:
-            return 100;
+            return ip.row == 0 ? 100 : noteHeight();
         default:
             return 45;
     }
@@ -136,9 +166,8 @@ std::shared_ptr<TableViewCell> PaymentDetailViewController::cellForRow(TableView
         }
         case 2:
             if (ip.row == 0) {
-                auto v = titleAndValue(
-                    "缴费项目",
-                    myOption ? myOption->optName + ":" + shown::number(myOption->amount, shown::kYuan, "") + "元" : "");
+                auto v = titleAndValue("缴费项目",
+                                       myOption ? myOption->optName + ":" + shownFee(myOption->amount) + "元" : "");
                 if (detailInfoResult->options.size() > 1) {
                     v->setFrame(Rect(w - 240, 10, 200, 30));
                     auto arrow = std::make_shared<ImageView>(Rect(w - 30, 18, 14, 14));
@@ -156,7 +185,7 @@ std::shared_ptr<TableViewCell> PaymentDetailViewController::cellForRow(TableView
                     mark->image = Image::named(chosen ? "green_selected" : "green_nonSelected");
                     b->addSubview(mark);
                     auto text = label(Rect(25, 0, 260, 30), 14, hex("6E6E6E"));
-                    text->text = options[i].optName + ":" + shown::number(options[i].amount, shown::kYuan, "");
+                    text->text = options[i].optName + ":" + shownFee(options[i].amount);
                     b->addSubview(text);
                     b->accessibilityLabel = options[i].optName;
                     b->addAction(guarded<PaymentDetailViewController>(
@@ -180,6 +209,14 @@ std::shared_ptr<TableViewCell> PaymentDetailViewController::cellForRow(TableView
         }
         default: {
             cell->backgroundColor = Color::clear();
+            if (ip.row == 1) {
+                // The server refused the paid notice: its words, and whom to ask.
+                auto note = label(Rect(10, 0, w - 20, noteHeight() - 10), 13, Color::red());
+                note->numberOfLines = 0;
+                note->text = refusalNote(refusal_);
+                cell->addSubview(note);
+                break;
+            }
             const Rect frames[] = {Rect(20, 30, 130, 45), Rect(w - 150, 30, 130, 45), Rect((w - 130) / 2, 30, 130, 45)};
             for (const auto& shown :
                  FeeActions::of(detailInfoResult->ismust, detailInfoResult->isagree, detailInfoResult->orderState,
@@ -189,7 +226,7 @@ std::shared_ptr<TableViewCell> PaymentDetailViewController::cellForRow(TableView
                 b->cornerRadius = 5;
                 b->titleLabel()->font = Font::system(16);
                 b->setTitle(shown.title);
-                b->enabled = shown.enabled;
+                b->enabled = shown.enabled && !busy_;
                 if (shown.button == 1)
                     b->addTarget(self<PaymentDetailViewController>(), &PaymentDetailViewController::declineAction,
                                  TouchUpInside);
@@ -232,14 +269,15 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
         showMessage("该项目暂无缴费选项");
         return;
     }
-    // A fee no school charges (shown without its amount) is not paid.
-    if (isagree == "Y" && !myOption->amount.empty() && !shown::sane(myOption->amount, shown::kYuan)) {
+    if (busy_) return;  // one record per tap sequence, until its payment ends
+    // A fee that is no plain amount or none a school charges (shown without
+    // its amount, or empty) is neither paid nor declined.
+    if (!Money::fromText(myOption->amount).plausible()) {
         showMessage(kImplausibleAmount);
         return;
     }
-    if (busy_) return;  // one record per tap sequence
     if (isagree == "Y" && PaymentNotices::awaitsFee(proCode, stuCode)) return;
-    busy_ = true;
+    setBusy(true);
     showProgress("正在提交数据...");
     ServerRequests::send(
         op::CREATEPAYRECORD{.amount = myOption->amount,
@@ -252,7 +290,7 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
                             .parentCode = parentCode()},
         guarded<PaymentDetailViewController>(
             [isagree](PaymentDetailViewController& me, const ResultOf<op::CREATEPAYRECORD>& r) {
-                me.busy_ = false;
+                if (isagree == "N" || !r.succeeded()) me.setBusy(false);
                 if (r.refused()) {
                     me.showMessage(r.message);
                     if (r.closed())
@@ -277,10 +315,11 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
                     return;
                 }
                 auto record = transactionToPay(me, r);
-                if (!record) return;
+                if (!record) return me.setBusy(false);
                 me.payResult = record;
                 me.detailInfoResult->isagree = isagree;
-                PaymentNotices::startPayment(
+                // The pay buttons stay inactive until the payment's result.
+                const bool started = PaymentNotices::startPayment(
                     {.tn = record->tn,
                      .mode = record->mode,
                      .screen = me.className(),
@@ -295,22 +334,31 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
                      .noticeDone = me.guarded<PaymentDetailViewController>(
                          [](PaymentDetailViewController& screen, const PaymentNotices::Answer& answer) {
                              tellNoticeAnswer(screen, answer);
+                             // Paid here, not yet on the server: the fee awaits it.
+                             if (answer.outcome != PaymentNotices::Outcome::Accepted)
+                                 screen.detailInfoResult->orderState = screen.serverOrderState_;
+                             screen.reload();
                          }),
                      .postsPayPost = true,
                      .sender = me.self<PaymentDetailViewController>()});
+                if (!started) {
+                    me.setBusy(false);
+                    me.showMessage(kPaymentWaiting);
+                }
             }));
 }
 
 // The notice and "NotificationPayPost" are the payment ledger's
 // (PaymentNotices), which hears the result first.
 void PaymentDetailViewController::paymentResult(const std::string& result) {
+    busy_ = false;
     // The result alert's delegate.
-    if (showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<PaymentDetailViewController>())) !=
-        PaymentOutcome::Paid)
-        return;
-    detailInfoResult->isagree = "Y";
-    detailInfoResult->orderState = "P";
-    myTableView->reloadData();
+    if (showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<PaymentDetailViewController>())) ==
+        PaymentOutcome::Paid) {
+        detailInfoResult->isagree = "Y";
+        detailInfoResult->orderState = "P";
+    }
+    reload();
 }
 
 void PaymentDetailViewController::alertViewClickedButton(AlertView& alert, int index) {

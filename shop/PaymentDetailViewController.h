@@ -6,8 +6,13 @@
 // server has accepted it. A pay record's transaction goes to the
 // card-payment plug-in through PaymentNotices, which reports a success with
 // "PAYNOTICE" (kept until the server accepts it, even when this screen has
-// gone); the screen shows the project paid. A second tap while a record is
-// on its way does nothing. After an accepted decline and after every payment
+// gone); the screen shows the project paid, or, when the server has not
+// taken the notice, PaymentNotices::kAwaiting (with the server's refusal
+// and PaymentNotices::kContactSchool under the action row). Opening the fee
+// sends its kept notice again. The action row's buttons are inactive while a
+// record is on its way and until its payment's result; a fee amount that is
+// no plain decimal (or empty) is neither paid nor declined ("金额有误，支付
+// 未开始"). After an accepted decline and after every payment
 // result "NotificationPayPost" is posted (after a success, once the server
 // has answered the notice, so the notices list shows what the server now
 // has). A record refused with code "64" closes the screen 0.8 s later.
@@ -87,6 +92,15 @@ public:
 
 private:
     void sendRecord(const std::string& isagree);
+    // The table again, with the server's refusal of the fee's paid notice.
+    void reload();
+    void setBusy(bool busy);
+    double noteHeight() const;
     platform::DelayedCall leave_;
-    bool busy_ = false;  // a "CREATEPAYRECORD" is on its way
+    // A "CREATEPAYRECORD" is on its way, or its card payment is: the action
+    // row's buttons are inactive.
+    bool busy_ = false;
+    std::string serverOrderState_;  // the fee's state as the server sent it
+    bool paidHere_ = false;         // its kept notice was taken while this screen showed
+    std::string refusal_;
 };

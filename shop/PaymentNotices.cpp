@@ -4,6 +4,7 @@
 #include <any>
 #include <set>
 
+#include "common/ServerOperations.h"
 #include "common/SignedInSession.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -20,6 +21,7 @@ using platform::Json;
 namespace {
 
 constexpr const char* kKey = "PendingPaymentNotices";
+constexpr const char* kRefusedKey = "RefusedPaymentNotices";
 
 std::set<std::string>& inFlight() {
     static std::set<std::string> texts;
@@ -47,10 +49,37 @@ void store(const std::vector<std::string>& texts) {
     defaults.synchronize();
 }
 
+// The server's message for each refused notice, by the notice's JSON.
+Json refusals() {
+    Json stored = platform::UserDefaults::standard().objectForKey(kRefusedKey);
+    return stored.is_object() ? stored : Json::object();
+}
+
+void storeRefusals(const Json& byNotice) {
+    auto& defaults = platform::UserDefaults::standard();
+    if (byNotice.empty())
+        defaults.removeObjectForKey(kRefusedKey);
+    else
+        defaults.setObject(kRefusedKey, byNotice);
+    defaults.synchronize();
+}
+
+std::string refusalOf(const std::string& text) {
+    return platform::jString(refusals(), text);
+}
+
+void setRefusal(const std::string& text, const std::string& message) {
+    Json byNotice = refusals();
+    byNotice[text] = message;
+    storeRefusals(byNotice);
+}
+
 void forget(const std::string& text) {
     auto texts = kept();
     texts.erase(std::remove(texts.begin(), texts.end(), text), texts.end());
     store(texts);
+    Json byNotice = refusals();
+    if (byNotice.erase(text)) storeRefusals(byNotice);
 }
 
 const ServerOperation* operationOf(const std::string& requestType) {
@@ -90,7 +119,7 @@ void post(const std::string& text, PaymentNotices::Done done) {
     if (!operation) {
         // Not a notice this version sends: nothing can send it, so it goes.
         forget(text);
-        if (done) done({PaymentNotices::Outcome::GivenUp, ""});
+        if (done) done({PaymentNotices::Outcome::Refused, ""});
         return;
     }
     inFlight().insert(text);
@@ -101,11 +130,11 @@ void post(const std::string& text, PaymentNotices::Done done) {
             forget(text);
             answer.outcome = PaymentNotices::Outcome::Accepted;
         } else if (reply.refused() && !reply.message.empty()) {
-            // The server read it and said why not: sending it again would
-            // be refused again.
-            forget(text);
-            platform::log("PaymentNotices: refused (" + reply.message + "), given up: " + text);
-            answer = {PaymentNotices::Outcome::GivenUp, reply.message};
+            // A busy server and a final answer read alike, and the money is
+            // taken: kept, with the server's message for its order or fee.
+            setRefusal(text, reply.message);
+            platform::log("PaymentNotices: refused (" + reply.message + "), kept: " + text);
+            answer = {PaymentNotices::Outcome::Refused, reply.message};
         } else {
             platform::log("PaymentNotices: kept for later: " + text);
         }
@@ -114,20 +143,43 @@ void post(const std::string& text, PaymentNotices::Done done) {
 }
 
 // A kept notice accepted on a later send: the list that shows it reloads.
-void postResent(const std::string& text) {
+void postResent(const std::string& text, PaymentNotices::Done done = {}) {
     auto json = platform::parseJson(text);
     const ServerOperation* operation = json ? operationOf(platform::jString(*json, "requestType")) : nullptr;
-    post(text, [operation](const PaymentNotices::Answer& answer) {
+    post(text, [operation, done = std::move(done)](const PaymentNotices::Answer& answer) {
         if (answer.outcome == PaymentNotices::Outcome::Accepted && operation)
             platform::NotificationCenter::defaultCenter().post(listNotification(*operation), std::any());
+        if (done) done(answer);
     });
 }
 
+// Sends the signed-in parent's kept notices that `which` picks and that are
+// not on their way.
+template <class Pick>
+void resendWhere(Pick which, const PaymentNotices::Done& done = {}) {
+    for (const auto& [text, json] : keptOfParent())
+        if (!inFlight().count(text) && which(text, json)) postResent(text, done);
+}
+
+bool ofOrder(const Json& json, const std::string& orderNum, const std::string& orderCode) {
+    if (platform::jString(json, "requestType") != op::PAYORDERNOTICE::operation.requestType) return false;
+    const std::string number = platform::jString(json, "orderNum");
+    return !number.empty() && (number == orderNum || number == orderCode);
+}
+
+bool ofFee(const Json& json, const std::string& proCode, const std::string& stuCode) {
+    return platform::jString(json, "requestType") == op::PAYNOTICE::operation.requestType &&
+           platform::jString(json, "proCode") == proCode && platform::jString(json, "stuCode") == stuCode;
+}
+
 // Any reply of the server (other than a notice's own) sends the kept
-// notices again.
+// notices again; a sign-in sends the refused ones too.
 [[maybe_unused]] const bool listening = [] {
     ServerRequests::addAnswerListener([](const ServerOperation& operation) {
-        if (!isNotice(operation)) PaymentNotices::resendPending();
+        if (&operation == &op::PARENTLOGIN::operation)
+            PaymentNotices::resendAtSignIn();
+        else if (!isNotice(operation))
+            PaymentNotices::resendPending();
     });
     return true;
 }();
@@ -191,8 +243,8 @@ void PaymentNotices::send(const ServerRequest<>& notice, Done done) {
         texts.push_back(text);
         store(texts);
     }
-    for (const auto& [other, json] : keptOfParent())
-        if (other != text && !inFlight().count(other)) postResent(other);
+    const Json refused = refusals();
+    resendWhere([&](const std::string& other, const Json&) { return other != text && !refused.contains(other); });
     if (!inFlight().count(text))
         post(text, std::move(done));
     else if (done)
@@ -200,8 +252,34 @@ void PaymentNotices::send(const ServerRequest<>& notice, Done done) {
 }
 
 void PaymentNotices::resendPending() {
+    const Json refused = refusals();
+    resendWhere([&](const std::string& text, const Json&) { return !refused.contains(text); });
+}
+
+void PaymentNotices::resendAtSignIn() {
+    resendWhere([](const std::string&, const Json&) { return true; });
+}
+
+void PaymentNotices::resendOrder(const std::string& orderNum, const std::string& orderCode, Done done) {
+    resendWhere([&](const std::string&, const Json& json) { return ofOrder(json, orderNum, orderCode); }, done);
+}
+
+void PaymentNotices::resendFee(const std::string& proCode, const std::string& stuCode, Done done) {
+    resendWhere([&](const std::string&, const Json& json) { return ofFee(json, proCode, stuCode); }, done);
+}
+
+std::string PaymentNotices::refusalOfOrder(const std::string& orderNum, const std::string& orderCode) {
     for (const auto& [text, json] : keptOfParent())
-        if (!inFlight().count(text)) postResent(text);
+        if (ofOrder(json, orderNum, orderCode))
+            if (auto message = refusalOf(text); !message.empty()) return message;
+    return {};
+}
+
+std::string PaymentNotices::refusalOfFee(const std::string& proCode, const std::string& stuCode) {
+    for (const auto& [text, json] : keptOfParent())
+        if (ofFee(json, proCode, stuCode))
+            if (auto message = refusalOf(text); !message.empty()) return message;
+    return {};
 }
 
 std::vector<std::string> PaymentNotices::pending() {
@@ -209,19 +287,14 @@ std::vector<std::string> PaymentNotices::pending() {
 }
 
 bool PaymentNotices::awaitsOrder(const std::string& orderNum, const std::string& orderCode) {
-    for (const auto& [text, json] : keptOfParent()) {
-        if (platform::jString(json, "requestType") != op::PAYORDERNOTICE::operation.requestType) continue;
-        const std::string number = platform::jString(json, "orderNum");
-        if (!number.empty() && (number == orderNum || number == orderCode)) return true;
-    }
+    for (const auto& [text, json] : keptOfParent())
+        if (ofOrder(json, orderNum, orderCode)) return true;
     return false;
 }
 
 bool PaymentNotices::awaitsFee(const std::string& proCode, const std::string& stuCode) {
     for (const auto& [text, json] : keptOfParent())
-        if (platform::jString(json, "requestType") == op::PAYNOTICE::operation.requestType &&
-            platform::jString(json, "proCode") == proCode && platform::jString(json, "stuCode") == stuCode)
-            return true;
+        if (ofFee(json, proCode, stuCode)) return true;
     return false;
 }
 

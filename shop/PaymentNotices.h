@@ -8,17 +8,23 @@
 // waits is refused.
 //
 // The card network has taken the money by the time a notice is made, so a
-// notice is never dropped unread: it is kept in the user defaults (key
-// "PendingPaymentNotices", a list of the requests' JSON, each carrying its
-// parent's "parentCode") before it is sent, and forgotten when the server
-// accepts it, or refuses it with a message (logged and given to the screen
-// that waits for it). A notice is sent only while its parent is signed in;
-// one that failed is sent again as soon as the server answers any other
-// request, and when an order or fee screen opens. While a notice waits, its
-// order or fee awaits the server's confirmation (awaitsOrder, awaitsFee):
-// the screens say so and offer no second payment. A kept notice the server
-// accepts on a later send posts the notification its list reloads on
-// ("NotificationOrderStatus", "NotificationPayPost").
+// notice is never dropped while its parent uses the app: it is kept in the
+// user defaults (key "PendingPaymentNotices", a list of the requests' JSON,
+// each carrying its parent's "parentCode") before it is sent, and forgotten
+// only when the server accepts it. A refusal cannot tell a busy server from
+// a final answer ("系统繁忙，请稍后再试", or "缴费记录不存在" from a server
+// that was restarted), so a notice refused with a message stays kept too,
+// with that message (key "RefusedPaymentNotices", notice JSON to message),
+// and its order or fee shows it with kContactSchool. A notice is sent only
+// while its parent is signed in. One that got no answer (or a refusal
+// without a message) is sent again as soon as the server answers any other
+// request and when an order or fee screen opens; a refused one only at
+// sign-in and when its own order or fee is opened (resendOrder, resendFee).
+// While a notice waits, its order or fee awaits the server's confirmation
+// (awaitsOrder, awaitsFee): the screens say kAwaiting and offer no second
+// payment. A kept notice the server accepts on a later send posts the
+// notification its list reloads on ("NotificationOrderStatus",
+// "NotificationPayPost").
 //
 // Main thread only; replies and the plug-in's result arrive there.
 #pragma once
@@ -41,13 +47,16 @@ public:
     // a success, once the server has answered its notice), with the screen
     // as a weak_ptr<platform::ViewController> (possibly expired).
     static constexpr const char* kPayPost = "NotificationPayPost";
-    // Shown on an order or fee whose notice waits for the server.
-    static constexpr const char* kAwaiting = "已支付，等待确认";
+    // Shown on an order or fee whose notice waits for the server (short:
+    // it fits the state labels of the lists).
+    static constexpr const char* kAwaiting = "待确认";
+    // Said under the server's refusal of a notice.
+    static constexpr const char* kContactSchool = "如长时间未确认，请联系学校";
 
-    enum class Outcome { Accepted, Kept, GivenUp };
+    enum class Outcome { Accepted, Kept, Refused };
     struct Answer {
         Outcome outcome;
-        std::string message;  // the server's refusal when given up
+        std::string message;  // the server's refusal (Refused)
     };
     using Done = std::function<void(const Answer&)>;
 
@@ -68,8 +77,20 @@ public:
     static bool startPayment(Payment payment);
     // Keeps `notice` and sends it, with the other kept notices of its parent.
     static void send(const ServerRequest<>& notice, Done done = {});
-    // Sends every kept notice of the signed-in parent that is not on its way.
+    // Sends every kept notice of the signed-in parent that is not on its way
+    // and that the server has not refused.
     static void resendPending();
+    // At sign-in: every kept notice of the signed-in parent, refused or not.
+    static void resendAtSignIn();
+    // Sends the kept notices of the signed-in parent's order (its number or
+    // code) or fee (project and child), refused ones too; `done` gets each
+    // answer (a guarded handler of the screen that shows it).
+    static void resendOrder(const std::string& orderNum, const std::string& orderCode, Done done = {});
+    static void resendFee(const std::string& proCode, const std::string& stuCode, Done done = {});
+    // The server's refusal of that order's or fee's kept notice; "" when it
+    // has none.
+    static std::string refusalOfOrder(const std::string& orderNum, const std::string& orderCode);
+    static std::string refusalOfFee(const std::string& proCode, const std::string& stuCode);
     // The JSON texts of the kept notices of every parent, oldest first.
     static std::vector<std::string> pending();
     // Whether the signed-in parent's order (its number or code) or fee

@@ -1,6 +1,7 @@
 #include "shop/SpecificationViewController.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "common/ShownNumber.h"
 #include "shop/detail/ShopUi.h"
@@ -20,10 +21,12 @@ int SpecificationViewController::maxQuantityFor(const Specification* specificati
     const std::string* stockText = specification ? &specification->specifSurplus
                                    : commodity   ? &commodity->surplus
                                                  : nullptr;
-    if (!stockText || stockText->empty()) return kMaxQuantity;
-    const std::int64_t stock = quantityOf(*stockText);
-    if (stock <= 0 && *stockText != "0") return kMaxQuantity;  // not a whole number
-    return static_cast<int>(std::min<std::int64_t>(kMaxQuantity, std::max<std::int64_t>(stock, 1)));
+    if (!stockText) return kNoStockBound;
+    std::int64_t stock = 0;
+    const char* end = stockText->data() + stockText->size();
+    auto [last, ec] = std::from_chars(stockText->data(), end, stock);
+    if (stockText->empty() || ec != std::errc() || last != end || stock < 0) return kNoStockBound;
+    return static_cast<int>(std::min<std::int64_t>(stock, kNoStockBound));
 }
 
 int SpecificationViewController::maxQuantity() const {
@@ -183,7 +186,7 @@ void SpecificationViewController::pressSelectButton(Control& button) {
     kuCunLabel->text = "库存" + shown::number(selectSpecification->specifSurplus, shown::kCount, "") + "件";
     guiGeLabel->text = selectSpecification->specifNote;
     lastSelectedBtn = pressed;
-    goodsNum = std::min(goodsNum, maxQuantity());
+    goodsNum = std::clamp(goodsNum, 1, std::max(1, maxQuantity()));
     numCountLab->text = std::to_string(goodsNum);
 }
 
@@ -194,8 +197,12 @@ void SpecificationViewController::deleteBtnAction() {
 }
 
 void SpecificationViewController::addBtnAction() {
+    if (maxQuantity() == 0) {
+        showMessage(kSoldOut, 1.0);
+        return;
+    }
     if (goodsNum >= maxQuantity()) {
-        showMessage("已达到最大购买数量", 1.0);
+        showMessage(kMostInStock, 1.0);
         return;
     }
     ++goodsNum;
@@ -205,6 +212,10 @@ void SpecificationViewController::addBtnAction() {
 void SpecificationViewController::buyAction() {
     if (!selectSpecification) {
         showMessage("请选择产品规格", 1.0);
+        return;
+    }
+    if (maxQuantity() == 0) {
+        showMessage(kSoldOut, 1.0);
         return;
     }
     if (auto d = delegate.lock()) d->pressBuyBtn(*this);

@@ -5,15 +5,18 @@
 // never hides itself: the delegate hides it and reads `selectSpecification`
 // and `goodsNum`, which the sheet keeps between showings.
 //
-// The quantity stays between 1 and kMaxQuantity, and within the stock when
-// that is a whole number: the picked specification's, or before a pick the
-// commodity's (the stock text still says 库存999件 then). The view it shows
+// The quantity stays between 1 and the stock when that is a whole number:
+// the picked specification's, or before a pick the commodity's (the stock
+// text still says 库存999件 then); a stock that is no whole number bounds
+// nothing. A stock of 0 cannot be bought: "立即购买" and "+" say kSoldOut
+// and the delegate hears nothing. The view it shows
 // over shrinks to 90 % (its transform) while it shows. A show or hide asked
 // while the sheet is sliding is ignored.
 //
 // Made once by its screen (initWithSpecifs); main thread only.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -32,7 +35,11 @@ public:
 
 class SpecificationViewController : public RootViewController {
 public:
-    static constexpr int kMaxQuantity = 99;
+    // The bound of a stock that is no whole number (none but the count's type).
+    static constexpr int kNoStockBound = std::numeric_limits<int>::max();
+    // Said for a stock of 0, and when the quantity reaches the stock.
+    static constexpr const char* kSoldOut = "暂无库存，无法购买";
+    static constexpr const char* kMostInStock = "已达到最大购买数量";
 
     static std::shared_ptr<SpecificationViewController> initWithSpecifs(
         std::vector<std::shared_ptr<Specification>> specifs, std::shared_ptr<CommodityDetail> detail);
@@ -50,8 +57,9 @@ public:
     bool isAnimating() const { return animating_; }
     // The largest quantity for the picked specification.
     int maxQuantity() const;
-    // The largest quantity for `specification` (or, without one, `commodity`);
-    // the confirm-order stepper keeps to the same bound.
+    // The largest quantity for `specification` (or, without one, `commodity`):
+    // its stock, 0 when none is left; the confirm-order stepper keeps to the
+    // same bound.
     static int maxQuantityFor(const Specification* specification, const CommodityDetail* commodity);
 
     void viewDidLoad() override;

@@ -23,10 +23,8 @@
 // peer serves from the same process: its copy of the body while sending
 // (about the reply's size) is part of the peak.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -40,27 +38,11 @@
 #include "tests/classlife/ClassLifeTestSupport.h"
 
 using namespace platform;
+using benchsupport::peakResidentMB;
+using benchsupport::resetPeakResident;
+using benchsupport::residentMB;
 
 namespace {
-
-double peakResidentMB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void resetPeakResident() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double residentMB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 Json post(int n, int pictures) {
     std::string images;

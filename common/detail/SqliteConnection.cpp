@@ -2,8 +2,15 @@
 
 namespace dbdetail {
 
-SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) {
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
+bool isDamage(int resultCode) {
+    const int primary = resultCode & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+SqliteStatement::SqliteStatement(SqliteConnection& db, std::string_view sql) : db_(db) {
+    const int rc = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        db_.noteFailure(rc);
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
         return;
@@ -38,7 +45,10 @@ bool SqliteStatement::step() {
     if (!stmt_ || failed_) return false;
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) failed_ = true;
+    if (rc != SQLITE_DONE) {
+        failed_ = true;
+        db_.noteFailure(rc);
+    }
     return false;
 }
 
@@ -74,20 +84,35 @@ std::int64_t SqliteStatement::int64(std::string_view column) const {
     return i < 0 ? 0 : sqlite3_column_int64(stmt_, i);
 }
 
-std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::string& path, std::string* error) {
+std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::string& path, std::string* error, bool* damaged,
+                                                         bool check) {
+    if (damaged) *damaged = false;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        if (error) *error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    auto fail = [&](int rc, const std::string& why) -> std::unique_ptr<SqliteConnection> {
+        if (error) *error = why;
+        if (damaged) *damaged = isDamage(rc);
         sqlite3_close(db);
         return nullptr;
-    }
+    };
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     // Opening reads nothing yet; reading the schema shows whether the file
     // is a database at all.
-    if (sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        if (error) *error = sqlite3_errmsg(db);
-        sqlite3_close(db);
-        return nullptr;
+    rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));
+    if (check) {
+        // Every page of every table and index, without the slower
+        // cross-checks of integrity_check: "ok", or what is wrong.
+        std::string verdict;
+        rc = sqlite3_exec(
+            db, "PRAGMA quick_check(1)",
+            [](void* out, int count, char** values, char**) {
+                if (count > 0 && values[0]) *static_cast<std::string*>(out) = values[0];
+                return 0;
+            },
+            &verdict, nullptr);
+        if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));
+        if (verdict != "ok") return fail(SQLITE_CORRUPT, "quick_check: " + verdict);
     }
     return std::unique_ptr<SqliteConnection>(new SqliteConnection(db));
 }
@@ -97,7 +122,9 @@ SqliteConnection::~SqliteConnection() {
 }
 
 bool SqliteConnection::exec(const char* sql) {
-    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) noteFailure(rc);
+    return rc == SQLITE_OK;
 }
 
 std::string SqliteConnection::errorMessage() const {

@@ -1,7 +1,9 @@
 // A thin owner of one SQLite connection and its prepared statements, for the
-// local cache client (shell/ZorvoDBClient.h). Values always travel as bound
+// local cache client (common/ZorvoDBClient.h). Values always travel as bound
 // parameters; columns of a result are read by name, so a file whose tables
-// list their columns in another order reads the same.
+// list their columns in another order reads the same. A statement that finds
+// the file damaged (SQLITE_CORRUPT, SQLITE_NOTADB) marks its connection
+// damaged(), so the client can set the file aside.
 //
 // Thread contract: a connection and its statements belong to one thread at a
 // time; the caller serialises their use.
@@ -18,9 +20,14 @@
 
 namespace dbdetail {
 
+class SqliteConnection;
+
+// Whether a result code says the file is damaged.
+bool isDamage(int resultCode);
+
 class SqliteStatement {
 public:
-    SqliteStatement(sqlite3* db, std::string_view sql);
+    SqliteStatement(SqliteConnection& db, std::string_view sql);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -50,6 +57,7 @@ public:
 private:
     int columnIndex(std::string_view column) const;
 
+    SqliteConnection& db_;
     sqlite3_stmt* stmt_ = nullptr;
     bool failed_ = false;
     std::unordered_map<std::string, int> columns_;
@@ -58,8 +66,11 @@ private:
 class SqliteConnection {
 public:
     // Opens (creating when absent) the database at `path` and checks that the
-    // file is one. Nothing when it cannot be used; `error` then says why.
-    static std::unique_ptr<SqliteConnection> open(const std::string& path, std::string* error);
+    // file is one; with `check`, also that its pages are sound (PRAGMA
+    // quick_check). Nothing when it cannot be used; `error` then says why
+    // and `damaged` whether the file is damaged.
+    static std::unique_ptr<SqliteConnection> open(const std::string& path, std::string* error, bool* damaged = nullptr,
+                                                  bool check = false);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -68,10 +79,15 @@ public:
     bool exec(const char* sql);
     std::string errorMessage() const;
     sqlite3* handle() const { return db_; }
+    // A statement or exec found the file damaged since it was opened.
+    bool damaged() const { return damaged_; }
+    // Records a statement's failing result code.
+    void noteFailure(int resultCode) { damaged_ = damaged_ || isDamage(resultCode); }
 
 private:
     explicit SqliteConnection(sqlite3* db) : db_(db) {}
     sqlite3* db_;
+    bool damaged_ = false;
 };
 
 }  // namespace dbdetail

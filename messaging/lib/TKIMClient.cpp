@@ -14,6 +14,7 @@
 #include "messaging/lib/TKTextMessage.h"
 #include "messaging/lib/TKUtilities.h"
 #include "messaging/lib/TKVoiceMessage.h"
+#include "messaging/lib/detail/ContentJson.h"
 #include "messaging/lib/detail/TKIMState.h"
 #include "platform/AppHome.h"
 #include "platform/Clock.h"
@@ -388,4 +389,5 @@ void TKIMClientTesting::reset() {
     TKReceiveMessageListener::shared().setDelegate({}, {});
     TKEnvironmentChangeNotifyListener::shared().setCompletion(nullptr);
     TKIMClient::sharedTKIMClient().setUp();
+    tkdetail::forgetReceivedThumbnails();
 }

@@ -321,7 +321,8 @@ private:
 };
 
 // Tests only: back to the state of a fresh process (reachability watcher,
-// observers, flags, kept token, user info, delegates), keeping the object.
+// observers, flags, kept token, user info, delegates, the decoded thumbnails
+// kept), keeping the object.
 struct TKIMClientTesting {
     static void reset();
 };

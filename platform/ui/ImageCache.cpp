@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Dispatch.h"
 #include "platform/Screen.h"
 #include "platform/URLLoading.h"
 
@@ -23,7 +24,18 @@ bool covers(const Image& image, Size need) {
     return image.scale() >= 1.0 || (image.pixelWidth() + 1 >= need.width && image.pixelHeight() + 1 >= need.height);
 }
 
+// The cache's decodes, one at a time. Never destroyed: a decode may still
+// run while the process exits.
+DispatchQueue& decodingQueue() {
+    static DispatchQueue* queue = new DispatchQueue("image decoding", 1);
+    return *queue;
+}
+
 }  // namespace
+
+void ImageCache::waitForDecoding() {
+    decodingQueue().drain();
+}
 
 ImageCache& ImageCache::shared() {
     static ImageCache* cache = new ImageCache();
@@ -50,8 +62,13 @@ void ImageCache::setImage(const std::shared_ptr<ImageView>& view, const std::str
     }
     Waiter waiter{view, need, std::move(completion)};
     if (auto running = fetching_.find(url); running != fetching_.end()) {
-        running->second->waiters.push_back(std::move(waiter));
-        return;
+        const Fetch& f = *running->second;
+        if (!f.decoding || (need.width <= f.decodingFor.width && need.height <= f.decodingFor.height)) {
+            running->second->waiters.push_back(std::move(waiter));
+            return;
+        }
+        // Decoding too small for this view: a fetch of its own replaces it
+        // here, and the other still answers its own waiters.
     }
     auto fetch = std::make_shared<Fetch>();
     fetch->waiters.push_back(std::move(waiter));
@@ -62,16 +79,29 @@ void ImageCache::setImage(const std::shared_ptr<ImageView>& view, const std::str
 }
 
 void ImageCache::answer(const std::string& url, const std::shared_ptr<Fetch>& fetch, const std::string* body) {
-    if (auto it = fetching_.find(url); it != fetching_.end() && it->second == fetch) fetching_.erase(it);
-    std::shared_ptr<Image> image;
-    if (body) {
-        Size need;
-        for (const Waiter& w : fetch->waiters) {
-            need.width = std::max(need.width, w.need.width);
-            need.height = std::max(need.height, w.need.height);
-        }
-        image = Image::decodeJpeg(*body, need);
+    if (!body) {
+        finish(url, fetch, nullptr);
+        return;
     }
+    Size need;
+    for (const Waiter& w : fetch->waiters) {
+        need.width = std::max(need.width, w.need.width);
+        need.height = std::max(need.height, w.need.height);
+    }
+    fetch->decoding = true;
+    fetch->decodingFor = need;
+    // The fetch (its waiters' completions hold screens) moves on to the main
+    // loop with the answer: its last release never falls to the decoder.
+    decodingQueue().async([url, fetch, need, bytes = std::make_shared<const std::string>(*body)]() mutable {
+        std::shared_ptr<Image> image = Image::decodeJpeg(*bytes, need);
+        postToMain([url = std::move(url), fetch = std::move(fetch), image = std::move(image)]() mutable {
+            ImageCache::shared().finish(url, fetch, std::move(image));
+        });
+    });
+}
+
+void ImageCache::finish(const std::string& url, const std::shared_ptr<Fetch>& fetch, std::shared_ptr<Image> image) {
+    if (auto it = fetching_.find(url); it != fetching_.end() && it->second == fetch) fetching_.erase(it);
     if (image) {
         // A larger copy another view asked for meanwhile stays.
         auto kept = cachedImage(url);

@@ -4,22 +4,28 @@
 // setImage() shows the placeholder at once and remembers the address on
 // the view (ImageView::imageURL, what a test reads). A picture already in
 // memory is shown at once; otherwise it is fetched over HTTP
-// (platform/URLLoading.h), decoded as JPEG and kept in memory, and shown if
-// the view still asks for that address (a reused view that moved on to
-// another address keeps its new one). A body that is not a picture, or a
-// failed fetch, leaves the placeholder. The completion, when given, gets the
-// picture or null.
+// (platform/URLLoading.h), decoded as JPEG off the main loop, one picture
+// at a time on the cache's own background queue (so one decode's memory at
+// most), kept in memory and shown, back on the main loop, if the view
+// still asks for that address (a reused view that moved on to another
+// address keeps its new one). The screen keeps answering meanwhile, with
+// the placeholder shown. A body that is not a picture or one that
+// Image::decodeJpeg refuses, or a failed fetch, leaves the placeholder. The
+// completion, when given, gets the picture or null.
 //
 // A picture is decoded no larger than the view shows it (its frame in
 // pixels; the screen when the view has no size yet): a camera original of
 // 8000 x 8000 in a 90-point cell keeps 180 x 180 pixels. A view larger than
 // the kept copy fetches the picture again and shows the small copy until
 // then. Views asking for an address while it is being fetched join that
-// fetch (one request, decoded large enough for the largest of them). The
+// fetch (one request, decoded large enough for the largest of them), and
+// so do those asking while it decodes, unless they need it larger than it
+// is being decoded: they fetch it again. The
 // cache keeps at most byteBudget() bytes of pixels and forgets the
 // least recently used pictures first.
 //
-// Thread contract: main thread only; fetches answer on the main loop.
+// Thread contract: main thread only; fetches and decodes answer on the main
+// loop.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +61,9 @@ public:
     // A smaller budget forgets pictures at once.
     void setByteBudget(std::size_t bytes);
     std::size_t bytesKept() const { return kept_; }
+    // Tests: waits until the decodes queued so far have finished (their
+    // answers are then posted to the main loop).
+    static void waitForDecoding();
 
 private:
     ImageCache() = default;
@@ -68,8 +77,12 @@ private:
     };
     struct Fetch {
         std::vector<Waiter> waiters;
+        // Set once the body has arrived: the pixels it is decoded for.
+        bool decoding = false;
+        Size decodingFor;
     };
     void answer(const std::string& url, const std::shared_ptr<Fetch>& fetch, const std::string* body);
+    void finish(const std::string& url, const std::shared_ptr<Fetch>& fetch, std::shared_ptr<Image> image);
 
     struct Entry {
         std::shared_ptr<Image> image;

@@ -80,6 +80,10 @@ void openWebPage(ViewController& from, const std::string& url, const std::string
          Router::shared().screenFor(route::AdViewController, {}, {.urlStr = address, .htmlStr = html, .type = type}));
 }
 
+std::string shownFee(const std::string& amount) {
+    return Money::fromText(amount).plausible() ? amount : std::string();
+}
+
 PaymentOutcome outcomeOf(const std::string& result) {
     if (result == "success") return PaymentOutcome::Paid;
     if (result == "cancel") return PaymentOutcome::Cancelled;
@@ -127,10 +131,14 @@ std::shared_ptr<OrderResult> transactionToPay(RootViewController& screen,
     return result;
 }
 
+std::string refusalNote(const std::string& message) {
+    return message + "\n" + PaymentNotices::kContactSchool;
+}
+
 void tellNoticeAnswer(RootViewController& screen, const PaymentNotices::Answer& answer) {
     if (answer.outcome == PaymentNotices::Outcome::Kept) screen.showMessage(kNoticeKept, 2.0);
-    if (answer.outcome == PaymentNotices::Outcome::GivenUp && !answer.message.empty())
-        screen.showMessage(answer.message, 2.0);
+    if (answer.outcome == PaymentNotices::Outcome::Refused && !answer.message.empty())
+        screen.showMessage(refusalNote(answer.message), 2.0);
 }
 
 }  // namespace shopdetail

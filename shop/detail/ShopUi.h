@@ -58,11 +58,19 @@ inline constexpr int kPaidAlertTag = 10000;
 std::shared_ptr<OrderResult> transactionToPay(RootViewController& screen,
                                               const ServerResult<std::shared_ptr<OrderResult>>& reply);
 inline constexpr const char* kNoOrder = "未取得订单，支付未开始，请稍后再试";
+// Said when a transaction comes while another card payment still waits.
+inline constexpr const char* kPaymentWaiting = "上一笔支付尚未结束，请稍后再试";
+// A fee, option or refund amount as the server's text, shown as sent when it
+// is a plain decimal a school can charge (Money::fromText), else nothing.
+std::string shownFee(const std::string& amount);
 // Said when a price or fee is one no shop or school has: nothing is ordered
 // or paid.
 inline constexpr const char* kImplausibleAmount = "金额有误，支付未开始";
+// The server's refusal of a paid notice as an order or fee shows it: the
+// message, then the line that says to contact the school.
+std::string refusalNote(const std::string& message);
 // Tells the parent on `screen` what became of a payment's notice: kept for
-// a later send, or given up with the server's reason.
+// a later send, or refused with the server's reason (and still kept).
 void tellNoticeAnswer(RootViewController& screen, const PaymentNotices::Answer& answer);
 
 // Said when the notice of a taken payment could not reach the server yet.

@@ -23,6 +23,7 @@
 #include "common/SchoolPost.h"
 #include "platform/AppHome.h"
 #include "platform/Json.h"
+#include "support/DamagedDatabase.h"
 #include "support/PlatformFixture.h"
 
 namespace {
@@ -641,6 +642,47 @@ TEST_F(ZorvoDBClientTest, ADamagedFileIsSetAsideAndAFreshStoreStarts) {
     EXPECT_TRUE(ZorvoDBClient().setContactToDB(contact("0001", "王五")));
     EXPECT_EQ(platform::fs_util::readFile(path() + ".damaged"), "first");
     EXPECT_EQ(platform::fs_util::readFile(path() + ".damaged-2"), "second");
+}
+
+// Damage inside a file whose header is sound (a table's pages overwritten):
+// found when a start first opens the file (its pages are checked) and when a
+// statement of a client already using it meets it. Either way the file is
+// set aside whole, kept, and a fresh store takes its place: a read then
+// gives an empty list, a write is stored.
+TEST_F(ZorvoDBClientTest, DamagedTablePagesAreFoundAndTheFileIsSetAside) {
+    auto fill = [&] {
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(db().setContactToDB(contact("00" + std::to_string(i), "收货人" + std::to_string(i))));
+        ASSERT_TRUE(db().setClassNoticeToDB({classNotice("C1", "N1", "开学通知")}));
+    };
+    struct Case {
+        const char* name;
+        const char* table;
+        std::function<void()> meet;  // what finds the damage
+    } cases[] = {
+        {"a later start", "Class_notice",
+         [&] { EXPECT_EQ(ZorvoDBClient().getContacts(), std::vector<std::shared_ptr<ContactManInfo>>{}); }},
+        {"a read of the damaged table", "contact_info",
+         [&] { EXPECT_EQ(db().getContacts(), std::vector<std::shared_ptr<ContactManInfo>>{}); }},
+        {"a write into the damaged table", "Class_notice",
+         [&] {
+             EXPECT_TRUE(db().setClassNoticeToDB({classNotice("C1", "N2", "家长会")}));
+             EXPECT_EQ(titlesOf(db().getClassNoticeListWithClassCode("C1")), std::vector<std::string>{"家长会"});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill();
+        ASSERT_TRUE(testsupport::damageTablePages(path(), c.table));
+        const auto damaged = platform::fs_util::readFile(path());
+        c.meet();
+        EXPECT_EQ(platform::fs_util::readFile(path() + ".damaged"), damaged);
+        EXPECT_TRUE(db().setContactToDB(contact("0001", "李四")));
+        EXPECT_EQ(namesOf(db().getContacts()), std::vector<std::string>{"李四"});
+        RawDb fresh(path());
+        EXPECT_EQ(fresh.query("pragma quick_check"), std::vector<Row>{{"ok"}});
+        platform::fs_util::removeAll(path() + ".damaged");
+    }
 }
 
 TEST_F(ZorvoDBClientTest, TheSharedClientWorksInTheCurrentHome) {

@@ -1,10 +1,15 @@
 // TKIMClient messages and conversations against the TMTP peer on 127.0.0.1.
 #include <map>
 
+#include "messaging/lib/TKImageMessage.h"
 #include "messaging/lib/TKStatusMessages.h"
 #include "messaging/lib/TKTextMessage.h"
+#include "messaging/lib/detail/Base64.h"
+#include "platform/Json.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
+#include "support/DecodeWatch.h"
 #include "support/IMClientFixture.h"
+#include "support/LargePicture.h"
 
 using namespace imtest;
 namespace sdk = com::tokalo::sdk;
@@ -111,6 +116,40 @@ TEST_F(IMClientTest, AContentWithoutABodyKeepsItsClassObjectName) {
     EXPECT_EQ(statusById[empty->messageId], 10002);
     EXPECT_EQ(statusById[status->messageId], 0);
     EXPECT_EQ(statusById[hello->messageId], 0);
+}
+
+// A chat's picture messages are read back from the store, their
+// thumbnails with them, each time the chat opens: each thumbnail is decoded
+// once, when it arrives, not on every read. One that repeats a cheap scan
+// 4,000 times is given up at the scan limit, and stays none.
+TEST_F(IMClientTest, AReceivedThumbnailIsDecodedOnceNotOnEveryRead) {
+    client().setReceiveMessageDelegate(rec_, std::string("kit"));
+    auto image = [](const std::string& jpeg) {
+        return platform::toJsonText(
+            platform::Json{{"content", tkdetail::base64Encode(jpeg)}, {"imageUri", "http://h/a.jpg"}});
+    };
+    tmtp_.addMessage("alice", fromBob("TK:ImgMsg", image(testsupport::manyScansJpeg(1024, 1024, 4000))));
+    tmtp_.addMessage("alice", fromBob("TK:ImgMsg", image(testsupport::progressiveJpeg(800, 400))));
+    testsupport::DecodeWatch watch;
+    connect("tok-a");
+    ASSERT_TRUE(tickUntil([&] { return rec_->read(&Recorder::received).size() == 2; }));
+    EXPECT_EQ(watch.mostScans(), 64 + 1);
+
+    for (int open = 0; open < 3; ++open) {
+        SCOPED_TRACE(open);
+        auto chat = client().getLatestMessages(1, "bob", 10);
+        ASSERT_TRUE(chat);
+        ASSERT_EQ(chat->size(), 2u);
+        auto newest = std::dynamic_pointer_cast<TKImageMessage>((*chat)[0]->content);
+        auto oldest = std::dynamic_pointer_cast<TKImageMessage>((*chat)[1]->content);
+        ASSERT_TRUE(newest && oldest);
+        ASSERT_TRUE(newest->thumbnailImage);
+        EXPECT_EQ(newest->thumbnailImage->pixelWidth(), 240);
+        EXPECT_EQ(newest->thumbnailImage->pixelHeight(), 120);
+        EXPECT_FALSE(oldest->thumbnailImage);
+        EXPECT_EQ(oldest->imageUrl, "http://h/a.jpg");
+    }
+    EXPECT_EQ(watch.decodes(), 2);
 }
 
 TEST_F(IMClientTest, AnInsertedMessageKeepsItsSenderAndDirection) {

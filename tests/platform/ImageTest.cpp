@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Image.h"
+#include "support/DecodeWatch.h"
 #include "support/LargePicture.h"
 
 using namespace platform;
@@ -66,6 +67,69 @@ TEST(Image, LargePicturesAreRefusedOrReducedToTheirFit) {
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->pixelWidth(), 300);
     EXPECT_EQ(whole->scale(), 1.0);
+}
+
+// A picture that repeats a cheap scan (some 40 bytes each, a pass over the
+// whole picture each to decode) is given up as the scan over the limit
+// starts, whatever size it is reduced to; one within the limit decodes.
+TEST(Image, APictureOfTooManyScansIsGivenUpAtTheLimit) {
+    const int limit = Image::kMaxJpegScans;
+    struct Case {
+        int scans;
+        Size fit;
+        bool decodes;
+    } cases[] = {
+        {4000, {}, false}, {4000, {64, 64}, false}, {limit + 1, {}, false}, {limit, {}, true}, {10, {64, 64}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scans << " scans, fit " << c.fit.width);
+        const std::string jpeg = testsupport::manyScansJpeg(1024, 1024, c.scans);
+        testsupport::DecodeWatch watch;
+        auto image = Image::decodeJpeg(jpeg, c.fit);
+        EXPECT_EQ(image != nullptr, c.decodes);
+        EXPECT_EQ(watch.mostScans(), std::min(c.scans, limit + 1));
+        if (!c.decodes) {
+            EXPECT_EQ(Image::refusal(jpeg), "a picture of too many scans, the limit is 64");
+            continue;
+        }
+        ASSERT_TRUE(image);
+        EXPECT_NEAR(image->size().width, 1024, 1);
+        EXPECT_NEAR(image->rgb()[0], 90, 4);
+    }
+    // 4000 repeats cost fewer bytes than a camera picture.
+    EXPECT_LT(testsupport::manyScansJpeg(1024, 1024, 4000).size(), 200u * 1024);
+}
+
+// A picture read in several scans is held whole as coefficients while it
+// decodes, however small it is shown: beyond the bound it is refused from
+// its header, before any scan is read; within, it decodes reduced as any
+// other. A picture cut short is refused as before.
+TEST(Image, AProgressivePictureBeyondTheCoefficientBoundIsRefusedFromItsHeader) {
+    // 3400 x 3400 at full colour: 425 x 425 blocks of 128 bytes in each of
+    // three components, 69 MB.
+    const std::string beyond = testsupport::progressiveJpeg(3400, 3400, true);
+    {
+        testsupport::DecodeWatch watch;
+        EXPECT_FALSE(Image::decodeJpeg(beyond, {180, 180}));
+        EXPECT_EQ(watch.mostScans(), 0);
+    }
+    EXPECT_EQ(Image::refusal(beyond),
+              "too large a progressive picture (3400 x 3400 pixels), the limit is 64 MB to decode");
+    // The same pixels in one scan decode in a few rows at a time.
+    EXPECT_TRUE(Image::decodeJpeg(testsupport::largeJpeg(3400, 3400), {180, 180}));
+
+    const std::string within = testsupport::progressiveJpeg(2000, 1500);
+    auto small = Image::decodeJpeg(within, {200, 150});
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->pixelWidth(), 200);
+    EXPECT_EQ(small->pixelHeight(), 150);
+    EXPECT_NEAR(small->size().width, 2000, 1);
+    auto whole = Image::decodeJpeg(within);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->pixelWidth(), 2000);
+    EXPECT_EQ(Image::refusal(within), "");
+
+    EXPECT_FALSE(Image::decodeJpeg(within.substr(0, within.size() / 2)));
+    EXPECT_FALSE(Image::decodeJpeg(testsupport::largeJpeg(300, 200).substr(0, 2000)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/PhotoBrowser.h"
 #include "support/AppServerPeer.h"
+#include "support/DecodeWatch.h"
 #include "support/LargePicture.h"
 #include "support/ScreenDriver.h"
 
@@ -103,6 +104,101 @@ TEST_F(UiPhotoTest, APictureIsDecodedAtTheSizeItsViewShows) {
     // The small view is served from the larger copy now.
     ImageCache::shared().setImage(cell, peer.url("/p/camera.jpg"), "moren3.png");
     EXPECT_EQ(cell->image, large);
+}
+
+// A picture decodes off the main loop: while its decode is held at its
+// first scan, timers fire and posts run, the view shows its placeholder and
+// nobody has been answered; a view asking meanwhile joins the decode, one
+// that needs it larger fetches it again. Let go, it arrives on the main loop.
+TEST_F(UiPhotoTest, APictureDecodesOffTheMainLoopWhichKeepsAnswering) {
+    testsupport::AppServerPeer peer;
+    ASSERT_TRUE(peer.start());
+    peer.servePage("/p/camera.jpg", testsupport::largeJpeg(4000, 3000), "image/jpeg");
+    const std::string url = peer.url("/p/camera.jpg");
+    ImageCache::shared().clear();
+    testsupport::DecodeWatch hold(1);
+
+    auto cell = std::make_shared<ImageView>(Rect(0, 0, 90, 90));
+    std::shared_ptr<Image> arrived;
+    int answers = 0;
+    auto answered = [&](const std::shared_ptr<Image>& image) {
+        arrived = image;
+        ++answers;
+    };
+    ImageCache::shared().setImage(cell, url, "moren3.png", answered);
+    ASSERT_TRUE(runUntil([&] { return hold.holding(); }));
+
+    bool fired = false, posted = false;
+    callAfter(0.5, [&] { fired = true; });
+    advance(0.5);
+    postToMain([&] { posted = true; });
+    runPending();
+    EXPECT_TRUE(fired);
+    EXPECT_TRUE(posted);
+    EXPECT_TRUE(hold.holding());
+    EXPECT_EQ(cell->image->name(), "moren3.png");
+    EXPECT_EQ(answers, 0);
+
+    auto neighbour = std::make_shared<ImageView>(Rect(0, 0, 60, 60));
+    ImageCache::shared().setImage(neighbour, url, "moren3.png", answered);
+    auto page = std::make_shared<ImageView>(Rect(0, 0, 320, 480));
+    std::shared_ptr<Image> large;
+    ImageCache::shared().setImage(page, url, "moren3.png", [&](const std::shared_ptr<Image>& i) { large = i; });
+
+    hold.release();
+    ASSERT_TRUE(runUntil([&] { return answers == 2 && large; }));
+    EXPECT_FALSE(hold.heldTooLong());
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(cell->image, arrived);
+    EXPECT_EQ(neighbour->image, arrived);
+    EXPECT_EQ(arrived->pixelWidth(), 240);
+    EXPECT_EQ(page->image, large);
+    EXPECT_EQ(large->pixelWidth(), 1280);
+    EXPECT_EQ(peer.pageHits("/p/camera.jpg"), 2u);
+    EXPECT_EQ(hold.decodes(), 2);
+}
+
+// What a hostile server sends as pictures: a valid progressive picture too
+// large to hold as coefficients is refused from its header, one repeating a
+// cheap scan thousands of times is given up at the scan limit; both leave
+// the placeholder. A progressive picture within the bounds shows.
+TEST_F(UiPhotoTest, HostilePicturesLeaveThePlaceholderAfterBoundedWork) {
+    testsupport::AppServerPeer peer;
+    ASSERT_TRUE(peer.start());
+    struct Case {
+        const char* path;
+        std::string body;
+        int mostScans;  // reached while decoding
+        int width;      // shown, in pixels; 0: the placeholder stays
+    } cases[] = {
+        {"/p/coefficients.jpg", testsupport::progressiveJpeg(3400, 3400, true), 0, 0},
+        {"/p/scans.jpg", testsupport::manyScansJpeg(2048, 2048, 4000), Image::kMaxJpegScans + 1, 0},
+        {"/p/progressive.jpg", testsupport::progressiveJpeg(1600, 1200), 10, 240},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        peer.servePage(c.path, c.body, "image/jpeg");
+        ImageCache::shared().clear();
+        testsupport::DecodeWatch watch;
+        auto cell = std::make_shared<ImageView>(Rect(0, 0, 90, 90));
+        bool answered = false;
+        std::shared_ptr<Image> arrived;
+        ImageCache::shared().setImage(cell, peer.url(c.path), "moren3.png", [&](const std::shared_ptr<Image>& i) {
+            arrived = i;
+            answered = true;
+        });
+        ASSERT_TRUE(runUntil([&] { return answered; }));
+        EXPECT_EQ(watch.mostScans(), c.mostScans);
+        if (c.width == 0) {
+            EXPECT_FALSE(arrived);
+            EXPECT_EQ(cell->image->name(), "moren3.png");
+            EXPECT_FALSE(ImageCache::shared().cachedImage(peer.url(c.path)));
+            continue;
+        }
+        ASSERT_TRUE(arrived);
+        EXPECT_EQ(cell->image, arrived);
+        EXPECT_EQ(arrived->pixelWidth(), c.width);
+    }
 }
 
 // The cache keeps a budget of pixel bytes and forgets the least recently

@@ -174,7 +174,9 @@ TEST_F(FeeScreensTest, TheChosenOptionIsPaidAndItsNoticeIsKeptUntilTheServerTake
     EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功" [确定])");
     ui.pressAlertButton("确定");
     ui.settle();
-    EXPECT_TRUE(ui.sees("已完成支付"));
+    // Paid here, not yet on the server: the fee awaits it and takes no payment.
+    EXPECT_TRUE(ui.sees("待确认"));
+    EXPECT_FALSE(ui.sees("已完成支付"));
 
     // The next fee screen sends it again; the server takes it.
     peer.setReply("PAYNOTICE", PeerReply::json(ok()));
@@ -195,7 +197,7 @@ TEST_F(FeeScreensTest, ASuccessAfterGoingBackIsNoticedAndTheFeeAwaitsTheServer) 
     peer.setReply("CREATEPAYRECORD", PeerReply::json(ok({{"tn", "TN9"}, {"mode", "00"}, {"orderNum", "FN9"}})).held());
     ui.tap("同意缴费");
     ASSERT_TRUE(peer.waitForHeld(1));
-    ui.tap("同意缴费");
+    EXPECT_FALSE(fingerOn("同意缴费"));  // inactive while the record is on its way
     peer.release();
     ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD"));
     EXPECT_EQ(packets("CREATEPAYRECORD").size(), 1u);
@@ -227,8 +229,70 @@ TEST_F(FeeScreensTest, ASuccessAfterGoingBackIsNoticedAndTheFeeAwaitsTheServer) 
     peer.setReply("PAYNOTICE", PeerReply::close());
     openPayment(project("Y", "", "N"));
     ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE", 2));
-    EXPECT_TRUE(ui.sees("已支付，等待确认"));
+    EXPECT_TRUE(ui.sees("待确认"));
     EXPECT_FALSE(ui.sees("同意缴费"));
+    EXPECT_EQ(packets("CREATEPAYRECORD").size(), 1u);
+    EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
+}
+
+// The fee's pay buttons take no second tap until the payment's result, and
+// a notice the server refuses after the money was taken is kept: the fee
+// awaits the server, shows the server's message with the line to contact the
+// school, offers no payment, and the notice goes out again when the fee is
+// opened, not with every answer.
+TEST_F(FeeScreensTest, ARefusedFeeNoticeIsKeptAndShownOnTheFeeWhichTakesNoSecondPayment) {
+    auto screen = openPayment(project("Y", "", "N"));
+    auto below = std::make_shared<RootViewController>();
+    nav->setViewControllers({below, screen}, false);
+    peer.setReply("CREATEPAYRECORD", PeerReply::json(ok({{"tn", "TN9"}, {"mode", "00"}, {"orderNum", "FN9"}})).held());
+    ui.tap("同意缴费");
+    ASSERT_TRUE(peer.waitForHeld(1));
+    peer.release();
+    ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD"));
+    ASSERT_TRUE(CardPayment::shared().isWaiting());
+    ui.settle();
+    EXPECT_FALSE(fingerOn("同意缴费"));  // the card prompt waits
+    EXPECT_EQ(packets("CREATEPAYRECORD").size(), 1u);
+    EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
+
+    peer.setReply("PAYNOTICE", PeerReply::json(refused("99", "系统繁忙，请稍后再试")));
+    CardPayment::shared().answer("success");
+    ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE"));
+    EXPECT_EQ(ui.hudText(), "系统繁忙，请稍后再试\n如长时间未确认，请联系学校");
+    const std::string notice =
+        R"({"requestType":"PAYNOTICE","orderNum":"FN9","merchantCode":"MC1","proCode":"PRJ1","orderAmount":"150.00",)"
+        R"("stuCode":"S1","parentCode":"P1"})";
+    EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{notice});
+    ui.settle();
+    EXPECT_TRUE(ui.sees("待确认"));
+    EXPECT_TRUE(ui.sees("系统繁忙，请稍后再试\n如长时间未确认，请联系学校"));
+    EXPECT_FALSE(ui.sees("已完成支付"));
+    ui.pressAlertButton("确定");
+    ui.settle();
+    EXPECT_EQ(top(), below);
+
+    // Opened again, the fee sends its notice again; the server refuses again.
+    peer.setReply("PAYNOTICE", PeerReply::json(refused("99", "缴费记录不存在")));
+    openPayment(project("Y", "", "N"));
+    ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE", 2));
+    ui.settle();
+    EXPECT_TRUE(showsWhole("待确认"));
+    EXPECT_TRUE(showsWhole("缴费记录不存在\n如长时间未确认，请联系学校"));
+    EXPECT_FALSE(ui.sees("同意缴费"));
+    EXPECT_FALSE(fingerOn("待确认"));
+    EXPECT_EQ(packets("PAYNOTICE"), (std::vector<std::string>{notice, notice}));
+    EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{notice});
+
+    // Opened once more, the server takes it: forgotten, and the fee shows
+    // paid, not a payment again, though its project still read unpaid.
+    peer.setReply("PAYNOTICE", PeerReply::json(ok()));
+    openPayment(project("Y", "", "N"));
+    ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE", 3));
+    ASSERT_TRUE(until([] { return PaymentNotices::pending().empty(); }));
+    ui.settle();
+    EXPECT_TRUE(ui.sees("已完成支付"));
+    EXPECT_FALSE(ui.sees("同意缴费"));
+    EXPECT_FALSE(ui.findTextContaining("请联系学校"));
     EXPECT_EQ(packets("CREATEPAYRECORD").size(), 1u);
     EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
 }
@@ -256,7 +320,7 @@ TEST_F(FeeScreensTest, ANoticeKeptWhenTheAppStoppedGoesOutWithTheServersNextAnsw
     ASSERT_TRUE(peer.waitForHeld(1));  // the list's answer sent it again
     EXPECT_EQ(packets("PAYNOTICE"), (std::vector<std::string>{notice, notice}));
     ui.settle();
-    EXPECT_TRUE(ui.sees("已支付，等待确认"));
+    EXPECT_TRUE(showsWhole("待确认"));
     EXPECT_FALSE(ui.sees("待支付"));
     row["orderState"] = "P";
     row["stateDepict"] = "已缴费";
@@ -353,14 +417,18 @@ TEST_F(FeeScreensTest, APaidProjectShowsItsPaymentAndEachRefund) {
     EXPECT_TRUE(ui.sees("150.00元"));
 }
 
-// A fee, option or refund amount no school charges shows without its number
-// ("一套:元"), and agreeing to pay it sends no pay record and starts no card
-// payment.
+// A fee, option or refund amount that is not a plain decimal a school can
+// charge (the empty text too) shows without its number ("一套:元"), and
+// neither agreeing to pay it nor declining it sends a pay record or starts
+// a card payment.
 TEST_F(FeeScreensTest, AbsurdFeeAmountsShowEmptyAndAreNeverPaid) {
     peer.setReply("CREATEPAYRECORD", PeerReply::json(ok({{"tn", "TN9"}, {"mode", "00"}, {"orderNum", "FN9"}})));
-    for (const Json& absurd : testsupport::absurdNumbers()) {
+    auto values = testsupport::absurdNumbers();
+    values.push_back(Json(""));
+    values.push_back(Json("1e3"));
+    for (const Json& absurd : values) {
         SCOPED_TRACE(absurd.dump());
-        Json p = project("Y", "", "N");
+        Json p = project("N", "", "N");
         p["amount"] = absurd;
         p["options"][0]["amount"] = absurd;
         p["payRefunds"][0]["amount"] = absurd;
@@ -371,6 +439,10 @@ TEST_F(FeeScreensTest, AbsurdFeeAmountsShowEmptyAndAreNeverPaid) {
         EXPECT_TRUE(ui.sees("一套:"));
         EXPECT_TRUE(ui.sees("两套:299.90"));
         ui.tap("同意缴费");
+        ui.run();
+        EXPECT_EQ(ui.hudText(), "金额有误，支付未开始");
+        ui.settle();
+        ui.tap("不同意缴费");
         ui.run();
         EXPECT_EQ(ui.hudText(), "金额有误，支付未开始");
 

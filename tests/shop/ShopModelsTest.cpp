@@ -3,6 +3,8 @@
 // ids on the device's store.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/ZorvoDBClient.h"
 #include "platform/Json.h"
 #include "shop/AddressBook.h"
@@ -16,34 +18,58 @@ namespace {
 
 using platform::Json;
 
+// A value that is not a plain decimal in range is no amount: shown empty,
+// its text empty, and nothing made from it is an amount. A missing value is
+// 0.
 TEST(MoneyTest, ServerValuesAreKeptInCentsAndShownWithTwoDecimals) {
     struct Case {
         Json value;
         std::int64_t cents;
-        const char* text;
+        const char* text;  // "" for no amount
+        const char* shown;
     };
     const Case cases[] = {
-        {Json(19.9), 1990, "19.90"},
-        {Json("19.90"), 1990, "19.90"},
-        {Json(0.1), 10, "0.10"},
-        {Json("0.10"), 10, "0.10"},
-        {Json(12.5), 1250, "12.50"},
-        {Json(300), 30000, "300.00"},
-        {Json("9.95"), 995, "9.95"},
-        {Json("0.105"), 11, "0.11"},
-        {Json("-3"), -300, "-3.00"},
-        {Json("abc"), 0, "0.00"},
-        {Json(nullptr), 0, "0.00"},
-        {Json("1e9999"), 0, "0.00"},
-        {Json(1e300), 1'000'000'000'000'000, "10000000000000.00"},
-        {Json("99999999999999999999"), 0, "0.00"},
+        {Json(19.9), 1990, "19.90", "￥19.90"},
+        {Json("19.90"), 1990, "19.90", "￥19.90"},
+        {Json(0.1), 10, "0.10", "￥0.10"},
+        {Json("0.10"), 10, "0.10", "￥0.10"},
+        {Json(12.5), 1250, "12.50", "￥12.50"},
+        {Json(300), 30000, "300.00", "￥300.00"},
+        {Json("9.95"), 995, "9.95", "￥9.95"},
+        {Json("0.105"), 11, "0.11", "￥0.11"},
+        {Json("-3"), -300, "-3.00", ""},  // an amount, but none a shop has
+        {Json(nullptr), 0, "0.00", "￥0.00"},
+        {Json("abc"), 0, "", ""},
+        {Json(""), 0, "", ""},
+        {Json("12abc"), 0, "", ""},
+        {Json("1e300"), 0, "", ""},
+        {Json("1e3"), 0, "", ""},
+        {Json("1e9999"), 0, "", ""},
+        {Json("NaN"), 0, "", ""},
+        {Json("inf"), 0, "", ""},
+        {Json(1e300), 0, "", ""},
+        {Json("9223372036854775807"), 0, "", ""},
+        {Json("99999999999999999999"), 0, "", ""},
+        {Json(std::numeric_limits<std::int64_t>::max()), 0, "", ""},
+        {Json::object(), 0, "", ""},
+        {Json(true), 0, "", ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.dump());
         Money m = Money::fromJson(c.value);
-        EXPECT_EQ(m.cents(), c.cents) << c.value.dump();
-        EXPECT_EQ(m.text(), c.text) << c.value.dump();
+        EXPECT_EQ(m.isAmount(), *c.text != '\0');
+        EXPECT_EQ(m.cents(), c.cents);
+        EXPECT_EQ(m.text(), c.text);
+        EXPECT_EQ(m.shownYuan(), c.shown);
+        EXPECT_EQ(m.plausible(), *c.shown != '\0');
+        // A total of it is no more an amount than the value itself.
+        EXPECT_EQ((m * 3 + Money::fromCents(10)).isAmount(), m.isAmount());
     }
     EXPECT_EQ(Money::fromJson(Json(19.9)).yuan(), "￥19.90");
+    // A fee's amount is the server's text.
+    EXPECT_EQ(Money::fromText("299.90").cents(), 29990);
+    EXPECT_FALSE(Money::fromText("").isAmount());
+    EXPECT_FALSE(Money::fromText(" ").isAmount());
 }
 
 // What single precision gets wrong: 19.90 and 0.10, and totals of several

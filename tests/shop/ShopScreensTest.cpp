@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include "common/LogInResult.h"
+#include "common/ParentLogin.h"
 #include "common/SignedInSession.h"
 #include "common/ZorvoDBClient.h"
 #include "platform/AppHome.h"
@@ -22,6 +24,7 @@
 #include "shop/PaymentNotices.h"
 #include "shop/ServiceViewController.h"
 #include "support/AbsurdNumbers.h"
+#include "support/DamagedDatabase.h"
 #include "support/SignedInTest.h"
 #include "tests/shop/PaymentTest.h"
 
@@ -305,7 +308,7 @@ TEST_F(ShopScreensTest, ASuccessAfterGoingBackIsNoticedAndTheOrderAwaitsTheServe
     ui.advance(0.5);
     ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST"));
     ASSERT_TRUE(peer.waitForHeld(1));  // the list's answer sent the notice again
-    EXPECT_TRUE(ui.sees("已支付，等待确认"));
+    EXPECT_TRUE(showsWhole("待确认"));
     EXPECT_FALSE(ui.sees("待付款"));
     peer.setReply(
         "FINDORDERDETAILS",
@@ -314,7 +317,7 @@ TEST_F(ShopScreensTest, ASuccessAfterGoingBackIsNoticedAndTheOrderAwaitsTheServe
     ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS"));
     auto detail = topAs<OrderDetailViewController>();
     ASSERT_TRUE(detail);
-    EXPECT_TRUE(ui.sees("已支付，等待确认"));
+    EXPECT_TRUE(ui.sees("待确认"));
     EXPECT_FALSE(ui.sees("支付"));
     EXPECT_FALSE(ui.sees("取消订单"));
     EXPECT_TRUE(packets("PAYNOPAYORDER").empty());
@@ -327,27 +330,38 @@ TEST_F(ShopScreensTest, ASuccessAfterGoingBackIsNoticedAndTheOrderAwaitsTheServe
     ui.advance(0.5);
     ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST", 2));
     EXPECT_TRUE(ui.sees("已付款"));
-    EXPECT_FALSE(ui.sees("已支付，等待确认"));
+    EXPECT_FALSE(ui.sees("待确认"));
     auto sent = packets("PAYORDERNOTICE");
     ASSERT_EQ(sent.size(), 3u);
     for (const auto& text : sent) EXPECT_EQ(text, notice);
     EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
 }
 
-// "确认" and "支付" tapped twice while their request is on its way start one
-// card payment.
-TEST_F(ShopScreensTest, ATapWhileTheOrderIsOnItsWayStartsNoSecondPayment) {
+// "确认" and "支付" take no second tap from their tap to the payment's
+// result: neither while the request is on its way (the peer holds its
+// reply) nor while the card prompt waits. One order, one transaction, one
+// card payment; once the payment is cancelled a tap orders again.
+TEST_F(ShopScreensTest, ASecondTapBeforeThePaymentEndsOrdersAndPaysNothingMore) {
     storeAddress();
     auto order = openConfirmOrder();
     ASSERT_TRUE(order);
     peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})).held());
     ui.tap(order->confirmButton);
     ASSERT_TRUE(peer.waitForHeld(1));
-    ui.tap(order->confirmButton);
+    EXPECT_FALSE(fingerOn(order->confirmButton));
     peer.release();
     ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER"));
+    ASSERT_TRUE(CardPayment::shared().isWaiting());
+    EXPECT_FALSE(fingerOn(order->confirmButton));  // the card prompt waits
     EXPECT_EQ(packets("SAVEPORDER").size(), 1u);
     EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
+    CardPayment::shared().answer("cancel");
+    ui.pressAlertButton("确定");
+    ui.settle();
+    peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
+    EXPECT_TRUE(fingerOn(order->confirmButton));  // a new attempt after the cancel
+    ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER", 2));
+    EXPECT_EQ(CardPayment::shared().starts().size(), 2u);
     CardPayment::shared().answer("cancel");
     ui.pressAlertButton("确定");
     ui.tapBack(*nav);
@@ -364,11 +378,23 @@ TEST_F(ShopScreensTest, ATapWhileTheOrderIsOnItsWayStartsNoSecondPayment) {
     peer.setReply("PAYNOPAYORDER", PeerReply::json(ok({{"tn", "TN2"}, {"mode", "00"}, {"orderNum", "ON1"}})).held());
     ui.tap("支付");
     ASSERT_TRUE(peer.waitForHeld(1));
-    ui.tap("支付");
+    EXPECT_FALSE(fingerOn("支付"));
+    EXPECT_FALSE(fingerOn("取消订单"));
     peer.release();
     ASSERT_TRUE(replied("PAYNOPAYORDER", "PAYNOPAYORDER"));
+    ASSERT_TRUE(CardPayment::shared().isWaiting());
+    EXPECT_FALSE(fingerOn("支付"));
+    EXPECT_FALSE(fingerOn("取消订单"));
     EXPECT_EQ(packets("PAYNOPAYORDER").size(), 1u);
-    EXPECT_EQ(CardPayment::shared().starts().size(), 2u);
+    EXPECT_TRUE(packets("CANCLEORDER").empty());
+    EXPECT_EQ(CardPayment::shared().starts().size(), 3u);
+    EXPECT_EQ(CardPayment::shared().starts().back().tn, "TN2");
+    CardPayment::shared().answer("fail");
+    ui.pressAlertButton("确定");
+    ui.settle();
+    peer.setReply("PAYNOPAYORDER", PeerReply::json(ok({{"tn", "TN2"}, {"mode", "00"}, {"orderNum", "ON1"}})));
+    EXPECT_TRUE(fingerOn("支付"));
+    ASSERT_TRUE(replied("PAYNOPAYORDER", "PAYNOPAYORDER", 2));
 }
 
 // An order reply that says success but carries no order starts no payment
@@ -396,33 +422,82 @@ TEST_F(ShopScreensTest, ASuccessWithoutAnOrderStartsNoPayment) {
     EXPECT_TRUE(PaymentNotices::pending().empty());
 }
 
-// Kept notices belong to their parent: another parent's is not sent; one the
-// server refuses with a reason is given up and its reason said.
-TEST_F(ShopScreensTest, KeptNoticesAreSentForTheirParentAndGivenUpOnARefusal) {
+// A notice the server refuses after the card network took the money is
+// never forgotten: "系统繁忙" and a restarted server's "缴费记录不存在" read
+// alike, and a second charge is the worst outcome. The order awaits the
+// server and offers no payment, shows the server's message with the line
+// to contact the school, and the notice goes out again only when that order
+// is opened and at sign-in, not with every answer. Another parent's kept
+// notice is never sent.
+TEST_F(ShopScreensTest, ARefusedNoticeIsKeptShownOnItsOrderAndSentWhenTheOrderOpensOrAtSignIn) {
     const std::string other = R"({"requestType":"PAYORDERNOTICE","orderNum":"ON9","merchantCode":"M1","amount":1,)"
                               R"("memberCode":"P2","memberType":"P","parentCode":"P2"})";
-    Json kept = Json::array({other});
-    UserDefaults::standard().setObject("PendingPaymentNotices", kept);
+    const std::string notice = R"({"requestType":"PAYORDERNOTICE","orderNum":"ON1","merchantCode":"M1","amount":59.7,)"
+                               R"("memberCode":"P1","memberType":"P","parentCode":"P1"})";
+    UserDefaults::standard().setObject("PendingPaymentNotices", Json::array({other}));
     storeAddress();
     auto order = openConfirmOrder();
     ASSERT_TRUE(order);
     peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
-    peer.setReply("PAYORDERNOTICE", PeerReply::json(refused("订单已关闭")));
+    peer.setReply("PAYORDERNOTICE", PeerReply::json(refused("99", "系统繁忙，请稍后再试")));
     ui.tap(order->confirmButton);
     ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER"));
     CardPayment::shared().answer("success");
     ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE"));
-    EXPECT_EQ(ui.hudText(), "订单已关闭");
-    EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{other});
-    // Any other answer of the server sends nothing of the other parent's.
-    peer.setReply("FINDPAYORDERLIST", PeerReply::json(ok({{"payOrders", Json::array()}})));
+    EXPECT_EQ(ui.hudText(), "系统繁忙，请稍后再试\n如长时间未确认，请联系学校");
+    EXPECT_EQ(PaymentNotices::pending(), (std::vector<std::string>{other, notice}));
     ui.pressAlertButton("确定");
-    nav->pushViewController(std::make_shared<OrderListViewController>(), false);
+    ui.settle();
+
+    // The list shows the order awaiting the server; neither its opening nor
+    // its answer sends the refused notice.
+    Json unpaid = {{"orderCode", "O1"},       {"orderNum", "ON1"}, {"orderState", "N"}, {"orderType", "O"},
+                   {"stateDepict", "待付款"}, {"mchntCode", "M1"}, {"amount", "59.70"}, {"expressWay", "E"}};
+    peer.setReply("FINDPAYORDERLIST", PeerReply::json(ok({{"payOrders", Json::array({unpaid})}})));
+    auto list = std::make_shared<OrderListViewController>();
+    nav->pushViewController(list, false);
     ui.advance(0.5);
     ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST"));
+    ui.settle();
+    EXPECT_TRUE(showsWhole("待确认"));
+    EXPECT_FALSE(ui.sees("待付款"));
+    EXPECT_EQ(packets("PAYORDERNOTICE").size(), 1u);
+
+    // Opening the order sends it again; the restarted server refuses it too.
+    peer.setReply("PAYORDERNOTICE", PeerReply::json(refused("99", "缴费记录不存在")));
+    peer.setReply("FINDORDERDETAILS",
+                  PeerReply::json(ok({{"order", unpaid}, {"merchant", {{"mchntName", "阳光书店"}}}})));
+    ui.tapRow(*list->myTableView, {0, 0});
+    ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS"));
+    ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE", 2));
+    ui.settle();
+    auto detail = topAs<OrderDetailViewController>();
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(showsWhole("待确认"));
+    EXPECT_TRUE(showsWhole("缴费记录不存在\n如长时间未确认，请联系学校"));
+    EXPECT_FALSE(ui.sees("支付"));
+    EXPECT_FALSE(ui.sees("取消订单"));
+    ui.tapBack(*nav);
+    ui.settle();
+    ui.pullToRefresh(*list->myTableView);
+    ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST", 2));
     ui.run();
-    ASSERT_EQ(packets("PAYORDERNOTICE").size(), 1u);
-    EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{other});
+    EXPECT_EQ(packets("PAYORDERNOTICE").size(), 2u);
+
+    // At sign-in it goes out again; taken now, it is forgotten and the order
+    // is the server's again.
+    peer.setReply("PAYORDERNOTICE", PeerReply::json(ok()));
+    peer.setReply("PARENTLOGIN", PeerReply::json(testsupport::familyLoginReply()));
+    bool signedIn = false;
+    sendParentLogin("13800000000", "D",
+                    [&](const ServerReply& r, const std::shared_ptr<LogInResult>&) { signedIn = r.succeeded(); });
+    ASSERT_TRUE(replied("PARENTLOGIN", "httpLogInFormat"));
+    ASSERT_TRUE(signedIn);
+    ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE", 3));
+    ASSERT_TRUE(until([&] { return PaymentNotices::pending() == std::vector<std::string>{other}; }));
+    for (const auto& sent : packets("PAYORDERNOTICE")) EXPECT_EQ(sent, notice);
+    EXPECT_TRUE(packets("PAYNOPAYORDER").empty());
+    EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
 }
 
 // The confirm order's "+" stops at the stock the sheet stops at.
@@ -433,6 +508,79 @@ TEST_F(ShopScreensTest, TheConfirmOrderStepperStopsAtTheStock) {
     EXPECT_EQ(order->goodsCount, 5);
     EXPECT_EQ(order->totalLabel->text, "合计：￥99.50");
     EXPECT_EQ(ui.hudText(), "已达到最大购买数量");
+}
+
+// Only the stock bounds the quantity: beyond 99 when the stock allows it,
+// no bound when the stock is no whole number, and a stock of 0 cannot be
+// ordered at all (the sheet's "立即购买" and the confirm order say so and
+// nothing is sent).
+TEST_F(ShopScreensTest, OnlyTheStockBoundsTheQuantityAndAStockOfNoneOrdersNothing) {
+    storeAddress();
+    peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
+    struct Case {
+        const char* stock;
+        int taps;
+        int quantity;
+    };
+    const Case cases[] = {{"150", 160, 150}, {"", 120, 121}, {"件", 120, 121}};
+    std::size_t details = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stock);
+        Json commodity = commodityReply(Json::array());
+        commodity["RESULT"]["commdity"]["surplus"] = c.stock;
+        peer.setReply("FINDCOMMDITYDETAILS", PeerReply::json(commodity));
+        auto detail = std::make_shared<CommodityDetailController>();
+        detail->commodity = std::make_shared<Commodity>();
+        detail->commodity->commCode = "G1";
+        showInStack(detail);
+        ASSERT_TRUE(replied("FINDCOMMDITYDETAILS", "FINDCOMMDITYDETAILS", ++details));
+        ui.tap("立即购买");
+        auto order = topAs<OrderViewController>();
+        ASSERT_TRUE(order);
+        for (int i = 0; i < c.taps; ++i) order->pressAddBtn();
+        EXPECT_EQ(order->goodsCount, c.quantity);
+        EXPECT_TRUE(ui.sees("x" + std::to_string(c.quantity)));
+    }
+
+    // A variant whose stock is "0": the sheet's buy says so and opens nothing.
+    peer.setReply(
+        "FINDCOMMDITYDETAILS",
+        PeerReply::json(commodityReply(Json::array(
+            {{{"specifNote", "平装"}, {"specifCode", "S1"}, {"specifAmount", "9.95"}, {"specifSurplus", "0"}}}))));
+    auto detail = std::make_shared<CommodityDetailController>();
+    detail->commodity = std::make_shared<Commodity>();
+    detail->commodity->commCode = "G1";
+    showInStack(detail);
+    ASSERT_TRUE(replied("FINDCOMMDITYDETAILS", "FINDCOMMDITYDETAILS", ++details));
+    ui.tap("立即购买");
+    ui.settle();
+    auto sheet = detail->specificationMenu;
+    ASSERT_TRUE(sheet);
+    ui.tap(sheet->optionButtons.at(0));
+    EXPECT_EQ(sheet->kuCunLabel->text, "库存0件");
+    ui.tap(sheet->plusBtn);
+    EXPECT_EQ(ui.hudText(), "暂无库存，无法购买");
+    EXPECT_EQ(sheet->goodsNum, 1);
+    ui.tap(sheet->buyBtn);
+    EXPECT_EQ(ui.hudText(), "暂无库存，无法购买");
+    ui.advance(1.0);
+    EXPECT_EQ(top(), detail);
+
+    // Closed with that variant chosen, the bottom button goes to the confirm
+    // order, which orders nothing.
+    ui.tap(sheet->closeBtn);
+    ui.settle();
+    ui.tap("立即购买");
+    auto order = topAs<OrderViewController>();
+    ASSERT_TRUE(order);
+    order->pressAddBtn();
+    EXPECT_EQ(ui.hudText(), "暂无库存，无法购买");
+    EXPECT_EQ(order->goodsCount, 1);
+    ui.tap(order->confirmButton);
+    EXPECT_EQ(ui.hudText(), "暂无库存，无法购买");
+    ui.run();
+    EXPECT_TRUE(packets("SAVEPORDER").empty());
+    EXPECT_TRUE(CardPayment::shared().starts().empty());
 }
 
 TEST_F(ShopScreensTest, TheQuantityIsBoundedAndTheSheetIgnoresShowAndHideWhileItSlides) {
@@ -526,27 +674,19 @@ TEST_F(ShopScreensTest, OrdersCountTheirLinesAndAnUnpaidOrderIsPaidAgain) {
     EXPECT_EQ(top(), list);
 }
 
-// A price, stock, quantity or total no shop has shows as the screen's empty
-// value (a price ￥0.00, a stock or a quantity without its number), and such
-// a price is neither ordered nor paid: nothing goes to the server or to the
-// card-payment plug-in. A text that reads as no amount at all is a price of
-// 0, ordered as such. The plug-in only ever gets the server's transaction
-// number and mode, never an amount.
+// A price, stock, quantity or total that is not a plain decimal a shop can
+// have shows empty (no "￥0.00"; a stock or a quantity without its number),
+// and such a price or total is neither ordered nor paid: nothing goes to the
+// server or to the card-payment plug-in, and the parent is told why.
 TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid) {
     storeAddress();
     peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
     peer.setReply("PAYNOPAYORDER", PeerReply::json(ok({{"tn", "TN2"}, {"mode", "00"}, {"orderNum", "ON2"}})));
-    std::size_t details = 0, lists = 0, orders = 0, saved = 0, paid = 0;
-    auto cancelPayment = [&] {
-        ASSERT_TRUE(CardPayment::shared().isWaiting());
-        CardPayment::shared().answer("cancel");
-        ui.run();
-        ui.pressAlertButton("确定");
-        ui.settle();
-    };
-    for (const Json& absurd : testsupport::absurdNumbers()) {
+    std::size_t details = 0, lists = 0, orders = 0;
+    auto values = testsupport::absurdNumbers();
+    values.push_back(Json(""));  // no amount at all
+    for (const Json& absurd : values) {
         SCOPED_TRACE(absurd.dump());
-        const bool anAmount = Money::fromJson(absurd).cents() != 0;
         // The commodity: its price row, its stock, and the order it would become.
         Json commodity = commodityReply(Json::array());
         commodity["RESULT"]["commdity"]["commPrice"] = absurd;
@@ -558,22 +698,18 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
         showInStack(detail);
         ASSERT_TRUE(replied("FINDCOMMDITYDETAILS", "FINDCOMMDITYDETAILS", ++details));
         ui.settle();
-        EXPECT_TRUE(ui.sees("￥0.00"));
+        EXPECT_FALSE(ui.findTextContaining("￥"));
         EXPECT_TRUE(ui.sees("库存：件"));
         ui.tap("立即购买");
         ui.settle();
         auto order = topAs<OrderViewController>();
         ASSERT_TRUE(order);
-        EXPECT_EQ(order->totalLabel->text, "合计：￥0.00");
+        EXPECT_EQ(order->totalLabel->text, "合计：");
+        EXPECT_FALSE(ui.findTextContaining("￥"));
         EXPECT_TRUE(ui.sees("x1"));
         ui.tap(order->confirmButton);
         ui.run();
-        if (anAmount) {
-            EXPECT_EQ(ui.hudText(), "金额有误，支付未开始");
-        } else {
-            ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER", ++saved));
-            cancelPayment();
-        }
+        EXPECT_EQ(ui.hudText(), "金额有误，支付未开始");
 
         // The goods options sheet: the chosen option's price and stock.
         Json withOption = commodityReply(Json::array(
@@ -590,7 +726,7 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
         auto sheet = second->specificationMenu;
         ASSERT_TRUE(sheet);
         ui.tap(sheet->optionButtons.at(0));
-        EXPECT_EQ(sheet->priceLabel->text, "￥0.00");
+        EXPECT_EQ(sheet->priceLabel->text, "");
         EXPECT_EQ(sheet->kuCunLabel->text, "库存件");
 
         // An order with such a price, quantity and total, in the list and in
@@ -611,7 +747,7 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
         ui.advance(0.5);
         ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST", ++lists));
         ui.settle();
-        EXPECT_EQ(ui.findAllText("￥0.00").size(), 2u);  // the unit price and the total
+        EXPECT_FALSE(ui.findTextContaining("￥"));  // neither the unit price nor the total
         EXPECT_TRUE(ui.sees("x0"));
         EXPECT_TRUE(ui.sees("共0件商品"));
         peer.setReply(
@@ -622,22 +758,15 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
         ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS", ++orders));
         auto shown = topAs<OrderDetailViewController>();
         ASSERT_TRUE(shown);
-        EXPECT_EQ(ui.findAllText("￥0.00").size(), 2u);
+        EXPECT_FALSE(ui.findTextContaining("￥"));
         EXPECT_TRUE(ui.sees("x"));
         ui.tap("支付");
         ui.run();
-        if (anAmount) {
-            EXPECT_EQ(ui.hudText(), "金额有误，支付未开始");
-        } else {
-            ASSERT_TRUE(replied("PAYNOPAYORDER", "PAYNOPAYORDER", ++paid));
-            cancelPayment();
-        }
+        EXPECT_EQ(ui.hudText(), "金额有误，支付未开始");
     }
-    EXPECT_GE(testsupport::absurdNumbers().size() - saved, 5u);  // refused: the extremes, the negatives
-    for (const std::string& packet : packets("SAVEPORDER"))
-        EXPECT_NE(packet.find(R"("amount":0,)"), std::string::npos) << packet;
-    ASSERT_EQ(CardPayment::shared().starts().size(), saved + paid);
-    for (const auto& start : CardPayment::shared().starts()) EXPECT_TRUE(start.tn == "TN1" || start.tn == "TN2");
+    EXPECT_TRUE(packets("SAVEPORDER").empty());
+    EXPECT_TRUE(packets("PAYNOPAYORDER").empty());
+    EXPECT_TRUE(CardPayment::shared().starts().empty());
 }
 
 TEST_F(ShopScreensTest, APickedAddressFillsTheOrderAndDeletingAsksFirst) {
@@ -716,27 +845,47 @@ TEST_F(ShopScreensTest, AnAddressTheStoreRefusesIsSaidAndTheScreenStays) {
 namespace {
 
 // A damaged address store is set aside, kept, and a fresh one takes its
-// place: the picker saves and shows a new address.
+// place: the picker saves and shows a new address. Damaged as a whole (no
+// database) or only in the addresses' table pages.
 TEST_F(ShopScreensTest, ADamagedAddressStoreIsSetAsideAndAddressesAreSavedAgain) {
-    storeAddress();
     const std::string path = ZorvoDBClient::databasePath();
-    ASSERT_TRUE(platform::fs_util::writeFileAtomically(path, std::string(4096, 'x')));
-    auto picker = std::make_shared<AddressListController>();
-    showInStack(picker);
-    EXPECT_TRUE(picker->dataList.empty());
-    ui.tap("添加新地址");
-    auto add = topAs<AddNewAddressController>();
-    ASSERT_TRUE(add);
-    ui.typeInto(*add->nameTextField, "王芳");
-    ui.typeInto(*add->telTextField, "13900000000");
-    ui.typeInto(*add->addressTextView, "星星路 2 号");
-    ui.tapRightBarButton(*nav);
-    ui.settle();
-    EXPECT_NE(ui.hudText(), "保存失败");
-    EXPECT_EQ(top(), picker);
-    ASSERT_EQ(picker->dataList.size(), 1u);
-    EXPECT_TRUE(ui.sees("星星路 2 号"));
-    EXPECT_EQ(platform::fs_util::readFile(path + ".damaged"), std::string(4096, 'x'));
+    struct Case {
+        const char* name;
+        std::function<bool()> damage;
+    } cases[] = {
+        {"no database", [&] { return platform::fs_util::writeFileAtomically(path, std::string(4096, 'x')); }},
+        {"damaged table pages", [&] { return testsupport::damageTablePages(path, "contact_info"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 30; ++i) {
+            auto stored = std::make_shared<ContactManInfo>();
+            stored->objId = "00" + std::to_string(i);
+            stored->name = "收货人" + std::to_string(i);
+            stored->address = "阳光路 " + std::to_string(i) + " 号";
+            ASSERT_TRUE(AddressBook::save(stored));
+        }
+        ASSERT_TRUE(c.damage());
+        const auto damaged = platform::fs_util::readFile(path);
+        auto picker = std::make_shared<AddressListController>();
+        showInStack(picker);
+        EXPECT_TRUE(picker->dataList.empty());
+        ui.tap("添加新地址");
+        auto add = topAs<AddNewAddressController>();
+        ASSERT_TRUE(add);
+        ui.typeInto(*add->nameTextField, "王芳");
+        ui.typeInto(*add->telTextField, "13900000000");
+        ui.typeInto(*add->addressTextView, "星星路 2 号");
+        ui.tapRightBarButton(*nav);
+        ui.settle();
+        EXPECT_NE(ui.hudText(), "保存失败");
+        EXPECT_EQ(top(), picker);
+        ASSERT_EQ(picker->dataList.size(), 1u);
+        EXPECT_TRUE(ui.sees("星星路 2 号"));
+        EXPECT_EQ(platform::fs_util::readFile(path + ".damaged"), damaged);
+        platform::fs_util::removeAll(path + ".damaged");
+        ASSERT_TRUE(AddressBook::remove(picker->dataList.at(0)->objId.value_or("")));
+    }
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ const ProcessReset platformReset(ProcessReset::Order::Platform, [] {
     platform::RunLoop::main().reset();
     platform::NotificationCenter::defaultCenter().reset();
     platform::UserDefaults::standard().reload();
+    platform::Image::setScanObserver(nullptr);
 });
 
 }  // namespace

@@ -206,6 +206,7 @@ void resetUiState() {
     Camera::shared().reset();
     ImagePickerController::resetDevice();
     PhotoAlbum::shared().reset();
+    ImageCache::waitForDecoding();
     ImageCache::shared().clear();
     NetworkInterfaces::reset();
 }

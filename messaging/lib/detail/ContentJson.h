@@ -29,7 +29,13 @@ std::string thumbnailText(const std::shared_ptr<const platform::Image>& thumbnai
 
 // A received thumbnail's JPEG decoded to fit `bound` (points): a larger one
 // is reduced while decoding and then fitted; one beyond 4096 x 4096 pixels,
-// or no JPEG, is none (a peer may send anything).
+// or no JPEG (or one Image::decodeJpeg refuses), is none (a peer may send
+// anything). A message is decoded again each time it is read back from the
+// store, so the answers for the latest thumbnails are kept by their bytes
+// (a SHA-1 digest) and bound: each decodes, or is refused, once while it
+// stays among them (decoded pictures up to 8 MB of pixels, 1,024 answers).
 std::shared_ptr<const platform::Image> receivedThumbnail(std::string_view jpeg, platform::Size bound);
+// Forgets the kept answers (tests).
+void forgetReceivedThumbnails();
 
 }  // namespace tkdetail
