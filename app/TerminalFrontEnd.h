@@ -5,15 +5,10 @@
 // types, one a line ("help" lists them; kHelp below).
 //
 // Numbering: the actionable items of a screen are numbered in reading order
-// the first time the screen shows; an item keeps its number while the
-// screen is shown and gets it back when the screen shows again (the same
-// view; a row showing the same texts in the same table, wherever it moved,
-// or, changed where it shows, the one the last listing showed that shares
-// the most texts with it; a rebuilt view showing the same text); new items
-// take the next free number, and a row that scrolls out keeps its own.
-// Numbering takes linear time in the items. Every text is printed through
-// ScreenDescription::printable (control characters escaped). The screen is printed once a running push, pop
-// or presentation has ended. A number names an item; a number in double
+// and keep their numbers while the screen lives (app/ItemNumbering.h).
+// Every text is printed through ScreenDescription::printable (control
+// characters escaped). The screen is printed once a running push, pop or
+// presentation has ended. A number names an item; a number in double
 // quotes ("12") is a text on the screen, such as a day of a calendar.
 //
 // Texts with blanks are written in double quotes; a word starting with '#'
@@ -39,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ItemNumbering.h"
 #include "platform/ui/Inspector.h"
 
 class TerminalFrontEnd {
@@ -104,10 +100,6 @@ public:
     static const char* const kHelp;
 
 private:
-    struct Remembered;
-    struct ScreenNumbers;
-
-    void number(platform::ScreenDescription& d);
     // `literal`: `what` was quoted, so a number in it is a text on the screen.
     bool tapItem(const std::string& what, bool rowsOnly, bool literal);
     bool typeInto(const std::string& what, const std::string& text, bool literal);
@@ -141,7 +133,7 @@ private:
     platform::Inspector inspector_;
     // The control a finger holds down ("hold"), until "release".
     std::weak_ptr<platform::Control> held_;
-    std::vector<std::shared_ptr<ScreenNumbers>> screens_;
+    ItemNumbering numbering_;
     std::string lastPrinted_;
     bool quit_ = false;
     int failedLine_ = 0;

@@ -281,6 +281,7 @@ void VoipBaseViewController::startRinging() {
             ringingPlayer = player;
             ringingPlayer->numberOfLoops = -1;  // until stopped
             ringingPlayer->prepareToPlay();
+            // The ring player's delegate.
             ringingPlayer->delegate = std::weak_ptr<AudioPlayerDelegate>(self<VoipBaseViewController>());
             ringingPlayer->play();
         }

@@ -140,6 +140,7 @@ void TestScoresDetailViewController::initChart(ScrollView& scroll) {
     const double n = static_cast<double>(detail.difference_results.size());
     const double width = 30 * n > scroll.frame().width() ? 30 * n : scroll.frame().width() - 10;
     chartView = std::make_shared<KPChart>(Rect(10, 0, width, scroll.frame().height()),
+                                          // The chart's data source.
                                           std::weak_ptr<KPChartDataSource>(self<TestScoresDetailViewController>()),
                                           KPChart::Line);
     chartView->showInView(scroll);

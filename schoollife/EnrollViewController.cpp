@@ -64,6 +64,7 @@ void EnrollViewController::addImage() {
     buttons.push_back("取消");
     auto sheet = std::make_shared<ActionSheet>(
         "上传图片",
+        // The sheet's delegate.
         std::weak_ptr<ActionSheetDelegate>(std::static_pointer_cast<ActionSheetDelegate>(self<EnrollViewController>())),
         std::nullopt, std::nullopt, buttons);
     sheet->actionSheetStyle = ActionSheetStyle::BlackTranslucent;

@@ -66,6 +66,7 @@ void LoveRecordCell::setLoveTrack(std::shared_ptr<LoveTrack> track) {
             thumb->tag = static_cast<int>(i);
             thumb->accessibilityLabel = "图片" + std::to_string(i + 1);
             auto tap = std::make_shared<TapGestureRecognizer>();
+            // The cell's own tap, held weakly (the cell, not the screen).
             std::weak_ptr<LoveRecordCell> weak = std::static_pointer_cast<LoveRecordCell>(shared_from_this());
             const int index = static_cast<int>(i);
             tap->addAction([weak, index](GestureRecognizer&) {

@@ -31,10 +31,14 @@
 # no screen file (a *Controller* or *Screen* file of the features, shell/,
 # widgets/, the chat kit or the call screens) makes a weak pointer to the
 # screen itself to guard a call-back by hand (`std::weak_ptr<S> weak =
-# self<S>()` ... `weak.lock()`): screens use the toolkit's guarded(),
+# self<S>()`, `std::weak_ptr(self<S>())`, `weak(self<S>())`,
+# `[w = weak_from_this()]`, any weak reference made from `self<S>()`,
+# `shared_from_this()` or `weak_from_this()`): screens use the toolkit's guarded(),
 # guardedOnMain() or guardedOnAnyThread() (platform/ui/ToolkitViewController.h).
 # A call-back that must run also once the screen has gone says so on the line
-# or the line above ("also without the screen").
+# or the line above ("also without the screen"); a screen handed to a view or
+# a sheet as its delegate or data source (held weakly, as delegates are) says
+# that in a comment there ("delegate", "data source", "held weakly").
 #
 # Usage: check-includes.sh [source root]. Prints every include and every call
 # that breaks a rule and exits 1 when there is one.
@@ -121,9 +125,12 @@ fi
 guards=$(find account home classlife schoollife shop personal calls shell widgets messaging/kit \
   \( -name '*Controller*.h' -o -name '*Controller*.cpp' -o -name '*Screen*.h' -o -name '*Screen*.cpp' \) \
   -print0 2>/dev/null |
-  xargs -0 -r perl -ne 'my $said = /also without the screen/ || $above; $above = /also without the screen/;
-    if (!$said && (/weak_ptr<(\w+)>\s*(?:\w+\s*[={]\s*|\(\s*)(?:\w+(?:\.|->))?self<\1>\(\)/ ||
-                   /weak_ptr<\w*(?:Controller|Screen)>\s*\w+\s*[={]\s*weak_from_this\(\)/)) {
+  xargs -0 -r perl -ne 'my $why = qr{(?://|/\*).*(?:also without the screen|delegate|data ?source|held weakly)}i;
+    my $said = /$why/ || $above; $above = /$why/;
+    my $me = qr/(?:\w+(?:\.|->))?(?:self<\w+>\(\)|shared_from_this\(\))/;
+    if (!$said && (/\bweak_from_this\(\)/ ||
+                   /\bweak\s*\(\s*$me/ ||
+                   /weak_ptr\s*(?:<[^;]*>)?\s*(?:\w+\s*)?[({=]\s*$me/)) {
     print "$ARGV:$.: a hand-written lifetime guard; use guarded() (platform/ui/ToolkitViewController.h)\n" }
     if (eof) { close ARGV; $above = 0 }' || true)
 if [ -n "$guards" ]; then

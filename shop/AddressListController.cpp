@@ -202,6 +202,7 @@ void EditAddressController::saveAction() {
 
 void EditAddressController::deleteAction() {
     auto alert = std::make_shared<AlertView>("提示", "确定删除该收货地址吗？",
+                                             // The alert's delegate.
                                              std::weak_ptr<AlertViewDelegate>(self<EditAddressController>()), "取消",
                                              std::vector<std::string>{"删除"});
     alert->show();

@@ -96,6 +96,7 @@ std::shared_ptr<TableViewCell> CommodityDetailController::cellForRow(TableView& 
                 cycleScrollView = std::make_shared<SCH_CycleScrollView>(Rect(0, 0, w, 180));
                 cycleScrollView->backgroundColor = Color::clear();
                 cycleScrollView->setDataource(
+                    // The pager's data source.
                     std::weak_ptr<CVCycleScrollViewDatasource>(self<CommodityDetailController>()));
             }
             cell->contentView()->addSubview(cycleScrollView);
@@ -190,6 +191,7 @@ void CommodityDetailController::showMenu() {
     if (!specificationMenu) {
         specificationMenu = SpecificationViewController::initWithSpecifs(mySpecifs, myCommodity);
         specificationMenu->delegate =
+            // The sheet's delegate.
             std::weak_ptr<SpecificationViewControllerDelegate>(self<CommodityDetailController>());
         specificationMenu->view()->setFrame(view()->bounds());
     }

@@ -285,11 +285,13 @@ void OrderDetailViewController::payBtnAction() {
 void OrderDetailViewController::paymentResult(const std::string& result) {
     setBusy(false);
     showActions();
+    // The result alert's delegate.
     showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<OrderDetailViewController>()));
 }
 
 void OrderDetailViewController::back() {
     NotificationCenter::defaultCenter().post(OrderListViewController::kOrderStatus,
+                                             // Held weakly: the notice names the screen whose order changed.
                                              std::any(std::weak_ptr<ViewController>(weak_from_this())));
     if (auto nav = navigationController()) nav->popViewController(true);
 }

@@ -69,6 +69,7 @@ void OrderViewController::viewDidLoad() {
     noteField->font = Font::system(14);
     noteField->returnKeyType = ReturnKeyType::Done;
     noteField->cornerRadius = 5;
+    // The field's delegate.
     noteField->delegate = std::weak_ptr<TextFieldDelegate>(self<OrderViewController>());
 
     totalLabel = label(Rect(0, tableHeight, w - 100, 44), 16, Color::red(), TextAlignment::Center);
@@ -290,6 +291,7 @@ void OrderViewController::setSubmitting(bool submitting) {
 // (PaymentNotices), which hears the result first.
 void OrderViewController::paymentResult(const std::string& result) {
     setSubmitting(false);
+    // The result alert's delegate.
     showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<OrderViewController>()));
 }
 

@@ -310,6 +310,7 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
                     me.myTableView->reloadData();
                     NotificationCenter::defaultCenter().post(
                         OrderViewController::kPayPost,
+                        // Held weakly: the notice names the screen that paid.
                         std::any(std::weak_ptr<ViewController>(me.self<PaymentDetailViewController>())));
                     return;
                 }
@@ -351,6 +352,7 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
 // (PaymentNotices), which hears the result first.
 void PaymentDetailViewController::paymentResult(const std::string& result) {
     busy_ = false;
+    // The result alert's delegate.
     if (showPaymentResult(result, std::weak_ptr<AlertViewDelegate>(self<PaymentDetailViewController>())) ==
         PaymentOutcome::Paid) {
         detailInfoResult->isagree = "Y";

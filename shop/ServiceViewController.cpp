@@ -132,8 +132,10 @@ std::shared_ptr<TableViewCell> ServiceViewController::cellForRow(TableView& tabl
             if (!cycleScrollView) {
                 cycleScrollView = std::make_shared<SCH_CycleScrollView>(Rect(0, 0, table.frame().width(), 150));
                 cycleScrollView->backgroundColor = Color::clear();
+                // The pager's delegate.
                 cycleScrollView->setDelegate(std::weak_ptr<CVCycleScrollViewDelegate>(self<ServiceViewController>()));
                 cycleScrollView->setDataource(
+                    // (its data source too)
                     std::weak_ptr<CVCycleScrollViewDatasource>(self<ServiceViewController>()));
             }
             cell->contentView()->addSubview(cycleScrollView);

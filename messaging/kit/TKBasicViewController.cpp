@@ -67,6 +67,7 @@ void TKToastView::makeToast(const std::string& message, double duration, const s
     addSubview(label);
     toast_ = label;
     hide_.cancel();
+    // Held weakly: the toast's view may go before its time is up.
     std::weak_ptr<View> me = weak_from_this();
     hide_ = callAfter(duration, [me, shown = std::weak_ptr<Label>(label)] {
         auto view = std::static_pointer_cast<TKToastView>(me.lock());

@@ -1,0 +1,37 @@
+// The numbers the terminal front end gives a screen's actionable items.
+//
+// The items are numbered in reading order the first time their screen
+// shows; an item keeps its number while the screen is shown and gets it
+// back when the screen shows again (the same view; a row showing the same
+// texts in the same table, wherever it moved, or, changed where it shows,
+// the one the last listing showed that shares the most texts with it; a
+// rebuilt view showing the same text); new items take the next free
+// number, and a row that scrolls out keeps its own. Numbering takes linear
+// time in the items. Each screen (each live screen object; one set for
+// what shows without a screen) keeps its numbers until it goes.
+//
+// Thread contract: main thread only (it reads views).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Inspector.h"
+
+// Whether the front end numbers and acts on the item (everything but a label).
+inline bool actionable(const platform::ScreenItem& item) {
+    return item.kind != platform::ScreenItem::Kind::Label;
+}
+
+class ItemNumbering {
+public:
+    // Gives every actionable item of `d`, what `screen` shows now, its number.
+    void number(const std::shared_ptr<platform::ViewController>& screen, platform::ScreenDescription& d);
+
+private:
+    struct Remembered;
+    struct ScreenNumbers;
+    std::vector<std::shared_ptr<ScreenNumbers>> screens_;
+};
