@@ -433,13 +433,29 @@ std::string resolveURL(const std::string& base, const std::string& href) {
     return out + tail;
 }
 
+namespace {
+// The part of `html` read as text: all of it, or its first kMaxTextPageBytes
+// cut before the last tag that starts in its final 64 KiB (else at the last
+// whole UTF-8 character).
+std::string_view readablePart(std::string_view html) {
+    if (html.size() <= kMaxTextPageBytes) return html;
+    std::size_t end = kMaxTextPageBytes;
+    std::size_t tag = html.rfind('<', end);
+    if (tag != std::string_view::npos && end - tag <= (64u << 10)) return html.substr(0, tag);
+    while (end > 0 && (static_cast<unsigned char>(html[end]) & 0xC0) == 0x80) --end;
+    return html.substr(0, end);
+}
+}  // namespace
+
 HtmlText htmlToText(std::string_view html, const std::string& pageURL) {
+    const std::string_view read = readablePart(html);
     std::optional<std::string> flattened;
-    GumboOutput* parsed = parseBounded(html, flattened);
+    GumboOutput* parsed = parseBounded(read, flattened);
     Writer w(pageURL);
     w.walk(parsed->document);
     w.breakLine();
     gumbo_destroy_output(&kGumboDefaultOptions, parsed);
+    if (read.size() < html.size()) w.out.lines.push_back(kPageCutNotice);
     return std::move(w.out);
 }
 

@@ -12,9 +12,14 @@
 // start tags beyond are left out, their text stays), as browsers flatten
 // deep pages: parsing stays linear and the walk uses no stack per element.
 //
+// Only the first kMaxTextPageBytes of a page are read as text (the parse
+// tree costs about nine times the page): a longer page ends with the line
+// kPageCutNotice after what was read, cut before a tag where one is near.
+//
 // Thread-safe: a pure function.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +35,9 @@ struct HtmlText {
     std::vector<std::string> lines;
     std::vector<Link> links;
 };
+
+inline constexpr std::size_t kMaxTextPageBytes = 4u << 20;
+inline constexpr const char* kPageCutNotice = "（页面过长，只显示了开头部分）";
 
 HtmlText htmlToText(std::string_view html, const std::string& pageURL = "");
 // The text of the document's <title>, blanks collapsed ("" without one):

@@ -120,6 +120,30 @@ TEST(HtmlText, TheNestingBoundKeepsRealPagesWhole) {
 
 namespace {
 
+// A page past the bound is read as text only up to it (cut before a tag),
+// and says so on its last line; one within it is read whole.
+TEST(HtmlText, APageLongerThanTheBoundIsReadUpToItAndSaysSo) {
+    auto page = [](std::size_t paragraphs) {
+        std::string html = "<html><body>";
+        for (std::size_t i = 0; i < paragraphs; ++i) html += "<p>第" + std::to_string(i) + "段</p>";
+        return html + "<p>END</p></body></html>";
+    };
+    const std::string small = page(1000);
+    auto whole = htmlToText(small);
+    EXPECT_EQ(whole.lines.back(), "END");
+
+    const std::string large = page(kMaxTextPageBytes / 10);
+    ASSERT_GT(large.size(), kMaxTextPageBytes);
+    auto cut = htmlToText(large);
+    ASSERT_GE(cut.lines.size(), 2u);
+    EXPECT_EQ(cut.lines.back(), kPageCutNotice);
+    const std::string& last = cut.lines[cut.lines.size() - 2];
+    EXPECT_EQ(last.rfind("第", 0), 0u) << "the last paragraph read is whole: " << last;
+    EXPECT_EQ(last.back(), "段"[std::string("段").size() - 1]);
+    EXPECT_LT(cut.lines.size(), kMaxTextPageBytes / 10);
+    for (const auto& line : cut.lines) EXPECT_NE(line, "END");
+}
+
 TEST(SanitizedHtml, KeepsTheAllowedMarkupAndDropsEverythingThatRunsOrLoads) {
     struct Case {
         const char* what;
