@@ -35,7 +35,7 @@ units=()
 if [ $# -gt 0 ]; then
     units=("$@")
 else
-    folders=(protocol-stack/Sockets protocol-stack/tksdk velk4ios messaging/lib common)
+    folders=(protocol-stack/Sockets protocol-stack/tksdk velk4ios messaging/lib common messaging/kit)
     files=(platform/NotificationCenter.cpp platform/MainThread.cpp)
     # A top folder (a messaging/… or protocol-stack/… folder counts as one)
     # whose sources carry an annotation and that is not checked is an error.
