@@ -20,7 +20,7 @@ DispatchQueue::~DispatchQueue() {
 void DispatchQueue::shutdown() {
     std::vector<std::thread> threads;
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        MutexLock g(mutex_);
         stopping_ = true;
         threads.swap(threads_);
     }
@@ -36,7 +36,7 @@ DispatchQueue& DispatchQueue::global() {
 
 void DispatchQueue::async(Task task) {
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        MutexLock g(mutex_);
         if (stopping_) return;  // released outside the lock
         tasks_.push_back(std::move(task));
     }
@@ -47,7 +47,7 @@ void DispatchQueue::sync(Task task) {
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        MutexLock g(mutex_);
         if (stopping_) return;
         tasks_.push_back([&task, done] {
             task();
@@ -59,8 +59,11 @@ void DispatchQueue::sync(Task task) {
 }
 
 void DispatchQueue::drain() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [&] { return tasks_.empty() && busy_ == 0; });
+    MutexLock lock(mutex_);
+    lock.wait(idle_, [&] {
+        mutex_.assertHeld();  // the wait tests it under the lock
+        return tasks_.empty() && busy_ == 0;
+    });
 }
 
 bool DispatchQueue::isCurrent() const {
@@ -72,8 +75,11 @@ void DispatchQueue::worker() {
     for (;;) {
         Task task;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            cv_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+            MutexLock lock(mutex_);
+            lock.wait(cv_, [&] {
+                mutex_.assertHeld();  // the wait tests it under the lock
+                return stopping_ || !tasks_.empty();
+            });
             if (tasks_.empty()) return;
             task = std::move(tasks_.front());
             tasks_.pop_front();
@@ -82,7 +88,7 @@ void DispatchQueue::worker() {
         task();
         task = nullptr;
         {
-            std::lock_guard<std::mutex> g(mutex_);
+            MutexLock g(mutex_);
             --busy_;
             if (tasks_.empty() && busy_ == 0) idle_.notify_all();
         }

@@ -12,12 +12,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/RunLoop.h"
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -47,16 +47,16 @@ public:
     bool isCurrent() const;
 
 private:
-    void worker();
+    void worker() EXCLUDES(mutex_);
 
     std::string label_;
-    std::mutex mutex_;
+    Mutex mutex_;
     std::condition_variable cv_;
     std::condition_variable idle_;
-    std::deque<Task> tasks_;
-    std::vector<std::thread> threads_;
-    unsigned busy_ = 0;
-    bool stopping_ = false;
+    std::deque<Task> tasks_ GUARDED_BY(mutex_);
+    std::vector<std::thread> threads_ GUARDED_BY(mutex_);
+    unsigned busy_ GUARDED_BY(mutex_) = 0;
+    bool stopping_ GUARDED_BY(mutex_) = false;
 };
 
 using SerialQueue = DispatchQueue;
