@@ -65,7 +65,7 @@ struct ClockState {
 ClockState& state() {
     static ClockState* s = [] {
         auto* st = new ClockState();
-        MutexLock g(st->mutex);  // not yet shared: for the analysis
+        MutexLock g(st->mutex);  // not shared yet: taken so the analysis sees a guarded read
         st->raw.store(st->clock.get());
         return st;
     }();
