@@ -5,9 +5,10 @@
 # store (protocol-stack/tksdk), the media layer (velk4ios: the voice engine's
 # channels, devices and transport), the call signalling (protocol-stack/Voip),
 # the object API (messaging/lib), the chat kit (messaging/kit), the
-# application's shared layer (common) and the platform layer (platform: run
-# loop, queues, clock, HTTP client, caches, settings, the stand-in services,
-# the notification centre and the main-thread check). Every folder whose sources carry an annotation must be
+# application's shared layer (common), the calls' media bridge (calls) and
+# the platform layer (platform: run loop, queues, clock, HTTP client, caches,
+# settings, the stand-in services, the notification centre and the
+# main-thread check). Every folder whose sources carry an annotation must be
 # listed: the check refuses to run otherwise, so a library that takes up the
 # annotations cannot stay outside it. Their members carry
 # GUARDED_BY and their functions REQUIRES/EXCLUDES (platform/ThreadSafety.h);
@@ -38,7 +39,7 @@ units=()
 if [ $# -gt 0 ]; then
     units=("$@")
 else
-    folders=(protocol-stack/Sockets protocol-stack/tksdk protocol-stack/Voip velk4ios messaging/lib messaging/kit common platform)
+    folders=(protocol-stack/Sockets protocol-stack/tksdk protocol-stack/Voip velk4ios messaging/lib messaging/kit common platform calls)
     # Single sources of a library that is only partly under the rules.
     files=()
     # A top folder (a messaging/… or protocol-stack/… folder counts as one)
