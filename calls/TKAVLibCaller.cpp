@@ -37,17 +37,17 @@ TKAVLibCaller& TKAVLibCaller::sharedAVLibCaller() {
 }
 
 int TKAVLibCaller::voipLocalPort() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return voipLocalPort_;
 }
 
 void TKAVLibCaller::setVoipLocalPort(int port) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     voipLocalPort_ = port;
 }
 
 bool TKAVLibCaller::running() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return running_;
 }
 
@@ -66,7 +66,7 @@ std::string TKAVLibCaller::getIPAddress() {
 
 bool TKAVLibCaller::createAvLibLinkWithUserId(const std::string&, const std::string&, const std::string& remoteIP,
                                               int port) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (running_) DeleteChannelLocked();
     if (port <= 0 || port > 65535 || voipLocalPort_ < 0 || voipLocalPort_ > 65535) return false;
     VELK_InitParam param{};
@@ -97,14 +97,14 @@ bool TKAVLibCaller::createAvLibLinkWithUserId(const std::string&, const std::str
 }
 
 int TKAVLibCaller::SetLoudSpeakerEnable(bool enable) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (running_ && VELK_Audio_SetLoudspeakerStatus(enable ? 1 : 0) != 0) return -1;
     loudSpeaker_ = enable;
     return 0;
 }
 
 int TKAVLibCaller::setAudioMute(bool mute) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (running_) {
         int sending = mute ? VELK_Audio_StopSendLocal(kChannel) : VELK_Audio_StartSendLocal(kChannel);
         int muted = VELK_Audio_SetMute(mute ? 1 : 0);
@@ -125,29 +125,29 @@ int TKAVLibCaller::setAudioMute(bool mute) {
 }
 
 bool TKAVLibCaller::muted() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return muted_;
 }
 
 bool TKAVLibCaller::loudSpeaker() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return loudSpeaker_;
 }
 
 void TKAVLibCaller::resetSwitches() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     muted_ = loudSpeaker_ = false;
 }
 
 TKAVLibCaller::Datagrams TKAVLibCaller::mediaDatagrams() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     Datagrams d;
     if (running_) VELK_Transport_Datagrams(&d.accepted, &d.rejected);
     return d;
 }
 
 int TKAVLibCaller::UnInitAVSDK() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!running_) return 0;
     DeleteChannelLocked();
     return 0;

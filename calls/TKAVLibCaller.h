@@ -27,8 +27,9 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
+
+#include "platform/ThreadSafety.h"
 
 class TKAVLibCaller {
 public:
@@ -61,11 +62,11 @@ public:
 
 private:
     TKAVLibCaller() = default;
-    void DeleteChannelLocked();
+    void DeleteChannelLocked() REQUIRES(mutex_);
 
-    mutable std::mutex mutex_;
-    int voipLocalPort_ = 0;
-    bool running_ = false;
-    bool muted_ = false;
-    bool loudSpeaker_ = false;
+    mutable platform::Mutex mutex_;
+    int voipLocalPort_ GUARDED_BY(mutex_) = 0;
+    bool running_ GUARDED_BY(mutex_) = false;
+    bool muted_ GUARDED_BY(mutex_) = false;
+    bool loudSpeaker_ GUARDED_BY(mutex_) = false;
 };

@@ -75,7 +75,7 @@ std::shared_ptr<platform::CachedURLResponse> CustomURLCache::dataFromRequest(con
     }
 
     {
-        std::lock_guard lock(responseDictionary_->mutex);
+        platform::MutexLock lock(responseDictionary_->mutex);
         if (!responseDictionary_->urls.insert(url).second) return nullptr;
     }
     std::weak_ptr<Marks> marks = responseDictionary_;
@@ -95,7 +95,7 @@ std::shared_ptr<platform::CachedURLResponse> CustomURLCache::dataFromRequest(con
             }
             std::vector<FetchAnswer> joined;
             if (auto m = marks.lock()) {
-                std::lock_guard lock(m->mutex);
+                platform::MutexLock lock(m->mutex);
                 m->urls.erase(url);
                 if (auto it = m->joined.find(url); it != m->joined.end()) {
                     joined = std::move(it->second);
@@ -138,13 +138,13 @@ std::string CustomURLCache::cacheRequestOtherInfoFileName(const std::string& url
 
 bool CustomURLCache::joinFetch(const platform::URLRequest& request, FetchAnswer answer) {
     if (request.method != "GET") return false;
-    std::lock_guard lock(responseDictionary_->mutex);
+    platform::MutexLock lock(responseDictionary_->mutex);
     if (!responseDictionary_->urls.count(request.url)) return false;
     responseDictionary_->joined[request.url].push_back(std::move(answer));
     return true;
 }
 
 bool CustomURLCache::isFetching(const std::string& url) const {
-    std::lock_guard lock(responseDictionary_->mutex);
+    platform::MutexLock lock(responseDictionary_->mutex);
     return responseDictionary_->urls.count(url) > 0;
 }

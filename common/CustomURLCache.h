@@ -22,12 +22,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/ThreadSafety.h"
 #include "platform/URLLoading.h"
 
 class CustomURLCache : public platform::URLCache {
@@ -66,9 +66,11 @@ public:
 
 private:
     struct Marks {
-        mutable std::mutex mutex;
-        std::set<std::string> urls;                              // the addresses whose background fetch is under way
-        std::map<std::string, std::vector<FetchAnswer>> joined;  // who waits for each
+        mutable platform::Mutex mutex;
+        // The addresses whose background fetch is under way.
+        std::set<std::string> urls GUARDED_BY(mutex);
+        // Who waits for each.
+        std::map<std::string, std::vector<FetchAnswer>> joined GUARDED_BY(mutex);
     };
     std::shared_ptr<Marks> responseDictionary_ = std::make_shared<Marks>();
 };

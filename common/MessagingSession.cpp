@@ -17,8 +17,8 @@
 using namespace platform;
 
 namespace {
-std::mutex g_messagingMutex;
-std::shared_ptr<MessagingSession>& messagingInstance() {
+platform::Mutex g_messagingMutex;
+std::shared_ptr<MessagingSession>& messagingInstance() REQUIRES(g_messagingMutex) {
     static std::shared_ptr<MessagingSession> session;
     return session;
 }
@@ -29,7 +29,7 @@ std::string serverPathOf(const std::string& path) {
 }  // namespace
 
 std::shared_ptr<MessagingSession> MessagingSession::shared() {
-    std::lock_guard lock(g_messagingMutex);
+    platform::MutexLock lock(g_messagingMutex);
     auto& session = messagingInstance();
     if (!session) session = std::make_shared<MessagingSession>();
     return session;
@@ -38,7 +38,7 @@ std::shared_ptr<MessagingSession> MessagingSession::shared() {
 void MessagingSession::resetShared() {
     std::shared_ptr<MessagingSession> old;
     {
-        std::lock_guard lock(g_messagingMutex);
+        platform::MutexLock lock(g_messagingMutex);
         old = std::move(messagingInstance());
         messagingInstance() = std::make_shared<MessagingSession>();
     }
@@ -76,7 +76,7 @@ void MessagingSession::start(std::shared_ptr<LogInResult> loginResult, std::func
         session->parent = loginResult->result->parent;
     }
     {
-        std::lock_guard lock(providerMutex_);
+        platform::MutexLock lock(providerMutex_);
         groups_ = classGroups();
         friends_ = session->allFriends;
     }
@@ -233,7 +233,7 @@ void MessagingSession::getAllContacts() {
                     TKUserInfo::initWithUserId(p->parentCode, p->parentName, serverPathOf(p->headPhoto)));
         }
         {
-            std::lock_guard lock(providerMutex_);
+            platform::MutexLock lock(providerMutex_);
             friends_ = session->allFriends;
         }
         NotificationCenter::defaultCenter().post(kReadyNotification);
@@ -274,7 +274,7 @@ void MessagingSession::contactsAnswered(std::size_t child, bool ok) {
 void MessagingSession::getUserInfoWithUserId(const std::string& userId, UserCompletion completion) {
     std::shared_ptr<TKUserInfo> found;
     if (!userId.empty()) {
-        std::lock_guard lock(providerMutex_);
+        platform::MutexLock lock(providerMutex_);
         for (auto& f : friends_)
             if (f && f->userId == userId) {
                 found = f;
@@ -287,7 +287,7 @@ void MessagingSession::getUserInfoWithUserId(const std::string& userId, UserComp
 void MessagingSession::getGroupInfoWithGroupId(const std::string& groupId, GroupCompletion completion) {
     std::shared_ptr<TKGroup> found;
     {
-        std::lock_guard lock(providerMutex_);
+        platform::MutexLock lock(providerMutex_);
         for (auto& g : groups_)
             if (g->groupId == groupId) found = g;
     }
@@ -295,6 +295,6 @@ void MessagingSession::getGroupInfoWithGroupId(const std::string& groupId, Group
 }
 
 std::vector<std::shared_ptr<TKUserInfo>> MessagingSession::getFriends() {
-    std::lock_guard lock(providerMutex_);
+    platform::MutexLock lock(providerMutex_);
     return friends_;
 }

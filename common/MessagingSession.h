@@ -20,12 +20,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "messaging/kit/TKKitDataCenter.h"
 #include "platform/SingleShot.h"
+#include "platform/ThreadSafety.h"
 
 class LogInResult;
 class Student;
@@ -112,7 +112,7 @@ private:
     // How many of allTeachers and allParents are messaging users already.
     std::size_t teachersAdded_ = 0, parentsAdded_ = 0;
     // What the providers answer from other threads.
-    mutable std::mutex providerMutex_;
-    std::vector<std::shared_ptr<TKUserInfo>> friends_;
-    std::vector<std::shared_ptr<TKGroup>> groups_;
+    mutable platform::Mutex providerMutex_;
+    std::vector<std::shared_ptr<TKUserInfo>> friends_ GUARDED_BY(providerMutex_);
+    std::vector<std::shared_ptr<TKGroup>> groups_ GUARDED_BY(providerMutex_);
 };

@@ -50,7 +50,7 @@ std::shared_ptr<platform::HttpRequest> WebServiceManager::addPostHttpRequest(
         if (auto d = take(key)) d->webServiceManagerError(error, userInfo);
     });
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        platform::MutexLock g(mutex_);
         requests_.push_back({request, delegate});
     }
     // Posted before the request starts, so it runs before its outcome.
@@ -63,7 +63,7 @@ std::shared_ptr<platform::HttpRequest> WebServiceManager::addPostHttpRequest(
 }
 
 std::shared_ptr<WebServiceManagerDelegate> WebServiceManager::take(const platform::HttpRequest* request) {
-    std::lock_guard<std::mutex> g(mutex_);
+    platform::MutexLock g(mutex_);
     for (auto it = requests_.begin(); it != requests_.end(); ++it) {
         if (it->request.get() == request) {
             auto delegate = it->delegate.lock();
@@ -75,6 +75,6 @@ std::shared_ptr<WebServiceManagerDelegate> WebServiceManager::take(const platfor
 }
 
 std::size_t WebServiceManager::pendingCount() {
-    std::lock_guard<std::mutex> g(mutex_);
+    platform::MutexLock g(mutex_);
     return requests_.size();
 }

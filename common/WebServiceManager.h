@@ -7,13 +7,13 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/HttpClient.h"
 #include "platform/Image.h"
 #include "platform/JsonFwd.h"
+#include "platform/ThreadSafety.h"
 
 class WebServiceManagerDelegate {
 public:
@@ -45,7 +45,7 @@ public:
                                                               const std::string& url, const platform::Json& userInfo);
 
     // Requests started and not yet finished or failed.
-    std::size_t pendingCount();
+    std::size_t pendingCount() EXCLUDES(mutex_);
 
 private:
     WebServiceManager() = default;
@@ -55,9 +55,9 @@ private:
         std::weak_ptr<WebServiceManagerDelegate> delegate;
     };
     // Removes the request and returns its delegate (nothing when unknown).
-    std::shared_ptr<WebServiceManagerDelegate> take(const platform::HttpRequest* request);
+    std::shared_ptr<WebServiceManagerDelegate> take(const platform::HttpRequest* request) EXCLUDES(mutex_);
 
-    std::mutex mutex_;
-    std::vector<Entry> requests_;
+    platform::Mutex mutex_;
+    std::vector<Entry> requests_ GUARDED_BY(mutex_);
     std::string version_ = kVersion;
 };

@@ -110,7 +110,7 @@ void ZorvoAPIClient::send(const std::string& key, Outgoing outgoing, SucceedBloc
 void ZorvoAPIClient::enqueue(const std::string& key, Outgoing outgoing) {
     Outgoing toLaunch;
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        platform::MutexLock g(mutex_);
         KeyState& state = requests_[key];
         if (state.running) {
             if (state.running->sameRequest(outgoing)) {
@@ -173,7 +173,7 @@ void ZorvoAPIClient::launch(const std::string& key, Outgoing outgoing) {
         if (auto self = weak.lock()) self->onFailure(key, id);
     });
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        platform::MutexLock g(mutex_);
         KeyState& state = requests_[key];
         if (!state.running || state.running->id != id) return;  // removed meanwhile
         state.request = request;                                // the key's previous request is finished: forget it
@@ -184,7 +184,7 @@ void ZorvoAPIClient::launch(const std::string& key, Outgoing outgoing) {
 bool ZorvoAPIClient::finishRunning(const std::string& key, std::uint64_t id, std::vector<Caller>* callers) {
     std::optional<Outgoing> next;
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        platform::MutexLock g(mutex_);
         auto it = requests_.find(key);
         if (it == requests_.end() || !it->second.running || it->second.running->id != id) return false;
         KeyState& state = it->second;
@@ -250,7 +250,7 @@ void ZorvoAPIClient::answerNotConnected(std::vector<Caller>& callers) {
 }
 
 bool ZorvoAPIClient::isFinishedHttpRequestsWithHttpFormat(const std::string& httpFormat) {
-    std::lock_guard<std::mutex> g(mutex_);
+    platform::MutexLock g(mutex_);
     auto it = requests_.find(httpFormat);
     return it == requests_.end() || !it->second.running;
 }
@@ -259,7 +259,7 @@ void ZorvoAPIClient::removeHttpRequestWithHttpFormat(const std::string& httpForm
     std::shared_ptr<platform::HttpRequest> request;
     std::optional<std::uint64_t> runningId;
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        platform::MutexLock g(mutex_);
         auto it = requests_.find(httpFormat);
         if (it == requests_.end()) return;
         request = std::move(it->second.request);
@@ -275,7 +275,7 @@ void ZorvoAPIClient::removeHttpRequestWithHttpFormat(const std::string& httpForm
 void ZorvoAPIClient::removeUIBlocksWithHttpFormat(const std::string& httpFormat) {
     std::vector<Caller> dropped;  // released outside the lock
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        platform::MutexLock g(mutex_);
         auto it = requests_.find(httpFormat);
         if (it == requests_.end()) return;
         KeyState& state = it->second;
@@ -294,7 +294,7 @@ void ZorvoAPIClient::removeUIBlocksWithHttpFormat(const std::string& httpFormat)
 void ZorvoAPIClient::reset() {
     std::map<std::string, KeyState> old;
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        platform::MutexLock g(mutex_);
         old.swap(requests_);
     }
     for (auto& [key, state] : old)

@@ -27,7 +27,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +35,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Image.h"
 #include "platform/JsonFwd.h"
+#include "platform/ThreadSafety.h"
 
 // What a failure block receives. The only result that reaches failure
 // blocks is the not-connected one (status 0, response id 629145).
@@ -146,19 +146,19 @@ private:
     };
 
     void send(const std::string& key, Outgoing outgoing, SucceedBlock succeed, FailedBlock failed);
-    void enqueue(const std::string& key, Outgoing outgoing);
+    void enqueue(const std::string& key, Outgoing outgoing) EXCLUDES(mutex_);
     // Builds and starts the key's running request (background thread).
-    void launch(const std::string& key, Outgoing outgoing);
+    void launch(const std::string& key, Outgoing outgoing) EXCLUDES(mutex_);
     // Takes the key's callers of request `id` and moves on to the next
     // waiting request; false when `id` is no longer the running request.
-    bool finishRunning(const std::string& key, std::uint64_t id, std::vector<Caller>* callers);
+    bool finishRunning(const std::string& key, std::uint64_t id, std::vector<Caller>* callers) EXCLUDES(mutex_);
     void onReply(const std::string& key, std::uint64_t id, platform::HttpResponse& response);
     void onFailure(const std::string& key, std::uint64_t id);
     // Each caller's failure block, once, on the main loop.
     static void answerNotConnected(std::vector<Caller>& callers);
     std::shared_ptr<platform::HttpRequest> buildRequest(const Outgoing& outgoing) const;
 
-    std::mutex mutex_;
-    std::map<std::string, KeyState> requests_;
-    std::uint64_t nextId_ = 1;
+    platform::Mutex mutex_;
+    std::map<std::string, KeyState> requests_ GUARDED_BY(mutex_);
+    std::uint64_t nextId_ GUARDED_BY(mutex_) = 1;
 };

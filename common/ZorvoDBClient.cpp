@@ -234,6 +234,7 @@ bool setAsideDamaged(const std::string& path, const std::string& error) {
 class ZorvoDBClient::Session {
 public:
     explicit Session(ZorvoDBClient& client) : client_(client), guard_(client.lock_) {
+        client.lock_.assertHeld();  // by guard_, for the session's life
         const std::string path = databasePath();
         if (path != client.preparedPath_ || !platform::fs_util::exists(path)) client.prepare(path);
         std::string error;
@@ -252,6 +253,7 @@ public:
     // fresh store opened in its place. True when the operation should run
     // again, on the fresh store.
     bool startFreshIfDamaged() {
+        client_.lock_.assertHeld();
         if (!db_ || !db_->damaged()) return false;
         const std::string error = db_->errorMessage();
         db_.reset();
@@ -266,7 +268,7 @@ public:
 
 private:
     ZorvoDBClient& client_;
-    std::lock_guard<std::recursive_mutex> guard_;
+    std::lock_guard<platform::RecursiveMutex> guard_;
     std::unique_ptr<SqliteConnection> db_;
 };
 
@@ -284,7 +286,7 @@ ZorvoDBClient& ZorvoDBClient::sharedClient() {
 }
 
 ZorvoDBClient::ZorvoDBClient() {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    platform::RecursiveMutexLock guard(lock_);
     prepare(databasePath());
 }
 

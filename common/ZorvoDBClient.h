@@ -37,10 +37,11 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/ThreadSafety.h"
 
 class ClassNotice;
 class ContactManInfo;
@@ -99,14 +100,14 @@ private:
 
     // Copies the bundled file when none is there, sets a damaged one aside
     // (its pages read through PRAGMA quick_check) and creates missing
-    // tables; remembers the path it prepared. Call with lock_ held.
-    void prepare(const std::string& path);
+    // tables; remembers the path it prepared.
+    void prepare(const std::string& path) REQUIRES(lock_);
     // Runs `work` (given the open connection, or null) in one session; when
     // a statement found the file damaged, sets it aside and runs `work`
     // again on a fresh store.
     template <class Work>
     auto inSession(Work work);
 
-    std::recursive_mutex lock_;
-    std::string preparedPath_;
+    platform::RecursiveMutex lock_;
+    std::string preparedPath_ GUARDED_BY(lock_);
 };

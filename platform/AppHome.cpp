@@ -11,14 +11,16 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/ThreadSafety.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-std::mutex g_mutex;
-std::string g_home;
-std::string g_resources;
+Mutex g_mutex;
+std::string g_home GUARDED_BY(g_mutex);
+std::string g_resources GUARDED_BY(g_mutex);
 
 std::string defaultHome() {
     if (const char* h = std::getenv("ZORVO_HOME"); h && *h) return h;
@@ -35,13 +37,13 @@ std::string sub(const char* rel) {
 }  // namespace
 
 std::string AppHome::home() {
-    std::lock_guard<std::mutex> g(g_mutex);
+    MutexLock g(g_mutex);
     if (g_home.empty()) g_home = defaultHome();
     return g_home;
 }
 
 void AppHome::setHome(const std::string& path) {
-    std::lock_guard<std::mutex> g(g_mutex);
+    MutexLock g(g_mutex);
     g_home = path;
 }
 
@@ -62,7 +64,7 @@ std::string AppHome::tmp() {
 }
 
 std::string AppHome::resources() {
-    std::lock_guard<std::mutex> g(g_mutex);
+    MutexLock g(g_mutex);
     if (g_resources.empty()) {
         const char* r = std::getenv("ZORVO_RESOURCES");
         g_resources = (r && *r) ? r : ZORVO_SOURCE_RESOURCES;
@@ -71,7 +73,7 @@ std::string AppHome::resources() {
 }
 
 void AppHome::setResources(const std::string& path) {
-    std::lock_guard<std::mutex> g(g_mutex);
+    MutexLock g(g_mutex);
     g_resources = path;
 }
 

@@ -4,14 +4,15 @@
 #include <mutex>
 
 #include "platform/Clock.h"
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
 struct BackgroundTimer::State {
-    std::mutex mutex;
+    Mutex mutex;
     std::condition_variable cv;
-    bool cancelled = false;
-    Handler handler;
+    bool cancelled GUARDED_BY(mutex) = false;
+    Handler handler;  // set before the thread starts, then read by it alone
 };
 
 BackgroundTimer::BackgroundTimer(std::shared_ptr<State> state) : state_(std::move(state)) {}
@@ -28,8 +29,12 @@ std::shared_ptr<BackgroundTimer> BackgroundTimer::start(double firstDelay, doubl
     timer->thread_ = std::thread([state, self, next, interval]() mutable {
         for (;;) {
             {
-                std::unique_lock<std::mutex> lock(state->mutex);
-                if (clock().waitUntil(lock, state->cv, next, [&] { return state->cancelled; })) return;
+                MutexLock lock(state->mutex);
+                if (clock().waitUntil(lock.native(), state->cv, next, [&] {
+                        state->mutex.assertHeld();  // the wait tests it under the lock
+                        return state->cancelled;
+                    }))
+                    return;
             }
             // `self` is alive here: its destructor cancels under the mutex
             // and joins this thread before it finishes.
@@ -51,14 +56,14 @@ BackgroundTimer::~BackgroundTimer() {
 
 void BackgroundTimer::cancel() {
     {
-        std::lock_guard<std::mutex> g(state_->mutex);
+        MutexLock g(state_->mutex);
         state_->cancelled = true;
     }
     state_->cv.notify_all();
 }
 
 bool BackgroundTimer::isCancelled() const {
-    std::lock_guard<std::mutex> g(state_->mutex);
+    MutexLock g(state_->mutex);
     return state_->cancelled;
 }
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/ThreadSafety.h"
+
 namespace platform {
 
 double SystemClock::now() const {
@@ -24,17 +26,17 @@ bool SystemClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
 ManualClock::ManualClock(double start) : now_(start) {}
 
 double ManualClock::now() const {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     return now_;
 }
 
 void ManualClock::set(double t) {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     now_ = t;
 }
 
 void ManualClock::advance(double seconds) {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     now_ += seconds;
 }
 
@@ -51,11 +53,11 @@ namespace {
 // The clock's state is never destroyed: threads (HTTP, sockets) may read the
 // clock while the process exits.
 struct ClockState {
-    std::mutex mutex;
-    std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    Mutex mutex;
+    std::shared_ptr<Clock> clock GUARDED_BY(mutex) = std::make_shared<SystemClock>();
     // Clocks that were replaced stay alive: a thread may have read one a
     // moment ago.
-    std::vector<std::shared_ptr<Clock>> retired;
+    std::vector<std::shared_ptr<Clock>> retired GUARDED_BY(mutex);
     std::atomic<Clock*> raw{nullptr};
     std::atomic<bool> manual{false};
 };
@@ -63,6 +65,7 @@ struct ClockState {
 ClockState& state() {
     static ClockState* s = [] {
         auto* st = new ClockState();
+        MutexLock g(st->mutex);  // not shared yet: taken so the analysis sees a guarded read
         st->raw.store(st->clock.get());
         return st;
     }();
@@ -76,13 +79,13 @@ Clock& clock() {
 
 std::shared_ptr<Clock> currentClock() {
     auto& st = state();
-    std::lock_guard<std::mutex> g(st.mutex);
+    MutexLock g(st.mutex);
     return st.clock;
 }
 
 void setClock(std::shared_ptr<Clock> c) {
     auto& st = state();
-    std::lock_guard<std::mutex> g(st.mutex);
+    MutexLock g(st.mutex);
     st.manual = dynamic_cast<ManualClock*>(c.get()) != nullptr;
     st.retired.push_back(st.clock);
     st.clock = std::move(c);

@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/ThreadSafety.h"
+
 namespace platform {
 
 class Clock {
@@ -56,8 +58,8 @@ public:
     void advance(double seconds);
 
 private:
-    mutable std::mutex mutex_;
-    double now_;
+    mutable Mutex mutex_;
+    double now_ GUARDED_BY(mutex_);
 };
 
 // The clock everything reads. Defaults to a SystemClock.

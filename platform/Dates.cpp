@@ -7,11 +7,13 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/ThreadSafety.h"
+
 namespace platform {
 
 namespace {
 
-std::mutex g_tzMutex;
+Mutex g_tzMutex;
 
 std::tm localTm(double date, int* millis) {
     double whole = std::floor(date);
@@ -44,13 +46,13 @@ std::string pad(int v, std::size_t width) {
 }  // namespace
 
 void setTimeZone(const std::string& ianaName) {
-    std::lock_guard<std::mutex> g(g_tzMutex);
+    MutexLock g(g_tzMutex);
     ::setenv("TZ", ianaName.c_str(), 1);
     ::tzset();
 }
 
 std::string timeZoneName() {
-    std::lock_guard<std::mutex> g(g_tzMutex);
+    MutexLock g(g_tzMutex);
     const char* tz = std::getenv("TZ");
     return tz && *tz ? tz : "localtime";
 }

@@ -21,7 +21,7 @@ DispatchQueue::~DispatchQueue() {
 void DispatchQueue::shutdown() {
     std::vector<std::thread> threads;
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        MutexLock g(mutex_);
         stopping_ = true;
         threads.swap(threads_);
     }
@@ -37,7 +37,7 @@ DispatchQueue& DispatchQueue::global() {
 
 void DispatchQueue::async(Task task) {
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        MutexLock g(mutex_);
         if (stopping_) return;  // released outside the lock
         tasks_.push_back(std::move(task));
     }
@@ -48,7 +48,7 @@ void DispatchQueue::sync(Task task) {
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        MutexLock g(mutex_);
         if (stopping_) return;
         tasks_.push_back([&task, done] {
             task();
@@ -60,13 +60,19 @@ void DispatchQueue::sync(Task task) {
 }
 
 void DispatchQueue::drain() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [&] { return tasks_.empty() && busy_ == 0; });
+    MutexLock lock(mutex_);
+    lock.wait(idle_, [&] {
+        mutex_.assertHeld();  // the wait tests it under the lock
+        return tasks_.empty() && busy_ == 0;
+    });
 }
 
 bool DispatchQueue::drainFor(double seconds) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return idle_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return tasks_.empty() && busy_ == 0; });
+    MutexLock lock(mutex_);
+    return lock.waitFor(idle_, std::chrono::duration<double>(seconds), [&] {
+        mutex_.assertHeld();  // the wait tests it under the lock
+        return tasks_.empty() && busy_ == 0;
+    });
 }
 
 bool DispatchQueue::isCurrent() const {
@@ -78,8 +84,11 @@ void DispatchQueue::worker() {
     for (;;) {
         Task task;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            cv_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+            MutexLock lock(mutex_);
+            lock.wait(cv_, [&] {
+                mutex_.assertHeld();  // the wait tests it under the lock
+                return stopping_ || !tasks_.empty();
+            });
             if (tasks_.empty()) return;
             task = std::move(tasks_.front());
             tasks_.pop_front();
@@ -88,7 +97,7 @@ void DispatchQueue::worker() {
         task();
         task = nullptr;
         {
-            std::lock_guard<std::mutex> g(mutex_);
+            MutexLock g(mutex_);
             --busy_;
             if (tasks_.empty() && busy_ == 0) idle_.notify_all();
         }

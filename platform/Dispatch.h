@@ -12,12 +12,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/RunLoop.h"
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -39,7 +39,7 @@ public:
     // The same for at most `seconds` of real time: true when the queue is
     // idle, false when a task still runs or waits (a tear-down's bounded
     // wait).
-    bool drainFor(double seconds);
+    bool drainFor(double seconds) EXCLUDES(mutex_);
     // Stops the queue for good: the tasks already queued still run, the
     // workers are joined, and later tasks are dropped. The process entry
     // calls it on the global queue before it returns, so no worker still
@@ -51,16 +51,16 @@ public:
     bool isCurrent() const;
 
 private:
-    void worker();
+    void worker() EXCLUDES(mutex_);
 
     std::string label_;
-    std::mutex mutex_;
+    Mutex mutex_;
     std::condition_variable cv_;
     std::condition_variable idle_;
-    std::deque<Task> tasks_;
-    std::vector<std::thread> threads_;
-    unsigned busy_ = 0;
-    bool stopping_ = false;
+    std::deque<Task> tasks_ GUARDED_BY(mutex_);
+    std::vector<std::thread> threads_ GUARDED_BY(mutex_);
+    unsigned busy_ GUARDED_BY(mutex_) = 0;
+    bool stopping_ GUARDED_BY(mutex_) = false;
 };
 
 using SerialQueue = DispatchQueue;

@@ -113,32 +113,32 @@ void curlGlobalInit() {
 class HttpEngine {
 public:
     static HttpEngine& shared() {
-        std::lock_guard<std::mutex> g(instanceMutex_);
+        MutexLock g(instanceMutex_);
         if (!instance_) instance_ = new HttpEngine();
         return *instance_;
     }
     // The engine when it has been created, else nullptr.
     static HttpEngine* existing() {
-        std::lock_guard<std::mutex> g(instanceMutex_);
+        MutexLock g(instanceMutex_);
         return instance_;
     }
 
-    void add(std::shared_ptr<HttpRequest> request) {
-        std::lock_guard<std::mutex> g(mutex_);
+    void add(std::shared_ptr<HttpRequest> request) EXCLUDES(mutex_) {
+        MutexLock g(mutex_);
         if (stopped_) return;
         incoming_.push_back(std::move(request));
         curl_multi_wakeup(multi_);
     }
 
-    void wake() {
-        std::lock_guard<std::mutex> g(mutex_);
+    void wake() EXCLUDES(mutex_) {
+        MutexLock g(mutex_);
         if (!stopped_) curl_multi_wakeup(multi_);
     }
 
     // Ends the network thread and drops every transfer (no handler runs).
-    void stop() {
+    void stop() EXCLUDES(mutex_) {
         {
-            std::lock_guard<std::mutex> g(mutex_);
+            MutexLock g(mutex_);
             if (stopped_) return;
             stopped_ = true;
             curl_multi_wakeup(multi_);
@@ -146,7 +146,7 @@ public:
         if (thread_.joinable()) thread_.join();
         std::deque<std::shared_ptr<HttpRequest>> incoming;
         {
-            std::lock_guard<std::mutex> g(mutex_);
+            MutexLock g(mutex_);
             incoming.swap(incoming_);
         }
         for (auto& [easy, t] : active_) curl_multi_remove_handle(multi_, easy);
@@ -479,11 +479,11 @@ private:
         waiting_ = waiting;
     }
 
-    void loop() {
+    void loop() EXCLUDES(mutex_) {
         for (;;) {
             std::deque<std::shared_ptr<HttpRequest>> incoming;
             {
-                std::lock_guard<std::mutex> g(mutex_);
+                MutexLock g(mutex_);
                 if (stopped_) return;
                 incoming.swap(incoming_);
             }
@@ -498,7 +498,7 @@ private:
             std::size_t unsent = 0;
             for (auto& [easy, t] : active_) unsent += (t->hasBody && !t->bodySent) ? 1 : 0;
             {
-                std::lock_guard<std::mutex> g(mutex_);
+                MutexLock g(mutex_);
                 unsent_ = unsent + incoming_.size();
                 ++passes_;
             }
@@ -526,24 +526,27 @@ public:
 
     // True when a whole pass of the network thread has run since the call and
     // every running request had then sent its whole body.
-    bool requestsSent() {
-        std::unique_lock<std::mutex> lock(mutex_);
+    bool requestsSent() EXCLUDES(mutex_) {
+        MutexLock lock(mutex_);
         std::uint64_t start = passes_;
-        passed_.wait_for(lock, std::chrono::milliseconds(200), [&] { return passes_ >= start + 2; });
+        lock.waitFor(passed_, std::chrono::milliseconds(200), [&] {
+            mutex_.assertHeld();  // the wait tests it under the lock
+            return passes_ >= start + 2;
+        });
         return passes_ >= start + 2 && unsent_ == 0 && incoming_.empty();
     }
 
 private:
-    static inline std::mutex instanceMutex_;
-    static inline HttpEngine* instance_ = nullptr;
+    static inline Mutex instanceMutex_;
+    static inline HttpEngine* instance_ GUARDED_BY(instanceMutex_) = nullptr;
 
     std::thread thread_;
-    bool stopped_ = false;  // guarded by mutex_
-    std::mutex mutex_;
+    Mutex mutex_;
+    bool stopped_ GUARDED_BY(mutex_) = false;
     std::condition_variable passed_;
-    std::uint64_t passes_ = 0;
-    std::size_t unsent_ = 0;
-    std::deque<std::shared_ptr<HttpRequest>> incoming_;
+    std::uint64_t passes_ GUARDED_BY(mutex_) = 0;
+    std::size_t unsent_ GUARDED_BY(mutex_) = 0;
+    std::deque<std::shared_ptr<HttpRequest>> incoming_ GUARDED_BY(mutex_);
     std::map<CURL*, std::unique_ptr<Transfer>> active_;  // network thread only
     std::uint64_t nextOrder_ = 0;                        // network thread only
     // The budget's accounts: read and written from the network thread and
@@ -603,12 +606,12 @@ void HttpRequest::addFile(HttpFilePart part) {
 }
 
 void HttpRequest::setCompletionHandler(CompletionHandler handler) {
-    std::lock_guard<std::mutex> g(handlerMutex_);
+    MutexLock g(handlerMutex_);
     completion_ = std::move(handler);
 }
 
 void HttpRequest::setFailureHandler(FailureHandler handler) {
-    std::lock_guard<std::mutex> g(handlerMutex_);
+    MutexLock g(handlerMutex_);
     failure_ = std::move(handler);
 }
 
@@ -616,7 +619,7 @@ void HttpRequest::clearHandlers() {
     CompletionHandler c;
     FailureHandler f;
     {
-        std::lock_guard<std::mutex> g(handlerMutex_);
+        MutexLock g(handlerMutex_);
         c.swap(completion_);
         f.swap(failure_);
     }
@@ -661,7 +664,7 @@ void HttpRequest::deliverCompletion(HttpResponse response, std::size_t held) {
         CompletionHandler handler;
         FailureHandler unused;
         {
-            std::lock_guard<std::mutex> g(self->handlerMutex_);
+            MutexLock g(self->handlerMutex_);
             handler.swap(self->completion_);
             unused.swap(self->failure_);
         }
@@ -678,7 +681,7 @@ void HttpRequest::deliverFailure(HttpError error) {
         FailureHandler handler;
         CompletionHandler unused;
         {
-            std::lock_guard<std::mutex> g(self->handlerMutex_);
+            MutexLock g(self->handlerMutex_);
             handler.swap(self->failure_);
             unused.swap(self->completion_);
         }

@@ -45,11 +45,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -177,9 +178,9 @@ private:
     std::size_t maxBodySize_ = kDefaultMaxBodySize;
     bool useCookies_ = true;
 
-    std::mutex handlerMutex_;
-    CompletionHandler completion_;
-    FailureHandler failure_;
+    Mutex handlerMutex_;
+    CompletionHandler completion_ GUARDED_BY(handlerMutex_);
+    FailureHandler failure_ GUARDED_BY(handlerMutex_);
 
     std::atomic<State> state_{State::Idle};
     std::atomic<bool> cancelled_{false};

@@ -14,12 +14,13 @@
 
 #include "platform/AppHome.h"
 #include "platform/Json.h"
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
 namespace {
 
-std::mutex g_pixelMutex;
+Mutex g_pixelMutex;
 
 Size placeholderSize(const std::string& name) {
     static std::once_flag once;
@@ -117,8 +118,8 @@ namespace {
 // What a decode came to.
 enum class JpegOutcome { Decoded, NotJpeg, TooManyPixels, TooMuchCoefficientMemory, TooManyScans };
 
-std::mutex g_observerMutex;
-std::shared_ptr<const Image::ScanObserver> g_scanObserver;
+Mutex g_observerMutex;
+std::shared_ptr<const Image::ScanObserver> g_scanObserver GUARDED_BY(g_observerMutex);
 
 // One decode through libjpeg's own interface, which lets us watch the scans
 // and read the header before anything large is allocated. Everything the
@@ -248,7 +249,7 @@ JpegOutcome decodeJpegBytes(std::string_view bytes, Size fit, std::shared_ptr<Im
     d.errors.emit_message = onJpegMessage;
     d.errors.output_message = silentJpegOutput;
     {
-        std::lock_guard<std::mutex> g(g_observerMutex);
+        MutexLock g(g_observerMutex);
         d.observer = g_scanObserver;
     }
     // Kept by jpeg_create_decompress, which runs after the setjmp.
@@ -282,7 +283,7 @@ JpegOutcome decodeJpegBytes(std::string_view bytes, Size fit, std::shared_ptr<Im
 }  // namespace
 
 void Image::setScanObserver(ScanObserver observer) {
-    std::lock_guard<std::mutex> g(g_observerMutex);
+    MutexLock g(g_observerMutex);
     g_scanObserver = observer ? std::make_shared<const ScanObserver>(std::move(observer)) : nullptr;
 }
 
@@ -349,7 +350,7 @@ Size Image::size() const {
 }
 
 const std::vector<std::uint8_t>& Image::rgb() const {
-    std::lock_guard<std::mutex> g(g_pixelMutex);
+    MutexLock g(g_pixelMutex);
     if (!pixelsMade_) {
         rgb_.assign(static_cast<std::size_t>(width_) * height_ * 3, 0x80);
         pixelsMade_ = true;

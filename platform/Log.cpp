@@ -10,12 +10,13 @@
 #include <mutex>
 
 #include "platform/AppHome.h"
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
 namespace {
 std::atomic<bool> toStandardError{false};
-std::mutex logMutex;
+Mutex logMutex;
 
 std::string stamped(std::string_view line) {
     using namespace std::chrono;
@@ -44,7 +45,7 @@ void logToStandardError(bool on) {
 
 void log(std::string_view line) {
     std::string text = stamped(line);
-    std::lock_guard lock(logMutex);
+    MutexLock lock(logMutex);
     if (toStandardError) {
         (void)!::write(STDERR_FILENO, text.data(), text.size());
         return;

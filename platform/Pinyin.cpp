@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/ThreadSafety.h"
+
 namespace platform {
 
 namespace {
@@ -28,8 +30,8 @@ struct Converter {
                                                                   UTRANS_FORWARD, parseError, status));
         if (U_FAILURE(status)) transliterator.reset();
     }
-    std::mutex mutex;
-    std::unique_ptr<icu::Transliterator> transliterator;
+    Mutex mutex;
+    std::unique_ptr<icu::Transliterator> transliterator GUARDED_BY(mutex);
 };
 
 Converter& converter() {
@@ -43,7 +45,7 @@ std::string quanPin(std::string_view name) {
     auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
     auto& c = converter();
     {
-        std::lock_guard lock(c.mutex);
+        MutexLock lock(c.mutex);
         if (c.transliterator) c.transliterator->transliterate(text);
     }
     std::string out;

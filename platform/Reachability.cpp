@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/RunLoop.h"
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -19,11 +20,11 @@ struct Observer {
 };
 
 struct ReachabilityState {
-    std::mutex mutex;
-    std::optional<std::uint32_t> general = kDefaultFlags;
-    std::map<std::string, std::optional<std::uint32_t>> perTarget;
-    std::map<NetworkReachability::Token, Observer> observers;
-    NetworkReachability::Token next = 1;
+    Mutex mutex;
+    std::optional<std::uint32_t> general GUARDED_BY(mutex) = kDefaultFlags;
+    std::map<std::string, std::optional<std::uint32_t>> perTarget GUARDED_BY(mutex);
+    std::map<NetworkReachability::Token, Observer> observers GUARDED_BY(mutex);
+    NetworkReachability::Token next GUARDED_BY(mutex) = 1;
 };
 
 ReachabilityState& reachabilityState() {
@@ -31,7 +32,7 @@ ReachabilityState& reachabilityState() {
     return s;
 }
 
-std::optional<std::uint32_t> flagsLocked(ReachabilityState& s, const std::string& target) {
+std::optional<std::uint32_t> flagsLocked(ReachabilityState& s, const std::string& target) REQUIRES(s.mutex) {
     auto it = s.perTarget.find(target);
     return it != s.perTarget.end() ? it->second : s.general;
 }
@@ -42,7 +43,7 @@ void notifyChanged(const std::map<std::string, std::optional<std::uint32_t>>& be
     std::vector<std::pair<NetworkReachability::Token, std::shared_ptr<std::function<void()>>>> due;
     {
         ReachabilityState& s = reachabilityState();
-        std::lock_guard<std::mutex> lock(s.mutex);
+        MutexLock lock(s.mutex);
         for (const auto& [token, observer] : s.observers) {
             auto it = before.find(observer.target);
             if (it != before.end() && it->second != flagsLocked(s, observer.target)) {
@@ -53,7 +54,7 @@ void notifyChanged(const std::map<std::string, std::optional<std::uint32_t>>& be
     for (auto& [token, callback] : due) {
         postToMain([token = token, callback = callback] {
             {
-                std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+                MutexLock lock(reachabilityState().mutex);
                 if (!reachabilityState().observers.count(token)) return;
             }
             (*callback)();
@@ -63,7 +64,7 @@ void notifyChanged(const std::map<std::string, std::optional<std::uint32_t>>& be
 
 std::map<std::string, std::optional<std::uint32_t>> observedFlags() {
     ReachabilityState& s = reachabilityState();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    MutexLock lock(s.mutex);
     std::map<std::string, std::optional<std::uint32_t>> out;
     for (const auto& [token, observer] : s.observers) out[observer.target] = flagsLocked(s, observer.target);
     return out;
@@ -77,14 +78,14 @@ bool NetworkReachability::acceptsTarget(const std::string& target) {
 
 std::optional<std::uint32_t> NetworkReachability::flags(const std::string& target) {
     if (!acceptsTarget(target)) return std::nullopt;
-    std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+    MutexLock lock(reachabilityState().mutex);
     return flagsLocked(reachabilityState(), target);
 }
 
 void NetworkReachability::setFlags(std::optional<std::uint32_t> flags) {
     auto before = observedFlags();
     {
-        std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+        MutexLock lock(reachabilityState().mutex);
         reachabilityState().general = flags;
     }
     notifyChanged(before);
@@ -93,7 +94,7 @@ void NetworkReachability::setFlags(std::optional<std::uint32_t> flags) {
 void NetworkReachability::setFlags(const std::string& target, std::optional<std::uint32_t> flags) {
     auto before = observedFlags();
     {
-        std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+        MutexLock lock(reachabilityState().mutex);
         if (flags) {
             reachabilityState().perTarget[target] = flags;
         } else {
@@ -104,7 +105,7 @@ void NetworkReachability::setFlags(const std::string& target, std::optional<std:
 }
 
 NetworkReachability::Token NetworkReachability::addObserver(const std::string& target, std::function<void()> callback) {
-    std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+    MutexLock lock(reachabilityState().mutex);
     Token token = reachabilityState().next++;
     reachabilityState().observers[token] =
         Observer{target, std::make_shared<std::function<void()>>(std::move(callback))};
@@ -112,17 +113,17 @@ NetworkReachability::Token NetworkReachability::addObserver(const std::string& t
 }
 
 void NetworkReachability::removeObserver(Token token) {
-    std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+    MutexLock lock(reachabilityState().mutex);
     reachabilityState().observers.erase(token);
 }
 
 std::size_t NetworkReachability::observerCount() {
-    std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+    MutexLock lock(reachabilityState().mutex);
     return reachabilityState().observers.size();
 }
 
 void NetworkReachability::reset() {
-    std::lock_guard<std::mutex> lock(reachabilityState().mutex);
+    MutexLock lock(reachabilityState().mutex);
     reachabilityState().general = kDefaultFlags;
     reachabilityState().perTarget.clear();
     reachabilityState().observers.clear();

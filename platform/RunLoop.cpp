@@ -15,7 +15,7 @@ RunLoop& RunLoop::main() {
 
 void RunLoop::post(Task task) {
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        MutexLock g(mutex_);
         posts_.push_back(std::move(task));
     }
     cv_.notify_all();
@@ -24,7 +24,7 @@ void RunLoop::post(Task task) {
 RunLoop::TimerId RunLoop::schedule(double fireTime, Task task) {
     TimerId id;
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        MutexLock g(mutex_);
         id = nextId_++;
         auto key = std::make_pair(fireTime, id);
         timers_.emplace(key, std::move(task));
@@ -35,7 +35,7 @@ RunLoop::TimerId RunLoop::schedule(double fireTime, Task task) {
 }
 
 void RunLoop::cancel(TimerId id) {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     auto it = timerKeys_.find(id);
     if (it == timerKeys_.end()) return;
     timers_.erase(it->second);
@@ -45,7 +45,7 @@ void RunLoop::cancel(TimerId id) {
 bool RunLoop::runOne(bool timersDueOnly) {
     Task task;
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        MutexLock g(mutex_);
         if (!posts_.empty()) {
             task = std::move(posts_.front());
             posts_.pop_front();
@@ -72,24 +72,26 @@ std::size_t RunLoop::runPending() {
 void RunLoop::run() {
     adoptCurrentThread();
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        MutexLock g(mutex_);
         stopped_ = false;
     }
     for (;;) {
         runPending();
-        std::unique_lock<std::mutex> lock(mutex_);
+        MutexLock lock(mutex_);
         if (stopped_) break;
         if (!posts_.empty()) continue;
         double deadline = timers_.empty() ? clock().now() + 3600 : timers_.begin()->first.first;
         std::size_t timerCount = timers_.size();
-        clock().waitUntil(lock, cv_, deadline,
-                          [&] { return stopped_ || !posts_.empty() || timers_.size() != timerCount; });
+        clock().waitUntil(lock.native(), cv_, deadline, [&] {
+            mutex_.assertHeld();  // the wait tests it under the lock
+            return stopped_ || !posts_.empty() || timers_.size() != timerCount;
+        });
     }
 }
 
 void RunLoop::stop() {
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        MutexLock g(mutex_);
         stopped_ = true;
     }
     cv_.notify_all();
@@ -101,9 +103,9 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double realTimeoutSeco
         runPending();
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= until) return false;
-        std::unique_lock<std::mutex> lock(mutex_);
+        MutexLock lock(mutex_);
         if (!posts_.empty()) continue;
-        cv_.wait_for(lock, std::chrono::milliseconds(2));
+        cv_.wait_for(lock.native(), std::chrono::milliseconds(2));
     }
 }
 
@@ -114,7 +116,7 @@ void RunLoop::advance(double seconds) {
         runPending();
         double next;
         {
-            std::lock_guard<std::mutex> g(mutex_);
+            MutexLock g(mutex_);
             if (timers_.empty()) break;
             next = timers_.begin()->first.first;
         }
@@ -127,12 +129,12 @@ void RunLoop::advance(double seconds) {
 }
 
 double RunLoop::nextFireTime() {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     return timers_.empty() ? -1.0 : timers_.begin()->first.first;
 }
 
 std::size_t RunLoop::timerCount() {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     return timers_.size();
 }
 
@@ -148,7 +150,7 @@ void RunLoop::reset() {
     std::deque<Task> posts;
     std::multimap<std::pair<double, TimerId>, Task> timers;
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        MutexLock g(mutex_);
         posts.swap(posts_);
         timers.swap(timers_);
         timerKeys_.clear();

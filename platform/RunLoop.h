@@ -21,6 +21,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/ThreadSafety.h"
+
 namespace platform {
 
 using Task = std::function<void()>;
@@ -72,15 +74,15 @@ public:
 
 private:
     RunLoop();
-    bool runOne(bool timersDueOnly);
+    bool runOne(bool timersDueOnly) EXCLUDES(mutex_);
 
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     std::condition_variable cv_;
-    std::deque<Task> posts_;
-    std::multimap<std::pair<double, TimerId>, Task> timers_;
-    std::map<TimerId, std::pair<double, TimerId>> timerKeys_;
-    TimerId nextId_ = 1;
-    bool stopped_ = false;
+    std::deque<Task> posts_ GUARDED_BY(mutex_);
+    std::multimap<std::pair<double, TimerId>, Task> timers_ GUARDED_BY(mutex_);
+    std::map<TimerId, std::pair<double, TimerId>> timerKeys_ GUARDED_BY(mutex_);
+    TimerId nextId_ GUARDED_BY(mutex_) = 1;
+    bool stopped_ GUARDED_BY(mutex_) = false;
     std::atomic<std::thread::id> mainThread_;
 };
 

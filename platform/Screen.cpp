@@ -2,20 +2,22 @@
 
 #include <mutex>
 
+#include "platform/ThreadSafety.h"
+
 namespace platform {
 
 namespace {
-std::mutex g_mutex;
-Rect g_bounds{0, 0, 320, 568};
+Mutex g_mutex;
+Rect g_bounds GUARDED_BY(g_mutex){0, 0, 320, 568};
 }  // namespace
 
 Rect Screen::bounds() {
-    std::lock_guard<std::mutex> g(g_mutex);
+    MutexLock g(g_mutex);
     return g_bounds;
 }
 
 void Screen::setBounds(Rect b) {
-    std::lock_guard<std::mutex> g(g_mutex);
+    MutexLock g(g_mutex);
     g_bounds = b;
 }
 

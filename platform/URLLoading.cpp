@@ -4,6 +4,7 @@
 
 #include "platform/HttpClient.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -13,8 +14,8 @@ bool isHex(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-std::mutex g_sharedMutex;
-std::shared_ptr<URLCache>& sharedSlot() {
+Mutex g_sharedMutex;
+std::shared_ptr<URLCache>& sharedSlot() REQUIRES(g_sharedMutex) {
     static std::shared_ptr<URLCache> cache;
     return cache;
 }
@@ -63,7 +64,7 @@ URLCache::URLCache(std::uint64_t memoryCapacity, std::uint64_t diskCapacity, std
     : memoryCapacity_(memoryCapacity), diskCapacity_(diskCapacity) {}
 
 std::shared_ptr<URLCache> URLCache::sharedURLCache() {
-    std::lock_guard lock(g_sharedMutex);
+    MutexLock lock(g_sharedMutex);
     auto& slot = sharedSlot();
     if (!slot) slot = std::make_shared<URLCache>(4 * 1024 * 1024, 20 * 1024 * 1024, std::nullopt);
     return slot;
@@ -71,13 +72,13 @@ std::shared_ptr<URLCache> URLCache::sharedURLCache() {
 
 void URLCache::setSharedURLCache(std::shared_ptr<URLCache> cache) {
     std::shared_ptr<URLCache> old;
-    std::lock_guard lock(g_sharedMutex);
+    MutexLock lock(g_sharedMutex);
     old = std::move(sharedSlot());
     sharedSlot() = std::move(cache);
 }
 
 std::shared_ptr<CachedURLResponse> URLCache::cachedResponseForRequest(const URLRequest& request) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (auto& [url, response] : entries_)
         if (url == request.url) return response;
     return nullptr;
@@ -85,7 +86,7 @@ std::shared_ptr<CachedURLResponse> URLCache::cachedResponseForRequest(const URLR
 
 void URLCache::storeCachedResponse(std::shared_ptr<CachedURLResponse> response, const URLRequest& request) {
     if (!response) return;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->first == request.url) {
             usage_ -= costOf(*it->second);
@@ -104,7 +105,7 @@ void URLCache::storeCachedResponse(std::shared_ptr<CachedURLResponse> response, 
 }
 
 void URLCache::removeCachedResponseForRequest(const URLRequest& request) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->first == request.url) {
             usage_ -= costOf(*it->second);
@@ -115,7 +116,7 @@ void URLCache::removeCachedResponseForRequest(const URLRequest& request) {
 }
 
 void URLCache::removeAllCachedResponses() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     entries_.clear();
     usage_ = 0;
 }
@@ -125,7 +126,7 @@ bool URLCache::joinFetch(const URLRequest&, FetchAnswer) {
 }
 
 std::uint64_t URLCache::currentMemoryUsage() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return usage_;
 }
 

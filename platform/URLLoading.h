@@ -20,10 +20,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -91,9 +92,9 @@ public:
 private:
     const std::uint64_t memoryCapacity_;
     const std::uint64_t diskCapacity_;
-    mutable std::mutex mutex_;
-    std::deque<std::pair<std::string, std::shared_ptr<CachedURLResponse>>> entries_;
-    std::uint64_t usage_ = 0;
+    mutable Mutex mutex_;
+    std::deque<std::pair<std::string, std::shared_ptr<CachedURLResponse>>> entries_ GUARDED_BY(mutex_);
+    std::uint64_t usage_ GUARDED_BY(mutex_) = 0;
 };
 
 // Fetches `request` (GET unless it says otherwise). The handler gets the

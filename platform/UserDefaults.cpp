@@ -2,6 +2,7 @@
 
 #include "platform/AppHome.h"
 #include "platform/Json.h"
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -28,7 +29,7 @@ void UserDefaults::loadLocked() {
 }
 
 void UserDefaults::setObject(const std::string& key, const Json& value) {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     loadLocked();
     if (value.is_null()) {
         values_->erase(key);
@@ -38,7 +39,7 @@ void UserDefaults::setObject(const std::string& key, const Json& value) {
 }
 
 Json UserDefaults::objectForKey(const std::string& key) {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     loadLocked();
     auto it = values_->find(key);
     return it == values_->end() ? Json() : *it;
@@ -79,19 +80,19 @@ double UserDefaults::doubleForKey(const std::string& key) {
 }
 
 bool UserDefaults::synchronize() {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     loadLocked();
     return fs_util::writeFileAtomically(filePath(), toJsonText(*values_, 1), true);
 }
 
 void UserDefaults::reload() {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     loaded_ = false;
     *values_ = Json::object();
 }
 
 void UserDefaults::clear() {
-    std::lock_guard<std::mutex> g(mutex_);
+    MutexLock g(mutex_);
     loaded_ = true;
     *values_ = Json::object();
 }

@@ -9,11 +9,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/JsonFwd.h"
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -50,11 +50,11 @@ public:
     std::string filePath() const;
 
 private:
-    void loadLocked();
+    void loadLocked() REQUIRES(mutex_);
 
-    std::mutex mutex_;
-    bool loaded_ = false;
-    std::unique_ptr<Json> values_;  // an object
+    Mutex mutex_;
+    bool loaded_ GUARDED_BY(mutex_) = false;
+    std::unique_ptr<Json> values_ GUARDED_BY(mutex_);  // an object
 };
 
 }  // namespace platform

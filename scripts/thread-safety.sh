@@ -3,8 +3,12 @@
 # whose threads share state and that carry the annotations: the transport
 # (protocol-stack/Sockets: the channel and what it owns), the core and its
 # store (protocol-stack/tksdk), the media layer (velk4ios: the voice engine's
-# channels, devices and transport), the notification centre and the
-# main-thread check. Every folder whose sources carry an annotation must be
+# channels, devices and transport), the call signalling (protocol-stack/Voip),
+# the object API (messaging/lib), the chat kit (messaging/kit), the
+# application's shared layer (common), the calls' media bridge (calls) and
+# the platform layer (platform: run loop, queues, clock, HTTP client, caches,
+# settings, the stand-in services, the notification centre and the
+# main-thread check). Every folder whose sources carry an annotation must be
 # listed: the check refuses to run otherwise, so a library that takes up the
 # annotations cannot stay outside it. Their members carry
 # GUARDED_BY and their functions REQUIRES/EXCLUDES (platform/ThreadSafety.h);
@@ -35,8 +39,9 @@ units=()
 if [ $# -gt 0 ]; then
     units=("$@")
 else
-    folders=(protocol-stack/Sockets protocol-stack/tksdk velk4ios)
-    files=(platform/NotificationCenter.cpp platform/MainThread.cpp)
+    folders=(protocol-stack/Sockets protocol-stack/tksdk protocol-stack/Voip velk4ios messaging/lib messaging/kit common platform calls)
+    # Single sources of a library that is only partly under the rules.
+    files=()
     # A top folder (a messaging/… or protocol-stack/… folder counts as one)
     # whose sources carry an annotation and that is not checked is an error.
     annotated=$(grep -rlE --include='*.h' --include='*.cpp' '\b(GUARDED_BY|PT_GUARDED_BY|REQUIRES|EXCLUDES|ACQUIRE|RELEASE)\(' \
@@ -63,12 +68,14 @@ else
             batch "${folder//\//_}_$i" "${sources[@]:i:8}"
         done
     done
-    batch platform "${files[@]}"
+    if [ ${#files[@]} -gt 0 ]; then batch files "${files[@]}"; fi
 fi
 
-# The media layer's outside libraries (opus, webrtc-audio-processing).
+# The media layer's outside libraries (opus, webrtc-audio-processing); the
+# platform library's resource folder (platform/CMakeLists.txt).
 # shellcheck disable=SC2207
 media=($(pkg-config --cflags opus webrtc-audio-processing speexdsp))
 printf '%s\0' "${units[@]}" |
-    xargs -0 -n1 -P"$(nproc)" "$CXX" -std=c++20 -fsyntax-only -Wthread-safety -Werror -I. -isystem "$work" "${media[@]}"
+    xargs -0 -n1 -P"$(nproc)" "$CXX" -std=c++20 -fsyntax-only -Wthread-safety -Werror -I. -isystem "$work" "${media[@]}" \
+        -DZORVO_SOURCE_RESOURCES="\"$PWD/resources\""
 echo "thread-safety: ${#units[@]} units checked"

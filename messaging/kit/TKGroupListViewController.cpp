@@ -4,6 +4,7 @@
 #include "messaging/kit/TKMessageUtility.h"
 #include "messaging/lib/TKIMClient.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadSafety.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace platform;
@@ -16,15 +17,15 @@ public:
     void responseConnectionStatus(std::int64_t status) override {
         std::weak_ptr<TKGroupListViewController> target;
         {
-            std::lock_guard lock(mutex);
+            platform::MutexLock lock(mutex);
             target = screen;
         }
         postToMain([target, status] {
             if (auto s = target.lock()) s->TKConversationListScreen::responseConnectionStatus(status);
         });
     }
-    std::mutex mutex;
-    std::weak_ptr<TKGroupListViewController> screen;
+    platform::Mutex mutex;
+    std::weak_ptr<TKGroupListViewController> screen GUARDED_BY(mutex);
 };
 
 TKGroupListViewController::TKGroupListViewController() {
@@ -39,7 +40,7 @@ TKGroupListViewController::~TKGroupListViewController() {
 void TKGroupListViewController::attachStatus() {
     if (!relay_) relay_ = std::make_shared<StatusRelay>();
     {
-        std::lock_guard lock(relay_->mutex);
+        platform::MutexLock lock(relay_->mutex);
         relay_->screen = self<TKGroupListViewController>();
     }
     TKIMClient::sharedTKIMClient().setConnectionStatusDelegate(relay_);
@@ -67,7 +68,7 @@ void TKGroupListViewController::viewDidDisappear(bool animated) {
     TKConversationListScreen::viewDidDisappear(animated);
     // Popped: statuses no longer reach this screen.
     if (!navigationController() && relay_) {
-        std::lock_guard lock(relay_->mutex);
+        platform::MutexLock lock(relay_->mutex);
         relay_->screen.reset();
     }
 }

@@ -28,12 +28,12 @@ using namespace platform;
 
 namespace {
 std::atomic<int> g_foreground{1};
-std::mutex g_sharedMutex;
-std::shared_ptr<TKIM> g_shared;
+platform::Mutex g_sharedMutex;
+std::shared_ptr<TKIM> g_shared GUARDED_BY(g_sharedMutex);
 }  // namespace
 
 std::shared_ptr<TKIM> TKIM::sharedTKIM() {
-    std::lock_guard lock(g_sharedMutex);
+    platform::MutexLock lock(g_sharedMutex);
     if (!g_shared) g_shared = std::make_shared<TKIM>();
     return g_shared;
 }
@@ -41,7 +41,7 @@ std::shared_ptr<TKIM> TKIM::sharedTKIM() {
 void TKIM::resetForTesting() {
     std::shared_ptr<TKIM> old;
     {
-        std::lock_guard lock(g_sharedMutex);
+        platform::MutexLock lock(g_sharedMutex);
         old = std::move(g_shared);
     }
     if (old) {
@@ -122,7 +122,7 @@ void TKIM::invokeVoIPCall(const std::shared_ptr<ViewController>& presenter, cons
 void TKIM::initWithAppKey(const std::string& appKey, const std::optional<std::string>& deviceToken) {
     auto kit = sharedTKIM();
     {
-        std::lock_guard lock(kit->mutex_);
+        platform::MutexLock lock(kit->mutex_);
         kit->appKey_ = appKey;
         kit->deviceToken_ = deviceToken;
         kit->initialized_ = true;
@@ -159,7 +159,7 @@ void TKIM::connectWithToken(const std::string& token, SuccessBlock completion, E
 
 void TKIM::connectWithTokenImpl(const std::string& token, SuccessBlock completion, ErrorBlock error) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         connectSuccessBlock_ = std::move(completion);
         connectErrorBlock_ = std::move(error);
         token_ = token;
@@ -175,7 +175,7 @@ void TKIM::connectWithTokenImpl(const std::string& token, SuccessBlock completio
 // ---------------------------------------------------------------- keeping the connection
 
 void TKIM::armConnectionWatch() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (watchTimer_) RunLoop::main().cancel(*watchTimer_);
     watchTimer_.reset();
     if (!keep_) return;
@@ -188,7 +188,7 @@ void TKIM::armConnectionWatch() {
 void TKIM::watchConnection() {
     auto state = TKIMClient::sharedTKIMClient().connectionState();
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         watchTimer_.reset();
         if (!keep_) return;
         if (state == TKIMClient::ConnectionState::Connected)
@@ -203,7 +203,7 @@ void TKIM::watchConnection() {
 void TKIM::connectAgain() {
     std::string token;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (!keep_ || tokenRefused_ || token_.empty()) return;
         token = token_;
     }
@@ -215,7 +215,7 @@ void TKIM::connectIfOffline() {
 }
 
 void TKIM::stopKeeping() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     keep_ = false;
     if (watchTimer_) RunLoop::main().cancel(*watchTimer_);
     watchTimer_.reset();
@@ -230,7 +230,7 @@ void TKIM::responseConnectSuccess(const std::string& userId) {
         if (!self) return;
         SuccessBlock block;
         {
-            std::lock_guard lock(self->mutex_);
+            platform::MutexLock lock(self->mutex_);
             block = self->connectSuccessBlock_;
         }
         if (block) block(userId);
@@ -240,7 +240,7 @@ void TKIM::responseConnectSuccess(const std::string& userId) {
 void TKIM::responseConnectError(std::int64_t code) {
     if (code == 2004 || code == 2005) {
         // The service refuses the token: trying it again cannot help.
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         tokenRefused_ = true;
     }
     std::weak_ptr<TKIM> weak = shared_from_this();
@@ -249,7 +249,7 @@ void TKIM::responseConnectError(std::int64_t code) {
         if (!self) return;
         ErrorBlock block;
         {
-            std::lock_guard lock(self->mutex_);
+            platform::MutexLock lock(self->mutex_);
             block = self->connectErrorBlock_;
         }
         if (block) block(code);
@@ -265,7 +265,7 @@ void TKIM::disconnect(bool isReceivePush) {
 void TKIM::shutdown() {
     stopKeeping();
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         connectSuccessBlock_ = nullptr;
         connectErrorBlock_ = nullptr;
     }
@@ -274,7 +274,7 @@ void TKIM::shutdown() {
 
 void TKIM::setDeviceToken(const std::string& deviceToken) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         deviceToken_ = deviceToken;
     }
     TKIMClient::sharedTKIMClient().setDeviceToken(deviceToken);
@@ -285,17 +285,17 @@ void TKIM::registerMessageType(const TKContentClass& contentClass) {
 }
 
 std::string TKIM::appKey() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return appKey_;
 }
 
 std::optional<std::string> TKIM::deviceToken() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return deviceToken_;
 }
 
 bool TKIM::isInitialized() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return initialized_;
 }
 
@@ -314,7 +314,7 @@ void TKIM::setGroupInfoFetcherWithDelegate(std::shared_ptr<TKIMGroupInfoFetcherD
 }
 
 void TKIM::setReceiveMessageDelegate(std::shared_ptr<TKIMReceiveMessageDelegate> delegate) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     receiveDelegate_ = std::move(delegate);
 }
 
@@ -324,7 +324,7 @@ void TKIM::setUserPortraitClickEvent(TKKitDataCenter::PortraitClickBlock block) 
 
 void TKIM::setConnectionStatusDelegate(std::shared_ptr<TKConnectionStatusDelegate> delegate) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         statusDelegate_ = std::move(delegate);
     }
     TKIMClient::sharedTKIMClient().setConnectionStatusDelegate(shared_from_this());
@@ -334,7 +334,7 @@ void TKIM::responseConnectionStatus(std::int64_t status) {
     NotificationCenter::defaultCenter().post(KConnectionStateChangeNotification, status);
     std::shared_ptr<TKConnectionStatusDelegate> delegate;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         delegate = statusDelegate_;
     }
     if (delegate) delegate->responseConnectionStatus(status);
@@ -363,7 +363,7 @@ void TKIM::responseOnReceived(std::shared_ptr<TKMessage> message, std::int32_t l
     if (!message) return;
     std::shared_ptr<TKIMReceiveMessageDelegate> delegate;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         delegate = receiveDelegate_;
     }
     if (delegate) delegate->didReceivedMessage(message, left);

@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "messaging/kit/TKKitDataCenter.h"
 #include "messaging/lib/TKIMClient.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadSafety.h"
 
 class TKChatListViewController;
 class TKChatViewController;
@@ -193,25 +193,25 @@ public:
     static void resetForTesting();
 
 private:
-    void connectWithTokenImpl(const std::string& token, SuccessBlock completion, ErrorBlock error);
-    void armConnectionWatch();
-    void watchConnection();
-    void connectAgain();
-    void stopKeeping();
+    void connectWithTokenImpl(const std::string& token, SuccessBlock completion, ErrorBlock error) EXCLUDES(mutex_);
+    void armConnectionWatch() EXCLUDES(mutex_);
+    void watchConnection() EXCLUDES(mutex_);
+    void connectAgain() EXCLUDES(mutex_);
+    void stopKeeping() EXCLUDES(mutex_);
     void composeLocalNotification(const std::shared_ptr<TKMessage>& message);
 
-    mutable std::mutex mutex_;
-    std::string appKey_;
-    std::optional<std::string> deviceToken_;
-    bool initialized_ = false;
-    SuccessBlock connectSuccessBlock_;
-    ErrorBlock connectErrorBlock_;
-    std::shared_ptr<TKIMReceiveMessageDelegate> receiveDelegate_;
-    std::shared_ptr<TKConnectionStatusDelegate> statusDelegate_;
+    mutable platform::Mutex mutex_;
+    std::string appKey_ GUARDED_BY(mutex_);
+    std::optional<std::string> deviceToken_ GUARDED_BY(mutex_);
+    bool initialized_ GUARDED_BY(mutex_) = false;
+    SuccessBlock connectSuccessBlock_ GUARDED_BY(mutex_);
+    ErrorBlock connectErrorBlock_ GUARDED_BY(mutex_);
+    std::shared_ptr<TKIMReceiveMessageDelegate> receiveDelegate_ GUARDED_BY(mutex_);
+    std::shared_ptr<TKConnectionStatusDelegate> statusDelegate_ GUARDED_BY(mutex_);
     // The kept connection (main thread, under the lock).
-    std::string token_;
-    bool keep_ = false;
-    bool tokenRefused_ = false;
-    double retryDelay_ = kFirstRetrySeconds;
-    std::optional<platform::RunLoop::TimerId> watchTimer_;
+    std::string token_ GUARDED_BY(mutex_);
+    bool keep_ GUARDED_BY(mutex_) = false;
+    bool tokenRefused_ GUARDED_BY(mutex_) = false;
+    double retryDelay_ GUARDED_BY(mutex_) = kFirstRetrySeconds;
+    std::optional<platform::RunLoop::TimerId> watchTimer_ GUARDED_BY(mutex_);
 };

@@ -13,10 +13,10 @@ using namespace platform;
 namespace {
 
 struct Providers {
-    std::mutex mutex;
-    std::shared_ptr<TKIMUserInfoFetcherDelegagte> user;
-    std::shared_ptr<TKIMGroupInfoFetcherDelegate> group;
-    std::shared_ptr<TKIMFriendsFetcherDelegate> friends;
+    platform::Mutex mutex;
+    std::shared_ptr<TKIMUserInfoFetcherDelegagte> user GUARDED_BY(mutex);
+    std::shared_ptr<TKIMGroupInfoFetcherDelegate> group GUARDED_BY(mutex);
+    std::shared_ptr<TKIMFriendsFetcherDelegate> friends GUARDED_BY(mutex);
 };
 
 Providers& providers() {
@@ -24,8 +24,8 @@ Providers& providers() {
     return p;
 }
 
-std::mutex g_instanceMutex;
-std::shared_ptr<TKKitDataCenter> g_instance;
+platform::Mutex g_instanceMutex;
+std::shared_ptr<TKKitDataCenter> g_instance GUARDED_BY(g_instanceMutex);
 
 }  // namespace
 
@@ -34,23 +34,23 @@ std::string TKKitUserInfo::description() const {
 }
 
 std::shared_ptr<TKKitDataCenter> TKKitDataCenter::shareData() {
-    std::lock_guard lock(g_instanceMutex);
+    platform::MutexLock lock(g_instanceMutex);
     if (!g_instance) g_instance = std::make_shared<TKKitDataCenter>();
     return g_instance;
 }
 
 void TKKitDataCenter::setUserInfoProvider(std::shared_ptr<TKIMUserInfoFetcherDelegagte> provider) {
-    std::lock_guard lock(providers().mutex);
+    platform::MutexLock lock(providers().mutex);
     providers().user = std::move(provider);
 }
 
 void TKKitDataCenter::setGroupInfoProvider(std::shared_ptr<TKIMGroupInfoFetcherDelegate> provider) {
-    std::lock_guard lock(providers().mutex);
+    platform::MutexLock lock(providers().mutex);
     providers().group = std::move(provider);
 }
 
 void TKKitDataCenter::setFriendsProvider(std::shared_ptr<TKIMFriendsFetcherDelegate> provider) {
-    std::lock_guard lock(providers().mutex);
+    platform::MutexLock lock(providers().mutex);
     providers().friends = std::move(provider);
 }
 
@@ -70,7 +70,7 @@ void TKKitDataCenter::getUserInfoFromProviderWithUserId(const std::string& userI
                                                         TKIMUserInfoFetcherDelegagte::UserCompletion completion) {
     std::shared_ptr<TKIMUserInfoFetcherDelegagte> provider;
     {
-        std::lock_guard lock(providers().mutex);
+        platform::MutexLock lock(providers().mutex);
         provider = providers().user;
     }
     auto answer = answeredOnce(std::move(completion));
@@ -84,7 +84,7 @@ void TKKitDataCenter::getGroupInfoWithGroupId(const std::string& groupId,
                                               TKIMGroupInfoFetcherDelegate::GroupCompletion completion) {
     std::shared_ptr<TKIMGroupInfoFetcherDelegate> provider;
     {
-        std::lock_guard lock(providers().mutex);
+        platform::MutexLock lock(providers().mutex);
         provider = providers().group;
     }
     auto answer = answeredOnce(std::move(completion));
@@ -97,7 +97,7 @@ void TKKitDataCenter::getGroupInfoWithGroupId(const std::string& groupId,
 std::vector<std::shared_ptr<TKUserInfo>> TKKitDataCenter::friendList() const {
     std::shared_ptr<TKIMFriendsFetcherDelegate> provider;
     {
-        std::lock_guard lock(providers().mutex);
+        platform::MutexLock lock(providers().mutex);
         provider = providers().friends;
     }
     return provider ? provider->getFriends() : std::vector<std::shared_ptr<TKUserInfo>>{};
@@ -113,12 +113,12 @@ void TKKitDataCenter::removeRegisteredNotification() {
 }
 
 std::string TKKitDataCenter::currentUserId() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return currentUserId_;
 }
 
 void TKKitDataCenter::setCurrentUserId(const std::string& userId) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     currentUserId_ = userId;
 }
 
@@ -176,7 +176,7 @@ void TKKitDataCenter::stopPlayAudio() {
 
 void TKKitDataCenter::sensorStateChange() {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (routeChangePending_) return;
         routeChangePending_ = true;
     }
@@ -187,7 +187,7 @@ void TKKitDataCenter::sensorStateChange() {
         AudioSession::shared().setCategory(ProximitySensor::shared().proximityState()
                                                ? AudioSession::kCategoryPlayAndRecord
                                                : AudioSession::kCategoryPlayback);
-        std::lock_guard lock(self->mutex_);
+        platform::MutexLock lock(self->mutex_);
         self->routeChangePending_ = false;
     });
 }
@@ -196,6 +196,6 @@ void TKKitDataCenter::resetForTesting() {
     setUserInfoProvider(nullptr);
     setGroupInfoProvider(nullptr);
     setFriendsProvider(nullptr);
-    std::lock_guard lock(g_instanceMutex);
+    platform::MutexLock lock(g_instanceMutex);
     g_instance = nullptr;
 }

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +28,7 @@
 #include "messaging/lib/TKUserInfo.h"
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ThreadSafety.h"
 #include "platform/services/AudioPlayer.h"
 
 class TKChatViewController;
@@ -146,7 +146,7 @@ public:
     static void resetForTesting();
 
 private:
-    mutable std::mutex mutex_;
-    std::string currentUserId_;
-    bool routeChangePending_ = false;
+    mutable platform::Mutex mutex_;
+    std::string currentUserId_ GUARDED_BY(mutex_);
+    bool routeChangePending_ GUARDED_BY(mutex_) = false;
 };

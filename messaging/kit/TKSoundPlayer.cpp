@@ -13,34 +13,34 @@ TKSoundPlayer& TKSoundPlayer::defaultPlayer() {
 }
 
 void TKSoundPlayer::setConversation(std::int64_t conversationType, const std::string& targetId) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     conversationType_ = conversationType;
     targetId_ = targetId;
 }
 
 std::int64_t TKSoundPlayer::conversationType() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return conversationType_;
 }
 
 std::string TKSoundPlayer::targetId() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return targetId_;
 }
 
 void TKSoundPlayer::setNeedsPlay(bool needsPlay) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     isNeedsPlay_ = needsPlay;
 }
 
 bool TKSoundPlayer::isNeedsPlay() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return isNeedsPlay_;
 }
 
 void TKSoundPlayer::playMessage(const std::shared_ptr<TKMessage>& message) {
     if (!message) return;
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!isNeedsPlay_) return;
     if (static_cast<std::int64_t>(message->conversationType) == conversationType_ && message->targetId == targetId_)
         return;
@@ -60,7 +60,7 @@ void TKSoundPlayer::playMessage(const std::shared_ptr<TKMessage>& message) {
 }
 
 void TKSoundPlayer::reset() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     targetId_.clear();
     conversationType_ = -1;
     isNeedsPlay_ = true;

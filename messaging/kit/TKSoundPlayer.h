@@ -12,10 +12,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "messaging/lib/TKMessage.h"
+#include "platform/ThreadSafety.h"
 
 class TKSoundPlayer {
 public:
@@ -42,11 +42,11 @@ public:
 
 private:
     TKSoundPlayer() = default;
-    mutable std::mutex mutex_;
-    std::string targetId_;
-    std::int64_t conversationType_ = -1;
-    bool isNeedsPlay_ = true;
-    std::uint32_t soundId_ = 4095;
-    double startTime_ = 0;
-    double stopTime_ = 0;
+    mutable platform::Mutex mutex_;
+    std::string targetId_ GUARDED_BY(mutex_);
+    std::int64_t conversationType_ GUARDED_BY(mutex_) = -1;
+    bool isNeedsPlay_ GUARDED_BY(mutex_) = true;
+    std::uint32_t soundId_ GUARDED_BY(mutex_) = 4095;
+    double startTime_ GUARDED_BY(mutex_) = 0;
+    double stopTime_ GUARDED_BY(mutex_) = 0;
 };

@@ -8,8 +8,9 @@
 // the values are guarded by a lock.
 #pragma once
 
-#include <mutex>
 #include <string>
+
+#include "platform/ThreadSafety.h"
 
 class TKVoipIdentity {
 public:
@@ -27,6 +28,8 @@ public:
 
 private:
     TKVoipIdentity() = default;
-    mutable std::mutex mutex_;
-    std::string appKey_, token_, userId_;
+    mutable platform::Mutex mutex_;
+    std::string appKey_ GUARDED_BY(mutex_);
+    std::string token_ GUARDED_BY(mutex_);
+    std::string userId_ GUARDED_BY(mutex_);
 };

@@ -34,14 +34,14 @@ TKIMState& imState() {
 }
 
 std::string currentUserId() {
-    std::lock_guard<std::mutex> g(imState().mutex);
+    platform::MutexLock g(imState().mutex);
     return imState().currentUserInfo->userId;
 }
 
 void setCurrentUser(const std::string& userId, const std::optional<std::string>& name,
                     const std::optional<std::string>& portrait) {
     auto user = TKUserInfo::initWithUserId(userId, name, portrait);
-    std::lock_guard<std::mutex> g(imState().mutex);
+    platform::MutexLock g(imState().mutex);
     imState().currentUserInfo = user;
 }
 
@@ -101,7 +101,7 @@ void TKIMClient::setUp() {
         s.lastReachabilityStatus = reachability->currentReachabilityStatus();
     }
     {
-        std::lock_guard<std::mutex> g(s.mutex);
+        platform::MutexLock g(s.mutex);
         s.reachability = reachability;
     }
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -156,7 +156,7 @@ void TKIMClient::connect(const std::optional<std::string>& token, std::shared_pt
     }
     sharedTKIMClient().setDeviceInfo();
     {
-        std::lock_guard<std::mutex> g(imState().mutex);
+        platform::MutexLock g(imState().mutex);
         imState().keptToken = token;
     }
     connectTo(token->c_str(), std::make_unique<TKConnectAckListener>(std::move(delegate), nullptr));
@@ -165,7 +165,7 @@ void TKIMClient::connect(const std::optional<std::string>& token, std::shared_pt
 void TKIMClient::reconnect(std::shared_ptr<TKConnectDelegate> delegate) {
     std::optional<std::string> token;
     {
-        std::lock_guard<std::mutex> g(imState().mutex);
+        platform::MutexLock g(imState().mutex);
         token = imState().keptToken;
     }
     if (token) connect(token, std::move(delegate));
@@ -174,7 +174,7 @@ void TKIMClient::reconnect(std::shared_ptr<TKConnectDelegate> delegate) {
 void TKIMClient::reconnect(CodeBlock completion) {
     std::optional<std::string> token;
     {
-        std::lock_guard<std::mutex> g(imState().mutex);
+        platform::MutexLock g(imState().mutex);
         token = imState().keptToken;
     }
     if (!token) {
@@ -227,14 +227,14 @@ void TKIMClient::setDeviceInfo() {
 void TKIMClient::setConnectionStatusDelegate(std::shared_ptr<TKConnectionStatusDelegate> delegate) {
     TKExceptionListener::shared().setDelegate(delegate);
     {
-        std::lock_guard<std::mutex> g(imState().mutex);
+        platform::MutexLock g(imState().mutex);
         imState().connectionStatusDelegate = delegate;
     }
     SetExceptionListener(&TKExceptionListener::shared());
 }
 
 void TKIMClient::setReconnectionStatusDelegate(std::weak_ptr<TKReconnectStatusDelegate> delegate) {
-    std::lock_guard<std::mutex> g(imState().mutex);
+    platform::MutexLock g(imState().mutex);
     imState().reconnectionStatusDelegate = std::move(delegate);
 }
 
@@ -294,7 +294,7 @@ void TKIMClient::reachabilityChanged(const platform::Notification& notification)
     std::shared_ptr<TKReachability> watcher;
     if (auto* w = notification.objectAs<std::shared_ptr<TKReachability>>()) watcher = *w;
     if (!watcher) {
-        std::lock_guard<std::mutex> g(s.mutex);
+        platform::MutexLock g(s.mutex);
         watcher = s.reachability;
     }
     if (!watcher) return;
@@ -305,7 +305,7 @@ void TKIMClient::reachabilityChanged(const platform::Notification& notification)
     if (s.connected) {
         std::shared_ptr<TKConnectionStatusDelegate> delegate;
         {
-            std::lock_guard<std::mutex> g(s.mutex);
+            platform::MutexLock g(s.mutex);
             delegate = s.connectionStatusDelegate;
         }
         if (delegate) delegate->responseConnectionStatus(connectionStatusForReachability(status));
@@ -321,7 +321,7 @@ void TKIMClient::performDelayReconnect() {
         tkdetail::noteConnectResult(code);
         std::shared_ptr<TKReconnectStatusDelegate> delegate;
         {
-            std::lock_guard<std::mutex> g(imState().mutex);
+            platform::MutexLock g(imState().mutex);
             delegate = imState().reconnectionStatusDelegate.lock();
         }
         if (delegate) delegate->reconnectStatus(code);
@@ -367,14 +367,14 @@ uint64_t TKIMClient::getCurrentConnectionstatus() {
 }
 
 std::shared_ptr<TKUserInfo> TKIMClient::getCurrentUserInfo() {
-    std::lock_guard<std::mutex> g(imState().mutex);
+    platform::MutexLock g(imState().mutex);
     return imState().currentUserInfo;
 }
 
 void TKIMClientTesting::reset() {
     auto& s = imState();
     {
-        std::lock_guard<std::mutex> g(s.mutex);
+        platform::MutexLock g(s.mutex);
         s.currentUserInfo = TKUserInfo::initWithUserId("", std::string(), std::string());
         s.keptToken.reset();
         s.connectionStatusDelegate.reset();

@@ -35,7 +35,7 @@ void TKConnectAckListener::OnConnectAck(int code, const char* userId) {
     }
     userId_ = text(userId);
     {
-        std::lock_guard<std::mutex> g(imState().mutex);
+        platform::MutexLock g(imState().mutex);
         auto user = std::make_shared<TKUserInfo>(*imState().currentUserInfo);
         user->userId = userId_;
         imState().currentUserInfo = user;
@@ -76,7 +76,7 @@ TKExceptionListener& TKExceptionListener::shared() {
 }
 
 void TKExceptionListener::setDelegate(std::shared_ptr<TKConnectionStatusDelegate> delegate) {
-    std::lock_guard<std::mutex> g(mutex_);
+    platform::MutexLock g(mutex_);
     delegate_ = std::move(delegate);
 }
 
@@ -87,7 +87,7 @@ void TKExceptionListener::OnException(int code, const char* /*text*/) {
     }
     std::shared_ptr<TKConnectionStatusDelegate> delegate;
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        platform::MutexLock g(mutex_);
         delegate = delegate_;
     }
     if (delegate) delegate->responseConnectionStatus(TKIMClient::connectionStatusForCode(code));
@@ -99,14 +99,14 @@ TKEnvironmentChangeNotifyListener& TKEnvironmentChangeNotifyListener::shared() {
 }
 
 void TKEnvironmentChangeNotifyListener::setCompletion(TKIMClient::EnvironmentBlock completion) {
-    std::lock_guard<std::mutex> g(mutex_);
+    platform::MutexLock g(mutex_);
     completion_ = std::move(completion);
 }
 
 void TKEnvironmentChangeNotifyListener::OnEnvironmentChanged(int code, const char* t) {
     TKIMClient::EnvironmentBlock completion;
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        platform::MutexLock g(mutex_);
         completion = completion_;
     }
     if (completion) completion(code, optText(t));
@@ -120,7 +120,7 @@ TKReceiveMessageListener& TKReceiveMessageListener::shared() {
 }
 
 void TKReceiveMessageListener::setDelegate(std::weak_ptr<TKReceiveMessageDelegate> delegate, TKObject object) {
-    std::lock_guard<std::mutex> g(mutex_);
+    platform::MutexLock g(mutex_);
     delegate_ = std::move(delegate);
     object_ = std::move(object);
 }
@@ -159,7 +159,7 @@ void TKReceiveMessageListener::OnReceived(CMessageInfo* record, int left) {
     std::shared_ptr<TKReceiveMessageDelegate> delegate;
     TKObject object;
     {
-        std::lock_guard<std::mutex> g(mutex_);
+        platform::MutexLock g(mutex_);
         delegate = delegate_.lock();
         object = object_;
     }

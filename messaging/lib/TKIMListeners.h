@@ -20,11 +20,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "messaging/lib/TKIMClient.h"
+#include "platform/ThreadSafety.h"
 #include "protocol-stack/tksdk/Listeners.h"
 
 // ---- Connection --------------------------------------------------------------------
@@ -51,8 +51,8 @@ public:
     void OnException(int code, const char* text) override;
 
 private:
-    std::mutex mutex_;
-    std::shared_ptr<TKConnectionStatusDelegate> delegate_;
+    platform::Mutex mutex_;
+    std::shared_ptr<TKConnectionStatusDelegate> delegate_ GUARDED_BY(mutex_);
 };
 
 class TKEnvironmentChangeNotifyListener : public EnvironmentChangeNotifyListener {
@@ -62,8 +62,8 @@ public:
     void OnEnvironmentChanged(int code, const char* text) override;
 
 private:
-    std::mutex mutex_;
-    TKIMClient::EnvironmentBlock completion_;
+    platform::Mutex mutex_;
+    TKIMClient::EnvironmentBlock completion_ GUARDED_BY(mutex_);
 };
 
 // ---- Messages ------------------------------------------------------------------------
@@ -77,9 +77,9 @@ public:
     static std::shared_ptr<TKMessage> messageOfRecord(const CMessageInfo& record);
 
 private:
-    std::mutex mutex_;
-    std::weak_ptr<TKReceiveMessageDelegate> delegate_;
-    TKObject object_;
+    platform::Mutex mutex_;
+    std::weak_ptr<TKReceiveMessageDelegate> delegate_ GUARDED_BY(mutex_);
+    TKObject object_ GUARDED_BY(mutex_);
 };
 
 class TKSendMessageListener : public PublishAckListener {

@@ -7,19 +7,19 @@ TKMessageMapper& TKMessageMapper::sharedMapper() {
 
 bool TKMessageMapper::registerMessageType(const TKContentClass& contentClass, const std::string& identifier) {
     if (identifier.empty()) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return messageTypeIdentifierMapping_.emplace(identifier, contentClass).second;
 }
 
 const TKContentClass* TKMessageMapper::messageClassWithTypeIdenfifier(const std::string& identifier) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto it = messageTypeIdentifierMapping_.find(identifier);
     // Map nodes are never erased, so the pointer outlives the lock.
     return it == messageTypeIdentifierMapping_.end() ? nullptr : &it->second;
 }
 
 std::optional<std::string> TKMessageMapper::messageTypeIdentifierForClass(const TKContentClass& contentClass) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (const auto& [name, registered] : messageTypeIdentifierMapping_) {
         if (registered.className == contentClass.className) return name;
     }

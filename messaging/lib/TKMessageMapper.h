@@ -13,11 +13,11 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "messaging/lib/TKMessageContent.h"
+#include "platform/ThreadSafety.h"
 
 class TKMessageMapper {
 public:
@@ -43,6 +43,6 @@ public:
 private:
     TKMessageMapper() = default;
 
-    mutable std::mutex mutex_;
-    std::map<std::string, TKContentClass> messageTypeIdentifierMapping_;
+    mutable platform::Mutex mutex_;
+    std::map<std::string, TKContentClass> messageTypeIdentifierMapping_ GUARDED_BY(mutex_);
 };

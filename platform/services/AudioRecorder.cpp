@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/Clock.h"
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -27,10 +28,12 @@ constexpr std::size_t kDataSizeOffset = 8 + (12 + 32) + (12 + kFreeChunkSize) + 
 std::atomic<int> g_recordings{0};
 
 struct InputState {
-    std::mutex mutex;
-    enum class Kind { Silence, Tone, File } kind = Kind::Silence;
-    double frequency = 0, amplitude = 0;
-    std::vector<std::int16_t> file;
+    Mutex mutex;
+    enum class Kind { Silence, Tone, File };
+    Kind kind GUARDED_BY(mutex) = Kind::Silence;
+    double frequency GUARDED_BY(mutex) = 0;
+    double amplitude GUARDED_BY(mutex) = 0;
+    std::vector<std::int16_t> file GUARDED_BY(mutex);
 };
 
 InputState& input() {
@@ -124,13 +127,13 @@ double powerOf(const std::vector<std::int16_t>& s, std::size_t end, bool peak) {
 }  // namespace
 
 void AudioInput::useSilence() {
-    std::lock_guard lock(input().mutex);
+    MutexLock lock(input().mutex);
     input().kind = InputState::Kind::Silence;
     input().file.clear();
 }
 
 void AudioInput::useTone(double frequency, double amplitude) {
-    std::lock_guard lock(input().mutex);
+    MutexLock lock(input().mutex);
     input().kind = InputState::Kind::Tone;
     input().frequency = frequency;
     input().amplitude = std::clamp(amplitude, 0.0, 1.0);
@@ -150,15 +153,15 @@ bool AudioInput::useFile(const std::string& path) {
         for (std::size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<std::int16_t>(readLittle(data, 2 * i, 2));
     }
-    std::lock_guard lock(input().mutex);
+    MutexLock lock(input().mutex);
     input().kind = InputState::Kind::File;
     input().file = std::move(samples);
     return true;
 }
 
 std::int16_t AudioInput::sample(std::size_t index) {
-    std::lock_guard lock(input().mutex);
     auto& s = input();
+    MutexLock lock(s.mutex);
     switch (s.kind) {
         case InputState::Kind::Silence:
             return 0;

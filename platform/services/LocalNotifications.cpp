@@ -10,35 +10,35 @@ LocalNotifications& LocalNotifications::shared() {
 }
 
 void LocalNotifications::schedule(const LocalNotification& notification) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     scheduled_.push_back(notification);
     history_.push_back(notification);
 }
 
 std::vector<LocalNotification> LocalNotifications::scheduled() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return scheduled_;
 }
 
 std::size_t LocalNotifications::cancelIf(const std::function<bool(const LocalNotification&)>& match) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto before = scheduled_.size();
     std::erase_if(scheduled_, [&](const LocalNotification& n) { return match(n); });
     return before - scheduled_.size();
 }
 
 void LocalNotifications::cancelAll() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     scheduled_.clear();
 }
 
 std::vector<LocalNotification> LocalNotifications::history() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return history_;
 }
 
 void LocalNotifications::reset() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     scheduled_.clear();
     history_.clear();
 }

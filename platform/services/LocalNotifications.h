@@ -9,12 +9,12 @@
 
 #include <cstddef>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Json.h"
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -50,9 +50,9 @@ public:
     void reset();
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<LocalNotification> scheduled_;
-    std::vector<LocalNotification> history_;
+    mutable Mutex mutex_;
+    std::vector<LocalNotification> scheduled_ GUARDED_BY(mutex_);
+    std::vector<LocalNotification> history_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

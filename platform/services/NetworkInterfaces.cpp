@@ -9,14 +9,16 @@
 
 #include <mutex>
 
+#include "platform/ThreadSafety.h"
+
 namespace platform {
 
 namespace {
 
 struct Fixed {
-    std::mutex mutex;
-    bool active = false;
-    std::optional<std::vector<InterfaceAddress>> addresses;
+    Mutex mutex;
+    bool active GUARDED_BY(mutex) = false;
+    std::optional<std::vector<InterfaceAddress>> addresses GUARDED_BY(mutex);
 };
 
 Fixed& fixed() {
@@ -29,7 +31,7 @@ Fixed& fixed() {
 std::optional<std::vector<InterfaceAddress>> NetworkInterfaces::list() {
     {
         Fixed& f = fixed();
-        std::lock_guard lock(f.mutex);
+        MutexLock lock(f.mutex);
         if (f.active) return f.addresses;
     }
     ifaddrs* all = nullptr;
@@ -71,14 +73,14 @@ std::optional<std::string> NetworkInterfaces::addressTowards(const std::string& 
 
 void NetworkInterfaces::setForTesting(std::optional<std::vector<InterfaceAddress>> addresses) {
     Fixed& f = fixed();
-    std::lock_guard lock(f.mutex);
+    MutexLock lock(f.mutex);
     f.active = true;
     f.addresses = std::move(addresses);
 }
 
 void NetworkInterfaces::reset() {
     Fixed& f = fixed();
-    std::lock_guard lock(f.mutex);
+    MutexLock lock(f.mutex);
     f.active = false;
     f.addresses.reset();
 }

@@ -8,23 +8,23 @@ Pasteboard& Pasteboard::general() {
 }
 
 std::optional<std::string> Pasteboard::string() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return text_;
 }
 
 void Pasteboard::setString(const std::string& text) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     text_ = text;
     ++changes_;
 }
 
 long Pasteboard::changeCount() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return changes_;
 }
 
 void Pasteboard::reset() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     text_.reset();
     changes_ = 0;
 }

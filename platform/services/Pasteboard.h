@@ -4,9 +4,10 @@
 // Thread-safe.
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -21,9 +22,9 @@ public:
     void reset();
 
 private:
-    mutable std::mutex mutex_;
-    std::optional<std::string> text_;
-    long changes_ = 0;
+    mutable Mutex mutex_;
+    std::optional<std::string> text_ GUARDED_BY(mutex_);
+    long changes_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace platform

@@ -10,24 +10,24 @@ ProximitySensor& ProximitySensor::shared() {
 }
 
 void ProximitySensor::setMonitoringEnabled(bool enabled) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     enabled_ = enabled;
 }
 
 bool ProximitySensor::monitoringEnabled() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return enabled_;
 }
 
 bool ProximitySensor::proximityState() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return enabled_ && near_;
 }
 
 void ProximitySensor::simulateState(bool nearObject) {
     bool post = false;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         post = enabled_ && near_ != nearObject;
         near_ = nearObject;
     }
@@ -35,7 +35,7 @@ void ProximitySensor::simulateState(bool nearObject) {
 }
 
 void ProximitySensor::reset() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     enabled_ = false;
     near_ = false;
 }

@@ -6,7 +6,7 @@
 // Thread-safe.
 #pragma once
 
-#include <mutex>
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -26,9 +26,9 @@ public:
     void reset();
 
 private:
-    mutable std::mutex mutex_;
-    bool enabled_ = false;
-    bool near_ = false;
+    mutable Mutex mutex_;
+    bool enabled_ GUARDED_BY(mutex_) = false;
+    bool near_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace platform

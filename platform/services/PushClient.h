@@ -9,12 +9,12 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/JsonFwd.h"
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -56,11 +56,12 @@ public:
     void reset();
 
 private:
-    mutable std::mutex mutex_;
-    std::weak_ptr<PushClientDelegate> delegate_;
-    std::vector<Call> calls_;
-    std::string alias_, token_;
-    std::set<std::string> tags_;
+    mutable Mutex mutex_;
+    std::weak_ptr<PushClientDelegate> delegate_ GUARDED_BY(mutex_);
+    std::vector<Call> calls_ GUARDED_BY(mutex_);
+    std::string alias_ GUARDED_BY(mutex_);
+    std::string token_ GUARDED_BY(mutex_);
+    std::set<std::string> tags_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

@@ -16,9 +16,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -49,9 +50,9 @@ public:
     void reset();
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> files_;  // sound number 4096 + index
-    std::vector<Play> plays_;
+    mutable Mutex mutex_;
+    std::vector<std::string> files_ GUARDED_BY(mutex_);  // sound number 4096 + index
+    std::vector<Play> plays_ GUARDED_BY(mutex_);
 };
 
 class AudioSession {
@@ -82,13 +83,13 @@ public:
     void reset();
 
 private:
-    mutable std::mutex mutex_;
-    RecordPermission permission_ = RecordPermission::Granted;
-    std::vector<std::function<void(bool)>> waiting_;
-    std::string category_;
-    bool speaker_ = false;
-    bool active_ = false;
-    std::vector<std::string> history_;
+    mutable Mutex mutex_;
+    RecordPermission permission_ GUARDED_BY(mutex_) = RecordPermission::Granted;
+    std::vector<std::function<void(bool)>> waiting_ GUARDED_BY(mutex_);
+    std::string category_ GUARDED_BY(mutex_);
+    bool speaker_ GUARDED_BY(mutex_) = false;
+    bool active_ GUARDED_BY(mutex_) = false;
+    std::vector<std::string> history_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

@@ -8,7 +8,7 @@ UsageAnalytics& UsageAnalytics::shared() {
 }
 
 void UsageAnalytics::setting(Call call) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (auto& kept : settings_)
         if (kept.operation == call.operation) {
             kept = std::move(call);
@@ -18,7 +18,7 @@ void UsageAnalytics::setting(Call call) {
 }
 
 void UsageAnalytics::pageView(Call call) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (pages_.size() >= kKeptPageViews) pages_.pop_front();
     pages_.push_back(std::move(call));
 }
@@ -40,21 +40,21 @@ void UsageAnalytics::endLogPageView(const std::string& page) {
 }
 
 std::vector<UsageAnalytics::Call> UsageAnalytics::calls() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::vector<Call> out = settings_;
     out.insert(out.end(), pages_.begin(), pages_.end());
     return out;
 }
 
 std::vector<std::string> UsageAnalytics::pageViews() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::vector<std::string> out;
     for (auto& c : pages_) out.push_back((c.operation == "beginPage" ? "begin:" : "end:") + c.value);
     return out;
 }
 
 void UsageAnalytics::reset() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     settings_.clear();
     pages_.clear();
 }

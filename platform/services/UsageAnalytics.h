@@ -9,9 +9,10 @@
 #pragma once
 
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/ThreadSafety.h"
 
 namespace platform {
 
@@ -41,12 +42,12 @@ public:
     void reset();
 
 private:
-    void setting(Call call);
-    void pageView(Call call);
+    void setting(Call call) EXCLUDES(mutex_);
+    void pageView(Call call) EXCLUDES(mutex_);
 
-    mutable std::mutex mutex_;
-    std::vector<Call> settings_;
-    std::deque<Call> pages_;
+    mutable Mutex mutex_;
+    std::vector<Call> settings_ GUARDED_BY(mutex_);
+    std::deque<Call> pages_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

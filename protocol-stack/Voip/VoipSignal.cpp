@@ -237,34 +237,40 @@ VoipSignal& VoipSignal::shared() {
 }
 
 void VoipSignal::SetNavUrl(const std::string& url) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     navUrl_ = url;
 }
 
 int VoipSignal::localPort() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return localPort_;
 }
 
 void VoipSignal::WaitIdle() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return jobs_.empty(); });
+    platform::MutexLock lock(mutex_);
+    lock.wait(idle_, [this] {
+        mutex_.assertHeld();  // the wait tests it under the lock
+        return jobs_.empty();
+    });
 }
 
 bool VoipSignal::WaitIdleFor(double seconds) {
-    std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return jobs_.empty(); });
+    platform::MutexLock lock(mutex_);
+    return lock.waitFor(idle_, std::chrono::duration<double>(seconds), [this] {
+        mutex_.assertHeld();  // the wait tests it under the lock
+        return jobs_.empty();
+    });
 }
 
 std::vector<std::string> VoipSignal::Running() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     std::vector<std::string> out;
     for (const auto& [id, job] : jobs_) out.push_back(job.what);
     return out;
 }
 
 void VoipSignal::CancelAll() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (auto& [id, job] : jobs_) {
         job.cancelled = true;
         if (job.socket) job.socket->Cancel();
@@ -272,7 +278,7 @@ void VoipSignal::CancelAll() {
 }
 
 void VoipSignal::Track(std::uint64_t job, const std::shared_ptr<Socket>& socket, const std::string& what) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto it = jobs_.find(job);
     if (it == jobs_.end()) return;
     it->second.what = what;
@@ -281,7 +287,7 @@ void VoipSignal::Track(std::uint64_t job, const std::shared_ptr<Socket>& socket,
 }
 
 void VoipSignal::ResetForTesting() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     voiceServerAddress_.clear();
     voiceServerPort_ = relayPort_ = localPort_ = 0;
     relayAddress_.clear();
@@ -292,17 +298,17 @@ void VoipSignal::ResetForTesting() {
 }
 
 void VoipSignal::OfferPortForTesting(int port) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     offeredPort_ = port;
 }
 
 int VoipSignal::TakeOfferedPort() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return std::exchange(offeredPort_, 0);
 }
 
 void VoipSignal::FailNextThreadForTesting() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     failNextThread_ = true;
 }
 
@@ -311,7 +317,7 @@ bool VoipSignal::Spawn(const std::string& what, std::function<void(std::uint64_t
     bool fail = false;
     std::uint64_t job = 0;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         fail = std::exchange(failNextThread_, false);
         if (!fail) {
             job = ++nextJob_;
@@ -319,7 +325,7 @@ bool VoipSignal::Spawn(const std::string& what, std::function<void(std::uint64_t
         }
     }
     auto finished = [this, job] {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         jobs_.erase(job);
         if (jobs_.empty()) idle_.notify_all();
     };
@@ -342,7 +348,7 @@ bool VoipSignal::Spawn(const std::string& what, std::function<void(std::uint64_t
 void VoipSignal::StartCall(const std::string& appKey, const std::string& token, const std::string& userId,
                            const std::string& targetId, int localPort, std::shared_ptr<IVoipCallback> callback) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         localPort_ = localPort;
         endSocket_.reset();  // a new call: the last one's "end" port goes back
     }
@@ -356,7 +362,7 @@ void VoipSignal::AcceptCall(const std::string& appKey, const std::string& sessio
                             const std::string& remoteIP, int remotePort, int localPort, int remoteControlPort,
                             std::shared_ptr<IVoipCallback> callback) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         localPort_ = localPort;
         endSocket_.reset();
         voiceServerPort_ = remoteControlPort;
@@ -385,7 +391,7 @@ void VoipSignal::EndCall(const std::string& appKey, const std::string& sessionId
     p.targetId = targetId;
     p.callback = callback;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         p.remoteIP = relayAddress_;
         p.remotePort = voiceServerPort_;
         p.localPort = localPort_ > 0 ? localPort_ + kEndPortOffset : 0;
@@ -404,7 +410,7 @@ void VoipSignal::EndCall(const std::string& appKey, const std::string& sessionId
 }
 
 void VoipSignal::ClearOpen(std::uint64_t job, const std::shared_ptr<Socket>& socket) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (open_ == socket) open_.reset();
     if (auto it = jobs_.find(job); it != jobs_.end() && it->second.socket == socket) it->second.socket.reset();
 }
@@ -413,7 +419,7 @@ bool VoipSignal::Lookup(const std::string& appKey, const std::string& token) {
     std::string url;
     int knownPort = 0;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         url = navUrl_;
         knownPort = voiceServerPort_;
     }
@@ -447,7 +453,7 @@ bool VoipSignal::Lookup(const std::string& appKey, const std::string& token) {
         port = *parsed;
     }
     if (!validAddress(host) || port <= 0) return false;
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     voiceServerAddress_ = host;
     voiceServerPort_ = port;
     return true;
@@ -457,7 +463,7 @@ void VoipSignal::CallThread(CallParams p, std::uint64_t job) {
     std::string server;
     int serverPort = 0;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         server = voiceServerAddress_;
         serverPort = voiceServerPort_;
     }
@@ -467,7 +473,7 @@ void VoipSignal::CallThread(CallParams p, std::uint64_t job) {
             report(p.callback, kLookupFailed, "GetNav fail");
             return;
         }
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         server = voiceServerAddress_;
         serverPort = voiceServerPort_;
     }
@@ -479,7 +485,7 @@ void VoipSignal::CallThread(CallParams p, std::uint64_t job) {
         return;
     }
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         localPort_ = socket->port();
         open_ = socket;
         endSocket_ = endSocket;
@@ -490,7 +496,7 @@ void VoipSignal::CallThread(CallParams p, std::uint64_t job) {
     auto fail = [&](int code, const std::string& text, bool forgetServer) {
         ClearOpen(job, socket);
         {
-            std::lock_guard lock(mutex_);
+            platform::MutexLock lock(mutex_);
             if (endSocket_ == endSocket) endSocket_.reset();
             if (forgetServer) voiceServerAddress_.clear();
         }
@@ -525,7 +531,7 @@ void VoipSignal::CallThread(CallParams p, std::uint64_t job) {
         return fail(kReceiveFailed, "reply incomplete", false);
     }
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         relayAddress_ = *relay;
         relayPort_ = relayPort;
     }
@@ -564,7 +570,7 @@ void VoipSignal::ControlThread(ControlParams p, std::uint64_t job) {
         }
         // The "end" port stays the call's whatever the accept's answer: the
         // screen ends the call with its session in any case.
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         localPort_ = socket->port();
         open_ = socket;
         endSocket_ = std::move(endSocket);

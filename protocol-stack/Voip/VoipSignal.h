@@ -47,7 +47,8 @@
 // instead of waiting for the 30 s of a clock that may not move any more.
 //
 // Thread contract: every operation from any thread; the state of the one
-// call is kept under a lock. Callbacks run on the worker threads.
+// call is kept under a lock (each member GUARDED_BY it). Callbacks run on
+// the worker threads.
 #pragma once
 
 #include <condition_variable>
@@ -55,9 +56,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/ThreadSafety.h"
 
 class IVoipCallback {
 public:
@@ -124,32 +126,32 @@ private:
         std::shared_ptr<Socket> socket;
         bool cancelled = false;
     };
-    void CallThread(CallParams p, std::uint64_t job);
-    void ControlThread(ControlParams p, std::uint64_t job);
-    bool Lookup(const std::string& appKey, const std::string& token);
+    void CallThread(CallParams p, std::uint64_t job) EXCLUDES(mutex_);
+    void ControlThread(ControlParams p, std::uint64_t job) EXCLUDES(mutex_);
+    bool Lookup(const std::string& appKey, const std::string& token) EXCLUDES(mutex_);
     bool Spawn(const std::string& what, std::function<void(std::uint64_t job)> work,
-               const std::shared_ptr<IVoipCallback>& callback);
+               const std::shared_ptr<IVoipCallback>& callback) EXCLUDES(mutex_);
     // The job waits on `socket` for `what` (cancelled at once after CancelAll).
-    void Track(std::uint64_t job, const std::shared_ptr<Socket>& socket, const std::string& what);
+    void Track(std::uint64_t job, const std::shared_ptr<Socket>& socket, const std::string& what) EXCLUDES(mutex_);
     // The socket is no longer the call's nor the job's (before it closes).
-    void ClearOpen(std::uint64_t job, const std::shared_ptr<Socket>& socket);
-    int TakeOfferedPort();
+    void ClearOpen(std::uint64_t job, const std::shared_ptr<Socket>& socket) EXCLUDES(mutex_);
+    int TakeOfferedPort() EXCLUDES(mutex_);
 
-    mutable std::mutex mutex_;
+    mutable platform::Mutex mutex_;
     std::condition_variable idle_;
-    std::uint64_t nextJob_ = 0;
-    std::map<std::uint64_t, Job> jobs_;  // the running workers
-    bool failNextThread_ = false;
-    int offeredPort_ = 0;
-    std::string navUrl_;
+    std::uint64_t nextJob_ GUARDED_BY(mutex_) = 0;
+    std::map<std::uint64_t, Job> jobs_ GUARDED_BY(mutex_);  // the running workers
+    bool failNextThread_ GUARDED_BY(mutex_) = false;
+    int offeredPort_ GUARDED_BY(mutex_) = 0;
+    std::string navUrl_ GUARDED_BY(mutex_);
     // The call's signalling state.
-    int localPort_ = 0;
-    int voiceServerPort_ = 0;
-    int relayPort_ = 0;
-    std::string relayAddress_;
-    std::string voiceServerAddress_;     // empty: no lookup has succeeded
-    std::shared_ptr<Socket> open_;       // the request waiting on the call's local port
-    std::shared_ptr<Socket> endSocket_;  // the call's port + 10, held for its "end"
+    int localPort_ GUARDED_BY(mutex_) = 0;
+    int voiceServerPort_ GUARDED_BY(mutex_) = 0;
+    int relayPort_ GUARDED_BY(mutex_) = 0;
+    std::string relayAddress_ GUARDED_BY(mutex_);
+    std::string voiceServerAddress_ GUARDED_BY(mutex_);     // empty: no lookup has succeeded
+    std::shared_ptr<Socket> open_ GUARDED_BY(mutex_);       // the request waiting on the call's local port
+    std::shared_ptr<Socket> endSocket_ GUARDED_BY(mutex_);  // the call's port + 10, held for its "end"
 };
 
 }  // namespace voip

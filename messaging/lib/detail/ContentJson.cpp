@@ -2,11 +2,11 @@
 
 #include <list>
 #include <map>
-#include <mutex>
 
 #include "messaging/lib/TKUtilities.h"
 #include "messaging/lib/detail/Base64.h"
 #include "platform/Crypto.h"
+#include "platform/ThreadSafety.h"
 
 namespace tkdetail {
 
@@ -19,16 +19,16 @@ public:
     static constexpr std::size_t kPixelBudget = 8u << 20;
     static constexpr std::size_t kMostAnswers = 1024;
 
-    bool find(const std::string& key, std::shared_ptr<const platform::Image>& image) {
-        std::lock_guard<std::mutex> g(mutex_);
+    bool find(const std::string& key, std::shared_ptr<const platform::Image>& image) EXCLUDES(mutex_) {
+        platform::MutexLock g(mutex_);
         auto it = answers_.find(key);
         if (it == answers_.end()) return false;
         recent_.splice(recent_.begin(), recent_, it->second.used);
         image = it->second.image;
         return true;
     }
-    void keep(const std::string& key, std::shared_ptr<const platform::Image> image) {
-        std::lock_guard<std::mutex> g(mutex_);
+    void keep(const std::string& key, std::shared_ptr<const platform::Image> image) EXCLUDES(mutex_) {
+        platform::MutexLock g(mutex_);
         if (answers_.count(key)) return;  // another thread decoded it too
         recent_.push_front(key);
         bytes_ += image ? image->pixelBytes() : 0;
@@ -40,8 +40,8 @@ public:
             recent_.pop_back();
         }
     }
-    void clear() {
-        std::lock_guard<std::mutex> g(mutex_);
+    void clear() EXCLUDES(mutex_) {
+        platform::MutexLock g(mutex_);
         answers_.clear();
         recent_.clear();
         bytes_ = 0;
@@ -52,10 +52,10 @@ private:
         std::shared_ptr<const platform::Image> image;
         std::list<std::string>::iterator used;
     };
-    std::mutex mutex_;
-    std::map<std::string, Answer> answers_;
-    std::list<std::string> recent_;
-    std::size_t bytes_ = 0;
+    platform::Mutex mutex_;
+    std::map<std::string, Answer> answers_ GUARDED_BY(mutex_);
+    std::list<std::string> recent_ GUARDED_BY(mutex_);
+    std::size_t bytes_ GUARDED_BY(mutex_) = 0;
 };
 
 ThumbnailAnswers& thumbnailAnswers() {

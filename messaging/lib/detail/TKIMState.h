@@ -10,23 +10,24 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "messaging/lib/TKIMClient.h"
 #include "messaging/lib/TKReachability.h"
 #include "messaging/lib/TKUserInfo.h"
+#include "platform/ThreadSafety.h"
 
 namespace tkdetail {
 
 struct TKIMState {
-    std::mutex mutex;
-    std::shared_ptr<TKUserInfo> currentUserInfo = TKUserInfo::initWithUserId("", std::string(), std::string());
-    std::optional<std::string> keptToken;
-    std::shared_ptr<TKReachability> reachability;
-    std::shared_ptr<TKConnectionStatusDelegate> connectionStatusDelegate;
-    std::weak_ptr<TKReconnectStatusDelegate> reconnectionStatusDelegate;
+    platform::Mutex mutex;
+    std::shared_ptr<TKUserInfo> currentUserInfo GUARDED_BY(mutex) = TKUserInfo::initWithUserId("", std::string(),
+                                                                                               std::string());
+    std::optional<std::string> keptToken GUARDED_BY(mutex);
+    std::shared_ptr<TKReachability> reachability GUARDED_BY(mutex);
+    std::shared_ptr<TKConnectionStatusDelegate> connectionStatusDelegate GUARDED_BY(mutex);
+    std::weak_ptr<TKReconnectStatusDelegate> reconnectionStatusDelegate GUARDED_BY(mutex);
 
     std::atomic<bool> connected{false};
     std::atomic<int64_t> lastConnectionCode{0};
