@@ -18,6 +18,7 @@
 
 #include "platform/AppHome.h"
 #include "platform/Dates.h"
+#include "platform/HtmlText.h"
 #include "platform/RunLoop.h"
 #include "platform/Text.h"
 #include "platform/services/Camera.h"
@@ -615,25 +616,27 @@ TEST_F(TerminalFrontEndTest, HostileNamesAndMessagesCannotForgeTheScreen) {
     EXPECT_NE(printed.find("! \"王芳: | \\x1b[2J"), std::string::npos) << printed;
 }
 
-// Numbering is linear: a page of 300,000 links lists, each numbered once.
-TEST_F(TerminalFrontEndTest, APageOfThreeHundredThousandLinksLists) {
-    constexpr int kLinks = 300000;
+// Numbering is linear: a page of 100,000 links (about as many as the 4 MiB
+// of a page read as text hold) lists, each numbered once.
+TEST_F(TerminalFrontEndTest, APageOfAHundredThousandLinksLists) {
+    constexpr int kLinks = 100000;
     std::string html = "<html><body>";
     html.reserve(static_cast<std::size_t>(kLinks) * 40);
     for (int i = 0; i < kLinks; ++i)
         html += "<a href='/p/" + std::to_string(i) + "'>第" + std::to_string(i) + "页</a><br>";
     html += "</body></html>";
+    ASSERT_LE(html.size(), kMaxTextPageBytes);
     auto web = make<WebView>(Rect(0, 200, 320, 300));
     form_->view()->addSubview(web);
     web->loadHTMLString(html, "http://127.0.0.1:8080/");
     fe_.execute("wait 0.1");
     std::string screen = fe_.screenText();
     EXPECT_NE(screen.find("\n[3] link: 第0页\n"), std::string::npos);
-    EXPECT_NE(screen.find("\n[300002] link: 第299999页\n"), std::string::npos);
+    EXPECT_NE(screen.find("\n[100002] link: 第99999页\n"), std::string::npos);
     // Listed again, every link keeps its number.
     EXPECT_EQ(fe_.screenText(), screen);
-    EXPECT_TRUE(fe_.execute("tap 300002"));
-    EXPECT_EQ(web->requestedURLs(), (std::vector<std::string>{"http://127.0.0.1:8080/p/299999"}));
+    EXPECT_TRUE(fe_.execute("tap 100002"));
+    EXPECT_EQ(web->requestedURLs(), (std::vector<std::string>{"http://127.0.0.1:8080/p/99999"}));
 }
 
 // In a chat, a row that scrolls out keeps its number for when it shows
