@@ -123,7 +123,14 @@ TEST(CommandLifetimeTest, AMessageCommandAnswersOnceAndIsFreedAtTheNextSafePoint
     EXPECT_EQ(acks.statuses, std::vector<int>{tk_code::kChannelFreed});
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+#if defined(__SANITIZE_ADDRESS__)
+#define COMMAND_LIFETIME_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define COMMAND_LIFETIME_UNDER_ASAN 1
+#endif
+#endif
+#ifndef COMMAND_LIFETIME_UNDER_ASAN
 // The block of a message command the list freed is the next one's (the
 // address sanitizer's build gives every command a block of its own).
 TEST(CommandLifetimeTest, TheNextMessageCommandTakesTheBlockOfTheOneFreed) {
