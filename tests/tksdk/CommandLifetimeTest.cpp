@@ -95,7 +95,6 @@ TEST(CommandLifetimeTest, ARetiredCommandIsNotFreedFromAnotherThreadWhileItsAnsw
         cv.wait(lock, [&] { return retired; });
     }
     CCommand::FreeRetired();
-    CCommand::Adopt(nullptr);
     EXPECT_EQ(freed.load(), 0);
     {
         std::lock_guard<std::mutex> lock(m);
