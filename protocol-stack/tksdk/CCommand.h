@@ -5,15 +5,21 @@
 // then decodes the answer and answers its listener once (an Answer,
 // Listeners.h).
 //
-// Ownership: the core owns every command from its start to its last answer
+// Ownership: the core owns every command from its start until it is freed
 // (a list of commands started, kept apart from any client so that a transfer
-// ending after its client still finds it).
+// ending after its client still finds it). No command frees itself.
 // Lifecycle: make_unique -> SetClient -> SetArgs (per command) -> Launch
 // (takes it and calls Encode); the creator never touches the command again.
 // Error runs Decode on status 0 and Complete in every case; Complete answers
-// and, when nothing more is to be sent, calls Retire, which frees the
-// command. A command freed without having answered answers its listener 100
-// as it goes (Answer, Listeners.h).
+// and, when nothing more is to be sent, calls Retire: the list moves the
+// command to its retired commands. A retired command is freed by the list
+// at a safe point (the next Launch or Adopt, the client's watchdog turn, the
+// client's tear-down), and only once no call into it is running any more:
+// each call from outside (Launch's Encode, the transport's Error, the
+// reaper's Finish) holds the command while it runs, so a command that
+// retires and goes on (answers its listener, starts the next pull) is never
+// freed under itself, on its thread or another. A command freed without
+// having answered answers its listener 100 as it goes (Answer, Listeners.h).
 // An answer whose payload does not parse is a failure: Decode returns false
 // and Complete sees status 903 ("no payload"), never 0.
 //
@@ -23,13 +29,15 @@
 // command is lost or leaked. A command joins the client's list only when it
 // is handed to the transport (after every field is set, under the client's
 // lock), and the answer and the reaper each take it off the list first:
-// exactly one of them completes it.
+// exactly one of them completes it. A command that was never launched nor
+// adopted is its maker's to free.
 //
 // Thread contract: Encode runs on the creating thread; Callme, Error, Decode
 // and Complete run on the transport's thread, or at once on the Encode thread
 // when the send fails before reaching the transport (no channel).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,12 +67,17 @@ public:
     void Error(int code, const char* text) override;
 
     // Takes a command whose client and arguments are set and sends it
-    // (Encode): the core owns it until it retires.
+    // (Encode): the core owns it until it is freed. Frees the retired
+    // commands no call runs in any more.
     static void Launch(std::unique_ptr<CCommand> command);
-    // Takes a command without sending it; the caller drives it.
+    // Takes a command without sending it; the caller drives it (through
+    // Callme and Error). Frees the retired commands as Launch does.
     static CCommand* Adopt(std::unique_ptr<CCommand> command);
     // The commands started and not yet retired.
     static std::size_t StartedCount();
+    // Frees the retired commands no call runs in any more (the client's
+    // watchdog turn and tear-down). Any thread.
+    static void FreeRetired();
 
     // Takes the client's channel and current user id; null does nothing.
     virtual void SetClient(TokaloClient* client);
@@ -98,8 +111,11 @@ protected:
     // Parses the kept answer payload into `answer` (decodeBody, WireCodec.h).
     bool DecodeAnswer(google::protobuf::MessageLite& answer) const;
 
-    // The command has given its last answer and sends nothing more: it is
-    // freed. Nothing of the command may be touched afterwards.
+    // The command has given its last answer and sends nothing more: the
+    // list of commands started takes it as retired. It stays whole until the
+    // call from outside that runs it (Launch, the transport's answer, the
+    // reaper) has returned; a later safe point frees it. Retiring twice does
+    // nothing more.
     void Retire();
 
     // False for a command that never reads userId_: SetClient leaves it
@@ -120,13 +136,20 @@ private:
     // the send call has returned.
     uint64_t HandOver();
     bool tracked_ = false;  // on the client's list (set once, before the hand-over)
-    // The links of the list of commands started (CCommand.cpp): read and
-    // written only under that list's lock. A started command owns itself
-    // through the list; no allocation per command.
+    // The links of the list of commands started, or of its retired commands
+    // (CCommand.cpp): read and written only under that list's lock. The
+    // list owns a command it took; no allocation per command.
     friend struct StartedLinks;
+    friend class CommandCall;
     CCommand* startedPrev_ = nullptr;
     CCommand* startedNext_ = nullptr;
     bool started_ = false;
+    bool retired_ = false;
+    // Set when the list takes the command (Adopt): from then on calls from
+    // outside hold it. `calls_` counts those running; a retired command is
+    // freed only at zero.
+    std::atomic<bool> owned_{false};
+    std::atomic<int> calls_{0};
 
     std::vector<char> payload_;
     int32_t payloadLength_ = 0;

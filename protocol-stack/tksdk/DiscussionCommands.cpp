@@ -65,7 +65,7 @@ bool CCreateInviteDiscussionCommand::Decode() {
 void CCreateInviteDiscussionCommand::Complete() {
     const int status = Status();
     if (phase_ == 0 && status == tk_code::kOk && created_) {
-        // Encode may complete (and delete) this command before it returns.
+        // Encode may complete (and retire) this command before it returns.
         phase_ = 1;
         Encode();
         return;

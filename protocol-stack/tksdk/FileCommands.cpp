@@ -114,7 +114,8 @@ void CSendFileCommand::Complete() {
         return;
     }
     if (status == tk_code::kOk && !cachePath_.empty()) AppendToFile(cachePath_, data_.data(), data_.size());
-    // Freed before its answer is given: the listener may start another transfer.
+    // Retired before its answer is given: the listener may start another
+    // transfer.
     Answer<ImageListener> answer = std::move(listener_);
     std::string text = resultText_;
     Retire();

@@ -86,7 +86,7 @@ void CSyncGroupCommand::Complete() {
     const int status = Status();
     if (phase_ == 0 && status == tk_code::kOk && !matched_) {
         // The lists differ: send ours in the same command. Encode may
-        // complete (and delete) this command before it returns.
+        // complete (and retire) this command before it returns.
         phase_ = 1;
         Encode();
         return;

@@ -96,7 +96,8 @@ void CMessageCommand::Encode() {
         return;
     }
     // Sent once (nothing re-encodes a message); the bytes leave the command,
-    // which may be gone when the send returns, and are freed on this thread.
+    // which may have completed when the send returns, and are freed on this
+    // thread.
     std::string body = std::move(body_);
     PublishEncoded(topic_, targetId_, qos_, 0, body);
 }

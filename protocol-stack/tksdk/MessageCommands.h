@@ -82,10 +82,11 @@ public:
     bool Decode() override { return true; }  // acknowledgements carry no payload
     void Complete() override;
 
-    // A message command is made on the sending thread and freed on the
-    // transport's: the allocator would hand each one a block from its slow
-    // path. The block of the last one freed is kept for the next (one at a
-    // time, any thread).
+    // A message command is made on the sending thread and freed, once
+    // retired, by the list of commands started at its next safe point
+    // (usually the next send's Launch, else the watchdog's turn): the
+    // allocator would hand each one a block from its slow path. The block of
+    // the last one freed is kept for the next (one at a time, any thread).
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size) noexcept;
 

@@ -196,6 +196,9 @@ TokaloClient::~TokaloClient() {
         TkLog(2, "*** client destroyed while its channel still runs: %zu requests left unanswered\n", left);
         static_cast<void>(connectCallback_.release());
     }
+    // The commands that retired, the reaped ones included, go with the
+    // client (a command still running a call is freed at a later safe point).
+    CCommand::FreeRetired();
 }
 
 TokaloClient* TokaloClient::Instance() {
@@ -338,6 +341,7 @@ void TokaloClient::Shutdown(double seconds) {
     // The callback lives as long as the client; no listener is called under
     // the state lock.
     if (callback) callback->AnswerFreed();
+    CCommand::FreeRetired();
     Store().Close();
 }
 
@@ -543,6 +547,9 @@ void TokaloClient::WatchdogStep() {
     double last = lastSyncTime_;
     if (connected_ && NowSeconds() - last > kWatchdogSeconds) StartSync(true);
     ReapOrphanCommands();
+    // The commands retired since the last command started are freed here at
+    // the latest.
+    CCommand::FreeRetired();
 }
 
 void TokaloClient::ThreadFunc() {
