@@ -57,7 +57,6 @@ void ChangeParentInfoViewController::changeParentInfo() {
     form->parertName = parertName;
     form->phoneNumber = phoneNumber;
     form->Relationship = Relationship;
-    form->parentCode = parentCode;
     form->image = image;
     if (auto* nav = navigationController()) nav->pushViewController(form, true);
 }

@@ -20,7 +20,6 @@ public:
     std::string parertName;
     std::string phoneNumber;
     std::string Relationship;
-    std::string parentCode;
     std::shared_ptr<platform::Image> image;
 
     std::shared_ptr<platform::TableView> myTableView;

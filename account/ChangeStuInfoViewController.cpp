@@ -226,7 +226,6 @@ void ChangeStuInfoViewController::back() {
 std::shared_ptr<ChangeStuInfoViewController> ChangeStuInfoViewController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<ChangeStuInfoViewController>();
     screen->student = context.child;
-    screen->parentCode = SignedInSession::shared()->parentCode();
     screen->image = context.image;
     return screen;
 }

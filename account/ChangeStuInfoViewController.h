@@ -6,7 +6,7 @@
 // server path with them, and "NotificationPassStuInfo" carries the child to
 // the Home tab.
 //
-// The opener sets `student`, `parentCode` and `image`. Main thread only; the
+// The opener sets `student` and `image`. Main thread only; the
 // save's reply arrives on the main loop.
 #pragma once
 
@@ -35,7 +35,6 @@ public:
     static constexpr int kPhotoSheetTag = 100005;
 
     std::shared_ptr<Student> student;
-    std::string parentCode;  // kept, not sent
     std::shared_ptr<platform::Image> image;
 
     std::shared_ptr<platform::TableView> myTableView;

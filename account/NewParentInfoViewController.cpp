@@ -5,6 +5,7 @@
 #include "common/LogInResult.h"
 #include "common/ServerOperations.h"
 #include "common/ServerRequests.h"
+#include "common/SignedInSession.h"
 #include "platform/Dates.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
@@ -292,7 +293,7 @@ void NewParentInfoViewController::save() {
 
     auto photo = imageView ? imageView->image : image;
 
-    ServerRequests::uploadHeadPhoto(op::MAINTAINPARENT{.parentCode = parentCode,
+    ServerRequests::uploadHeadPhoto(op::MAINTAINPARENT{.parentCode = SignedInSession::shared()->parentCode(),
                                                        .mobilePhone = phone,
                                                        .relation = relation,
                                                        .parentName = name,
@@ -336,7 +337,6 @@ std::shared_ptr<NewParentInfoViewController> NewParentInfoViewController::withRo
         screen->parertName = parent->parentName;
         screen->phoneNumber = parent->mobilePhone;
         screen->Relationship = parent->relation;
-        screen->parentCode = parent->parentCode;
         screen->email = parent->email;
         screen->address = parent->address;
         screen->birthday = parent->birthday;

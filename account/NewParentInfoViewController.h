@@ -37,7 +37,6 @@ public:
     std::string parertName;
     std::string phoneNumber;
     std::string Relationship;
-    std::string parentCode;
     std::shared_ptr<platform::Image> image;
     std::string email;
     std::string address;

@@ -187,7 +187,6 @@ void ClassBoardViewController::didSelectRow(TableView& table, IndexPath ip) {
     } else if (n->type == "W") {
         auto homework = std::make_shared<HomeworkViewController>();
         homework->student = student;
-        homework->parentCode = SignedInSession::shared()->parentCode();
         next = homework;
     }
     if (next) nav->pushViewController(next, true);

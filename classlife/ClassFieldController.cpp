@@ -45,9 +45,13 @@ std::string ClassFieldController::lastRefreshKey(const std::string& classCode) {
     return "ClassFieldRefeshLastTime_" + classCode;
 }
 
+std::string ClassFieldController::actorCode() const {
+    return SignedInSession::shared()->parentCode();
+}
+
 ServerRequest<std::shared_ptr<ClassFieldInfo>> ClassFieldController::pageRequest(const Json& pageNumber) const {
     return ServerRequests::request(op::FINDCLASSPOST{.classCode = classCode,
-                                                     .parentCode = parentCode,
+                                                     .parentCode = SignedInSession::shared()->parentCode(),
                                                      .lastTime = "1970-01-01 00:00:00",
                                                      .pageNumber = ServerRequests::page(pageNumber)});
 }
@@ -121,7 +125,7 @@ void ClassFieldController::publishStatus() {
     if (!nav) return;
     auto composer = std::make_shared<AddNewStatusController>();
     composer->classCode = classCode;
-    composer->authorCode = parentCode;
+    composer->authorCode = SignedInSession::shared()->parentCode();
     nav->pushViewController(composer, true);
 }
 
@@ -383,7 +387,6 @@ std::shared_ptr<ClassFieldController> ClassFieldController::withRoute(
     auto screen = std::make_shared<ClassFieldController>();
     screen->student = context.child;
     screen->classCode = parameters.classCode;
-    screen->parentCode = SignedInSession::shared()->parentCode();
     screen->parent = SignedInSession::shared()->parent;
     return screen;
 }

@@ -4,8 +4,9 @@
 // browser with saving a picture to the album, and "发表" for a new post.
 //
 // Created with its default constructor; the opener sets student (may be
-// null: opened from a notification), classCode, parentCode and parent, and
-// pushes it. The first page is asked 0.5 s after the screen is built, and
+// null: opened from a notification), classCode and parent, and pushes it;
+// the parent's code its requests carry is the signed-in parent's
+// (SignedInSession). The first page is asked 0.5 s after the screen is built, and
 // again 0.5 s after "NotificationAddNewClassFieldPost". A good first page
 // saves the time under "ClassFieldRefeshLastTime_<class code>" for the Home
 // tab's red mark.
@@ -66,7 +67,6 @@ public:
     // Set by the opener.
     std::shared_ptr<Student> student;
     std::string classCode;
-    std::string parentCode;
     std::shared_ptr<Parent> parent;
 
     // "ClassFieldRefeshLastTime_<class code>".
@@ -125,7 +125,7 @@ protected:
     virtual const char* emptyText() const { return kEmptyText; }
     virtual std::string screenTitle() const { return "班级圈"; }
     // The signed-in parent's code: praiser, commenter, deleter, owner of posts.
-    virtual std::string actorCode() const { return parentCode; }
+    virtual std::string actorCode() const;
     // Blank comments are refused before sending.
     virtual bool checksBlankComments() const { return true; }
     bool hasHeaderRow() const { return isClassFeed(); }

@@ -19,7 +19,6 @@ std::shared_ptr<CourseTableViewController> CourseTableViewController::withRoute(
     screen->className = parameters.className;
     screen->schoolName = parameters.schoolName;
     screen->gradeName = parameters.gradeName;
-    screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }
 
@@ -44,7 +43,7 @@ void CourseTableViewController::viewDidLoad() {
 void CourseTableViewController::requestWithClassCode(const std::string& code) {
     showProgress("努力获取数据...");
     ServerRequests::send(
-        op::FINDSCHEDULE{.classCode = code, .parentCode = parentCode},
+        op::FINDSCHEDULE{.classCode = code, .parentCode = SignedInSession::shared()->parentCode()},
         guarded<CourseTableViewController>([](CourseTableViewController& me, const ResultOf<op::FINDSCHEDULE>& r) {
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
             const double W = me.view()->frame().width();

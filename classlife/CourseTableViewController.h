@@ -34,7 +34,6 @@ public:
     std::string className;
     std::string schoolName;
     std::string gradeName;
-    std::string parentCode;
     std::string year, term;
 
     int week = 0;

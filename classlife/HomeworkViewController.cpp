@@ -104,10 +104,16 @@ void HomeworkViewController::requestWithSchoolCode() {
     const std::string classCode = student && student->classes ? student->classes->classCode : std::string();
     const std::string stuCode = student ? student->stuCode : std::string();
     const bool ofADay = isDayOfCalendar();
-    auto request = ofADay ? ServerRequests::request(op::HOMEWORKDAYO_OF_A_DAY{
-                                .schoolCode = school, .classCode = classCode, .date = date, .parentCode = parentCode})
-                          : ServerRequests::request(op::HOMEWORKDAYO{
-                                .schoolCode = school, .classCode = classCode, .date = date, .parentCode = parentCode});
+    auto request =
+        ofADay
+            ? ServerRequests::request(op::HOMEWORKDAYO_OF_A_DAY{.schoolCode = school,
+                                                                .classCode = classCode,
+                                                                .date = date,
+                                                                .parentCode = SignedInSession::shared()->parentCode()})
+            : ServerRequests::request(op::HOMEWORKDAYO{.schoolCode = school,
+                                                       .classCode = classCode,
+                                                       .date = date,
+                                                       .parentCode = SignedInSession::shared()->parentCode()});
     ServerRequests::send(
         request,
         guarded<HomeworkViewController>(
@@ -145,7 +151,6 @@ void HomeworkViewController::allHomework() {
     if (!nav) return;
     auto calendar = std::make_shared<MyCalendarDemoViewController>();
     calendar->student = student;
-    calendar->parentCode = parentCode;
     calendar->type = 0;
     nav->pushViewController(calendar, true);
 }
@@ -175,6 +180,5 @@ std::shared_ptr<HomeworkViewController> HomeworkViewController::withRoute(
     auto screen = std::make_shared<HomeworkViewController>();
     screen->student = context.child;
     screen->date = parameters.date;
-    screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }

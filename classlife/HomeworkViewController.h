@@ -10,7 +10,8 @@
 // set that day ("今天没有布置家庭作业" on the table).
 //
 // Created with the default constructor; the opener sets date
-// ("yyyy-MM-dd"; may be empty), student and parentCode, and pushes it. Main
+// ("yyyy-MM-dd"; may be empty) and student, and pushes it; the parent's code
+// the request carries is the signed-in parent's (SignedInSession). Main
 // thread only.
 #pragma once
 
@@ -54,7 +55,6 @@ public:
 
     std::string date;
     std::shared_ptr<Student> student;
-    std::string parentCode;
 
     std::vector<std::shared_ptr<HomeWork>> dataList;
     std::shared_ptr<platform::Label> timeLabel;

@@ -4,6 +4,7 @@
 #include "classlife/ClassLifeOperations.h"
 #include "common/CustomMethod.h"
 #include "common/ServerRequests.h"
+#include "common/SignedInSession.h"
 #include "platform/Screen.h"
 
 using namespace platform;
@@ -33,7 +34,7 @@ void KCourseTableViewController::viewDidLoad() {
 void KCourseTableViewController::requestData() {
     showProgress("努力获取数据...");
     ServerRequests::send(
-        op::FINDSCHEDULE{.classCode = classCode, .parentCode = parentCode},
+        op::FINDSCHEDULE{.classCode = classCode, .parentCode = SignedInSession::shared()->parentCode()},
         guarded<KCourseTableViewController>([](KCourseTableViewController& me, const ResultOf<op::FINDSCHEDULE>& r) {
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
             if (r.succeeded()) {

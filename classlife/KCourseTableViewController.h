@@ -23,7 +23,7 @@ class KCourseTableViewController : public RootViewController,
                                    public platform::TableViewDelegate {
 public:
     std::shared_ptr<Student> student;
-    std::string classCode, className, schoolName, gradeName, parentCode;
+    std::string classCode, className, schoolName, gradeName;
     std::int64_t year = 0, term = 0;
 
     std::shared_ptr<platform::TableView> myTableView;

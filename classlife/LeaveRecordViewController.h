@@ -8,7 +8,7 @@
 // always continue the confirmed range.
 //
 // Created with its default constructor; the opener sets student,
-// parentCode, startDate, endDate and type (0 from the leave form, 1 from the
+// startDate, endDate and type (0 from the leave form, 1 from the
 // calendar, which adds "全部" back to the calendar) and pushes it. Main
 // thread only.
 #pragma once
@@ -42,7 +42,6 @@ class LeaveRecordViewController : public RootViewController,
                                   public platform::TableViewDelegate {
 public:
     std::shared_ptr<Student> student;
-    std::string parentCode;
     std::string startDate;
     std::string endDate;
     std::int32_t type = 0;

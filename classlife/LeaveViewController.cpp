@@ -7,6 +7,7 @@
 #include "common/CustomMethod.h"
 #include "common/LogInResult.h"
 #include "common/ServerRequests.h"
+#include "common/SignedInSession.h"
 #include "platform/Text.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -106,7 +107,7 @@ void LeaveViewController::submitAction() {
     ServerRequests::send(op::ADDLEAVE{.stuCode = student ? student->stuCode : std::string(),
                                       .startDate = startDate,
                                       .endDate = endDate,
-                                      .parentCode = parentCode,
+                                      .parentCode = SignedInSession::shared()->parentCode(),
                                       .classCode = classCode,
                                       .schCode = schCode,
                                       .note = *leaveReason},
@@ -123,7 +124,6 @@ void LeaveViewController::toRecoredController() {
     if (!nav) return;
     auto records = std::make_shared<LeaveRecordViewController>();
     records->student = student;
-    records->parentCode = parentCode;
     records->startDate = startDate;
     records->endDate = endDate;
     records->type = 0;

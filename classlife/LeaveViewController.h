@@ -8,8 +8,8 @@
 // pasted text too.
 //
 // Created with its default constructor; the opener sets student,
-// parentCode, startDate and endDate ("yyyy-MM-dd") and pushes it. Main
-// thread only.
+// startDate and endDate ("yyyy-MM-dd") and pushes it; the request carries
+// the signed-in parent's code (SignedInSession). Main thread only.
 #pragma once
 
 #include <memory>
@@ -30,7 +30,6 @@ public:
     static constexpr std::size_t kMaxReason = 100;
 
     std::shared_ptr<Student> student;
-    std::string parentCode;
     std::string startDate;
     std::string endDate;
 

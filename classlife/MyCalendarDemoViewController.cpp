@@ -46,13 +46,11 @@ void MyCalendarDemoViewController::cellPressed(STCalendarCell&, int year, int mo
         auto s = std::make_shared<HomeworkDeailViewController>();
         s->date = text;
         s->student = student;
-        s->parentCode = parentCode;
         next = s;
     } else if (type == 1) {
         auto s = std::make_shared<TimeCardViewController>();
         s->date = text;
         s->student = student;
-        s->parentCode = parentCode;
         s->type = 1;
         next = s;
     } else if (type == 2) {
@@ -60,7 +58,6 @@ void MyCalendarDemoViewController::cellPressed(STCalendarCell&, int year, int mo
         s->startDate = text;
         s->endDate = text;
         s->student = student;
-        s->parentCode = parentCode;
         s->type = 1;
         next = s;
     }
@@ -72,7 +69,6 @@ void MyCalendarDemoViewController::leaveAction() {
     if (!nav) return;
     const std::string today = formatDate(platform::clock().now(), "yyyy-MM-dd");
     auto form = std::make_shared<LeaveViewController>();
-    form->parentCode = parentCode;
     form->startDate = today;
     form->endDate = today;
     form->student = student;
@@ -83,7 +79,6 @@ std::shared_ptr<MyCalendarDemoViewController> MyCalendarDemoViewController::with
     const RouteContext& context, const route::param::MyCalendarDemoViewController& parameters) {
     auto screen = std::make_shared<MyCalendarDemoViewController>();
     screen->student = context.child;
-    screen->parentCode = SignedInSession::shared()->parentCode();
     screen->type = parameters.type;
     return screen;
 }

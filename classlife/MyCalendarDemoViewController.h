@@ -6,8 +6,8 @@
 // It shows the child header and the month pager (STCalendarView) on the
 // current month; it sends no request of its own and takes no long presses.
 //
-// Created with its default constructor; the opener sets student,
-// parentCode and type and pushes it. Main thread only.
+// Created with its default constructor; the opener sets student and type
+// and pushes it. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,6 @@ public:
         const RouteContext& context, const route::param::MyCalendarDemoViewController& parameters);
 
     std::shared_ptr<Student> student;
-    std::string parentCode;
     std::int32_t type = 0;
     std::shared_ptr<STCalendarView> myCalendar;
 

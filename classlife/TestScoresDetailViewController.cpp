@@ -52,12 +52,11 @@ void TestScoresDetailViewController::viewDidLoad() {
 void TestScoresDetailViewController::initData() {
     showProgress("正在加载数据...");
     // Opened from a notice the opener gives no parent code: the signed-in parent's goes out.
-    if (parentCode.empty()) parentCode = SignedInSession::shared()->parentCode();
     ServerRequests::send(
         op::EXAMRESULE{.stuCode = student ? student->stuCode : std::string(),
                        .examCode = exam ? exam->examCode : examCode,
                        .schType = student && student->school ? student->school->schType : std::string(),
-                       .parentCode = parentCode},
+                       .parentCode = SignedInSession::shared()->parentCode()},
         guarded<TestScoresDetailViewController>(
             [](TestScoresDetailViewController& me, const ResultOf<op::EXAMRESULE>& r) {
                 if (r.networkFailure()) return me.showMessage(kNetworkFailure, 1.0);

@@ -5,9 +5,9 @@
 // "EXAMRESULE" when the screen loads; the page is built only from a good
 // reply.
 //
-// Opened by the score list (student, exam, parentCode) or by a class notice
-// of an exam (student and examCode); the parent code is the signed-in
-// parent's when the opener gave none, so the request always carries it.
+// Opened by the score list (student, exam) or by a class notice of an exam
+// (student and examCode); the request carries the signed-in parent's code
+// (SignedInSession).
 // Main thread only.
 #pragma once
 
@@ -28,7 +28,6 @@ public:
     std::shared_ptr<Exam> exam;
     std::shared_ptr<Student> student;
     std::string examCode;
-    std::string parentCode;
 
     ExamDetail detail;
     std::shared_ptr<platform::ScrollView> scrollView, myScrollView, chartScrollView;

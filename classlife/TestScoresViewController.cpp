@@ -68,7 +68,6 @@ std::shared_ptr<TestScoresViewController> TestScoresViewController::withRoute(
     auto screen = std::make_shared<TestScoresViewController>();
     screen->student = context.child;
     screen->stuCode = parameters.stuCode;
-    screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }
 
@@ -106,7 +105,10 @@ void TestScoresViewController::requestWithStuCode(const std::string& code, const
     showProgress("努力获取数据...");
     std::string schType = student && student->school ? student->school->schType : std::string();
     ServerRequests::send(
-        op::EXAMRESULES{.parentCode = parentCode, .stuCode = code, .schType = schType, .lastTime = time},
+        op::EXAMRESULES{.parentCode = SignedInSession::shared()->parentCode(),
+                        .stuCode = code,
+                        .schType = schType,
+                        .lastTime = time},
         guarded<TestScoresViewController>([](TestScoresViewController& me, const ResultOf<op::EXAMRESULES>& r) {
             me.myTableView->reloadData();
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
@@ -190,6 +192,5 @@ void TestScoresViewController::didSelectRow(TableView& table, IndexPath ip) {
     auto detail = std::make_shared<TestScoresDetailViewController>();
     detail->student = student;
     detail->exam = dataList[row];
-    detail->parentCode = parentCode;
     nav->pushViewController(detail, true);
 }

@@ -49,7 +49,6 @@ public:
         const RouteContext& context, const route::param::TestScoresViewController& parameters);
 
     std::string stuCode;
-    std::string parentCode;
     std::shared_ptr<Student> student;
     std::string lastTime;
 

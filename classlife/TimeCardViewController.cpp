@@ -84,7 +84,6 @@ void TimeCardViewController::allTimeCard() {
     if (!nav) return;
     auto calendar = std::make_shared<MyCalendarDemoViewController>();
     calendar->student = student;
-    calendar->parentCode = parentCode;
     calendar->type = 1;
     nav->pushViewController(calendar, true);
 }
@@ -106,7 +105,6 @@ std::shared_ptr<TimeCardViewController> TimeCardViewController::withRoute(
     auto screen = std::make_shared<TimeCardViewController>();
     screen->student = context.child;
     screen->date = parameters.date;
-    screen->parentCode = SignedInSession::shared()->parentCode();
     screen->type = parameters.type;
     return screen;
 }

@@ -4,8 +4,7 @@
 // from that calendar (type 1).
 //
 // Created with its default constructor; the opener sets date
-// ("yyyy-MM-dd"), student, parentCode and type and pushes it. Main thread
-// only.
+// ("yyyy-MM-dd"), student and type and pushes it. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +42,6 @@ public:
 
     std::string date;
     std::shared_ptr<Student> student;
-    std::string parentCode;
     std::int32_t type = 0;
 
     std::vector<std::string> dataList;

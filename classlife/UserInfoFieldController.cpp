@@ -25,7 +25,7 @@ std::string UserInfoFieldController::actorCode() const {
 }
 
 ServerRequest<std::shared_ptr<ClassFieldInfo>> UserInfoFieldController::pageRequest(const Json& pageNumber) const {
-    return ServerRequests::request(op::FINDMYCLASSPOST{.authorCode = parentCode,
+    return ServerRequests::request(op::FINDMYCLASSPOST{.authorCode = memberCode,
                                                        .authorType = type,
                                                        .pageNumber = ServerRequests::page(pageNumber),
                                                        .parentCode = actorCode()});
@@ -34,7 +34,7 @@ ServerRequest<std::shared_ptr<ClassFieldInfo>> UserInfoFieldController::pageRequ
 std::shared_ptr<UserInfoFieldController> UserInfoFieldController::withRoute(
     const RouteContext& context, const route::param::UserInfoFieldController& parameters) {
     auto screen = std::make_shared<UserInfoFieldController>();
-    screen->parentCode = parameters.parentCode;
+    screen->memberCode = parameters.parentCode;
     screen->type = parameters.type;
     screen->parent = SignedInSession::shared()->parent;
     return screen;

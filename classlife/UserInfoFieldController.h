@@ -5,7 +5,7 @@
 // time; a comment is sent as typed. Its requests are its own: it never
 // takes over the feed's, which may be lower on the same stack.
 //
-// Created with its default constructor; the opener sets parentCode (the
+// Created with its default constructor; the opener sets memberCode (the
 // member's code), type ("P" or "T") and parent (the signed-in parent) and
 // pushes it. Main thread only.
 #pragma once
@@ -27,6 +27,7 @@ public:
     static std::shared_ptr<UserInfoFieldController> withRoute(const RouteContext& context,
                                                               const route::param::UserInfoFieldController& parameters);
 
+    std::string memberCode;  // whose posts these are
     std::string type;
 
     void viewDidLoad() override;

@@ -58,9 +58,13 @@ public:
 
     std::shared_ptr<platform::Window> window;
     // The signed-in parent, set at sign-in from the login reply: the one
-    // source of the parent's code that requests carry.
+    // source of the parent's code that requests carry. One writer: the
+    // messaging session's start (common/MessagingSession.cpp), which the main
+    // screen calls with the reply of every sign-in; the logout clears it.
+    // Everything else reads it (scripts/check-includes.sh).
     std::shared_ptr<Parent> parent;
-    // The signed-in parent's code; "" while nobody is signed in.
+    // The signed-in parent's code; "" while nobody is signed in. Screens read
+    // it when a request goes out and keep no copy of it.
     std::string parentCode() const;
     std::string userType;
     std::string stuCode;

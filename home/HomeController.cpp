@@ -104,11 +104,7 @@ void HomeController::viewDidLoad() {
     if (dock && !dock->items().empty()) homeItem = dock->items().front();
 
     students.clear();
-    parent = nullptr;
-    if (loginResult && loginResult->result) {
-        students = loginResult->result->students;
-        parent = loginResult->result->parent;
-    }
+    if (loginResult && loginResult->result) students = loginResult->result->students;
     btnIndex = 0;
 
     // Feedback.
@@ -145,7 +141,6 @@ void HomeController::viewDidLoad() {
         lastSchCode = schCodeOf(first.get());
     }
     writeSignedInState(first.get());
-    app->parent = loginResult && loginResult->result ? loginResult->result->parent : nullptr;
     app->userType = loginResult && loginResult->result ? loginResult->result->userType : std::string();
 
     title = "Tesmira";
@@ -243,7 +238,7 @@ void HomeController::showBannerPage(const std::shared_ptr<ViewController>& page)
 }
 
 std::string HomeController::bannerParentCode() const {
-    return parent ? parent->parentCode : std::string();
+    return app->parentCode();
 }
 
 std::string HomeController::bannerUserType() const {
@@ -472,7 +467,7 @@ void HomeController::showNoChildAlert() {
 }
 
 void HomeController::leftBarButtonItem1Pressed() {
-    open(route::UserFeedbackController, {}, {.userCode = parent ? parent->parentCode : std::string()});
+    open(route::UserFeedbackController, {}, {.userCode = app->parentCode()});
 }
 
 void HomeController::stuInfo() {
@@ -489,9 +484,6 @@ void HomeController::Notice() {
     auto screen = std::make_shared<NoticeViewController>();
     screen->schoolCode = schCodeOf(child.get());
     screen->student = child;
-    screen->parentCode = loginResult && loginResult->result && loginResult->result->parent
-                             ? loginResult->result->parent->parentCode
-                             : std::string();
     push(screen);
 }
 
@@ -638,8 +630,9 @@ void HomeController::dealWithNotificationInfo() {
 
 void HomeController::beatLiveness() {
     // The reply is not looked at, success or failure.
-    ServerRequests::send(op::BEATLIVENESSP{.cityCode = parent ? parent->cityCode : std::string(),
-                                           .parentCode = parent ? parent->parentCode : std::string()});
+    auto parent = app->parent;
+    ServerRequests::send(
+        op::BEATLIVENESSP{.cityCode = parent ? parent->cityCode : std::string(), .parentCode = app->parentCode()});
 }
 
 void HomeController::scrollViewDidScroll(ScrollView& sv) {

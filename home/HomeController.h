@@ -37,7 +37,6 @@ class LogInResult;
 class SADock;
 class SADockItem;
 class Student;
-class Parent;
 class SignedInSession;
 class Advertising;
 class HomeBtn;
@@ -90,7 +89,6 @@ public:
     // Index into `students` of the current child; always in range while
     // there are children.
     std::size_t btnIndex = 0;
-    std::shared_ptr<Parent> parent;
     std::shared_ptr<SignedInSession> app;
     // The current school's banners (the grid's).
     std::vector<std::shared_ptr<Advertising>>& _ads = grid_->_ads;

@@ -6,6 +6,7 @@
 #include "common/LogInResult.h"
 #include "common/ServerOperations.h"
 #include "common/ServerRequests.h"
+#include "common/SignedInSession.h"
 #include "home/HomeOperations.h"
 #include "home/SchoolSquareTableViewCell.h"
 #include "platform/Clock.h"
@@ -72,7 +73,7 @@ void NoticeViewController::reloadTableViewDataSource() {
     std::string key = lastRefreshKey(student.get());
     ServerRequests::send(
         op::GETNOTICES{.schoolCode = schoolCodeOf(student.get()),
-                       .parentCode = parentCode,
+                       .parentCode = SignedInSession::shared()->parentCode(),
                        .lastTime = kNoRefresh,
                        .classCode = classCodeOf(student.get())},
         guarded<NoticeViewController>([key](NoticeViewController& me, const ResultOf<op::GETNOTICES>& reply) {

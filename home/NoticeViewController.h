@@ -29,7 +29,6 @@ public:
     // Set by the opener.
     std::shared_ptr<Student> student;
     std::string schoolCode;
-    std::string parentCode;
 
     std::string lastTime;
     std::shared_ptr<platform::TableView> myTableView;

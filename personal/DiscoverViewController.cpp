@@ -44,7 +44,6 @@ void DiscoverViewController::viewDidLoad() {
     auto session = SignedInSession::shared();
     stuCode = session->stuCode;
     schCode = session->schCode;
-    parentCode = session->parentCode();
     classCode = session->classCode;
     userType = session->userType;
     parent = session->parent;
@@ -66,7 +65,7 @@ void DiscoverViewController::sendExplores(bool refresh) {
     ServerRequests::send(
         op::FINDEXPLORES{.stuCode = stuCode,
                          .lastTime = "1970-01-01",
-                         .parentCode = parentCode,
+                         .parentCode = SignedInSession::shared()->parentCode(),
                          .cityCode = parent ? parent->cityCode : std::string()},
         guarded<DiscoverViewController>(
             [refresh](DiscoverViewController& me, const ResultOf<op::FINDEXPLORES>& r) { me.onExplores(refresh, r); }));
@@ -93,6 +92,7 @@ std::optional<double> DiscoverViewController::refreshHeaderLastUpdated(PullRefre
 }
 
 std::optional<std::string> DiscoverViewController::entryAddress(const DiscoverEntry& entry) const {
+    const std::string parentCode = SignedInSession::shared()->parentCode();
     std::string address = serverBaseURL() + CustomMethod::sharedMethod().encode(entry.url) +
                           "?schCode=" + queryValue(schCode) + "&parentCode=" + queryValue(parentCode) +
                           "&classCode=" + queryValue(classCode) + "&stuCode=" + queryValue(stuCode) +

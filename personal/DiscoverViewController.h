@@ -40,7 +40,7 @@ public:
     static constexpr int kScanSection = 0, kFeatureSection = 1, kEntrySection = 2;
     static constexpr const char* kNotAWebAddress = "无法打开该内容";
 
-    std::string stuCode, schCode, parentCode, classCode, userType;
+    std::string stuCode, schCode, classCode, userType;
     std::shared_ptr<Parent> parent;
     // The server's entries, in reply order.
     std::vector<std::shared_ptr<DiscoverEntry>> entries;

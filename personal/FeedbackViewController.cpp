@@ -35,13 +35,12 @@ void FeedbackViewController::viewDidLoad() {
 void FeedbackViewController::go() {
     if (!sendItem->enabled) return;
     myTextView->resignFirstResponder();
-    parentCode = SignedInSession::shared()->parentCode();
     const std::string& text = myTextView->text;
     if (text.find_first_not_of(" \t") == std::string::npos) {
         showMessage("请输入反馈内容");
         return;
     }
-    requestWithParentCode(parentCode, text);
+    requestWithParentCode(SignedInSession::shared()->parentCode(), text);
 }
 
 void FeedbackViewController::requestWithParentCode(const std::string& code, const std::string& content) {

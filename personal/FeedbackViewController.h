@@ -25,8 +25,6 @@ public:
 
     std::shared_ptr<platform::TextView> myTextView;
     std::shared_ptr<platform::BarButtonItem> sendItem;
-    // The signed-in parent's code, taken when "发送" is pressed.
-    std::string parentCode;
 
     void viewDidLoad() override;
     // "发送".

@@ -77,7 +77,6 @@ void ActivityViewController::viewDidLoad() {
     root->backgroundColor = Color::rgb(240, 240, 240);
     auto session = SignedInSession::shared();
     schCode = session->schCode;
-    parentCode = session->parentCode();
     myTableView = makeListTable(*root, self<ActivityViewController>());
     myTableView->backgroundColor = Color::clear();
     myTableView->registerClass<ActivityCell>("cellid");
@@ -88,8 +87,9 @@ void ActivityViewController::viewDidLoad() {
     settings.emptyFirstPageClears = true;
     settings.emptyText = "还没有发布任何内容哦";
     settings.emptyTextY = 50;
-    const std::string school = schCode, parent = parentCode;
-    auto fetch = [school, parent](const Json& page, std::function<void(PagedList<Activity>::Result)> done) {
+    const std::string school = schCode;
+    auto fetch = [school](const Json& page, std::function<void(PagedList<Activity>::Result)> done) {
+        const std::string parent = SignedInSession::shared()->parentCode();
         ServerRequests::send(op::GETSPLENDORLIST{.schCode = school,
                                                  .createCode = parent,
                                                  .pageNumber = ServerRequests::page(page),

@@ -40,7 +40,7 @@ public:
     static std::shared_ptr<ActivityViewController> withRoute(const RouteContext& context);
     ~ActivityViewController() override;
 
-    std::string schCode, parentCode;
+    std::string schCode;
     std::shared_ptr<platform::TableView> myTableView;
     std::shared_ptr<platform::PagedList<Activity>> list;
 

@@ -66,7 +66,6 @@ void SchoolMienCell::setMien(const SchoolMien& mien) {
 std::shared_ptr<SchoolMienViewController> SchoolMienViewController::withRoute(const RouteContext& context) {
     auto screen = std::make_shared<SchoolMienViewController>();
     screen->student = context.child;
-    screen->parentCode = SignedInSession::shared()->parentCode();
     return screen;
 }
 
@@ -108,30 +107,32 @@ void SchoolMienViewController::reloadTableViewDataSource() {
     reloading = true;
     const std::string school = schoolCode();
     lastTime = UserDefaults::standard().stringForKey(lastTimeKey(school)).value_or(kNoTime);
-    ServerRequests::send(op::GETSCHOOLMIENS{.schoolCode = school, .parentCode = parentCode, .lastTime = lastTime},
-                         guarded<SchoolMienViewController>(
-                             [school](SchoolMienViewController& me, const ResultOf<op::GETSCHOOLMIENS>& r) {
-                                 if (r.networkFailure()) {
-                                     me.doneLoadingTableViewData();
-                                     me.showMessage(kNetworkFailure);
-                                     return;
-                                 }
-                                 if (r.succeeded() && !r.model().empty()) {
-                                     // The reply may hold only what changed since lastTime: merged, never put in place
-                                     // of the rest.
-                                     me.dataList = merged(me.dataList, r.model());
-                                     auto& cache = ZorvoDBClient::sharedClient();
-                                     cache.deleteSchoolMienWithSchoolCode(school);
-                                     cache.setSchoolMienToDB(me.dataList);
-                                     me.lastTime = formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss");
-                                     UserDefaults::standard().setString(lastTimeKey(school), me.lastTime);
-                                     me.hideEmptyText();
-                                 } else if (!r.succeeded()) {
-                                     me.showMessage(r.message);
-                                     if (me.dataList.empty()) me.showEmptyText("暂无校园风采");
-                                 }
-                                 me.doneLoadingTableViewData();
-                             }));
+    ServerRequests::send(
+        op::GETSCHOOLMIENS{
+            .schoolCode = school, .parentCode = SignedInSession::shared()->parentCode(), .lastTime = lastTime},
+        guarded<SchoolMienViewController>(
+            [school](SchoolMienViewController& me, const ResultOf<op::GETSCHOOLMIENS>& r) {
+                if (r.networkFailure()) {
+                    me.doneLoadingTableViewData();
+                    me.showMessage(kNetworkFailure);
+                    return;
+                }
+                if (r.succeeded() && !r.model().empty()) {
+                    // The reply may hold only what changed since lastTime: merged, never put in place
+                    // of the rest.
+                    me.dataList = merged(me.dataList, r.model());
+                    auto& cache = ZorvoDBClient::sharedClient();
+                    cache.deleteSchoolMienWithSchoolCode(school);
+                    cache.setSchoolMienToDB(me.dataList);
+                    me.lastTime = formatDate(platform::clock().now(), "yyyy-MM-dd HH:mm:ss");
+                    UserDefaults::standard().setString(lastTimeKey(school), me.lastTime);
+                    me.hideEmptyText();
+                } else if (!r.succeeded()) {
+                    me.showMessage(r.message);
+                    if (me.dataList.empty()) me.showEmptyText("暂无校园风采");
+                }
+                me.doneLoadingTableViewData();
+            }));
 }
 
 std::shared_ptr<TableViewCell> SchoolMienViewController::cellForRow(TableView& table, IndexPath ip) {

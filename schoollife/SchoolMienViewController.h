@@ -9,8 +9,8 @@
 // for its red mark. A row opens the article's page, SchoolSquareDetailController.
 //
 // Opened from the Home grid through the route table (withRoute) or created
-// with its default constructor with student and parentCode set. Main thread
-// only.
+// with its default constructor with student set; the request carries the
+// signed-in parent's code (SignedInSession). Main thread only.
 #pragma once
 
 #include <memory>
@@ -51,7 +51,6 @@ public:
                                                            const std::vector<std::shared_ptr<SchoolMien>>& fresh);
 
     std::shared_ptr<Student> student;
-    std::string parentCode;
 
     void viewDidLoad() override;
     void reloadTableViewDataSource() override;

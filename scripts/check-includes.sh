@@ -137,4 +137,39 @@ if [ -n "$guards" ]; then
   echo "$guards"
   status=1
 fi
+# The signed-in parent has one writer: the messaging session's start, which
+# the main screen calls with the login reply of every sign-in
+# (common/MessagingSession.cpp). Elsewhere the session's `parent` is only
+# read, or cleared (`= nullptr`, as the logout does). A write is one to
+# `SignedInSession::shared()->parent`, to `session()->parent` or to the
+# `parent` of a name the file binds to `SignedInSession::shared()` (`session`
+# and `app` are read as such too).
+writers=$(find account home classlife schoollife shop personal calls common shell widgets app \
+  \( -name '*.h' -o -name '*.cpp' -o -name '*.cc' \) ! -path common/MessagingSession.cpp -print0 2>/dev/null |
+  xargs -0 -r perl -ne 'BEGIN { %bound = (session => 1, app => 1) }
+    while (/\b(\w+)\s*=\s*SignedInSession::shared\(\)/g) { $bound{$1} = 1 }
+    my $names = join("|", map { quotemeta } sort keys %bound);
+    if (/(?:SignedInSession::shared\(\)|\bsession\(\)|\b(?:$names))\s*(?:->|\.)\s*parent\s*=(?!=)(?!\s*nullptr\s*;)/) {
+      print "$ARGV:$.: writes the signed-in parent; only the messaging session'"'"'s start does (common/MessagingSession.cpp)\n" }
+    if (eof) { close ARGV; %bound = (session => 1, app => 1) }' || true)
+if [ -n "$writers" ]; then
+  echo "$writers"
+  status=1
+fi
+
+# A screen keeps no copy of the signed-in parent's code: it reads
+# SignedInSession::parentCode() when it needs it. A screen file (a
+# *Controller* or *Screen* file of the features, shell/ or widgets/) neither
+# declares a text member `parentCode` nor assigns one.
+copies=$(find account home classlife schoollife shop personal calls shell widgets \
+  \( -name '*Controller*.h' -o -name '*Controller*.cpp' -o -name '*Screen*.h' -o -name '*Screen*.cpp' \) \
+  -print0 2>/dev/null |
+  xargs -0 -r perl -ne 'my $decl = $ARGV =~ /\.h$/ && /^\s*(?:mutable\s+)?std::string\b[^;(){}=]*\bparentCode\b[^;(){}]*;/;
+    my $set = /(?:->|^\s*|\bthis->)parentCode\s*=(?!=)/;
+    print "$ARGV:$.: a screen keeps its own copy of the parent'"'"'s code; read SignedInSession::parentCode()\n" if $decl || $set;
+    if (eof) { close ARGV }' || true)
+if [ -n "$copies" ]; then
+  echo "$copies"
+  status=1
+fi
 exit $status

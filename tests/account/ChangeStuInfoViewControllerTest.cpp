@@ -50,7 +50,6 @@ protected:
     void open() {
         screen_ = std::make_shared<ChangeStuInfoViewController>();
         screen_->student = child_;
-        screen_->parentCode = "P-1";
         screen_->image = photo_;
         nav_ = show(std::make_shared<SANavigationController>(screen_));
     }

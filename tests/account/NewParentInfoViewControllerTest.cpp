@@ -7,6 +7,7 @@
 
 #include "account/ChangeParentInfoViewController.h"
 #include "account/NewParentInfoViewController.h"
+#include "common/LogInResult.h"
 #include "common/SANavigationController.h"
 #include "tests/account/AccountScreenTest.h"
 #include "widgets/ChangeParentInfoTableViewCell.h"
@@ -21,11 +22,12 @@ protected:
     void SetUp() override {
         AccountScreenTest::SetUp();
         photo_ = plainPicture(60, 60, 200);
+        // The form sends the signed-in parent's code.
+        SignedInSession::shared()->parent = Parent::parentWithDict(Json{{"parentCode", "P-1"}});
         screen_ = std::make_shared<NewParentInfoViewController>();
         screen_->parertName = "王芳";
         screen_->phoneNumber = "13900000000";
         screen_->Relationship = "妈妈";
-        screen_->parentCode = "P-1";
         screen_->image = photo_;
         screen_->email = "wf@example.com";
         screen_->address = "长安街1号";
@@ -119,8 +121,8 @@ TEST_F(NewParentInfoViewControllerTest, EmptyOptionalValuesTravelAsTheServersNon
     screen_->homeAdressTextView->text.clear();
     screen_->signMsgTextField->text.clear();
     screen_->birthday.clear();
-    screen_->parentCode.clear();
-    save(PeerReply::json(ok()));  // no RESULT, so no photo path
+    SignedInSession::shared()->parent = nullptr;  // nobody signed in: the empty code
+    save(PeerReply::json(ok()));                  // no RESULT, so no photo path
     EXPECT_EQ(packet(0), R"({"requestType":"MAINTAINPARENT","parentCode":"","mobilePhone":"13900000000",)"
                          R"("relation":"妈妈","parentName":"王芳","email":"111","address":"111","birthday":"111",)"
                          R"("idiograph":"111"})");
@@ -321,7 +323,6 @@ TEST_F(ChangeParentInfoViewControllerTest, ShowsTheParentOpensTheFormAndFollowsS
     screen->parertName = "王芳";
     screen->phoneNumber = "13900000000";
     screen->Relationship = "妈妈";
-    screen->parentCode = "P-1";
     screen->image = photo;
     auto nav = show(std::make_shared<SANavigationController>(screen));
 
@@ -339,7 +340,6 @@ TEST_F(ChangeParentInfoViewControllerTest, ShowsTheParentOpensTheFormAndFollowsS
     EXPECT_EQ(form->parertName, "王芳");
     EXPECT_EQ(form->phoneNumber, "13900000000");
     EXPECT_EQ(form->Relationship, "妈妈");
-    EXPECT_EQ(form->parentCode, "P-1");
     EXPECT_EQ(form->image, photo);
 
     auto newPhoto = plainPicture(20, 20, 90);

@@ -48,7 +48,6 @@ TEST_F(ClassDayScreensTest, HomeworkListsTheDaysItemsAndClearsTheMarkOnlyAfterAn
     auto first = std::make_shared<HomeworkViewController>();
     first->date = "2026-12-12";
     first->student = child;
-    first->parentCode = "P1";
     show(first);
     ASSERT_TRUE(peer.waitForHeld(1));
     ui.run();
@@ -64,7 +63,6 @@ TEST_F(ClassDayScreensTest, HomeworkListsTheDaysItemsAndClearsTheMarkOnlyAfterAn
     auto screen = std::make_shared<HomeworkViewController>();
     screen->date = "2026-12-12";
     screen->student = child;
-    screen->parentCode = "P1";
     show(screen);
     ASSERT_TRUE(replied("HOMEWORKDAYO", "HOMEWORKDAYO", 2));
     EXPECT_EQ(UserDefaults::standard().stringForKey("HomeWorkRefeshLastTime_S1"), "2026-12-12 09:30:00");
@@ -104,13 +102,14 @@ TEST_F(ClassDayScreensTest, TheHomeworkOfADayIsJudgedOnTheMessageAndANoHomeworkD
         {false, PeerReply::json(refused("40", "没有作业")), "", 0, 80},
         {true, PeerReply::json(refused("40", "没有作业")), "", 0, 120},
     };
+    SignedInSession::shared()->parent = nullptr;  // nobody signed in: no parent code
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
         peer.queueReply("HOMEWORKDAYO", c.reply);
         std::shared_ptr<HomeworkViewController> screen =
             c.ofADay ? std::make_shared<HomeworkDeailViewController>() : std::make_shared<HomeworkViewController>();
-        screen->student = child;  // opened from the class board: no date, no parent code
+        screen->student = child;  // opened from the class board: no date
         show(screen);
         ASSERT_TRUE(replied("HOMEWORKDAYO", "HOMEWORKDAYO", static_cast<std::size_t>(++n)));
         EXPECT_EQ(ui.hudText(), c.hud);
@@ -128,7 +127,6 @@ TEST_F(ClassDayScreensTest, TheHomeworkOfADayIsJudgedOnTheMessageAndANoHomeworkD
 TEST_F(ClassDayScreensTest, ALeaveRequestIsCheckedSentAndThenShownInTheRecordsAndTheDetail) {
     auto form = std::make_shared<LeaveViewController>();
     form->student = child;
-    form->parentCode = "P1";
     form->startDate = "2026-12-12";
     form->endDate = "2026-12-12";
     show(form);
@@ -231,7 +229,6 @@ TEST_F(ClassDayScreensTest, LeaveRowsShowTheirOwnStateInItsColourAndTheRangeIsCh
     peer.queueReply("FINDLEAVELISTBYSTUDENT", PeerReply::json(ok({{"list", Json::array()}})));
     auto records = std::make_shared<LeaveRecordViewController>();
     records->student = child;
-    records->parentCode = "P1";
     records->startDate = "2026-11-01";
     records->endDate = "2026-11-30";
     records->type = 1;
@@ -326,7 +323,6 @@ TEST_F(ClassDayScreensTest, TheTimeCardListsThePunchesAndOpensTheMonthFromHomeOn
     auto card = std::make_shared<TimeCardViewController>();
     card->date = "2026-12-12";
     card->student = child;
-    card->parentCode = "P1";
     show(card);
     ASSERT_TRUE(replied("FINDDAYMJK", "FINDDAYMJK"));
     EXPECT_EQ(packets("FINDDAYMJK").at(0), R"({"requestType":"FINDDAYMJK","stuCode":"S1","date":"2026-12-12"})");
@@ -356,7 +352,6 @@ TEST_F(ClassDayScreensTest, TheCalendarOpensEachModesScreenForTheTappedDay) {
         SCOPED_TRACE(type);
         auto calendar = std::make_shared<MyCalendarDemoViewController>();
         calendar->student = child;
-        calendar->parentCode = "P1";
         calendar->type = type;
         show(calendar);
         EXPECT_EQ(calendar->myCalendar->currentView->dateLabel->text, "2026-12");

@@ -55,7 +55,6 @@ protected:
         screen = std::make_shared<ClassFieldController>();
         screen->student = child;
         screen->classCode = "C1";
-        screen->parentCode = "P1";
         screen->parent = parent;
         show(screen);
     }
@@ -129,7 +128,6 @@ TEST_F(ClassFieldControllerTest, ARefusedFirstPageShowsTheEmptyTextAndAPublishLo
     peer.queueReply("FINDCLASSPOST", page(posts(2, "A")));
     screen = std::make_shared<ClassFieldController>();
     screen->classCode = "C1";
-    screen->parentCode = "P1";
     show(screen);  // opened from a notification: no child
     firstPage();
     EXPECT_EQ(ui.hudText(), "班级不存在");
@@ -401,7 +399,7 @@ TEST_F(ClassFieldControllerTest, OneMembersPostsHaveTheirOwnRequestsAndNeverTake
 
     peer.queueReply("FINDMYCLASSPOST", page({post("M", "T1", "二")}));
     auto member = std::make_shared<UserInfoFieldController>();
-    member->parentCode = "T1";
+    member->memberCode = "T1";
     member->type = "T";
     member->parent = parent;
     nav->pushViewController(member, true);
@@ -450,7 +448,7 @@ TEST_F(ClassFieldControllerTest, AMembersRefusedFirstPageShowsItsEmptyTextAndSta
     peer.queueReply("FINDMYCLASSPOST", PeerReply::json(refused("用户不存在")));
     peer.queueReply("FINDMYCLASSPOST", page({post("M", "P1", "二", 2)}));
     auto member = std::make_shared<UserInfoFieldController>();
-    member->parentCode = "P1";
+    member->memberCode = "P1";
     member->parent = parent;  // no type given: sent as ""
     show(member);
     ui.advance(0.5);
@@ -505,7 +503,7 @@ TEST_F(ClassFieldControllerTest, AnAuthorsPhotoOpensTheProfileThroughTheRouteTab
     auto member = std::dynamic_pointer_cast<UserInfoFieldController>(
         UserInfoFieldController::withRoute({}, {.parentCode = "T1", .type = "T"}));
     ASSERT_NE(member, nullptr);
-    EXPECT_EQ(member->parentCode, "T1");
+    EXPECT_EQ(member->memberCode, "T1");
     EXPECT_EQ(member->type, "T");
 }
 

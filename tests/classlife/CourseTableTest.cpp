@@ -49,7 +49,6 @@ protected:
         s->classCode = "C1";
         s->gradeName = "三年级";
         s->className = "(1)班";
-        s->parentCode = "P1";
         return s;
     }
     static Json timetable() {
@@ -107,7 +106,6 @@ TEST_F(CourseTableTest, TheKindergartenTableListsThePeriodsAndItsFailureHidesThe
     screen->student = kindergartenKid;
     screen->classCode = "C2";
     screen->className = "星星";
-    screen->parentCode = "P1";
     screen->year = 2026;
     screen->term = 1;
     show(screen);

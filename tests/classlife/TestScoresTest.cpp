@@ -28,7 +28,6 @@ protected:
         auto s = std::make_shared<TestScoresViewController>();
         s->student = child;
         s->stuCode = "S1";
-        s->parentCode = "P1";
         return s;
     }
 };
@@ -79,7 +78,6 @@ TEST_F(TestScoresTest, TheListFiltersBySubjectInTheReplysOrderAndOpensTheDetail)
     auto detail = std::dynamic_pointer_cast<TestScoresDetailViewController>(top());
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->exam->examCode, "E2");
-    EXPECT_EQ(detail->parentCode, "P1");
 }
 
 TEST_F(TestScoresTest, NoResultsShowTheEmptyTextAndDropTheFilter) {
@@ -137,7 +135,6 @@ TEST_F(TestScoresTest, TheDetailDrawsTheBandsTheDifferencesAndTheComment) {
     auto detail = std::make_shared<TestScoresDetailViewController>();
     detail->student = child;
     detail->exam = Exam::examWithDict(exam("E1", "数学", "期中", 95));
-    detail->parentCode = "P1";
     show(detail);
     ASSERT_TRUE(replied("EXAMRESULE", "EXAMRESULE"));
     EXPECT_EQ(packets("EXAMRESULE").at(0),

@@ -111,7 +111,6 @@ TEST_F(HomeControllerTest, ChoosingAChildRewritesTheStateHeaderStripAndGrid) {
     ASSERT_TRUE(list);
     EXPECT_EQ(list->student->stuCode, "B2");
     EXPECT_EQ(list->schoolCode, "SC2");
-    EXPECT_EQ(list->parentCode, "P1");
 }
 
 TEST_F(HomeControllerTest, TheSwitcherListsEveryChildAndClosesAfterItsFade) {
@@ -197,9 +196,8 @@ TEST_F(HomeControllerTest, ABannerTapOpensTheAdPageByType) {
         SCOPED_TRACE(std::string(c.type) + " " + c.adUrl);
         auto kids = hometest::twoChildren();
         kids[0]["banners"] = Json::array({{{"type", c.type}, {"adUrl", c.adUrl}, {"content", "<p>hi</p>"}}});
-        auto reply = loginReply(kids);
-        reply["RESULT"]["parent"]["parentCode"] = "P 1";  // escaped in the address
-        open(reply);
+        parent->parentCode = "P 1";  // the signed-in parent's, escaped in the address
+        open(loginReply(kids));
         home->didClickPage(*home->AdImageView, 0);
         ui.settle();
         auto page = std::dynamic_pointer_cast<AdViewController>(nav->topViewController());

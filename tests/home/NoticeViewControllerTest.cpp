@@ -68,7 +68,6 @@ protected:
         list = std::make_shared<NoticeViewController>();
         list->student = reply->result->students[0];
         list->schoolCode = "SC1";
-        list->parentCode = "P1";
         nav = std::make_shared<NavigationController>(list);
         window->setRootViewController(nav);
         ui.run();

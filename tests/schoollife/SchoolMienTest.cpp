@@ -32,7 +32,6 @@ protected:
     std::shared_ptr<SchoolMienViewController> open() {
         auto screen = std::make_shared<SchoolMienViewController>();
         screen->student = schoolKid;
-        screen->parentCode = "P1";
         showInStack(screen);
         return screen;
     }

@@ -45,7 +45,6 @@ TEST_F(ClassCircleProfileRouteTest, AnAuthorsPhotoOpensTheirProfileAndItsAlbumTh
 
     auto feed = std::make_shared<ClassFieldController>();
     feed->classCode = "C1";
-    feed->parentCode = "PN0001";
     feed->parent = parent;
     auto nav = std::make_shared<NavigationController>(feed);
     show(nav);

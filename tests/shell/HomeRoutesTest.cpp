@@ -87,8 +87,7 @@ TEST_F(HomeGridTest, FeaturesGetTheCurrentChildAndTheParent) {
     ASSERT_TRUE(circle);
     EXPECT_EQ(circle->student->stuCode, "A1");
     EXPECT_EQ(circle->classCode, "CL1");
-    EXPECT_EQ(circle->parentCode, "P1");
-    EXPECT_EQ(circle->parent, home->parent);
+    EXPECT_EQ(circle->parent, SignedInSession::shared()->parent);
     backHome();
 
     ui.tap(button(1001));
@@ -96,7 +95,7 @@ TEST_F(HomeGridTest, FeaturesGetTheCurrentChildAndTheParent) {
     auto fees = std::dynamic_pointer_cast<PaymentController>(top());
     ASSERT_TRUE(fees);
     EXPECT_EQ(fees->stuCode, "A1");
-    EXPECT_EQ(fees->parent, home->parent);
+    EXPECT_EQ(fees->parent, SignedInSession::shared()->parent);
     backHome();
 
     ui.tap(button(1002));
@@ -107,7 +106,6 @@ TEST_F(HomeGridTest, FeaturesGetTheCurrentChildAndTheParent) {
     EXPECT_EQ(course->className, "2班");
     EXPECT_EQ(course->schoolName, "SC1学校");
     EXPECT_EQ(course->gradeName, "三年级");
-    EXPECT_EQ(course->parentCode, "P1");
     backHome();
 
     ui.tap(button(2000));
@@ -115,7 +113,6 @@ TEST_F(HomeGridTest, FeaturesGetTheCurrentChildAndTheParent) {
     auto homework = std::dynamic_pointer_cast<HomeworkViewController>(top());
     ASSERT_TRUE(homework);
     EXPECT_EQ(homework->date, today);
-    EXPECT_EQ(homework->parentCode, "P1");
     backHome();
 
     ui.tap(button(2001));
@@ -258,8 +255,7 @@ TEST_F(HandOffTest, AClassPostOpensTheClassCircleOfThatClass) {
     auto circle = std::dynamic_pointer_cast<ClassFieldController>(nav->topViewController());
     ASSERT_TRUE(circle);
     EXPECT_EQ(circle->classCode, "CL7");
-    EXPECT_EQ(circle->parentCode, "P1");
-    EXPECT_EQ(circle->parent, home->parent);
+    EXPECT_EQ(circle->parent, SignedInSession::shared()->parent);
     EXPECT_FALSE(circle->student);
     EXPECT_FALSE(SignedInSession::shared()->isLaunchedByNotification);
 }
@@ -299,7 +295,7 @@ TEST_F(HandOffTest, AFeeProjectAsksWhichChildWhenThereAreSeveral) {
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->stuCode, "B2");
     EXPECT_EQ(detail->proCode, "PR1");
-    EXPECT_EQ(detail->parent, home->parent);
+    EXPECT_EQ(detail->parent, SignedInSession::shared()->parent);
 }
 
 TEST_F(HandOffTest, AFeeProjectAnswerThatIsNotOkOpensNothing) {
@@ -366,7 +362,6 @@ TEST_F(HomeGridTest, TheHeaderOpensTheChildInfoScreenAndTheFeedbackButtonTheFeed
     auto info = std::dynamic_pointer_cast<ChangeStuInfoViewController>(nav->topViewController());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->student->stuCode, "A1");
-    EXPECT_EQ(info->parentCode, "P1");
     EXPECT_EQ(info->image, home->userView->image);
     backHome();
     ui.tapLeftBarButton(*nav);
