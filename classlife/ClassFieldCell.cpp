@@ -163,6 +163,10 @@ void ClassFieldCell::hideFunctionView() {
     isDisplay = false;
 }
 
+void ClassFieldCell::showPraiseCount() {
+    if (classField) zanBtn->setTitle(shown::count(classField->zan, shown::kCount, ""));
+}
+
 void ClassFieldCell::setClassField(const std::shared_ptr<ClassField>& post) {
     // What the cell showed for its previous post goes first.
     while (auto old = viewWithTag(kCommentsTag)) old->removeFromSuperview();
@@ -172,7 +176,7 @@ void ClassFieldCell::setClassField(const std::shared_ptr<ClassField>& post) {
 
     const double w = screenWidth();
     const double s = pictureSide();
-    zanBtn->setTitle(shown::count(post->zan, shown::kCount, ""));
+    showPraiseCount();
     nameLabel->text = post->authorName;
     contentLabel->text = post->content;
     createTimeLabel->text = AppPublic::getFormateDateSinceNow(post->createTime);

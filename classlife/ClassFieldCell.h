@@ -73,6 +73,10 @@ public:
     static double pictureSide();
 
     void setClassField(const std::shared_ptr<ClassField>& post);
+
+    // The praise count of the post it shows, in its panel (left open if open).
+
+    void showPraiseCount();
     // Hides the action panel at once.
     void hideFunctionView();
 

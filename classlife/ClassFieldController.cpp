@@ -203,8 +203,16 @@ void ClassFieldController::pressZanBtn(ClassFieldCell& cell) {
                                        .parentCode = actorCode()},
                          guarded<ClassFieldController>([post](ClassFieldController& me, const Reply& r) {
                              if (r.succeeded()) {
-                                 if (auto shown = me.shownPost(post->classPostCode)) ++shown->zan;
-                                 me.myTableView->reloadData();
+                                 // Only the count in the post's panel changes: the rows in view
+                                 // showing it take it at once, and a panel opened meanwhile
+                                 // stays open (a reload would close it under the finger).
+                                 auto shown = me.shownPost(post->classPostCode);
+                                 if (!shown) return;
+                                 ++shown->zan;
+                                 for (auto& c : me.myTableView->visibleCells())
+                                     if (auto cell = std::dynamic_pointer_cast<ClassFieldCell>(c);
+                                         cell && cell->classField == shown)
+                                         cell->showPraiseCount();
                              } else {
                                  me.showMessage(r.networkFailure() ? kNetworkFailure : r.message);
                              }

@@ -178,9 +178,25 @@ TEST_F(ClassFieldControllerTest, PraiseCountsOnThePostItWasSentForEvenAfterARefr
     EXPECT_EQ(screen->list->at(1)->zan, 3);
     EXPECT_EQ(cellOf(1)->zanBtn->titleForState(StateNormal), "3");
 
+    // The parent opens the panel again while a praise is on its way: the
+    // answer shows the new count there and leaves the panel open.
+    peer.queueReply("ADDPRAISE", PeerReply::json(ok()).held());
+    tapInPanel(1, true);
+    ASSERT_TRUE(peer.waitForHeld(1));
+    ui.tap(cellOf(1)->functionBtn);
+    ui.advance(0.6);
+    ASSERT_EQ(cellOf(1)->functionView->alpha, 1);
+    EXPECT_EQ(cellOf(1)->zanBtn->titleForState(StateNormal), "3");
+    peer.release();
+    ASSERT_TRUE(replied("ADDPRAISE", "ADDPRAISE", 2));
+    EXPECT_EQ(cellOf(1)->functionView->alpha, 1) << "the panel stays open";
+    EXPECT_EQ(cellOf(1)->zanBtn->titleForState(StateNormal), "4");
+    ui.tap(cellOf(1)->functionBtn);
+    ui.advance(0.6);
+
     peer.queueReply("ADDPRAISE", PeerReply::json(refused("操作太频繁")));
     tapInPanel(0, true);
-    ASSERT_TRUE(replied("ADDPRAISE", "ADDPRAISE", 2));
+    ASSERT_TRUE(replied("ADDPRAISE", "ADDPRAISE", 3));
     EXPECT_EQ(ui.hudText(), "操作太频繁");
     EXPECT_EQ(screen->list->at(0)->zan, 2);
 }
