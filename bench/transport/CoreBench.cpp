@@ -45,6 +45,15 @@
 
 namespace {
 
+// Starts the messaging peer and the navigation peer that points at it, and
+// writes the navigation settings a client finds in `settingsFolder`.
+void servePeers(testsupport::TmtpPeer& tmtp, testsupport::NaviPeer& navi, const std::string& settingsFolder) {
+    tmtp.start();
+    navi.start();
+    navi.setServers("127.0.0.1:" + std::to_string(tmtp.port()), "127.0.0.1:1");
+    platform::fs_util::writeFileAtomically(settingsFolder + "/setting", navi.settingFile());
+}
+
 class Waiter : public ConnectAckListener, public PublishAckListener {
 public:
     void OnConnectAck(int code, const char*) override { signal(code); }
@@ -79,10 +88,7 @@ void CoreSendAckStore(benchmark::State& state, const std::string& base) {
     testsupport::NaviPeer navi;
     tmtp.setBenchmarkMode(true);
     tmtp.setUserId("alice");
-    tmtp.start();
-    navi.start();
-    navi.setServers("127.0.0.1:" + std::to_string(tmtp.port()), "127.0.0.1:1");
-    platform::fs_util::writeFileAtomically(dir + "/local/setting", navi.settingFile());
+    servePeers(tmtp, navi, dir + "/local");
     {
         TokaloClient client;
         client.InitClient("key", "bench", "dev", dir + "/local", dir + "/db");
@@ -242,10 +248,7 @@ void PlainSendAckSqlite(benchmark::State& state, const std::string& base, bool l
     testsupport::TmtpPeer tmtp;
     testsupport::NaviPeer navi;
     tmtp.setBenchmarkMode(true);
-    tmtp.start();
-    navi.start();
-    navi.setServers("127.0.0.1:" + std::to_string(tmtp.port()), "127.0.0.1:1");
-    platform::fs_util::writeFileAtomically(settings + "/setting", navi.settingFile());
+    servePeers(tmtp, navi, settings);
     {
         Waiter connected;
         class ConnectCallback : public ICallback {
@@ -379,10 +382,7 @@ void ReceiveBacklogStore(benchmark::State& state, const std::string& base) {
     testsupport::NaviPeer navi;
     tmtp.setBenchmarkMode(true);
     tmtp.setUserId("alice");
-    tmtp.start();
-    navi.start();
-    navi.setServers("127.0.0.1:" + std::to_string(tmtp.port()), "127.0.0.1:1");
-    platform::fs_util::writeFileAtomically(dir + "/local/setting", navi.settingFile());
+    servePeers(tmtp, navi, dir + "/local");
     {
         TokaloClient client;
         client.InitClient("key", "bench", "dev", dir + "/local", dir + "/db");
@@ -466,10 +466,7 @@ void PullBacklogStore(benchmark::State& state, const std::string& base, int coun
     };
     // The pull at the connect finds nothing.
     const int64_t synced = answerWith(0, 0);
-    tmtp.start();
-    navi.start();
-    navi.setServers("127.0.0.1:" + std::to_string(tmtp.port()), "127.0.0.1:1");
-    platform::fs_util::writeFileAtomically(dir + "/local/setting", navi.settingFile());
+    servePeers(tmtp, navi, dir + "/local");
     {
         TokaloClient client;
         client.InitClient("key", "bench", "dev", dir + "/local", dir + "/db");
