@@ -238,6 +238,7 @@ bool CStorage::PrepareSaveLocked() {
                   "SELECT id FROM TKT_MESSAGE WHERE target_id = ? AND category_id = ? AND send_time = ? AND "
                   "content IS ? AND sender_id IS ? AND message_direction = ? LIMIT 1",
                   save_.exists) &&
+              prepare("SELECT max(send_time) FROM TKT_MESSAGE WHERE target_id = ? AND category_id = ?", save_.newest) &&
               prepare(
                   "INSERT INTO TKT_CONVERSATION(target_id,category_id,conversation_title,last_time) "
                   "VALUES(?,?,?,?) ON CONFLICT(target_id,category_id) DO NOTHING",
@@ -263,8 +264,8 @@ bool CStorage::PrepareSaveLocked() {
 }
 
 void CStorage::FinalizeSaveLocked() {
-    for (sqlite3_stmt** stmt : {&save_.begin, &save_.commit, &save_.exists, &save_.conversation, &save_.insert,
-                                &save_.sync, &save_.sent, &pageSelect_, &historySelect_}) {
+    for (sqlite3_stmt** stmt : {&save_.begin, &save_.commit, &save_.exists, &save_.newest, &save_.conversation,
+                                &save_.insert, &save_.sync, &save_.sent, &pageSelect_, &historySelect_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }

@@ -340,6 +340,7 @@ private:
         sqlite3_stmt* begin = nullptr;
         sqlite3_stmt* commit = nullptr;
         sqlite3_stmt* exists = nullptr;
+        sqlite3_stmt* newest = nullptr;  // a conversation's newest send time
         sqlite3_stmt* conversation = nullptr;
         sqlite3_stmt* insert = nullptr;
         sqlite3_stmt* sync = nullptr;
@@ -352,9 +353,13 @@ private:
     bool BeginSaveLocked(bool* unapplied) REQUIRES(mutex_);
     // Inside the save's transaction: the duplicate test (unless the message
     // was stamped now), the insert and the conversation rows of one message.
-    // The new id, -1 for a duplicate, 0 on a failure.
+    // The new id, -1 for a duplicate, 0 on a failure. A batch passes what
+    // its transaction has learnt of its conversations so far, which spares
+    // lookups whose answer it knows.
+    struct BatchConversations;
     int64_t SaveRowLocked(const ReceivedRow& row, std::optional<std::string_view> pushText, int32_t sendStatus,
-                          int64_t receiveTime, bool stampedNow, int64_t now) REQUIRES(mutex_);
+                          int64_t receiveTime, bool stampedNow, int64_t now, BatchConversations* batch = nullptr)
+        REQUIRES(mutex_);
     // Writes the sync time (later only) and commits; false when either
     // failed (the transaction is then rolled back).
     bool CommitSaveLocked(int64_t syncTime, bool unapplied) REQUIRES(mutex_);

@@ -1,6 +1,10 @@
 // CStorage: the rows of TKT_MESSAGE (saving, send state, paging, changes).
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
 #include "platform/Json.h"
 #include "protocol-stack/tksdk/CStorage.h"
@@ -89,13 +93,41 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std
     return id;
 }
 
+// What a batch's transaction knows of each conversation it saved into. It
+// holds for that transaction only, under the store mutex, so no other save
+// comes between: the conversation's rows exist once ensured, and no stored
+// message of it was sent after `newest`. A message sent after that cannot
+// be a duplicate (a duplicate has the same send time), so a backlog in time
+// order is stored without a duplicate lookup for each message.
+struct CStorage::BatchConversations {
+    struct Known {
+        int64_t newest = 0;
+        bool ensured = false;  // its conversation rows exist
+    };
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    std::unordered_map<std::string, Known, KeyHash, std::equal_to<>> known;
+    bool summaryEnsured = false;
+    std::string key;  // the looked-for key, its buffer kept between messages
+
+    // The conversation's entry, null while the batch has not saved into it.
+    Known* find(std::string_view targetId, int32_t category) {
+        key.assign(std::to_string(category)).append(1, '\x1f').append(targetId);
+        auto it = known.find(std::string_view(key));
+        return it == known.end() ? nullptr : &it->second;
+    }
+};
+
 bool CStorage::SaveReceivedMessages(std::span<ReceivedRow> rows, int64_t syncTime) {
     const int64_t now = NowMs();
     Lock guard(*this, Lock::kKeepSnapshot);
     bool unapplied = false;
     if (!BeginSaveLocked(&unapplied)) return false;
+    BatchConversations batch;
     for (ReceivedRow& row : rows) {
-        row.id = SaveRowLocked(row, std::nullopt, 30, now, row.sendTime == 0, now);
+        row.id = SaveRowLocked(row, std::nullopt, 30, now, row.sendTime == 0, now, &batch);
         if (row.id == 0) {
             RollbackSaveLocked();
             return false;
@@ -129,13 +161,27 @@ void CStorage::RollbackSaveLocked() {
 }
 
 int64_t CStorage::SaveRowLocked(const ReceivedRow& row, std::optional<std::string_view> pushText, int32_t sendStatus,
-                                int64_t receiveTime, bool stampedNow, int64_t now) {
+                                int64_t receiveTime, bool stampedNow, int64_t now, BatchConversations* batch) {
     const int64_t sendTime = stampedNow ? now : row.sendTime;
     // One's own messages carry the own user id as sender.
     std::optional<std::string_view> sender =
         row.direction == 0 ? std::optional<std::string_view>(ownUserId_) : row.senderId;
     int32_t flag = (row.category == 4 || row.direction == 0) ? 1 : row.unreadFlag;
-    if (!stampedNow) {
+    BatchConversations::Known* known = batch ? batch->find(row.targetId, row.category) : nullptr;
+    if (batch && !known) {
+        // The batch's first message in this conversation: its newest stored
+        // send time, looked up once (the last entry of an index).
+        BindStatic(save_.newest, 1, row.targetId);
+        sqlite3_bind_int(save_.newest, 2, row.category);
+        const int rc = sqlite3_step(save_.newest);
+        const bool any = rc == SQLITE_ROW && sqlite3_column_type(save_.newest, 0) != SQLITE_NULL;
+        const int64_t newest = any ? sqlite3_column_int64(save_.newest, 0) : INT64_MIN;
+        sqlite3_reset(save_.newest);
+        if (rc != SQLITE_ROW) return 0;
+        known = &batch->known.emplace(batch->key, BatchConversations::Known{newest, false}).first->second;
+    }
+    const bool newer = known && sendTime > known->newest;
+    if (!stampedNow && !newer) {
         // Only the same conversation counts: the same text at the same time
         // from the same sender in another conversation is another message.
         sqlite3_stmt* exists = save_.exists;
@@ -164,21 +210,26 @@ int64_t CStorage::SaveRowLocked(const ReceivedRow& row, std::optional<std::strin
     BindStatic(insert, 12, pushText);
     if (StepOnce(insert) != SQLITE_DONE) return 0;
     int64_t id = sqlite3_last_insert_rowid(db_);
+    if (known) known->newest = std::max(known->newest, sendTime);
     // The message's conversation, and for a group message the group summary,
     // exist from now on; rows already there are left as they are.
     sqlite3_stmt* conversation = save_.conversation;
-    // Its title (parameter 3) stays NULL but for the group summary's step.
-    BindStatic(conversation, 1, row.targetId);
-    sqlite3_bind_int(conversation, 2, row.category);
-    sqlite3_bind_int64(conversation, 4, now);
-    if (StepOnce(conversation) != SQLITE_DONE) return 0;
-    if (row.category == 3) {
+    if (!known || !known->ensured) {
+        // Its title (parameter 3) stays NULL but for the group summary's step.
+        BindStatic(conversation, 1, row.targetId);
+        sqlite3_bind_int(conversation, 2, row.category);
+        sqlite3_bind_int64(conversation, 4, now);
+        if (StepOnce(conversation) != SQLITE_DONE) return 0;
+        if (known) known->ensured = true;
+    }
+    if (row.category == 3 && !(batch && batch->summaryEnsured)) {
         sqlite3_bind_text(conversation, 1, kGroupSummaryTarget, -1, SQLITE_STATIC);
         sqlite3_bind_int(conversation, 2, 3);
         sqlite3_bind_text(conversation, 3, "我的群组", -1, SQLITE_STATIC);
         int summary = StepOnce(conversation);
         sqlite3_bind_null(conversation, 3);
         if (summary != SQLITE_DONE) return 0;
+        if (batch) batch->summaryEnsured = true;
     }
     return id;
 }

@@ -2,6 +2,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <set>
+
 #include "StoreFixture.h"
 
 namespace storetest {
@@ -144,6 +146,68 @@ TEST_F(MessageStoreTest, AReceivedBatchIsOneTransactionWithItsSyncTime) {
     std::vector<CStorage::ReceivedRow> next = {row("{\"content\":\"c\"}", 4000, "third")};
     ASSERT_TRUE(store_->SaveReceivedMessages(next, 0));
     EXPECT_GT(next[0].id, 0);
+}
+
+// A batch looks a message up only when it could be stored already (not sent
+// after everything its conversation holds) and writes a conversation's rows
+// once: whatever the order of a batch, a message stored before or earlier
+// in the batch is found, and each conversation a message went to (and the
+// groups' summary) exists afterwards, even where its rows were gone.
+TEST_F(MessageStoreTest, ABatchFindsEveryDuplicateAndLeavesEveryConversationInPlace) {
+    struct Row {
+        const char* target;
+        int32_t category;
+        const char* text;
+        int64_t sendTime;
+        bool stored;  // a new message (else a duplicate)
+    };
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+    };
+    // Stored before every case: "a" at 2000 and "b" at 2500 with "peer",
+    // "g" at 2000 in group "class"; then the conversation rows are removed
+    // (messages of a removed conversation can come back).
+    const std::vector<Case> cases = {
+        {"newer first, then a stored one", {{"peer", 1, "n", 3000, true}, {"peer", 1, "a", 2000, false}}},
+        {"the newest stored again", {{"peer", 1, "b", 2500, false}, {"peer", 1, "n", 2600, true}}},
+        {"an older new one between",
+         {{"peer", 1, "n", 3000, true}, {"peer", 1, "o", 1000, true}, {"peer", 1, "o", 1000, false}}},
+        {"twice within the batch", {{"peer", 1, "n", 3000, true}, {"peer", 1, "n", 3000, false}}},
+        {"same time, another text or conversation",
+         {{"peer", 1, "c", 2500, true}, {"other", 1, "b", 2500, true}, {"peer", 2, "b", 2500, true}}},
+        {"a group's stored message, then a new one",
+         {{"class", 3, "g", 2000, false}, {"class", 3, "h", 2000, true}, {"class", 3, "g", 2000, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawDb raw(Path());
+        ASSERT_TRUE(raw.Exec("DELETE FROM TKT_MESSAGE"));
+        ASSERT_GT(Receive("peer", 1, "peer", "a", 2000), 0);
+        ASSERT_GT(Receive("peer", 1, "peer", "b", 2500), 0);
+        ASSERT_GT(Receive("class", 3, "teacher", "g", 2000), 0);
+        ASSERT_TRUE(raw.Exec("DELETE FROM TKT_CONVERSATION"));
+        std::vector<CStorage::ReceivedRow> batch;
+        for (const Row& r : c.rows)
+            batch.push_back(
+                {r.target, r.category, "TK:TxtMsg", r.category == 3 ? "teacher" : "peer", r.text, 1, 0, r.sendTime});
+        ASSERT_TRUE(store_->SaveReceivedMessages(batch, 0));
+        std::set<std::string> conversations;
+        bool group = false;
+        int added = 0;
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            EXPECT_EQ(batch[i].id > 0, c.rows[i].stored) << "row " << i;
+            EXPECT_NE(batch[i].id, 0) << "row " << i;
+            added += c.rows[i].stored;
+            if (c.rows[i].stored)
+                conversations.insert(std::string(c.rows[i].target) + "|" + std::to_string(c.rows[i].category));
+            group = group || (c.rows[i].stored && c.rows[i].category == 3);
+        }
+        if (group) conversations.insert(std::string(CStorage::kGroupSummaryTarget) + "|3");
+        EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE"), 3 + added);
+        std::vector<std::string> listed = raw.Column("SELECT target_id||'|'||category_id FROM TKT_CONVERSATION");
+        EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), conversations);
+    }
 }
 
 TEST_F(MessageStoreTest, PagingByIdReturnsOlderMessagesAndChangesNothing) {
