@@ -53,6 +53,8 @@ void CStorage::CloseLocked() {
     }
     ownUserId_.clear();
     pending_.clear();
+    newestSent_.clear();
+    savedVersion_ = 0;
 }
 
 namespace {

@@ -28,11 +28,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ThreadSafety.h"
@@ -357,6 +359,16 @@ private:
     // its transaction has learnt of its conversations so far, which spares
     // lookups whose answer it knows.
     struct BatchConversations;
+    // A conversation's key in the maps below: its category, then its target.
+    struct ConversationKeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    // The conversation's newest send time as far as the saves know it,
+    // looked up when unknown (null when that failed); FindNewestSentLocked
+    // only finds it. Both leave the conversation's key in newestKey_.
+    int64_t* NewestSentLocked(std::string_view targetId, int32_t category) REQUIRES(mutex_);
+    int64_t* FindNewestSentLocked(std::string_view targetId, int32_t category) REQUIRES(mutex_);
     int64_t SaveRowLocked(const ReceivedRow& row, std::optional<std::string_view> pushText, int32_t sendStatus,
                           int64_t receiveTime, bool stampedNow, int64_t now, BatchConversations* batch = nullptr)
         REQUIRES(mutex_);
@@ -374,6 +386,16 @@ private:
     bool snapshotKept_ GUARDED_BY(mutex_) = false;
     int writesOnSnapshot_ GUARDED_BY(mutex_) = 0;
     SaveStatements save_ GUARDED_BY(mutex_);
+    // Each conversation's newest send time, never below that of the newest
+    // message the file holds in it: a message sent later cannot be a
+    // duplicate, so the save does not look it up. Entries are looked up
+    // once and raised by the saves' inserts; all are dropped whenever the
+    // file may have changed otherwise: its data version moved since the last
+    // save's commit (another connection, or another of the store's own
+    // writes), a send result moved a send time, the store closed.
+    std::unordered_map<std::string, int64_t, ConversationKeyHash, std::equal_to<>> newestSent_ GUARDED_BY(mutex_);
+    std::string newestKey_ GUARDED_BY(mutex_);
+    unsigned int savedVersion_ GUARDED_BY(mutex_) = 0;
     // The selects of paging (one for every page a chat shows), held as the
     // save's are: prepared on first use, finalised on close.
     sqlite3_stmt* pageSelect_ GUARDED_BY(mutex_) = nullptr;

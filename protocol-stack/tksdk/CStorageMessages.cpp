@@ -4,7 +4,7 @@
 #include <climits>
 #include <functional>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/Json.h"
 #include "protocol-stack/tksdk/CStorage.h"
@@ -93,31 +93,11 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std
     return id;
 }
 
-// What a batch's transaction knows of each conversation it saved into. It
-// holds for that transaction only, under the store mutex, so no other save
-// comes between: the conversation's rows exist once ensured, and no stored
-// message of it was sent after `newest`. A message sent after that cannot
-// be a duplicate (a duplicate has the same send time), so a backlog in time
-// order is stored without a duplicate lookup for each message.
+// The conversations a batch's transaction has written the rows of (under
+// the store mutex, so no other save comes between): each once.
 struct CStorage::BatchConversations {
-    struct Known {
-        int64_t newest = 0;
-        bool ensured = false;  // its conversation rows exist
-    };
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-    };
-    std::unordered_map<std::string, Known, KeyHash, std::equal_to<>> known;
+    std::unordered_set<std::string, ConversationKeyHash, std::equal_to<>> ensured;
     bool summaryEnsured = false;
-    std::string key;  // the looked-for key, its buffer kept between messages
-
-    // The conversation's entry, null while the batch has not saved into it.
-    Known* find(std::string_view targetId, int32_t category) {
-        key.assign(std::to_string(category)).append(1, '\x1f').append(targetId);
-        auto it = known.find(std::string_view(key));
-        return it == known.end() ? nullptr : &it->second;
-    }
 };
 
 bool CStorage::SaveReceivedMessages(std::span<ReceivedRow> rows, int64_t syncTime) {
@@ -146,6 +126,10 @@ bool CStorage::BeginSaveLocked(bool* unapplied) {
         ReleaseSnapshotLocked();
         if (StepOnce(save_.begin) != SQLITE_DONE) return false;
     }
+    // The newest send times hold while only the saves changed the file.
+    unsigned int version = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK || version != savedVersion_)
+        newestSent_.clear();
     // The send results waiting in the log are committed with the messages.
     *unapplied = !unapplied_.empty() || !recovered_.empty();
     if (*unapplied && !WriteUnappliedLocked()) {
@@ -160,6 +144,25 @@ void CStorage::RollbackSaveLocked() {
     ReleaseSnapshotLocked();
 }
 
+int64_t* CStorage::FindNewestSentLocked(std::string_view targetId, int32_t category) {
+    newestKey_.assign(std::to_string(category)).append(1, '\x1f').append(targetId);
+    auto it = newestSent_.find(std::string_view(newestKey_));
+    return it == newestSent_.end() ? nullptr : &it->second;
+}
+
+int64_t* CStorage::NewestSentLocked(std::string_view targetId, int32_t category) {
+    if (int64_t* known = FindNewestSentLocked(targetId, category)) return known;
+    // The last entry of the duplicate index.
+    BindStatic(save_.newest, 1, targetId);
+    sqlite3_bind_int(save_.newest, 2, category);
+    const int rc = sqlite3_step(save_.newest);
+    const bool any = rc == SQLITE_ROW && sqlite3_column_type(save_.newest, 0) != SQLITE_NULL;
+    const int64_t newest = any ? sqlite3_column_int64(save_.newest, 0) : INT64_MIN;
+    sqlite3_reset(save_.newest);
+    if (rc != SQLITE_ROW) return nullptr;
+    return &newestSent_.emplace(newestKey_, newest).first->second;
+}
+
 int64_t CStorage::SaveRowLocked(const ReceivedRow& row, std::optional<std::string_view> pushText, int32_t sendStatus,
                                 int64_t receiveTime, bool stampedNow, int64_t now, BatchConversations* batch) {
     const int64_t sendTime = stampedNow ? now : row.sendTime;
@@ -167,21 +170,11 @@ int64_t CStorage::SaveRowLocked(const ReceivedRow& row, std::optional<std::strin
     std::optional<std::string_view> sender =
         row.direction == 0 ? std::optional<std::string_view>(ownUserId_) : row.senderId;
     int32_t flag = (row.category == 4 || row.direction == 0) ? 1 : row.unreadFlag;
-    BatchConversations::Known* known = batch ? batch->find(row.targetId, row.category) : nullptr;
-    if (batch && !known) {
-        // The batch's first message in this conversation: its newest stored
-        // send time, looked up once (the last entry of an index).
-        BindStatic(save_.newest, 1, row.targetId);
-        sqlite3_bind_int(save_.newest, 2, row.category);
-        const int rc = sqlite3_step(save_.newest);
-        const bool any = rc == SQLITE_ROW && sqlite3_column_type(save_.newest, 0) != SQLITE_NULL;
-        const int64_t newest = any ? sqlite3_column_int64(save_.newest, 0) : INT64_MIN;
-        sqlite3_reset(save_.newest);
-        if (rc != SQLITE_ROW) return 0;
-        known = &batch->known.emplace(batch->key, BatchConversations::Known{newest, false}).first->second;
-    }
-    const bool newer = known && sendTime > known->newest;
-    if (!stampedNow && !newer) {
+    // A message sent after everything its conversation holds cannot be
+    // stored already (a duplicate has the same send time): not looked up.
+    int64_t* newest = stampedNow ? nullptr : NewestSentLocked(row.targetId, row.category);
+    if (!stampedNow && !newest) return 0;
+    if (!stampedNow && sendTime <= *newest) {
         // Only the same conversation counts: the same text at the same time
         // from the same sender in another conversation is another message.
         sqlite3_stmt* exists = save_.exists;
@@ -210,17 +203,18 @@ int64_t CStorage::SaveRowLocked(const ReceivedRow& row, std::optional<std::strin
     BindStatic(insert, 12, pushText);
     if (StepOnce(insert) != SQLITE_DONE) return 0;
     int64_t id = sqlite3_last_insert_rowid(db_);
-    if (known) known->newest = std::max(known->newest, sendTime);
+    if (!newest) newest = FindNewestSentLocked(row.targetId, row.category);
+    if (newest) *newest = std::max(*newest, sendTime);
     // The message's conversation, and for a group message the group summary,
     // exist from now on; rows already there are left as they are.
     sqlite3_stmt* conversation = save_.conversation;
-    if (!known || !known->ensured) {
+    if (!batch || !batch->ensured.contains(std::string_view(newestKey_))) {
         // Its title (parameter 3) stays NULL but for the group summary's step.
         BindStatic(conversation, 1, row.targetId);
         sqlite3_bind_int(conversation, 2, row.category);
         sqlite3_bind_int64(conversation, 4, now);
         if (StepOnce(conversation) != SQLITE_DONE) return 0;
-        if (known) known->ensured = true;
+        if (batch) batch->ensured.emplace(newestKey_);
     }
     if (row.category == 3 && !(batch && batch->summaryEnsured)) {
         sqlite3_bind_text(conversation, 1, kGroupSummaryTarget, -1, SQLITE_STATIC);
@@ -249,6 +243,7 @@ bool CStorage::CommitSaveLocked(int64_t syncTime, bool unapplied) {
         RollbackSaveLocked();
         return false;
     }
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &savedVersion_) != SQLITE_OK) newestSent_.clear();
     if (unapplied) UnappliedCommittedLocked();
     return true;
 }
@@ -302,6 +297,9 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
 
 bool CStorage::WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool onlyWhileSending) {
     if (!db_) return false;
+    // The send time it moves may become its conversation's newest (this
+    // runs inside a save's transaction too, for results from the log).
+    if (serverTime != 0) newestSent_.clear();
     if (serverTime != 0 && !onlyWhileSending) {
         // The common result, written with the next save: held as the save's
         // statements are.

@@ -2,6 +2,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <unistd.h>
+
+#include <functional>
 #include <set>
 
 #include "StoreFixture.h"
@@ -207,6 +210,76 @@ TEST_F(MessageStoreTest, ABatchFindsEveryDuplicateAndLeavesEveryConversationInPl
         EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE"), 3 + added);
         std::vector<std::string> listed = raw.Column("SELECT target_id||'|'||category_id FROM TKT_CONVERSATION");
         EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), conversations);
+    }
+}
+
+// The saves remember each conversation's newest send time so as not to look
+// up a message sent after it; whatever moves a conversation's newest behind
+// their back, the message saved again is still found: a message written by
+// another connection, one's own message taking the server's time (through
+// the send-result log, or written at once once the log is gone), a file
+// changed while the store was closed.
+TEST_F(MessageStoreTest, AMessageStoredBehindTheSavesBackIsStillFoundAsADuplicate) {
+    // Later than the clock's now, which one's own messages are stamped with
+    // when saved.
+    struct Case {
+        const char* name;
+        int32_t direction;  // of the message that comes again
+        std::function<void()> storeIt;
+    };
+    const std::vector<Case> cases = {
+        {"another connection wrote it", 1,
+         [this] {
+             RawDb raw(Path());
+             ASSERT_TRUE(raw.Exec(
+                 "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,message_direction,"
+                 "read_status,send_status,receive_time,send_time,extra_column1) VALUES('peer',1,'TK:TxtMsg','peer',"
+                 "'again',1,0,30,1,1800000000000,0)"));
+         }},
+        {"one's own, acknowledged", 0,
+         [this] {
+             int64_t own = SendOwn("peer", 1, "again");
+             ASSERT_TRUE(store_->SetSendResult(own, 1800000000000));
+             ASSERT_GT(Receive("peer", 1, "peer", "between", 1500), 0);  // the result goes in with it
+         }},
+        {"one's own, acknowledged without the log", 0,
+         [this] {
+             int64_t own = SendOwn("peer", 1, "again");
+             ASSERT_EQ(::truncate(tksdk::detail::SendResultLog::PathFor(Path()).c_str(), 0), 0);
+             ASSERT_TRUE(store_->SetSendResult(own, 1800000000000));
+         }},
+        {"written while the store was closed", 1,
+         [this] {
+             store_->Close();
+             RawDb raw(Path());
+             ASSERT_TRUE(raw.Exec(
+                 "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,message_direction,"
+                 "read_status,send_status,receive_time,send_time,extra_column1) VALUES('peer',1,'TK:TxtMsg','peer',"
+                 "'again',1,0,30,1,1800000000000,0)"));
+             ASSERT_TRUE(store_->Open(folder_, "me"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            RawDb raw(Path());
+            ASSERT_TRUE(raw.Exec("DELETE FROM TKT_MESSAGE"));
+        }
+        // The saves learn the conversation's newest: 1000.
+        ASSERT_GT(Receive("peer", 1, "peer", "first", 1000), 0);
+        ASSERT_EQ(Receive("peer", 1, "peer", "first", 1000), -1);
+        ASSERT_NO_FATAL_FAILURE(c.storeIt());
+        const int64_t before = RawDb(Path()).Int("SELECT COUNT(*) FROM TKT_MESSAGE");
+        bool failed = true;
+        const std::string sender = c.direction == 0 ? "me" : "peer";
+        EXPECT_EQ(store_->SaveMessage("peer", 1, std::string("TK:TxtMsg"), sender, std::string("again"), std::nullopt,
+                                      c.direction, 0, 30, 0, 1800000000000, &failed),
+                  -1);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(RawDb(Path()).Int("SELECT COUNT(*) FROM TKT_MESSAGE"), before);
+        // A message after it is stored, and once.
+        ASSERT_GT(Receive("peer", 1, "peer", "later", 1800000001000), 0);
+        EXPECT_EQ(Receive("peer", 1, "peer", "later", 1800000001000), -1);
     }
 }
 
