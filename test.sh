@@ -7,10 +7,11 @@
 # it and the tests at a lower priority, on the processor time those leave
 # free; the test programs built as the app is (optimised, no sanitizer, in
 # build/app beside the app's own objects) and the ThreadSanitizer build
-# (scripts/tsan.sh) are made at that lower priority too. Then every test runs
-# again in the optimised build, where the program a parent runs is made, so
-# that a fault only the optimiser exposes fails too. Last, the threaded test
-# programs run again under ThreadSanitizer. Each step prints when it ends.
+# (scripts/tsan.sh) are made at that lower priority too (build/app makes the
+# benchmarks as well, so that one that no longer compiles fails). Then every
+# test runs again in the optimised build, where the program a parent runs is
+# made, so that a fault only the optimiser exposes fails too. Last, the
+# threaded test programs run again under ThreadSanitizer. Each step prints when it ends.
 set -euo pipefail
 cd "$(dirname "$0")"
 start=$SECONDS

@@ -10,9 +10,11 @@
 # file by file; touching one file recompiles its batch. Debug information is line
 # tables only (-g1): a crash's backtrace still names the function, file and
 # line of each frame, and the build takes about a quarter less compile time
-# than with full debug information.
+# than with full debug information. The benchmarks are configured here too
+# (./run.sh does not build them): ./test.sh builds every target of this
+# build, so a benchmark that no longer compiles fails CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVO_BENCHMARKS=OFF -DZORVO_PCH=OFF \
+cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVO_BENCHMARKS=ON -DZORVO_PCH=OFF \
   -DZORVO_UNITY=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 cmake --build build/app --target zorvo zorvo-backend

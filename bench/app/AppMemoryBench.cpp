@@ -93,7 +93,6 @@ public:
         auto screen = std::make_shared<ClassFieldController>();
         screen->student = child;
         screen->classCode = "C1";
-        screen->parentCode = "P1";
         screen->parent = parent;
         return screen;
     }
