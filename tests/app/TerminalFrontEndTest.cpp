@@ -365,7 +365,7 @@ TEST_F(TerminalFrontEndTest, CtrlCEndsTheInteractiveFrontEnd) {
             if (lines->next < lines->given.size()) return lines->given[lines->next++];
             // The prompt waits for a line that does not come, and Ctrl-C is pressed.
             if (!duringCommand) TerminalFrontEnd::interrupt();
-            lines->cv.wait(g, [&] { return lines->released; });
+            lines->cv.wait_for(g, std::chrono::seconds(10), [&] { return lines->released; });
             lines->returned = true;
             lines->cv.notify_all();
             return std::nullopt;
@@ -381,7 +381,10 @@ TEST_F(TerminalFrontEndTest, CtrlCEndsTheInteractiveFrontEnd) {
         }
         lines->released = true;
         lines->cv.notify_all();
-        if (lines->reads > static_cast<int>(lines->given.size())) lines->cv.wait(g, [&] { return lines->returned; });
+        if (lines->reads > static_cast<int>(lines->given.size())) {
+            EXPECT_TRUE(lines->cv.wait_for(g, std::chrono::seconds(10), [&] { return lines->returned; }))
+                << "the reader did not end";
+        }
         form_->phone->text.clear();
     }
 }

@@ -12,6 +12,7 @@
 #include "common/ZorvoAPIClient.h"
 #include "platform/Dispatch.h"
 #include "support/AppServerPeer.h"
+#include "support/Eventually.h"
 #include "support/PlatformFixture.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST_F(ServerRequestsTest, EachOutcomeReachesTheHandlerOnceWithTheReply) {
                                    got = r;
                                });
         ASSERT_TRUE(runUntil([&] { return calls > 0; }));
-        platform::DispatchQueue::global().drain();
+        testsupport::drainBackgroundWork();
         runPending();
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(got.outcome, c.outcome);

@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "support/AppServerPeer.h"
+#include "support/Eventually.h"
 #include "support/PlatformFixture.h"
 
 namespace {
@@ -79,7 +80,7 @@ protected:
         return r;
     }
     // Lets the background sending steps of the calls made so far run.
-    void settle() { platform::DispatchQueue::global().drain(); }
+    void settle() { testsupport::drainBackgroundWork(); }
     // Sends `first` under `key` with its reply held at the peer, then
     // `second` under the same key, which has to wait.
     std::pair<std::shared_ptr<Received>, std::shared_ptr<Received>> busyKey(const std::string& key,

@@ -179,7 +179,7 @@ TEST_F(RunLoopTest, SerialQueueRunsInOrder) {
     SerialQueue q("test.serial", 1);
     std::vector<int> order;
     for (int i = 0; i < 50; ++i) q.async([&, i] { order.push_back(i); });
-    q.drain();
+    ASSERT_TRUE(q.drainFor(10)) << "the queue's work did not end";
     ASSERT_EQ(order.size(), 50u);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
 }

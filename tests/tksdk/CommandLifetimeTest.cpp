@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -87,12 +88,13 @@ TEST(CommandLifetimeTest, ARetiredCommandIsNotFreedFromAnotherThreadWhileItsAnsw
         std::unique_lock<std::mutex> lock(m);
         retired = true;
         cv.notify_all();
-        cv.wait(lock, [&] { return freeTried; });
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return freeTried; });
     })));
     std::thread transport([&] { command->Error(0, "7"); });
     {
         std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return retired; });
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return retired; }))
+            << "the answer never reached the command";
     }
     CCommand::FreeRetired();
     EXPECT_EQ(freed.load(), 0);
