@@ -53,7 +53,7 @@ void CStorage::CloseLocked() {
     }
     ownUserId_.clear();
     pending_.clear();
-    newestSent_.clear();
+    ForgetSavedLocked();
     savedVersion_ = 0;
 }
 

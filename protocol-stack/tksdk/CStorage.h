@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ThreadSafety.h"
@@ -355,23 +356,24 @@ private:
     bool BeginSaveLocked(bool* unapplied) REQUIRES(mutex_);
     // Inside the save's transaction: the duplicate test (unless the message
     // was stamped now), the insert and the conversation rows of one message.
-    // The new id, -1 for a duplicate, 0 on a failure. A batch passes what
-    // its transaction has learnt of its conversations so far, which spares
-    // lookups whose answer it knows.
-    struct BatchConversations;
-    // A conversation's key in the maps below: its category, then its target.
+    // The new id, -1 for a duplicate, 0 on a failure.
+    int64_t SaveRowLocked(const ReceivedRow& row, std::optional<std::string_view> pushText, int32_t sendStatus,
+                          int64_t receiveTime, bool stampedNow, int64_t now) REQUIRES(mutex_);
+    // A conversation's key in the saves' memory below (its category's four
+    // bytes, then its target), left in savedKey_.
     struct ConversationKeyHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
     };
-    // The conversation's newest send time as far as the saves know it,
-    // looked up when unknown (null when that failed); FindNewestSentLocked
-    // only finds it. Both leave the conversation's key in newestKey_.
+    void ConversationKeyLocked(std::string_view targetId, int32_t category) REQUIRES(mutex_);
+    // The newest send time of savedKey_'s conversation as far as the saves
+    // know it, looked up when unknown; null when that failed.
     int64_t* NewestSentLocked(std::string_view targetId, int32_t category) REQUIRES(mutex_);
-    int64_t* FindNewestSentLocked(std::string_view targetId, int32_t category) REQUIRES(mutex_);
-    int64_t SaveRowLocked(const ReceivedRow& row, std::optional<std::string_view> pushText, int32_t sendStatus,
-                          int64_t receiveTime, bool stampedNow, int64_t now, BatchConversations* batch = nullptr)
+    // Inside a save's transaction: the conversation's row (with `title`, or
+    // none) exists, written unless the saves know it is there.
+    bool EnsureConversationLocked(std::string_view targetId, int32_t category, const char* title, int64_t now)
         REQUIRES(mutex_);
+    void ForgetSavedLocked() REQUIRES(mutex_);
     // Writes the sync time (later only) and commits; false when either
     // failed (the transaction is then rolled back).
     bool CommitSaveLocked(int64_t syncTime, bool unapplied) REQUIRES(mutex_);
@@ -386,15 +388,18 @@ private:
     bool snapshotKept_ GUARDED_BY(mutex_) = false;
     int writesOnSnapshot_ GUARDED_BY(mutex_) = 0;
     SaveStatements save_ GUARDED_BY(mutex_);
-    // Each conversation's newest send time, never below that of the newest
-    // message the file holds in it: a message sent later cannot be a
-    // duplicate, so the save does not look it up. Entries are looked up
-    // once and raised by the saves' inserts; all are dropped whenever the
-    // file may have changed otherwise: its data version moved since the last
-    // save's commit (another connection, or another of the store's own
-    // writes), a send result moved a send time, the store closed.
+    // What the saves know of the file between them, to spare lookups and
+    // writes whose answer they know: each conversation's newest send time,
+    // never below that of the newest message the file holds in it (a message
+    // sent later cannot be a duplicate), and the conversations whose rows
+    // exist. All of it is forgotten whenever the file may have changed
+    // otherwise: SQLite's data version moved between a save's commit and the
+    // next save's begin (another connection, or any other write of the
+    // store's own), a save rolled back, the store closed; the send times
+    // also when a send result moved one.
     std::unordered_map<std::string, int64_t, ConversationKeyHash, std::equal_to<>> newestSent_ GUARDED_BY(mutex_);
-    std::string newestKey_ GUARDED_BY(mutex_);
+    std::unordered_set<std::string, ConversationKeyHash, std::equal_to<>> conversationsSaved_ GUARDED_BY(mutex_);
+    std::string savedKey_ GUARDED_BY(mutex_);
     unsigned int savedVersion_ GUARDED_BY(mutex_) = 0;
     // The selects of paging (one for every page a chat shows), held as the
     // save's are: prepared on first use, finalised on close.

@@ -4,7 +4,6 @@
 #include <climits>
 #include <functional>
 #include <string>
-#include <unordered_set>
 
 #include "platform/Json.h"
 #include "protocol-stack/tksdk/CStorage.h"
@@ -93,21 +92,13 @@ int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std
     return id;
 }
 
-// The conversations a batch's transaction has written the rows of (under
-// the store mutex, so no other save comes between): each once.
-struct CStorage::BatchConversations {
-    std::unordered_set<std::string, ConversationKeyHash, std::equal_to<>> ensured;
-    bool summaryEnsured = false;
-};
-
 bool CStorage::SaveReceivedMessages(std::span<ReceivedRow> rows, int64_t syncTime) {
     const int64_t now = NowMs();
     Lock guard(*this, Lock::kKeepSnapshot);
     bool unapplied = false;
     if (!BeginSaveLocked(&unapplied)) return false;
-    BatchConversations batch;
     for (ReceivedRow& row : rows) {
-        row.id = SaveRowLocked(row, std::nullopt, 30, now, row.sendTime == 0, now, &batch);
+        row.id = SaveRowLocked(row, std::nullopt, 30, now, row.sendTime == 0, now);
         if (row.id == 0) {
             RollbackSaveLocked();
             return false;
@@ -126,10 +117,13 @@ bool CStorage::BeginSaveLocked(bool* unapplied) {
         ReleaseSnapshotLocked();
         if (StepOnce(save_.begin) != SQLITE_DONE) return false;
     }
-    // The newest send times hold while only the saves changed the file.
-    unsigned int version = 0;
-    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK || version != savedVersion_)
-        newestSent_.clear();
+    // What the saves know of the file holds while only they changed it.
+    if (!newestSent_.empty() || !conversationsSaved_.empty()) {
+        unsigned int version = 0;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK ||
+            version != savedVersion_)
+            ForgetSavedLocked();
+    }
     // The send results waiting in the log are committed with the messages.
     *unapplied = !unapplied_.empty() || !recovered_.empty();
     if (*unapplied && !WriteUnappliedLocked()) {
@@ -140,18 +134,22 @@ bool CStorage::BeginSaveLocked(bool* unapplied) {
 }
 
 void CStorage::RollbackSaveLocked() {
+    ForgetSavedLocked();
     ExecuteCached("ROLLBACK");
     ReleaseSnapshotLocked();
 }
 
-int64_t* CStorage::FindNewestSentLocked(std::string_view targetId, int32_t category) {
-    newestKey_.assign(std::to_string(category)).append(1, '\x1f').append(targetId);
-    auto it = newestSent_.find(std::string_view(newestKey_));
-    return it == newestSent_.end() ? nullptr : &it->second;
+void CStorage::ForgetSavedLocked() {
+    newestSent_.clear();
+    conversationsSaved_.clear();
+}
+
+void CStorage::ConversationKeyLocked(std::string_view targetId, int32_t category) {
+    savedKey_.assign(reinterpret_cast<const char*>(&category), sizeof category).append(targetId);
 }
 
 int64_t* CStorage::NewestSentLocked(std::string_view targetId, int32_t category) {
-    if (int64_t* known = FindNewestSentLocked(targetId, category)) return known;
+    if (auto it = newestSent_.find(std::string_view(savedKey_)); it != newestSent_.end()) return &it->second;
     // The last entry of the duplicate index.
     BindStatic(save_.newest, 1, targetId);
     sqlite3_bind_int(save_.newest, 2, category);
@@ -160,11 +158,28 @@ int64_t* CStorage::NewestSentLocked(std::string_view targetId, int32_t category)
     const int64_t newest = any ? sqlite3_column_int64(save_.newest, 0) : INT64_MIN;
     sqlite3_reset(save_.newest);
     if (rc != SQLITE_ROW) return nullptr;
-    return &newestSent_.emplace(newestKey_, newest).first->second;
+    return &newestSent_.emplace(savedKey_, newest).first->second;
+}
+
+bool CStorage::EnsureConversationLocked(std::string_view targetId, int32_t category, const char* title, int64_t now) {
+    ConversationKeyLocked(targetId, category);
+    if (conversationsSaved_.contains(std::string_view(savedKey_))) return true;
+    sqlite3_stmt* conversation = save_.conversation;
+    BindStatic(conversation, 1, targetId);
+    sqlite3_bind_int(conversation, 2, category);
+    if (title) {
+        sqlite3_bind_text(conversation, 3, title, -1, SQLITE_STATIC);
+    } else {
+        sqlite3_bind_null(conversation, 3);
+    }
+    sqlite3_bind_int64(conversation, 4, now);
+    if (StepOnce(conversation) != SQLITE_DONE) return false;
+    conversationsSaved_.emplace(savedKey_);
+    return true;
 }
 
 int64_t CStorage::SaveRowLocked(const ReceivedRow& row, std::optional<std::string_view> pushText, int32_t sendStatus,
-                                int64_t receiveTime, bool stampedNow, int64_t now, BatchConversations* batch) {
+                                int64_t receiveTime, bool stampedNow, int64_t now) {
     const int64_t sendTime = stampedNow ? now : row.sendTime;
     // One's own messages carry the own user id as sender.
     std::optional<std::string_view> sender =
@@ -172,6 +187,7 @@ int64_t CStorage::SaveRowLocked(const ReceivedRow& row, std::optional<std::strin
     int32_t flag = (row.category == 4 || row.direction == 0) ? 1 : row.unreadFlag;
     // A message sent after everything its conversation holds cannot be
     // stored already (a duplicate has the same send time): not looked up.
+    ConversationKeyLocked(row.targetId, row.category);
     int64_t* newest = stampedNow ? nullptr : NewestSentLocked(row.targetId, row.category);
     if (!stampedNow && !newest) return 0;
     if (!stampedNow && sendTime <= *newest) {
@@ -203,28 +219,16 @@ int64_t CStorage::SaveRowLocked(const ReceivedRow& row, std::optional<std::strin
     BindStatic(insert, 12, pushText);
     if (StepOnce(insert) != SQLITE_DONE) return 0;
     int64_t id = sqlite3_last_insert_rowid(db_);
-    if (!newest) newest = FindNewestSentLocked(row.targetId, row.category);
+    // A message stamped now raises its conversation's newest, if known.
+    if (!newest) {
+        auto it = newestSent_.find(std::string_view(savedKey_));
+        if (it != newestSent_.end()) newest = &it->second;
+    }
     if (newest) *newest = std::max(*newest, sendTime);
     // The message's conversation, and for a group message the group summary,
     // exist from now on; rows already there are left as they are.
-    sqlite3_stmt* conversation = save_.conversation;
-    if (!batch || !batch->ensured.contains(std::string_view(newestKey_))) {
-        // Its title (parameter 3) stays NULL but for the group summary's step.
-        BindStatic(conversation, 1, row.targetId);
-        sqlite3_bind_int(conversation, 2, row.category);
-        sqlite3_bind_int64(conversation, 4, now);
-        if (StepOnce(conversation) != SQLITE_DONE) return 0;
-        if (batch) batch->ensured.emplace(newestKey_);
-    }
-    if (row.category == 3 && !(batch && batch->summaryEnsured)) {
-        sqlite3_bind_text(conversation, 1, kGroupSummaryTarget, -1, SQLITE_STATIC);
-        sqlite3_bind_int(conversation, 2, 3);
-        sqlite3_bind_text(conversation, 3, "我的群组", -1, SQLITE_STATIC);
-        int summary = StepOnce(conversation);
-        sqlite3_bind_null(conversation, 3);
-        if (summary != SQLITE_DONE) return 0;
-        if (batch) batch->summaryEnsured = true;
-    }
+    if (!EnsureConversationLocked(row.targetId, row.category, nullptr, now)) return 0;
+    if (row.category == 3 && !EnsureConversationLocked(kGroupSummaryTarget, 3, "我的群组", now)) return 0;
     return id;
 }
 
@@ -243,7 +247,10 @@ bool CStorage::CommitSaveLocked(int64_t syncTime, bool unapplied) {
         RollbackSaveLocked();
         return false;
     }
-    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &savedVersion_) != SQLITE_OK) newestSent_.clear();
+    // The file as the saves know it (nothing known: nothing to keep).
+    if ((!newestSent_.empty() || !conversationsSaved_.empty()) &&
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &savedVersion_) != SQLITE_OK)
+        ForgetSavedLocked();
     if (unapplied) UnappliedCommittedLocked();
     return true;
 }

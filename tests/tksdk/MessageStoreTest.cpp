@@ -265,9 +265,10 @@ TEST_F(MessageStoreTest, AMessageStoredBehindTheSavesBackIsStillFoundAsADuplicat
             RawDb raw(Path());
             ASSERT_TRUE(raw.Exec("DELETE FROM TKT_MESSAGE"));
         }
-        // The saves learn the conversation's newest: 1000.
+        // The saves learn the conversation's newest: 1100.
         ASSERT_GT(Receive("peer", 1, "peer", "first", 1000), 0);
         ASSERT_EQ(Receive("peer", 1, "peer", "first", 1000), -1);
+        ASSERT_GT(Receive("peer", 1, "peer", "second", 1100), 0);
         ASSERT_NO_FATAL_FAILURE(c.storeIt());
         const int64_t before = RawDb(Path()).Int("SELECT COUNT(*) FROM TKT_MESSAGE");
         bool failed = true;
@@ -280,6 +281,42 @@ TEST_F(MessageStoreTest, AMessageStoredBehindTheSavesBackIsStillFoundAsADuplicat
         // A message after it is stored, and once.
         ASSERT_GT(Receive("peer", 1, "peer", "later", 1800000001000), 0);
         EXPECT_EQ(Receive("peer", 1, "peer", "later", 1800000001000), -1);
+    }
+}
+
+// The saves remember which conversations have their rows, so as not to
+// write them with every message; a conversation removed meanwhile, by the
+// store itself or by another connection, is written again with its next
+// message, and so is the groups' summary.
+TEST_F(MessageStoreTest, AConversationRemovedBetweenSavesComesBackWithItsNextMessage) {
+    const std::string summary = std::string(CStorage::kGroupSummaryTarget) + "|3";
+    struct Case {
+        const char* name;
+        std::function<void()> remove;
+        std::vector<std::string> removed;  // the rows that were gone
+    };
+    const std::vector<Case> cases = {
+        {"removed by the store", [this] { ASSERT_TRUE(store_->RemoveConversation("class", 3)); }, {"class|3"}},
+        {"removed by another connection",
+         [this] { ASSERT_TRUE(RawDb(Path()).Exec("DELETE FROM TKT_CONVERSATION")); },
+         {"class|3", "peer|1", summary}},
+    };
+    auto rows = [&] {
+        std::vector<std::string> listed =
+            RawDb(Path()).Column("SELECT target_id||'|'||category_id FROM TKT_CONVERSATION");
+        return std::set<std::string>(listed.begin(), listed.end());
+    };
+    int64_t time = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(Receive("class", 3, "teacher", "before", ++time), 0);
+        ASSERT_GT(Receive("peer", 1, "peer", "before", ++time), 0);
+        ASSERT_EQ(rows(), (std::set<std::string>{"class|3", "peer|1", summary}));
+        ASSERT_NO_FATAL_FAILURE(c.remove());
+        for (const std::string& gone : c.removed) EXPECT_EQ(rows().count(gone), 0u) << gone;
+        ASSERT_GT(Receive("class", 3, "teacher", "after", ++time), 0);
+        ASSERT_GT(Receive("peer", 1, "peer", "after", ++time), 0);
+        EXPECT_EQ(rows(), (std::set<std::string>{"class|3", "peer|1", summary}));
     }
 }
 
