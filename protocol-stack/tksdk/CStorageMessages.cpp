@@ -139,6 +139,11 @@ void CStorage::RollbackSaveLocked() {
     ReleaseSnapshotLocked();
 }
 
+// At most this many conversations are remembered by the saves (a server
+// spreading messages over ever new conversations must not grow the memory
+// without end): past it, what was remembered is forgotten.
+constexpr std::size_t kRememberedConversations = 4096;
+
 void CStorage::ForgetSavedLocked() {
     newestSent_.clear();
     conversationsSaved_.clear();
@@ -158,6 +163,7 @@ int64_t* CStorage::NewestSentLocked(std::string_view targetId, int32_t category)
     const int64_t newest = any ? sqlite3_column_int64(save_.newest, 0) : INT64_MIN;
     sqlite3_reset(save_.newest);
     if (rc != SQLITE_ROW) return nullptr;
+    if (newestSent_.size() >= kRememberedConversations) newestSent_.clear();
     return &newestSent_.emplace(savedKey_, newest).first->second;
 }
 
@@ -174,6 +180,7 @@ bool CStorage::EnsureConversationLocked(std::string_view targetId, int32_t categ
     }
     sqlite3_bind_int64(conversation, 4, now);
     if (StepOnce(conversation) != SQLITE_DONE) return false;
+    if (conversationsSaved_.size() >= kRememberedConversations) conversationsSaved_.clear();
     conversationsSaved_.emplace(savedKey_);
     return true;
 }
