@@ -158,31 +158,36 @@ void CSyncMessageCommand::Encode() {
     Query(topics::kPullMsg.name, "", topics::kPullMsg.qos, 1, body);
 }
 
-namespace {
-// Reads a pull answer. A well-formed answer whose list holds messages that
-// cannot be used (an unknown category, a missing field) keeps the others and
-// its sync time; false when the bytes are malformed or the sync time is missing.
-bool ReadPullAnswer(const char* data, int32_t length, sdk::DownStreamMessages& answer,
-                    std::vector<const sdk::DownStreamMessage*>& usable) {
-    if (!decodeBody(answer, data, static_cast<std::size_t>(length))) {
-        answer.Clear();
-        if (!answer.ParsePartialFromArray(data, length) || !answer.has_synctime()) return false;
+bool PulledAnswer::Read(const char* data, std::size_t length) {
+    answer = std::make_unique<sdk::DownStreamMessages>();
+    usable.clear();
+    read = false;
+    if (!decodeBody(*answer, data, length)) {
+        answer->Clear();
+        if (length > static_cast<std::size_t>(INT32_MAX) ||
+            !answer->ParsePartialFromArray(data, static_cast<int>(length)) || !answer->has_synctime())
+            return false;
     }
-    for (const sdk::DownStreamMessage& m : answer.list())
+    for (const sdk::DownStreamMessage& m : answer->list())
         if (m.IsInitialized()) usable.push_back(&m);
+    read = true;
     return true;
 }
 
-}  // namespace
+int CSyncMessageCommand::Callme(const char* data, uint32_t length) {
+    if (!data || length == 0) return 0;
+    pulled_.Read(data, length);
+    return 1;
+}
 
 bool CSyncMessageCommand::Decode() {
     if (!client_) return false;
-    sdk::DownStreamMessages answer;
-    std::vector<const sdk::DownStreamMessage*> usable;
-    if (!ReadPullAnswer(PayloadData(), PayloadLength(), answer, usable)) {
+    if (!pulled_.read) {
         TkLog(42, "pullMsg answer does not parse\n");
         return false;
     }
+    const sdk::DownStreamMessages& answer = *pulled_.answer;
+    const std::vector<const sdk::DownStreamMessage*>& usable = pulled_.usable;
     TkLog(43, "syncTime[%lld] DownStreamMessages size %d\n", static_cast<long long>(answer.synctime()),
           answer.list_size());
     // The messages go into the store in a few transactions, the sync time
@@ -244,15 +249,20 @@ void CChatMessageCommand::Encode() {
     Query(topics::kChrmPull.name, chatRoomId_, topics::kChrmPull.qos, 1, body);
 }
 
+int CChatMessageCommand::Callme(const char* data, uint32_t length) {
+    if (!data || length == 0) return 0;
+    pulled_.Read(data, length);
+    return 1;
+}
+
 bool CChatMessageCommand::Decode() {
     TkLog(53, "CChatMessageCommand:%p Decode\n", static_cast<void*>(this));
     if (!client_) return false;
     if (client_->ChatRoomId().empty() || Canceled()) return true;
     std::lock_guard<TkMutex> hold(client_->ClientMutex());
-    sdk::DownStreamMessages answer;
-    std::vector<const sdk::DownStreamMessage*> usable;
-    if (!ReadPullAnswer(PayloadData(), PayloadLength(), answer, usable)) return false;
-    TkLog(54, "chrmPull DownStreamMessages result:%d\n", answer.list_size());
+    if (!pulled_.read) return false;
+    const std::vector<const sdk::DownStreamMessage*>& usable = pulled_.usable;
+    TkLog(54, "chrmPull DownStreamMessages result:%d\n", pulled_.answer->list_size());
     for (std::size_t i = 0; i < usable.size(); ++i)
         TkLog(52, "DownStreamMessages[%d] time:%lld\n", static_cast<int>(i),
               static_cast<long long>(usable[i]->sendtime()));

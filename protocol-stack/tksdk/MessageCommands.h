@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "protocol-stack/tksdk/CCommand.h"
 #include "protocol-stack/tksdk/CoreUtils.h"
 #include "protocol-stack/tksdk/Listeners.h"
+#include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 
 // One received message, as the MessageListener sees it.
 class CMessageInfo {
@@ -108,13 +110,28 @@ private:
 
 // "pullMsg": everything after the stored sync time. Started by the client's
 // StartSync; it has no listener, its messages reach the MessageListener.
+// A pull's answer (a "pullMsg" or "chrmPull" query), parsed straight from
+// the transport's bytes when it arrives: a backlog's answer (up to a query
+// frame's 64 MiB) is held once, as messages, not also as a copy of its bytes.
+struct PulledAnswer {
+    // False when the bytes are malformed or the sync time is missing; a
+    // well-formed answer keeps its usable messages (`usable`) and its sync
+    // time, dropping the messages that cannot be used.
+    bool Read(const char* data, std::size_t length);
+    bool read = false;
+    std::unique_ptr<com::tokalo::sdk::DownStreamMessages> answer;
+    std::vector<const com::tokalo::sdk::DownStreamMessage*> usable;
+};
+
 class CSyncMessageCommand : public CCommand {
 public:
+    int Callme(const char* data, uint32_t length) override;
     void Encode() override;
     bool Decode() override;
     void Complete() override;
 
 private:
+    PulledAnswer pulled_;
     // The answer was handled and the pull ended (TokaloClient::EndSync).
     bool ended_ = false;
 };
@@ -133,6 +150,7 @@ public:
 // alive until their answer and then deliver nothing.
 class CChatMessageCommand : public CCommand {
 public:
+    int Callme(const char* data, uint32_t length) override;
     void SetArgs(std::unique_ptr<CChatMessageArgs> args);
     void Encode() override;
     bool Decode() override;
@@ -147,4 +165,5 @@ private:
     std::string chatRoomId_;
     int32_t count_ = 0;
     std::shared_ptr<std::atomic<bool>> canceled_ = std::make_shared<std::atomic<bool>>(false);
+    PulledAnswer pulled_;
 };
