@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <set>
 
 #include "StoreFixture.h"
@@ -138,17 +140,21 @@ TEST_F(MessageStoreTest, AReceivedBatchIsOneTransactionWithItsSyncTime) {
     ASSERT_TRUE(
         raw.Exec("CREATE TRIGGER full_disk BEFORE INSERT ON TKT_MESSAGE WHEN NEW.content LIKE '%refused%' "
                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    ASSERT_GT(Receive("peer", 1, "peer", "{\"content\":\"after the trigger\"}", 3500), 0);
+    // What the refused batch wrote of "third" (its message, its conversation)
+    // is gone with it.
     std::vector<CStorage::ReceivedRow> refused = {row("{\"content\":\"c\"}", 4000, "third"),
                                                   row("{\"content\":\"refused\"}", 5000)};
     EXPECT_FALSE(store_->SaveReceivedMessages(refused, 5000));
     ASSERT_TRUE(store_->GetSyncTime(&time));
     EXPECT_EQ(time, 3000);
-    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE"), 3);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE"), 4);
     EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_CONVERSATION WHERE target_id='third'"), 0);
     // The store goes on: the next batch is stored.
     std::vector<CStorage::ReceivedRow> next = {row("{\"content\":\"c\"}", 4000, "third")};
     ASSERT_TRUE(store_->SaveReceivedMessages(next, 0));
     EXPECT_GT(next[0].id, 0);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_CONVERSATION WHERE target_id='third'"), 1);
 }
 
 // A batch looks a message up only when it could be stored already (not sent
@@ -318,6 +324,161 @@ TEST_F(MessageStoreTest, AConversationRemovedBetweenSavesComesBackWithItsNextMes
         ASSERT_GT(Receive("peer", 1, "peer", "after", ++time), 0);
         EXPECT_EQ(rows(), (std::set<std::string>{"class|3", "peer|1", summary}));
     }
+}
+
+// What the saves remember between them only spares work: over a long run
+// of saves, batches, one's own messages and their results, writes of
+// another connection, removed conversations and reopenings (a fixed random
+// sequence), every save stores exactly the messages not stored yet, as a
+// model of the rows says, and every conversation a message went to has
+// its row.
+TEST_F(MessageStoreTest, WhatTheSavesRememberNeverLetsADuplicateInNorLeavesAConversationOut) {
+    struct Row {
+        std::string target;
+        int64_t time;
+        std::string text;
+        int32_t direction;  // 1 received (sender: the target), 0 one's own (sender: me)
+        int64_t id;
+    };
+    std::vector<Row> model;
+    std::mt19937 random(20261214);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::vector<std::string> targets = {"p0", "p1", "p2"};
+    // Times on the store's clock, so that one's own messages, stamped now,
+    // fall among the others.
+    const int64_t base = static_cast<int64_t>(clock_->now() * 1000);
+    int64_t clock = base;
+    auto oldTime = [&] { return base + pick(static_cast<int>(clock - base + 1)); };
+    auto stored = [&](const Row& r) {
+        return std::any_of(model.begin(), model.end(), [&](const Row& m) {
+            return m.target == r.target && m.time == r.time && m.text == r.text && m.direction == r.direction;
+        });
+    };
+    // A message that may come again: an old one (often the one whose send
+    // time a result changed last), an old time, or a new time.
+    int64_t changed = 0;  // the id of that one
+    auto next = [&] {
+        Row r{targets[pick(3)], 0, pick(2) ? "a" : "b", pick(4) ? 1 : 0, 0};
+        const int how = pick(3);
+        auto last = std::find_if(model.begin(), model.end(), [&](const Row& m) { return m.id == changed; });
+        if (how == 0 && last != model.end() && pick(2)) {
+            r = *last;
+            r.id = 0;
+        } else if (how == 0 && !model.empty()) {
+            r = model[pick(static_cast<int>(model.size()))];
+            r.id = 0;
+        } else {
+            r.time = how == 1 ? oldTime() : ++clock;
+        }
+        return r;
+    };
+    auto sender = [](const Row& r) { return r.direction == 0 ? std::string("me") : r.target; };
+    auto hasConversation = [&](const std::string& target) {
+        return RawDb(Path()).Int("SELECT COUNT(*) FROM TKT_CONVERSATION WHERE target_id='" + target +
+                                 "' AND category_id=1") == 1;
+    };
+    std::vector<int64_t> own;  // one's own messages' ids, to acknowledge
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        switch (pick(10)) {
+            case 0:
+            case 1:
+            case 2: {  // one message
+                Row r = next();
+                const bool expectStored = !stored(r);
+                bool failed = true;
+                r.id = store_->SaveMessage(r.target, 1, std::string("TK:TxtMsg"), sender(r), r.text, std::nullopt,
+                                           r.direction, 0, 30, 0, r.time, &failed);
+                ASSERT_FALSE(failed);
+                ASSERT_EQ(r.id > 0, expectStored) << r.target << " " << r.time << " " << r.text << " " << r.direction;
+                if (expectStored) {
+                    model.push_back(r);
+                    ASSERT_TRUE(hasConversation(r.target)) << r.target;
+                }
+                break;
+            }
+            case 3:
+            case 4: {  // a batch, duplicates within it too
+                std::vector<Row> rows;
+                for (int n = 1 + pick(4); n > 0; --n) rows.push_back(pick(4) || rows.empty() ? next() : rows[0]);
+                std::vector<std::string> senders;
+                for (const Row& r : rows) senders.push_back(sender(r));
+                std::vector<CStorage::ReceivedRow> batch;
+                for (std::size_t i = 0; i < rows.size(); ++i)
+                    batch.push_back(
+                        {rows[i].target, 1, "TK:TxtMsg", senders[i], rows[i].text, rows[i].direction, 0, rows[i].time});
+                std::vector<bool> expectStored;
+                for (Row& r : rows) {
+                    expectStored.push_back(!stored(r));
+                    if (expectStored.back()) model.push_back(r);
+                }
+                ASSERT_TRUE(store_->SaveReceivedMessages(batch, 0));
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    ASSERT_EQ(batch[i].id > 0, expectStored[i]) << "batch row " << i;
+                    if (expectStored[i]) ASSERT_TRUE(hasConversation(rows[i].target)) << rows[i].target;
+                }
+                break;
+            }
+            case 5: {  // one's own message, stamped now
+                const std::string target = targets[pick(3)];
+                clock_->set(static_cast<double>(clock += 2) / 1000);
+                int64_t id = SendOwn(target, 1, pick(2) ? "a" : "b");
+                ASSERT_GT(id, 0);
+                own.push_back(id);
+                RawDb raw(Path());
+                model.push_back({target, raw.Int("SELECT send_time FROM TKT_MESSAGE WHERE id=" + std::to_string(id)),
+                                 raw.Text("SELECT content FROM TKT_MESSAGE WHERE id=" + std::to_string(id)), 0, id});
+                clock = std::max(clock, model.back().time);
+                break;
+            }
+            case 6: {  // its result: the server's time, new or old
+                if (own.empty()) break;
+                const int64_t id = own[pick(static_cast<int>(own.size()))];
+                const int64_t time = pick(2) ? clock += 5 : oldTime();
+                ASSERT_TRUE(store_->SetSendResult(id, time));
+                changed = id;
+                for (Row& m : model)
+                    if (m.id == id) m.time = time;
+                break;
+            }
+            case 7: {  // another connection writes a message, or removes a conversation's
+                RawDb raw(Path());
+                if (pick(3)) {
+                    Row r = next();
+                    r.direction = 1;
+                    if (stored(r)) break;
+                    ASSERT_TRUE(raw.Exec(
+                        "INSERT INTO TKT_MESSAGE(target_id,category_id,clazz_name,sender_id,content,message_direction,"
+                        "read_status,send_status,receive_time,send_time,extra_column1) VALUES('" +
+                        r.target + "',1,'TK:TxtMsg','" + r.target + "','" + r.text + "',1,0,30,1," +
+                        std::to_string(r.time) + ",0)"));
+                    r.id = raw.Int("SELECT max(id) FROM TKT_MESSAGE");
+                    model.push_back(r);
+                } else {
+                    const std::string target = targets[pick(3)];
+                    ASSERT_TRUE(raw.Exec("DELETE FROM TKT_MESSAGE WHERE target_id='" + target + "'"));
+                    std::erase_if(model, [&](const Row& m) { return m.target == target; });
+                    std::erase_if(own, [&](int64_t id) {
+                        return std::none_of(model.begin(), model.end(), [&](const Row& m) { return m.id == id; });
+                    });
+                }
+                break;
+            }
+            case 8:  // a conversation removed, by the store or by another connection
+                if (pick(2)) {
+                    ASSERT_TRUE(store_->RemoveConversation(targets[pick(3)], 1));
+                } else {
+                    ASSERT_TRUE(RawDb(Path()).Exec("DELETE FROM TKT_CONVERSATION"));
+                }
+                break;
+            case 9:  // the store closes and opens again
+                store_->Close();
+                ASSERT_TRUE(store_->Open(folder_, "me"));
+                break;
+        }
+    }
+    store_->Close();
+    EXPECT_EQ(RawDb(Path()).Int("SELECT COUNT(*) FROM TKT_MESSAGE"), static_cast<int64_t>(model.size()));
 }
 
 TEST_F(MessageStoreTest, PagingByIdReturnsOlderMessagesAndChangesNothing) {
