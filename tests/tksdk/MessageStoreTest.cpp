@@ -415,7 +415,9 @@ TEST_F(MessageStoreTest, WhatTheSavesRememberNeverLetsADuplicateInNorLeavesAConv
                 ASSERT_TRUE(store_->SaveReceivedMessages(batch, 0));
                 for (std::size_t i = 0; i < rows.size(); ++i) {
                     ASSERT_EQ(batch[i].id > 0, expectStored[i]) << "batch row " << i;
-                    if (expectStored[i]) ASSERT_TRUE(hasConversation(rows[i].target)) << rows[i].target;
+                    if (expectStored[i]) {
+                        ASSERT_TRUE(hasConversation(rows[i].target)) << rows[i].target;
+                    }
                 }
                 break;
             }
