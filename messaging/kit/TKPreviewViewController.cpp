@@ -8,6 +8,7 @@
 #include "platform/RunLoop.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace platform;
@@ -132,7 +133,13 @@ void TKPreviewViewController::responseProgress(std::int32_t percent) {
 }
 
 void TKPreviewViewController::responseSuccess(const std::string& localPath) {
-    auto picture = Image::fromFile(localPath);
+    // The downloaded picture is decoded whole (it can be saved to the album)
+    // off the main loop: a large one does not stop the screen, which shows
+    // the overlay at 100% meanwhile; a screen gone by then is left alone.
+    ImageCache::decodeFile(localPath, guarded(&TKPreviewViewController::showDownloaded));
+}
+
+void TKPreviewViewController::showDownloaded(const std::shared_ptr<Image>& picture) {
     if (!picture) {
         responseError(-1);
         return;

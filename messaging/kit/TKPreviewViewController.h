@@ -52,6 +52,8 @@ public:
     // The download's answers, on the main loop.
     void responseProgress(std::int32_t percent);
     void responseSuccess(const std::string& localPath);
+    // The downloaded picture decoded (null: it is not a picture).
+    void showDownloaded(const std::shared_ptr<platform::Image>& picture);
     void responseError(std::int32_t code);
     virtual void didDownloadImage(const std::shared_ptr<platform::Image>&) {}
 

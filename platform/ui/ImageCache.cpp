@@ -33,6 +33,17 @@ DispatchQueue& decodingQueue() {
 
 }  // namespace
 
+void ImageCache::decodeFile(const std::string& path, Completion done) {
+    // `done` (which may hold a screen) moves on to the main loop with the
+    // answer: its last release never falls to the decoder.
+    decodingQueue().async([path, done = std::move(done)]() mutable {
+        std::shared_ptr<Image> image = Image::fromFile(path);
+        postToMain([done = std::move(done), image = std::move(image)] {
+            if (done) done(image);
+        });
+    });
+}
+
 void ImageCache::waitForDecoding() {
     decodingQueue().drain();
 }

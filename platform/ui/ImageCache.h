@@ -61,6 +61,11 @@ public:
     // A smaller budget forgets pictures at once.
     void setByteBudget(std::size_t bytes);
     std::size_t bytesKept() const { return kept_; }
+    // Decodes the picture in the local file `path` whole, on the cache's
+    // decoding queue (the file is read there too), and gives it to `done` on
+    // the main loop, or null for a file that is missing or not a picture.
+    // The cache does not keep it.
+    static void decodeFile(const std::string& path, Completion done);
     // Tests: waits until the decodes queued so far have finished (their
     // answers are then posted to the main loop).
     static void waitForDecoding();

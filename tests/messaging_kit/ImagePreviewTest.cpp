@@ -1,8 +1,8 @@
 // The image preview against the storage peer: a sent picture is downloaded
-// under a progress overlay and shown fitted and zoomable, a picture still
-// being sent shows its local file at once, a failed download shows the
-// failure picture, "保存" writes the picture to the album and says how it
-// went, "取消" dismisses.
+// under a progress overlay, decoded off the main loop and shown fitted and
+// zoomable, a picture still being sent shows its local file at once, a
+// failed download shows the failure picture, "保存" writes the picture to
+// the album and says how it went, "取消" dismisses.
 #include <gtest/gtest.h>
 
 #include "messaging/kit/TKPreviewViewController.h"
@@ -10,6 +10,8 @@
 #include "platform/AppHome.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ImageCache.h"
+#include "support/DecodeWatch.h"
 #include "tests/messaging_kit/KitFixture.h"
 
 using namespace platform;
@@ -89,6 +91,36 @@ TEST_F(ImagePreviewTest, ASentPictureIsDownloadedFittedAndZoomsBetweenItsFirstSi
     ASSERT_TRUE(ui.tap("取消"));
     ui.settle();
     EXPECT_FALSE(nav->topViewController()->presentedViewController());
+}
+
+// A downloaded picture is decoded off the main loop: while its decode is
+// held, the screen answers with its overlay at 100% and "取消" dismisses it;
+// the picture decoded afterwards falls on no screen.
+TEST_F(ImagePreviewTest, ADownloadedPictureDecodesOffTheMainLoopAndAScreenGoneMeanwhileIsLeftAlone) {
+    storage_.putObject("/img/held.jpg", imtest::picture(4000, 3000)->jpegData(0.5));
+    testsupport::DecodeWatch hold(1);
+    auto preview = present(imageMessage(storageUrl("/img/held.jpg"), TKSentStatusSent));
+    ASSERT_TRUE(runUntil([&] {
+        ui.run();
+        return hold.holding();
+    })) << "the decode never started off the main loop";
+    ui.run();
+    EXPECT_EQ(preview->progress(), 100);
+    EXPECT_TRUE(preview->tkImageProressView->superview()) << "the overlay stays until the picture is there";
+    EXPECT_FALSE(preview->scrollView);
+
+    ASSERT_TRUE(ui.tap("取消"));
+    ui.settle();
+    EXPECT_FALSE(nav->topViewController()->presentedViewController());
+    std::weak_ptr<TKPreviewViewController> gone = preview;
+    preview.reset();
+    EXPECT_TRUE(gone.expired());
+
+    hold.release();
+    ImageCache::waitForDecoding();
+    ui.run();
+    EXPECT_FALSE(hold.heldTooLong());
+    EXPECT_EQ(hold.decodes(), 1);
 }
 
 TEST_F(ImagePreviewTest, APictureStillBeingSentShowsItsLocalFileAtOnceWithoutDownloadOrZoom) {
