@@ -63,6 +63,17 @@ protected:
                      {"commShowImgs", "a.jpg,b.jpg"}}},
                    {"specifs", std::move(specifs)}});
     }
+    // The detail screen of the commodity "G1", shown with `reply` as the
+    // server's answer; null when the answer did not arrive.
+    std::shared_ptr<CommodityDetailController> showCommodity(const Json& reply) {
+        peer.setReply("FINDCOMMDITYDETAILS", PeerReply::json(reply));
+        auto detail = std::make_shared<CommodityDetailController>();
+        detail->commodity = std::make_shared<Commodity>();
+        detail->commodity->commCode = "G1";
+        showInStack(detail);
+        return replied("FINDCOMMDITYDETAILS", "FINDCOMMDITYDETAILS", ++commoditiesShown_) ? detail : nullptr;
+    }
+    std::size_t commoditiesShown_ = 0;  // by showCommodity
     // The confirm-order screen for the commodity of commodityReply, through
     // the detail's sheet with the second specification and quantity 3.
     std::shared_ptr<OrderViewController> openConfirmOrder() {
@@ -523,17 +534,11 @@ TEST_F(ShopScreensTest, OnlyTheStockBoundsTheQuantityAndAStockOfNoneOrdersNothin
         int quantity;
     };
     const Case cases[] = {{"150", 160, 150}, {"", 120, 121}, {"件", 120, 121}};
-    std::size_t details = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stock);
         Json commodity = commodityReply(Json::array());
         commodity["RESULT"]["commdity"]["surplus"] = c.stock;
-        peer.setReply("FINDCOMMDITYDETAILS", PeerReply::json(commodity));
-        auto detail = std::make_shared<CommodityDetailController>();
-        detail->commodity = std::make_shared<Commodity>();
-        detail->commodity->commCode = "G1";
-        showInStack(detail);
-        ASSERT_TRUE(replied("FINDCOMMDITYDETAILS", "FINDCOMMDITYDETAILS", ++details));
+        ASSERT_TRUE(showCommodity(commodity));
         ui.tap("立即购买");
         auto order = topAs<OrderViewController>();
         ASSERT_TRUE(order);
@@ -543,15 +548,9 @@ TEST_F(ShopScreensTest, OnlyTheStockBoundsTheQuantityAndAStockOfNoneOrdersNothin
     }
 
     // A variant whose stock is "0": the sheet's buy says so and opens nothing.
-    peer.setReply(
-        "FINDCOMMDITYDETAILS",
-        PeerReply::json(commodityReply(Json::array(
-            {{{"specifNote", "平装"}, {"specifCode", "S1"}, {"specifAmount", "9.95"}, {"specifSurplus", "0"}}}))));
-    auto detail = std::make_shared<CommodityDetailController>();
-    detail->commodity = std::make_shared<Commodity>();
-    detail->commodity->commCode = "G1";
-    showInStack(detail);
-    ASSERT_TRUE(replied("FINDCOMMDITYDETAILS", "FINDCOMMDITYDETAILS", ++details));
+    auto detail = showCommodity(commodityReply(Json::array(
+        {{{"specifNote", "平装"}, {"specifCode", "S1"}, {"specifAmount", "9.95"}, {"specifSurplus", "0"}}})));
+    ASSERT_TRUE(detail);
     ui.tap("立即购买");
     ui.settle();
     auto sheet = detail->specificationMenu;
@@ -682,7 +681,7 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
     storeAddress();
     peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
     peer.setReply("PAYNOPAYORDER", PeerReply::json(ok({{"tn", "TN2"}, {"mode", "00"}, {"orderNum", "ON2"}})));
-    std::size_t details = 0, lists = 0, orders = 0;
+    std::size_t lists = 0, orders = 0;
     auto values = testsupport::absurdNumbers();
     values.push_back(Json(""));  // no amount at all
     for (const Json& absurd : values) {
@@ -691,12 +690,7 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
         Json commodity = commodityReply(Json::array());
         commodity["RESULT"]["commdity"]["commPrice"] = absurd;
         commodity["RESULT"]["commdity"]["surplus"] = absurd;
-        peer.setReply("FINDCOMMDITYDETAILS", PeerReply::json(commodity));
-        auto detail = std::make_shared<CommodityDetailController>();
-        detail->commodity = std::make_shared<Commodity>();
-        detail->commodity->commCode = "G1";
-        showInStack(detail);
-        ASSERT_TRUE(replied("FINDCOMMDITYDETAILS", "FINDCOMMDITYDETAILS", ++details));
+        ASSERT_TRUE(showCommodity(commodity));
         ui.settle();
         EXPECT_FALSE(ui.findTextContaining("￥"));
         EXPECT_TRUE(ui.sees("库存：件"));
@@ -714,12 +708,8 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
         // The goods options sheet: the chosen option's price and stock.
         Json withOption = commodityReply(Json::array(
             {{{"specifNote", "平装"}, {"specifCode", "S1"}, {"specifAmount", absurd}, {"specifSurplus", absurd}}}));
-        peer.setReply("FINDCOMMDITYDETAILS", PeerReply::json(withOption));
-        auto second = std::make_shared<CommodityDetailController>();
-        second->commodity = std::make_shared<Commodity>();
-        second->commodity->commCode = "G1";
-        showInStack(second);
-        ASSERT_TRUE(replied("FINDCOMMDITYDETAILS", "FINDCOMMDITYDETAILS", ++details));
+        auto second = showCommodity(withOption);
+        ASSERT_TRUE(second);
         ui.settle();
         ui.tap("立即购买");
         ui.settle();
