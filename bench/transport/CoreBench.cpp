@@ -28,6 +28,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -78,44 +79,69 @@ private:
     int last_ = -1;
 };
 
-void CoreSendAckStore(benchmark::State& state, const std::string& base) {
-    std::string dir = benchsupport::benchFolderIn(base, "bench-core");
-    // The core opens stores only under the application home.
-    platform::AppHome::setHome(dir);
-    platform::fs_util::createDirectories(dir + "/local");
-    platform::fs_util::createDirectories(dir + "/db");
+// The core signed in as "alice" to the TMTP peer (in benchmark mode), in a
+// folder of its own under `base`, which is the application home (the core
+// opens stores only there). The peers serve once connect() is called, so a
+// benchmark can give the peer its answers first. Gone, it disconnects,
+// waits for the transport's threads, closes the store (the process keeps
+// it open otherwise, and the next run, in the other place, must open its
+// own file), stops the peers and removes the folder.
+class CoreRun {
+public:
+    CoreRun(const std::string& base, const char* name) : dir(benchsupport::benchFolderIn(base, name)) {
+        platform::AppHome::setHome(dir);
+        platform::fs_util::createDirectories(dir + "/local");
+        platform::fs_util::createDirectories(dir + "/db");
+        tmtp.setBenchmarkMode(true);
+        tmtp.setUserId("alice");
+    }
+    ~CoreRun() {
+        client->SetMessageListener(nullptr);
+        client->Disconnect(4);
+        while (tmtp_state::runningThreads() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        client->Store().Close();
+        client.reset();
+        tmtp.stop();
+        navi.stop();
+        platform::fs_util::removeAll(dir);
+    }
+    CoreRun(const CoreRun&) = delete;
+    CoreRun& operator=(const CoreRun&) = delete;
+
+    // Serves the peers and signs in, `listener` set first; false when the
+    // connection was refused.
+    bool connect(MessageListener* listener = nullptr) {
+        servePeers(tmtp, navi, dir + "/local");
+        client->InitClient("key", "bench", "dev", dir + "/local", dir + "/db");
+        if (listener) client->SetMessageListener(listener);
+        Waiter waiter;
+        client->Connect("tok-a", &waiter);
+        return waiter.wait() == 0;
+    }
+
+    const std::string dir;
     testsupport::TmtpPeer tmtp;
     testsupport::NaviPeer navi;
-    tmtp.setBenchmarkMode(true);
-    tmtp.setUserId("alice");
-    servePeers(tmtp, navi, dir + "/local");
-    {
-        TokaloClient client;
-        client.InitClient("key", "bench", "dev", dir + "/local", dir + "/db");
-        Waiter waiter;
-        client.Connect("tok-a", &waiter);
-        if (waiter.wait() != 0) state.SkipWithError("connect failed");
-        std::string content = "{\"content\":\"" + std::string(64, 'm') + "\"}";
-        int64_t n = 0;
-        for (auto _ : state) {
-            std::string text = content + std::to_string(++n);
-            int64_t id = client.Store().SaveMessage("bob", 1, std::string("TK:TxtMsg"), std::nullopt, text,
-                                                    std::nullopt, 0, 1, 10, 0, 0);
-            client.SendMessage("bob", 1, 3, "TK:TxtMsg", text, "", id, &waiter);
-            if (waiter.wait() != 0) state.SkipWithError("publish failed");
-        }
-        state.SetItemsProcessed(state.iterations());
-        client.Disconnect(4);
-        while (tmtp_state::runningThreads() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        // The process's store stays open with the client gone: closed here,
-        // so that the next run (the other place) opens its own file instead
-        // of going on with this one.
-        client.Store().Close();
+    std::unique_ptr<TokaloClient> client = std::make_unique<TokaloClient>();
+};
+
+void CoreSendAckStore(benchmark::State& state, const std::string& base) {
+    CoreRun run(base, "bench-core");
+    TokaloClient& client = *run.client;
+    if (!run.connect()) state.SkipWithError("connect failed");
+    Waiter waiter;
+    std::string content = "{\"content\":\"" + std::string(64, 'm') + "\"}";
+    int64_t n = 0;
+    for (auto _ : state) {
+        std::string text = content + std::to_string(++n);
+        int64_t id = client.Store().SaveMessage("bob", 1, std::string("TK:TxtMsg"), std::nullopt, text, std::nullopt, 0,
+                                                1, 10, 0, 0);
+        client.SendMessage("bob", 1, 3, "TK:TxtMsg", text, "", id, &waiter);
+        if (waiter.wait() != 0) state.SkipWithError("publish failed");
     }
-    tmtp.stop();
-    navi.stop();
-    platform::fs_util::removeAll(dir);
+    state.SetItemsProcessed(state.iterations());
 }
+
 // The server's time of an acknowledgement in ms (its text leads with the
 // seconds), as the core reads it: the sent mark stores it on both sides.
 int64_t ServerTimeMs(const char* text) {
@@ -374,57 +400,33 @@ std::string BacklogText(int64_t i) {
 // on the transport's thread (each its own transaction, and the sync time
 // moved past it) and handed to the listener.
 void ReceiveBacklogStore(benchmark::State& state, const std::string& base) {
-    std::string dir = benchsupport::benchFolderIn(base, "bench-backlog");
-    platform::AppHome::setHome(dir);
-    platform::fs_util::createDirectories(dir + "/local");
-    platform::fs_util::createDirectories(dir + "/db");
-    testsupport::TmtpPeer tmtp;
-    testsupport::NaviPeer navi;
-    tmtp.setBenchmarkMode(true);
-    tmtp.setUserId("alice");
-    servePeers(tmtp, navi, dir + "/local");
-    {
-        TokaloClient client;
-        client.InitClient("key", "bench", "dev", dir + "/local", dir + "/db");
-        Counter counter;
-        client.SetMessageListener(&counter);
-        Waiter waiter;
-        client.Connect("tok-a", &waiter);
-        if (waiter.wait() != 0) state.SkipWithError("connect failed");
-        int64_t n = 0;
-        for (auto _ : state) {
-            state.PauseTiming();
-            std::vector<std::string> payloads;
-            payloads.reserve(kBacklog);
-            for (int i = 0; i < kBacklog; ++i, ++n) {
-                com::tokalo::sdk::DownStreamMessage m;
-                m.set_fromuserid("teacher" + std::to_string(n % 7));
-                m.set_type(static_cast<com::tokalo::sdk::ChannelType>(3));
-                m.set_groupid(BacklogGroup(n));
-                m.set_objectname("TK:TxtMsg");
-                m.set_content(BacklogText(n));
-                m.set_sendtime(1700000000000 + n);
-                m.set_flags(0x31);
-                payloads.push_back(m.SerializeAsString());
-            }
-            int before = counter.count();
-            state.ResumeTiming();
-            for (const std::string& payload : payloads) tmtp.sendPublish("s_msg", "server", 0, 0, payload);
-            counter.waitFor(before + kBacklog);
-            if (counter.count() < before + kBacklog) state.SkipWithError("not every message arrived");
+    Counter counter;
+    CoreRun run(base, "bench-backlog");
+    testsupport::TmtpPeer& tmtp = run.tmtp;
+    if (!run.connect(&counter)) state.SkipWithError("connect failed");
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> payloads;
+        payloads.reserve(kBacklog);
+        for (int i = 0; i < kBacklog; ++i, ++n) {
+            com::tokalo::sdk::DownStreamMessage m;
+            m.set_fromuserid("teacher" + std::to_string(n % 7));
+            m.set_type(static_cast<com::tokalo::sdk::ChannelType>(3));
+            m.set_groupid(BacklogGroup(n));
+            m.set_objectname("TK:TxtMsg");
+            m.set_content(BacklogText(n));
+            m.set_sendtime(1700000000000 + n);
+            m.set_flags(0x31);
+            payloads.push_back(m.SerializeAsString());
         }
-        state.SetItemsProcessed(state.iterations() * kBacklog);
-        client.SetMessageListener(nullptr);
-        client.Disconnect(4);
-        while (tmtp_state::runningThreads() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        // The process's store stays open with the client gone: closed here,
-        // so that the next run (the other place) opens its own file instead
-        // of going on with this one.
-        client.Store().Close();
+        int before = counter.count();
+        state.ResumeTiming();
+        for (const std::string& payload : payloads) tmtp.sendPublish("s_msg", "server", 0, 0, payload);
+        counter.waitFor(before + kBacklog);
+        if (counter.count() < before + kBacklog) state.SkipWithError("not every message arrived");
     }
-    tmtp.stop();
-    navi.stop();
-    platform::fs_util::removeAll(dir);
+    state.SetItemsProcessed(state.iterations() * kBacklog);
 }
 
 // The same backlog fetched by one pull: the service announces it on
@@ -435,14 +437,9 @@ void ReceiveBacklogStore(benchmark::State& state, const std::string& base) {
 // set).
 void PullBacklogStore(benchmark::State& state, const std::string& base, int count = kBacklog,
                       std::size_t textBytes = 0) {
-    std::string dir = benchsupport::benchFolderIn(base, "bench-pull");
-    platform::AppHome::setHome(dir);
-    platform::fs_util::createDirectories(dir + "/local");
-    platform::fs_util::createDirectories(dir + "/db");
-    testsupport::TmtpPeer tmtp;
-    testsupport::NaviPeer navi;
-    tmtp.setBenchmarkMode(true);
-    tmtp.setUserId("alice");
+    CoreRun run(base, "bench-pull");
+    testsupport::TmtpPeer& tmtp = run.tmtp;
+    TokaloClient& client = *run.client;
     // The answer to every query from now on: messages `from` to
     // `from + count - 1` (send times 1700000000001 on), the sync time at the
     // last of them.
@@ -466,49 +463,36 @@ void PullBacklogStore(benchmark::State& state, const std::string& base, int coun
     };
     // The pull at the connect finds nothing.
     const int64_t synced = answerWith(0, 0);
-    servePeers(tmtp, navi, dir + "/local");
-    {
-        TokaloClient client;
-        client.InitClient("key", "bench", "dev", dir + "/local", dir + "/db");
-        Waiter waiter;
-        client.Connect("tok-a", &waiter);
-        if (waiter.wait() != 0) state.SkipWithError("connect failed");
-        // Waits for the pull to start (the store's sync time read once a
-        // millisecond: each read takes the store's lock), then for it to
-        // end (a flag, read without a lock).
-        auto waitSync = [&](int64_t time) {
-            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-            auto sleep = [](int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); };
-            while (!client.SyncInProgress() && client.StoredSyncTime() < time && std::chrono::steady_clock::now() < end)
-                sleep(1000);
-            while (client.SyncInProgress() && std::chrono::steady_clock::now() < end) sleep(100);
-            return client.StoredSyncTime() >= time;
-        };
-        if (!waitSync(synced)) state.SkipWithError("the first pull did not end");
-        int64_t n = 0;
-        for (auto _ : state) {
-            state.PauseTiming();
-            int64_t newest = answerWith(n, count);
-            n += count;
-            com::tokalo::sdk::NotifyMsg notice;
-            notice.set_type(1);
-            notice.set_time(newest);
-            std::string payload = notice.SerializeAsString();
-            state.ResumeTiming();
-            tmtp.sendPublish("s_ntf", "server", 0, 0, payload);
-            if (!waitSync(newest)) {
-                state.SkipWithError("the pull did not store the backlog");
-                break;
-            }
+    if (!run.connect()) state.SkipWithError("connect failed");
+    // Waits for the pull to start (the store's sync time read once a
+    // millisecond: each read takes the store's lock), then for it to
+    // end (a flag, read without a lock).
+    auto waitSync = [&](int64_t time) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        auto sleep = [](int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); };
+        while (!client.SyncInProgress() && client.StoredSyncTime() < time && std::chrono::steady_clock::now() < end)
+            sleep(1000);
+        while (client.SyncInProgress() && std::chrono::steady_clock::now() < end) sleep(100);
+        return client.StoredSyncTime() >= time;
+    };
+    if (!waitSync(synced)) state.SkipWithError("the first pull did not end");
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        int64_t newest = answerWith(n, count);
+        n += count;
+        com::tokalo::sdk::NotifyMsg notice;
+        notice.set_type(1);
+        notice.set_time(newest);
+        std::string payload = notice.SerializeAsString();
+        state.ResumeTiming();
+        tmtp.sendPublish("s_ntf", "server", 0, 0, payload);
+        if (!waitSync(newest)) {
+            state.SkipWithError("the pull did not store the backlog");
+            break;
         }
-        state.SetItemsProcessed(state.iterations() * count);
-        client.Disconnect(4);
-        while (tmtp_state::runningThreads() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        client.Store().Close();
     }
-    tmtp.stop();
-    navi.stop();
-    platform::fs_util::removeAll(dir);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 // The same rows with plain SQLite on the store's schema, settings and file
