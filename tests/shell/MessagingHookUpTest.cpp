@@ -65,6 +65,16 @@ protected:
         main_->setLoginResult(threeChildren());
         show(main_);
     }
+    // Taps 消息: the Message tab's navigation stack and its list screen
+    // (both null when either is missing or the screen has no list).
+    std::pair<std::shared_ptr<NavigationController>, std::shared_ptr<MessageViewController>> openMessageTab() {
+        if (!ui.tap("消息")) return {};
+        ui.settle();
+        auto nav = std::dynamic_pointer_cast<NavigationController>(main_->childViewControllers().at(1));
+        auto tab = nav ? std::dynamic_pointer_cast<MessageViewController>(nav->viewControllers().front()) : nullptr;
+        if (!tab || !tab->conversationListView) return {};
+        return {nav, tab};
+    }
     std::vector<std::string> friends() {
         std::vector<std::string> out;
         for (auto& f : SignedInSession::shared()->allFriends) out.push_back(f->userId + ":" + f->name());
@@ -247,12 +257,10 @@ TEST_F(MessagingHookUpTest, TheMessageTabOpenedBeforeTheConnectionFillsWhenMessa
 
     peer_.setReply("GETTEACHERCONTACT", PeerReply::json(contacts("T1", "PN2")).held());
     launch();
-    ASSERT_TRUE(ui.tap("消息"));
-    ui.settle();
-    auto nav = std::dynamic_pointer_cast<NavigationController>(main_->childViewControllers().at(1));
-    ASSERT_TRUE(nav);
-    auto tab = std::dynamic_pointer_cast<MessageViewController>(nav->viewControllers().front());
-    ASSERT_TRUE(tab && tab->conversationListView);
+    auto opened = openMessageTab();
+    auto nav = opened.first;
+    auto tab = opened.second;
+    ASSERT_TRUE(nav && tab);
     auto& table = *tab->conversationListView;
     // The row of the earlier text: "name|text", or "(none)".
     auto earlierRow = [&] {
@@ -277,12 +285,10 @@ TEST_F(MessagingHookUpTest, TheMessageTabOpenedBeforeTheConnectionFillsWhenMessa
 TEST_F(MessagingHookUpTest, TextsReadInTheOpenChatAreNotCountedWhenTheMessageTabComesBack) {
     peer_.setReply("GETTEACHERCONTACT", PeerReply::json(contacts("T1", "PN2")));
     launch();
-    ASSERT_TRUE(ui.tap("消息"));
-    ui.settle();
-    auto nav = std::dynamic_pointer_cast<NavigationController>(main_->childViewControllers().at(1));
-    ASSERT_TRUE(nav);
-    auto tab = std::dynamic_pointer_cast<MessageViewController>(nav->viewControllers().front());
-    ASSERT_TRUE(tab && tab->conversationListView);
+    auto opened = openMessageTab();
+    auto nav = opened.first;
+    auto tab = opened.second;
+    ASSERT_TRUE(nav && tab);
     ASSERT_TRUE(tickUntil([&] { return SignedInSession::shared()->isTokaloConnect; }));
     static std::int64_t sent = 1700000000000;
     auto teacherSays = [&](const std::string& text) {
