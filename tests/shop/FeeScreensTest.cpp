@@ -41,6 +41,17 @@ protected:
                  Json::array(
                      {{{"refStates", "I"}, {"amount", "150.00"}, {"refTime", "2026-12-02"}, {"refOrderNum", "R1"}}})}};
     }
+    // The card fee's screen, above another, after "同意缴费" with the
+    // server's payment record ("FN9") held; null when the request never came.
+    std::shared_ptr<PaymentDetailViewController> payWithTheRecordHeld() {
+        auto screen = openPayment(project("Y", "", "N"));
+        auto below = std::make_shared<RootViewController>();
+        nav->setViewControllers({below, screen}, false);
+        peer.setReply("CREATEPAYRECORD",
+                      PeerReply::json(ok({{"tn", "TN9"}, {"mode", "00"}, {"orderNum", "FN9"}})).held());
+        ui.tap("同意缴费");
+        return peer.waitForHeld(1) ? screen : nullptr;
+    }
     std::shared_ptr<PaymentDetailViewController> openPayment(const Json& p) {
         peer.setReply("FINDPAYPROJECTDETAILS", PeerReply::json(ok(p)));
         // A screen opened again waits for its own load, not the one before.
@@ -191,12 +202,8 @@ TEST_F(FeeScreensTest, TheChosenOptionIsPaidAndItsNoticeIsKeptUntilTheServerTake
 // takes no second payment. A second tap while the record is on its way
 // starts nothing more.
 TEST_F(FeeScreensTest, ASuccessAfterGoingBackIsNoticedAndTheFeeAwaitsTheServer) {
-    auto screen = openPayment(project("Y", "", "N"));
-    auto below = std::make_shared<RootViewController>();
-    nav->setViewControllers({below, screen}, false);
-    peer.setReply("CREATEPAYRECORD", PeerReply::json(ok({{"tn", "TN9"}, {"mode", "00"}, {"orderNum", "FN9"}})).held());
-    ui.tap("同意缴费");
-    ASSERT_TRUE(peer.waitForHeld(1));
+    auto screen = payWithTheRecordHeld();
+    ASSERT_TRUE(screen);
     EXPECT_FALSE(fingerOn("同意缴费"));  // inactive while the record is on its way
     peer.release();
     ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD"));
@@ -241,12 +248,9 @@ TEST_F(FeeScreensTest, ASuccessAfterGoingBackIsNoticedAndTheFeeAwaitsTheServer) 
 // school, offers no payment, and the notice goes out again when the fee is
 // opened, not with every answer.
 TEST_F(FeeScreensTest, ARefusedFeeNoticeIsKeptAndShownOnTheFeeWhichTakesNoSecondPayment) {
-    auto screen = openPayment(project("Y", "", "N"));
-    auto below = std::make_shared<RootViewController>();
-    nav->setViewControllers({below, screen}, false);
-    peer.setReply("CREATEPAYRECORD", PeerReply::json(ok({{"tn", "TN9"}, {"mode", "00"}, {"orderNum", "FN9"}})).held());
-    ui.tap("同意缴费");
-    ASSERT_TRUE(peer.waitForHeld(1));
+    auto screen = payWithTheRecordHeld();
+    ASSERT_TRUE(screen);
+    auto below = nav->viewControllers().front();
     peer.release();
     ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD"));
     ASSERT_TRUE(CardPayment::shared().isWaiting());
