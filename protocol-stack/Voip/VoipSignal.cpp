@@ -30,6 +30,10 @@ namespace voip {
 namespace {
 
 constexpr double kTimeoutSeconds = 30;
+// A request without its reply goes out again, the same bytes, this often
+// (seconds of the process clock) until the reply comes or its 30 s end: a
+// datagram lost on the way, or its reply lost, costs a second, not the call.
+constexpr double kResendSeconds = 1;
 constexpr std::size_t kMaxReply = 1024;
 constexpr std::size_t kMaxAddress = 31;
 // "end" leaves from the call's port + 10.
@@ -100,16 +104,22 @@ public:
         }
         // The reply's 30 s count from the request: taken before it goes out,
         // so that the time the peer may already answer in is part of them.
-        deadline_ = platform::clock().now() + kTimeoutSeconds;
-        ssize_t sent = sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        return sent == static_cast<ssize_t>(bytes.size());
+        const double now = platform::clock().now();
+        deadline_ = now + kTimeoutSeconds;
+        nextSend_ = now + kResendSeconds;
+        to_ = a;
+        request_ = bytes;
+        return SendRequest();
     }
     // The next reply (at most 1024 bytes) from `ip`:`port`, the peer the
     // request went to, within 30 s of the process clock from the request's
     // SendTo (every Receive follows one): datagrams from anywhere else, and
     // from that peer those that are no reply (`isReply` false: the voice a
     // relay forwards to the call's port before its reply), are counted and
-    // skipped. False on time-out, error or Cancel.
+    // skipped. While it waits, the request goes out again every second
+    // (a send that fails then is tried again a second later); the first
+    // reply ends the wait, so one that comes twice is read once. False on
+    // time-out, error or Cancel.
     using ReplyShape = bool (*)(const std::uint8_t* data, std::size_t length);
     bool Receive(const std::string& ip, int port, ReplyShape isReply, std::vector<std::uint8_t>* out) {
         sockaddr_in expected{};
@@ -123,6 +133,11 @@ public:
             if (cancelled_) {
                 errno = ECANCELED;
                 return false;
+            }
+            if (platform::clock().now() >= nextSend_ && platform::clock().now() < deadline) {
+                nextSend_ = platform::clock().now() + kResendSeconds;
+                if (resent_++ % 10 == 0) platform::log("voip: no reply yet, the request sent again");
+                SendRequest();
             }
             pollfd p[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
             int n = poll(p, 2, 20);
@@ -166,9 +181,20 @@ public:
     }
 
 private:
+    bool SendRequest() {
+        ssize_t sent =
+            sendto(fd_, request_.data(), request_.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to_), sizeof to_);
+        return sent == static_cast<ssize_t>(request_.size());
+    }
+
     int fd_ = -1;
     int wake_ = -1;
     int port_ = 0;
+    // The last request sent, where it went, and when it goes again.
+    std::vector<std::uint8_t> request_;
+    sockaddr_in to_{};
+    double nextSend_ = 0;
+    std::uint64_t resent_ = 0;
     double deadline_ = 0;  // of the reply to the last request sent
     std::uint64_t skipped_ = 0;
     std::atomic<bool> cancelled_{false};

@@ -10,6 +10,12 @@
 //   end     port + 10    -> relay address : voice-server port
 //                                          "end", session id, relay port text
 //
+// A request whose reply has not come goes out again, byte for byte, about
+// once a second of the process clock until the reply comes or its 30 s end,
+// so one lost datagram (the request or its reply) costs a second; the first
+// reply ends the wait, and a repeated one is never read as another's (the
+// peers answer a repeat as they answered the first).
+//
 // Each request runs on a worker thread of its own and reports through an
 // IVoipCallback: a set-up with OnData("session|relay address|relay port|
 // voice-server port") or OnError(code, text); an accept or an end always with

@@ -10,6 +10,14 @@ namespace testsupport {
 
 namespace {
 
+// True (and one fewer to lose) while `kind`'s `part` has losses left.
+bool loseOne(std::map<std::pair<SignalKind, LostPart>, int>& losses, SignalKind kind, LostPart part) {
+    auto it = losses.find({kind, part});
+    if (it == losses.end() || it->second <= 0) return false;
+    --it->second;
+    return true;
+}
+
 sockaddr_in loopback(std::uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -18,11 +26,12 @@ sockaddr_in loopback(std::uint16_t port) {
     return a;
 }
 
-// Opens a UDP socket on a free port of 127.0.0.1 (its number in `port`) and
+// Opens a UDP socket on a free port of `address` (its number in `port`) and
 // the event that wakes the peer's thread from its wait.
-void openLoopbackSocket(int& fd, int& wake, std::uint16_t& port) {
+void openLoopbackSocket(int& fd, int& wake, std::uint16_t& port, const char* address = "127.0.0.1") {
     fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = loopback(0);
+    inet_pton(AF_INET, address, &a.sin_addr);
     bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t length = sizeof a;
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
@@ -57,8 +66,8 @@ bool receiveDatagram(int fd, int wake, std::vector<std::uint8_t>& buffer, sockad
 
 }  // namespace
 
-MediaRelayPeer::MediaRelayPeer() {
-    openLoopbackSocket(fd_, wake_, port_);
+MediaRelayPeer::MediaRelayPeer(const char* address) {
+    openLoopbackSocket(fd_, wake_, port_, address);
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -120,6 +129,11 @@ void MediaRelayPeer::SetDropMedia(bool drop) {
     dropMedia_ = drop;
 }
 
+void MediaRelayPeer::LoseFirst(SignalKind kind, int count, LostPart part) {
+    std::lock_guard lock(mutex_);
+    losses_[{kind, part}] = count;
+}
+
 std::vector<MediaRelayPeer::Request> MediaRelayPeer::signalRequests() const {
     std::lock_guard lock(mutex_);
     return signalRequests_;
@@ -172,10 +186,15 @@ void MediaRelayPeer::Forward(const sockaddr_in& source, const std::vector<std::u
             to = from;
         } else if (auto strings = SignalStrings(datagram); strings && strings->size() == 3) {
             // Registration or accept: the first end of a session is the
-            // caller, the second its callee.
-            signalRequests_.push_back({from, *strings});
+            // caller, the second its callee. A repeat changes nothing and
+            // gets the same answer.
+            signalRequests_.push_back({from, *strings, datagram});
             if (silent_) return;
             const std::string& session = (*strings)[2];
+            auto known = callers_.find(session);
+            const SignalKind kind =
+                known != callers_.end() && known->second != from ? SignalKind::kAccept : SignalKind::kRegistration;
+            if (loseOne(losses_, kind, LostPart::kRequest)) return;
             if (signalStatus_ == 200) {
                 auto caller = callers_.find(session);
                 if (caller == callers_.end()) {
@@ -185,6 +204,7 @@ void MediaRelayPeer::Forward(const sockaddr_in& source, const std::vector<std::u
                     pairs_[from] = caller->second;
                 }
             }
+            if (loseOne(losses_, kind, LostPart::kReply)) return;
             if (hold_) {
                 heldReplies_.emplace_back(from, SignalDatagram(signalStatus_, {}));
                 return;
@@ -263,22 +283,31 @@ VoiceServerPeer::~VoiceServerPeer() {
 
 void VoiceServerPeer::SetCallStatus(std::uint32_t status) {
     std::lock_guard lock(mutex_);
+    answered_.clear();
     callStatus_ = status;
 }
 
 void VoiceServerPeer::SetEndStatus(std::uint32_t status) {
     std::lock_guard lock(mutex_);
+    answered_.clear();
     endStatus_ = status;
 }
 
 void VoiceServerPeer::SetCallReply(std::vector<std::string> strings) {
     std::lock_guard lock(mutex_);
+    answered_.clear();
     callReply_ = std::move(strings);
 }
 
 void VoiceServerPeer::SetSilent(bool silent) {
     std::lock_guard lock(mutex_);
+    answered_.clear();
     silent_ = silent;
+}
+
+void VoiceServerPeer::LoseFirst(SignalKind kind, int count, LostPart part) {
+    std::lock_guard lock(mutex_);
+    losses_[{kind, part}] = count;
 }
 
 std::vector<MediaRelayPeer::Request> VoiceServerPeer::requests() const {
@@ -296,9 +325,15 @@ void VoiceServerPeer::Run() {
         std::vector<std::uint8_t> reply;
         {
             std::lock_guard lock(mutex_);
-            requests_.push_back({ntohs(from.sin_port), *strings});
-            if (silent_) continue;
-            if ((*strings)[0] == "call") {
+            requests_.push_back({ntohs(from.sin_port), *strings, datagram});
+            if (silent_ || ((*strings)[0] != "call" && (*strings)[0] != "end")) continue;
+            const SignalKind kind = (*strings)[0] == "call" ? SignalKind::kCall : SignalKind::kEnd;
+            if (loseOne(losses_, kind, LostPart::kRequest)) continue;
+            const auto now = std::chrono::steady_clock::now();
+            auto repeat = answered_.find({ntohs(from.sin_port), datagram});
+            if (repeat != answered_.end() && now - repeat->second.at < std::chrono::seconds(5)) {
+                reply = repeat->second.reply;
+            } else if ((*strings)[0] == "call") {
                 if (callStatus_ != 200) {
                     reply = SignalDatagram(callStatus_, {});
                 } else if (!callReply_.empty()) {
@@ -307,11 +342,11 @@ void VoiceServerPeer::Run() {
                     reply = SignalDatagram(
                         200, {"session-" + std::to_string(++sessions_), "127.0.0.1", std::to_string(relayPort_)});
                 }
-            } else if ((*strings)[0] == "end") {
-                reply = SignalDatagram(endStatus_, {});
             } else {
-                continue;
+                reply = SignalDatagram(endStatus_, {});
             }
+            answered_[{ntohs(from.sin_port), datagram}] = {reply, now};
+            if (loseOne(losses_, kind, LostPart::kReply)) continue;
         }
         sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
     }

@@ -17,6 +17,11 @@
 // the relay's address and port, and "end" with a status; it can refuse
 // either with a status or stay silent.
 //
+// Both answer a request that comes again (the same bytes from the same
+// port, as a client sends it when the reply is late) as they answered it
+// the first time, and either can lose the first few datagrams of a kind of
+// request, or of its replies (LoseFirst), as a lossy network would.
+//
 // Loss and jitter follow a seeded generator, so a run is repeatable.
 //
 // Thread contract: every method from any thread; datagrams are handled on
@@ -26,6 +31,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -37,9 +43,16 @@
 
 namespace testsupport {
 
+// The kinds of signalling datagram a peer can lose: the voice server's
+// "call" and "end", the relay's registration (the first end of a session)
+// and accept (the second), each as the request or as its reply.
+enum class SignalKind { kCall, kEnd, kRegistration, kAccept };
+enum class LostPart { kRequest, kReply };
+
 class MediaRelayPeer {
 public:
-    MediaRelayPeer();
+    // On a free port of `address` (127.0.0.1; "0.0.0.0" for every address).
+    explicit MediaRelayPeer(const char* address = "127.0.0.1");
     ~MediaRelayPeer();
     MediaRelayPeer(const MediaRelayPeer&) = delete;
     MediaRelayPeer& operator=(const MediaRelayPeer&) = delete;
@@ -73,6 +86,9 @@ public:
     void SetSignalStatus(std::uint32_t status);
     void SetSilent(bool silent);
     void SetDropMedia(bool drop);
+    // Loses the next `count` registrations or accepts (kRegistration,
+    // kAccept), or the replies to them: lost requests are still recorded.
+    void LoseFirst(SignalKind kind, int count, LostPart part = LostPart::kRequest);
     // While held, signalling replies wait; letting go sends them in order
     // (a test looks at the state before the relay's answer). A call paired
     // by a held accept is forwarded at once, so its voice overtakes the reply.
@@ -83,6 +99,7 @@ public:
     struct Request {
         std::uint16_t fromPort;
         std::vector<std::string> strings;
+        std::vector<std::uint8_t> bytes;  // the datagram as it came
     };
     std::vector<Request> signalRequests() const;
 
@@ -108,6 +125,7 @@ private:
     std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> heldReplies_;
     std::once_flag stopped_;
     std::map<std::string, std::uint16_t> callers_;  // session id -> caller's port
+    std::map<std::pair<SignalKind, LostPart>, int> losses_;
     std::vector<Request> signalRequests_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -134,6 +152,9 @@ public:
     // (a lying reply); clears with an empty session.
     void SetCallReply(std::vector<std::string> strings);
     void SetSilent(bool silent);
+    // Loses the next `count` "call" or "end" requests (kCall, kEnd), or
+    // their replies: lost requests are still recorded.
+    void LoseFirst(SignalKind kind, int count, LostPart part = LostPart::kRequest);
     std::vector<MediaRelayPeer::Request> requests() const;
 
 private:
@@ -148,6 +169,16 @@ private:
     bool silent_ = false;
     int sessions_ = 0;
     std::vector<MediaRelayPeer::Request> requests_;
+    // Each request's reply by its sender's port and bytes, and when it was
+    // last asked for: a repeat within a few seconds gets it again (later,
+    // the same bytes from that port are a new call of a client that keeps
+    // its port). Changing the answers forgets them.
+    struct Answer {
+        std::vector<std::uint8_t> reply;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::map<std::pair<std::uint16_t, std::vector<std::uint8_t>>, Answer> answered_;
+    std::map<std::pair<SignalKind, LostPart>, int> losses_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -19,6 +19,7 @@
 #include "support/messaging/NaviPeer.h"
 
 using testsupport::eventually;
+using testsupport::MediaRelayPeer;
 
 namespace {
 
@@ -29,10 +30,12 @@ public:
         std::lock_guard lock(mutex_);
         data_ = std::string(data, length);
         done_ = true;
+        ++reports_;
         return 1;
     }
     void OnError(int code, const char* text) override {
         std::lock_guard lock(mutex_);
+        ++reports_;
         code_ = code;
         text_ = text;
         done_ = true;
@@ -49,10 +52,15 @@ public:
         std::lock_guard lock(mutex_);
         return code_;
     }
+    int reports() const {
+        std::lock_guard lock(mutex_);
+        return reports_;
+    }
 
 private:
     mutable std::mutex mutex_;
     bool done_ = false;
+    int reports_ = 0;
     std::optional<std::string> data_;
     std::optional<int> code_;
     std::string text_;
@@ -415,4 +423,126 @@ TEST_F(VoipSignalTest, EndLeavesFromTheCallsPortPlusTenWhileAnotherSocketWantsIt
     ASSERT_TRUE(finished(refused));
     EXPECT_EQ(refused->code(), voip::kBindFailed);
     EXPECT_EQ(server_.requests().size(), 5u);
+}
+
+// A lost datagram of the set-up or of the end costs a second, not the call:
+// the request goes out again, byte for byte, every second of the clock until
+// its reply comes, whether the request or its reply was lost, one, two or
+// three times in a row; the peers answer a repeat as they answered the first
+// (the same session), and the request reports once.
+TEST_F(VoipSignalTest, ARequestWhoseDatagramIsLostGoesAgainEverySecondUntilItsReplyComes) {
+    using testsupport::LostPart;
+    using testsupport::SignalKind;
+    const std::pair<SignalKind, const char*> kinds[] = {{SignalKind::kCall, "call"},
+                                                        {SignalKind::kRegistration, "registration"},
+                                                        {SignalKind::kAccept, "accept"},
+                                                        {SignalKind::kEnd, "end"}};
+    for (const auto& kindAndName : kinds) {
+        const SignalKind kind = kindAndName.first;
+        const char* kindName = kindAndName.second;
+        for (LostPart part : {LostPart::kRequest, LostPart::kReply}) {
+            for (int lost = 1; lost <= 3; ++lost) {
+                SCOPED_TRACE(std::string(kindName) + (part == LostPart::kRequest ? " request" : " reply") + " lost " +
+                             std::to_string(lost) + " times");
+                signal().ResetForTesting();
+                if (kind == SignalKind::kCall || kind == SignalKind::kEnd) {
+                    server_.LoseFirst(kind, lost, part);
+                } else {
+                    relay_.LoseFirst(kind, lost, part);
+                }
+                // The datagrams of one kind the peer has seen from here on.
+                const std::size_t calls = server_.requests().size(), relayed = relay_.signalRequests().size();
+                auto fromServer = [&](const char* first) {
+                    std::vector<MediaRelayPeer::Request> out;
+                    auto all = server_.requests();
+                    for (std::size_t i = calls; i < all.size(); ++i)
+                        if (all[i].strings[0] == first) out.push_back(all[i]);
+                    return out;
+                };
+                // The caller's registrations come from the port of the first.
+                auto fromRelay = [&](bool accepts) {
+                    std::vector<MediaRelayPeer::Request> out;
+                    auto all = relay_.signalRequests();
+                    for (std::size_t i = relayed; i < all.size(); ++i)
+                        if ((all[i].fromPort != all[relayed].fromPort) == accepts) out.push_back(all[i]);
+                    return out;
+                };
+                auto seen = [&](SignalKind k) {
+                    switch (k) {
+                        case SignalKind::kCall:
+                            return fromServer("call");
+                        case SignalKind::kRegistration:
+                            return fromRelay(false);
+                        case SignalKind::kAccept:
+                            return fromRelay(true);
+                        case SignalKind::kEnd:
+                            return fromServer("end");
+                    }
+                    return std::vector<MediaRelayPeer::Request>{};
+                };
+                // Each lost datagram: the request is waited for, then a second
+                // passes and it goes again.
+                auto resend = [&](SignalKind k, const std::shared_ptr<Result>& r) {
+                    for (int i = 1; k == kind && i <= lost; ++i) {
+                        EXPECT_TRUE(eventually([&] { return seen(k).size() == static_cast<std::size_t>(i); }));
+                        EXPECT_FALSE(r->done());
+                        advance(1.0);
+                    }
+                };
+                auto complete = [&](SignalKind k, const std::shared_ptr<Result>& r) {
+                    resend(k, r);
+                    return finished(r);
+                };
+
+                auto caller = startCall();
+                resend(SignalKind::kCall, caller);
+                ASSERT_TRUE(complete(SignalKind::kRegistration, caller));
+                ASSERT_TRUE(caller->data());
+                const std::string session = caller->data()->substr(0, caller->data()->find('|'));
+                EXPECT_EQ(seen(SignalKind::kRegistration).back().strings[2], session);
+                auto accept = std::make_shared<Result>();
+                signal().AcceptCall("key", session, "alice", "127.0.0.1", relay_.port(), 0, server_.port(), accept);
+                ASSERT_TRUE(complete(SignalKind::kAccept, accept));
+                EXPECT_EQ(accept->code(), 200);
+                auto end = std::make_shared<Result>();
+                signal().EndCall("key", session, "alice", end);
+                ASSERT_TRUE(complete(SignalKind::kEnd, end));
+                EXPECT_EQ(end->code(), 200);
+                signal().WaitIdle();
+
+                const auto repeats = seen(kind);
+                ASSERT_EQ(repeats.size(), static_cast<std::size_t>(lost + 1));
+                for (const auto& r : repeats) {
+                    EXPECT_EQ(r.bytes, repeats[0].bytes);
+                    EXPECT_EQ(r.fromPort, repeats[0].fromPort);
+                }
+                for (const auto& r : {caller, accept, end}) EXPECT_EQ(r->reports(), 1);
+            }
+        }
+    }
+}
+
+// A reply that comes twice (the first was late, not lost, and the request
+// went again) is read once: the accept reports once, and the next request
+// on the call takes its own reply.
+TEST_F(VoipSignalTest, AReplyThatComesTwiceIsReadOnce) {
+    auto caller = startCall();
+    ASSERT_TRUE(finished(caller));
+    relay_.HoldReplies(true);
+    auto accept = std::make_shared<Result>();
+    signal().AcceptCall("key", "session-1", "alice", "127.0.0.1", relay_.port(), 0, server_.port(), accept);
+    ASSERT_TRUE(eventually([&] { return relay_.signalRequests().size() == 2; }));
+    advance(1.0);
+    ASSERT_TRUE(eventually([&] { return relay_.signalRequests().size() == 3; }));
+    relay_.HoldReplies(false);
+    ASSERT_TRUE(finished(accept));
+    EXPECT_EQ(accept->code(), 200);
+    server_.SetEndStatus(404);
+    auto end = std::make_shared<Result>();
+    signal().EndCall("key", "session-1", "alice", end);
+    ASSERT_TRUE(finished(end));
+    EXPECT_EQ(end->code(), 404);
+    signal().WaitIdle();
+    EXPECT_EQ(accept->reports(), 1);
+    EXPECT_EQ(end->reports(), 1);
 }
