@@ -98,16 +98,21 @@ public:
     // 20 ms of the call: the far end's frame under `ssrc`, the datagrams
     // `extra` adds, then two ticks of playout. Playout ticks once all of
     // them have gone through the engine: a sender report sent last tells
-    // (the transport hands datagrams over in order).
+    // (the transport hands datagrams over in order). Only the followed
+    // stream's reports count, and after this step's datagrams that is the
+    // one followed before or the step's `ssrc`: a report goes under each.
     template <typename Extra>
     void step(std::uint32_t ssrc, Extra extra) {
+        const std::uint32_t followed = remoteSsrc();
         Frame f = next();
         send(rtpPacket(124, f.sequence, f.timestamp, ssrc, f.payload));
         extra(f);
-        Bytes report(64);
         ++fence_;
-        report.resize(rtp::WriteSenderReport(report.data(), 0xFE0CE, 0, 0, fence_, 0, nullptr));
-        relay_.sendTo(port(), framed(true, report));
+        for (std::uint32_t sender : {followed, ssrc}) {
+            Bytes report(64);
+            report.resize(rtp::WriteSenderReport(report.data(), sender, 0, 0, fence_, 0, nullptr));
+            relay_.sendTo(port(), framed(true, report));
+        }
         ASSERT_TRUE(testsupport::eventually([&] {
             SenderInfo info;
             return rtcp()->GetRemoteRTCPSenderInfo(channel_, &info) == 0 && info.senderPacketCount == fence_;
@@ -117,6 +122,30 @@ public:
     }
     void step(std::uint32_t ssrc = kFarEnd) {
         step(ssrc, [](const Frame&) {});
+    }
+
+    // A frame of a tone of `hz` (0: silence) coded by another sender's
+    // encoder: a forger's voice.
+    Bytes strangerFrame(double hz) {
+        if (!strangerEncoder_) strangerEncoder_ = audiocodecs::MakeEncoder(audiocodecs::List()[kSilk]);
+        std::vector<std::int16_t> pcm(320);
+        for (auto& s : pcm)
+            s = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * hz * double(strangerAt_++) / 16000));
+        Bytes out(1500);
+        int n = strangerEncoder_->Encode(pcm.data(), out.data(), out.size());
+        out.resize(static_cast<std::size_t>(std::max(n, 0)));
+        return out;
+    }
+    // An RTCP sender report of `ssrc` counting `packets`.
+    void sendReport(std::uint32_t ssrc, std::uint32_t packets) {
+        Bytes report(64);
+        report.resize(rtp::WriteSenderReport(report.data(), ssrc, 0, 0, packets, 0, nullptr));
+        relay_.sendTo(port(), framed(true, report));
+    }
+    SenderInfo senderInfo() {
+        SenderInfo info{};
+        rtcp()->GetRemoteRTCPSenderInfo(channel_, &info);
+        return info;
     }
 
     CallStatistics statistics() {
@@ -155,8 +184,8 @@ private:
     std::unique_ptr<MediaSession> session_;
     std::shared_ptr<SyntheticAudioDevice> device_;
     int channel_ = -1;
-    std::unique_ptr<AudioEncoder> encoder_;
-    long toneAt_ = 0;
+    std::unique_ptr<AudioEncoder> encoder_, strangerEncoder_;
+    long toneAt_ = 0, strangerAt_ = 0;
     std::uint32_t fence_ = 0;
 };
 
@@ -194,26 +223,56 @@ TEST_F(ReceiveStreamTest, AStrangersSsrcAmongTheStreamLeavesPlayoutAndStatistics
     EXPECT_EQ(call.discarded(), 100u);
 }
 
-TEST_F(ReceiveStreamTest, ANewSsrcThatKeepsComingIsPlayedOnceItHasPersisted) {
+// The far end starts its channel afresh: its old stream stops, and a new
+// SSRC with its own numbering is played once the old one has been silent
+// for a second (the packets before are dropped, as a forger's would be).
+TEST_F(ReceiveStreamTest, ANewSsrcIsPlayedOnceTheStreamHasBeenSilentForASecond) {
     Call call;
     for (int i = 0; i < 50; ++i) call.step();
-    // The far end starts its channel afresh: another SSRC, its own numbering.
     constexpr std::uint32_t kRestarted = 0x5EED0002;
     call.sequence = 3;
     call.timestamp = 900000;
-    for (int i = 1; i < 5; ++i) {
+    for (int i = 1; i < 50; ++i) {
         call.step(kRestarted);
-        EXPECT_EQ(call.remoteSsrc(), kFarEnd) << "after " << i << " packets";
+        ASSERT_EQ(call.remoteSsrc(), kFarEnd) << "after " << i << " packets";
     }
     call.step(kRestarted);
     EXPECT_EQ(call.remoteSsrc(), kRestarted);
     EXPECT_EQ(call.statistics().packetsReceived, 1u);  // the new sender's statistics start with it
-    for (int i = 0; i < 95; ++i) call.step(kRestarted);
-    EXPECT_EQ(call.statistics().packetsReceived, 96u);
+    for (int i = 0; i < 145; ++i) call.step(kRestarted);
+    EXPECT_EQ(call.statistics().packetsReceived, 146u);
     EXPECT_EQ(call.statistics().cumulativeLost, 0u);
-    EXPECT_EQ(call.discarded(), 4u);
+    EXPECT_EQ(call.discarded(), 49u);
     // Sound again within a fifth of a second of the change, and from then on.
-    EXPECT_GT(call.quietest(1.0 + 0.2), 0.3 * kToneRms);
+    EXPECT_GT(call.quietest(2.0 + 0.2), 0.3 * kToneRms);
+}
+
+// A forger at the relay's address with a new SSRC: five packets back to
+// back, then one beside each of the far end's. While the far end's stream
+// keeps coming, the forger's (silence) is never played, however long it
+// sends, and its sender reports do not count; once the far end has been
+// silent for a second the forger is all there is, and is played.
+TEST_F(ReceiveStreamTest, AForgersStreamIsNotPlayedWhileTheStreamIsAlive) {
+    constexpr std::uint32_t kForger = 0xF0F0F0F0;
+    Call call;
+    for (int i = 0; i < 50; ++i) call.step();
+    std::uint16_t forged = 100;
+    std::uint32_t forgedTime = 7777;
+    auto forge = [&] {
+        call.send(rtpPacket(124, forged++, forgedTime, kForger, call.strangerFrame(0)));
+        forgedTime += 320;
+    };
+    call.step(kFarEnd, [&](const Frame&) {
+        for (int k = 0; k < 5; ++k) forge();
+        call.sendReport(kForger, 999999);
+    });
+    for (int i = 0; i < 150; ++i) call.step(kFarEnd, [&](const Frame&) { forge(); });
+    EXPECT_EQ(call.remoteSsrc(), kFarEnd);
+    EXPECT_GT(call.quietest(0.3), 0.3 * kToneRms) << "the forger's silence was played";
+    EXPECT_EQ(call.statistics().packetsReceived, 201u);
+    EXPECT_EQ(call.statistics().cumulativeLost, 0u);
+    EXPECT_EQ(call.discarded(), 155u);
+    EXPECT_NE(call.senderInfo().senderPacketCount, 999999u);
 }
 
 TEST_F(ReceiveStreamTest, PacketsFarBehindPlayoutDoNotMuteIt) {
@@ -247,18 +306,48 @@ TEST_F(ReceiveStreamTest, PacketsFarBehindPlayoutDoNotMuteIt) {
     }
 }
 
-TEST_F(ReceiveStreamTest, AStreamWhoseTimestampsMoveBackForGoodIsPlayedAfreshAfterASecond) {
-    Call call;
-    for (int i = 0; i < 50; ++i) call.step();
-    call.timestamp -= 160000;  // ten seconds back, and on from there
-    for (int i = 0; i < 150; ++i) call.step();
-    EXPECT_EQ(call.remoteSsrc(), kFarEnd);
-    EXPECT_EQ(call.statistics().packetsReceived, 200u);
-    EXPECT_EQ(call.statistics().cumulativeLost, 0u);
-    // Dropped for a second, then played.
-    EXPECT_GE(call.discarded(), 50u);
-    EXPECT_LE(call.discarded(), 55u);
-    EXPECT_GT(call.quietest(2.0 + 0.2), 0.3 * kToneRms) << "playout stayed silent";
+// Packets of the stream's own SSRC ten seconds behind or ahead of it, one
+// beside each of its packets from the very first on (before playout has
+// begun): dropped without moving the stream's place or its jitter.
+TEST_F(ReceiveStreamTest, PacketsFarBehindOrAheadFromTheFirstPacketOnLeaveTheStreamAlone) {
+    for (int direction : {-1, 1}) {
+        SCOPED_TRACE(direction < 0 ? "ten seconds behind" : "ten seconds ahead");
+        Call call;
+        for (int i = 0; i < 200; ++i) {
+            call.step(kFarEnd, [&](const Frame& f) {
+                call.send(rtpPacket(124, static_cast<std::uint16_t>(f.sequence + direction * 500),
+                                    f.timestamp + static_cast<std::uint32_t>(direction * 160000), kFarEnd, f.payload));
+            });
+        }
+        EXPECT_EQ(call.remoteSsrc(), kFarEnd);
+        EXPECT_GT(call.quietest(0.3), 0.3 * kToneRms) << "playout fell silent";
+        CallStatistics stats = call.statistics();
+        EXPECT_LT(stats.jitterSamples, 16000u / 10);
+        EXPECT_EQ(stats.cumulativeLost, 0u);
+        // Late ones count as received (as late duplicates would); ahead ones
+        // never were the stream's.
+        EXPECT_EQ(stats.packetsReceived, direction < 0 ? 400u : 200u);
+        EXPECT_EQ(call.discarded(), 200u);
+    }
+}
+
+TEST_F(ReceiveStreamTest, AStreamWhoseTimestampsJumpForGoodIsPlayedAfreshAfterASecond) {
+    for (int direction : {-1, 1}) {
+        SCOPED_TRACE(direction < 0 ? "ten seconds back" : "ten seconds ahead");
+        Call call;
+        for (int i = 0; i < 50; ++i) call.step();
+        call.timestamp += static_cast<std::uint32_t>(direction * 160000);  // and on from there
+        for (int i = 0; i < 150; ++i) call.step();
+        EXPECT_EQ(call.remoteSsrc(), kFarEnd);
+        // Dropped for a second, then played. Those dropped ahead count as
+        // lost: they never reached the statistics.
+        const unsigned dropped = call.discarded();
+        EXPECT_EQ(call.statistics().packetsReceived, direction < 0 ? 200u : 200u - dropped);
+        EXPECT_EQ(call.statistics().cumulativeLost, direction < 0 ? 0u : dropped);
+        EXPECT_GE(call.discarded(), 50u);
+        EXPECT_LE(call.discarded(), 55u);
+        EXPECT_GT(call.quietest(2.0 + 0.2), 0.3 * kToneRms) << "playout stayed silent";
+    }
 }
 
 TEST_F(ReceiveStreamTest, JunkFromTheRelaysAddressStaysOffStandardErrorAndBoundedInTheTrace) {

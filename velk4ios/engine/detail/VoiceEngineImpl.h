@@ -50,14 +50,22 @@ inline constexpr spx_int32_t kJitterPacketLimit = 150;
 // divide it is not played.
 inline constexpr spx_int32_t kJitterStep = 2 * kSamplesPer10ms;
 // Consecutive packets of another stream (another SSRC, or frames of another
-// length) after which playout follows that stream; fewer are dropped.
+// length) after which playout follows that stream, once the stream it
+// follows has been silent for kStreamSilentMs (of the engine's clock);
+// until then every packet of another stream is dropped, however many come.
 inline constexpr int kNewStreamPackets = 5;
-// A packet of the stream more than this far (16 kHz samples) behind playout
-// is dropped before the jitter buffer sees it: the buffer would otherwise
-// learn a delay of that size and play silence for as long.
+inline constexpr std::int64_t kStreamSilentMs = 1000;
+// A packet of the stream more than this far (16 kHz samples) behind its
+// newest packet or behind playout is dropped before the jitter buffer sees
+// it: the buffer would otherwise learn a delay of that size and play
+// silence for as long.
 inline constexpr std::int32_t kLateWindow = kEngineRate;
-// Only late packets for this long (of the engine's clock): the sender's
-// timestamps have moved back, and playout follows them afresh.
+// A packet more than this far ahead of where the stream should be by now
+// (its newest packet's place plus the engine's time since that packet
+// came) is dropped too, before it moves the stream's place or its jitter.
+inline constexpr std::int64_t kAheadWindow = 2 * kEngineRate;
+// Only such packets, late or ahead, for this long (of the engine's clock):
+// the sender's timestamps have jumped, and playout follows them afresh.
 inline constexpr std::int64_t kLateRunMs = 1000;
 // The largest payload playout takes out of the jitter buffer; a larger one
 // would make the buffer library complain on standard error at every get.
@@ -133,9 +141,14 @@ struct Channel {
         std::uint16_t sequence = 0;
         int packets = 0;
     } newStream;
-    int latePackets = 0;  // far behind playout, one after another
+    // When (engine's clock) the stream's newest packet came, and when its
+    // last packet did: the stream is alive while that was less than
+    // kStreamSilentMs ago.
+    std::int64_t streamNewestMs = 0;
+    std::int64_t streamHeardMs = 0;
+    int latePackets = 0;  // far behind or ahead of the stream, one after another
     std::int64_t lateSinceMs = 0;
-    std::uint64_t foreignDrops = 0, lateDrops = 0;
+    std::uint64_t foreignDrops = 0, lateDrops = 0, aheadDrops = 0;
     int clockRate = kEngineRate;  // of the received stream
     JitterBuffer* jitter = nullptr;
     std::map<int, std::unique_ptr<AudioDecoder>> decoders;

@@ -109,7 +109,12 @@ int VoiceEngineImpl::OnRtcp(Channel& c, const std::uint8_t* data, std::size_t le
         ++c.discarded;
         return -1;
     }
-    if (info.hasSenderInfo) {
+    // Only the followed stream's reports count (a stranger's or a forger's
+    // at the relay's address would move the far end's figures); before any
+    // stream is followed, receiver reports about this side's stream do.
+    const bool followed = c.receivedAny && info.senderSsrc == c.remoteSsrc;
+    if (c.receivedAny && !followed) return 0;
+    if (info.hasSenderInfo && followed) {
         c.haveSenderInfo = true;
         c.remoteSender.NTPseconds = static_cast<unsigned>(info.ntp >> 32);
         c.remoteSender.NTPfraction = static_cast<unsigned>(info.ntp);

@@ -5,8 +5,9 @@
 //
 // The jitter buffer (speexdsp) is given only packets of the one stream
 // playout follows, each spanning that stream's frame and placed on its
-// frame grid, and none far behind playout: packets of another SSRC until
-// it has kept coming (kNewStreamPackets), and late ones, are dropped here.
+// frame grid, and none far behind or ahead of it: packets of another SSRC
+// while the stream is alive and until the other has kept coming
+// (kNewStreamPackets), and late or far-ahead ones, are dropped here.
 // So the buffer never hands playout less than it asked for, the one case in
 // which the library warns on standard error, and a stranger or a burst of
 // stale packets can neither restart the buffer nor teach it a delay of
@@ -16,6 +17,7 @@
 // on the transport's socket thread. Guards: the channel's transport, receive
 // statistics and jitter buffer with the engine's `mutex_`. Sends go out from
 // the tick with the mutex held, so a transport never calls back in.
+#include <algorithm>
 #include <vector>
 
 #include "velk4ios/Trace.h"
@@ -94,6 +96,7 @@ void VoiceEngineImpl::TakeStream(Channel& c, const rtp::Header& h, const CodecIn
     c.streamTimestamp = h.timestamp;
     c.streamPosition = static_cast<std::uint32_t>(static_cast<std::uint64_t>(h.timestamp) * kEngineRate /
                                                   static_cast<std::uint64_t>(codec.plfreq));
+    c.streamNewestMs = c.streamHeardMs = elapsedMs_;
     c.newStream = {};
     c.latePackets = 0;
 }
@@ -122,13 +125,16 @@ int VoiceEngineImpl::OnRtp(Channel& c, const std::uint8_t* data, std::size_t len
         }
         c.decoders[h.payloadType] = std::move(decoder);
     }
-    // Another sender's packets (a stranger's among the stream, or junk) are
-    // dropped until one of them keeps coming: a far end that starts its
-    // channel afresh has a new SSRC, and playout then follows it.
+    // Another sender's packets (a stranger's among the stream, a forger's
+    // at the relay's address, or junk) are dropped while the stream is
+    // alive, however many come, and then until one of them keeps coming: a
+    // far end that starts its channel afresh stops its old stream and sends
+    // a new SSRC, and playout then follows it.
     if (!c.receivedAny) {
         TakeStream(c, h, *codec, span);
     } else if (h.ssrc != c.remoteSsrc || span != c.streamSpan) {
-        if (!Persists(c, h, span)) {
+        const bool persists = Persists(c, h, span);
+        if (!persists || elapsedMs_ - c.streamHeardMs < kStreamSilentMs) {
             ++c.discarded;
             TraceDropped(c, ++c.foreignDrops, "packet of another stream");
             return 0;
@@ -148,29 +154,43 @@ int VoiceEngineImpl::OnRtp(Channel& c, const std::uint8_t* data, std::size_t len
     if (off < 0) off += span;
     at += 2 * off < span ? -off : span - off;
     auto position = static_cast<std::uint32_t>(at);
-    // Far behind playout: the jitter buffer would learn a delay that long.
-    // A stream that sends only such packets for a while has moved its
-    // timestamps back, and playout starts afresh with it.
+    // Far behind the stream's newest packet or behind playout, or far ahead
+    // of where the stream should be by now, at any moment of the call: the
+    // jitter buffer would learn a delay that long, and the stream's place
+    // and its jitter would move with a packet that is not the stream's. A
+    // stream that sends only such packets for a while has moved its
+    // timestamps for good, and playout starts afresh with it.
+    auto behind = static_cast<std::int32_t>(c.streamPosition - (position + static_cast<std::uint32_t>(span)));
     if (c.buffering) {
-        auto behind = static_cast<std::int32_t>(jitter_buffer_get_pointer_timestamp(c.jitter) -
-                                                (position + static_cast<std::uint32_t>(span)));
-        if (behind > kLateWindow) {
-            if (c.latePackets++ == 0) c.lateSinceMs = elapsedMs_;
-            if (c.latePackets < kNewStreamPackets || elapsedMs_ - c.lateSinceMs < kLateRunMs) {
-                c.receiveStats.ReceivedLate(h.sequence, h.payloadLength);
-                ++c.discarded;
-                TraceDropped(c, ++c.lateDrops, "packet far behind playout");
-                return 0;
-            }
-            TakeStream(c, h, *codec, span);
-            position = c.streamPosition;
-        } else {
-            c.latePackets = 0;
-        }
+        behind = std::max(behind, static_cast<std::int32_t>(jitter_buffer_get_pointer_timestamp(c.jitter) -
+                                                            (position + static_cast<std::uint32_t>(span))));
     }
+    const std::int64_t ahead = static_cast<std::int64_t>(static_cast<std::int32_t>(position - c.streamPosition)) -
+                               (elapsedMs_ - c.streamNewestMs) * kEngineRate / 1000;
+    if (behind > kLateWindow || ahead > kAheadWindow) {
+        if (c.latePackets++ == 0) c.lateSinceMs = elapsedMs_;
+        if (c.latePackets < kNewStreamPackets || elapsedMs_ - c.lateSinceMs < kLateRunMs) {
+            ++c.discarded;
+            if (behind > kLateWindow) {
+                // Still received (a late duplicate of the stream, say), but
+                // not in the jitter: it says nothing of the network's.
+                c.receiveStats.ReceivedLate(h.sequence, h.payloadLength);
+                TraceDropped(c, ++c.lateDrops, "packet far behind playout");
+            } else {
+                TraceDropped(c, ++c.aheadDrops, "packet far ahead of the stream");
+            }
+            return 0;
+        }
+        TakeStream(c, h, *codec, span);
+        position = c.streamPosition;
+    } else {
+        c.latePackets = 0;
+    }
+    c.streamHeardMs = elapsedMs_;
     if (sent > 0) {
         c.streamTimestamp = h.timestamp;
         c.streamPosition = position;
+        c.streamNewestMs = elapsedMs_;
     }
     c.lastPayloadType = h.payloadType;
     c.clockRate = codec->plfreq;
