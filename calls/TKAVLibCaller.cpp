@@ -77,11 +77,12 @@ bool TKAVLibCaller::createAvLibLinkWithUserId(const std::string&, const std::str
     param.traceCallback = AVSDKLogPrint;
     if (VELK_Engine_Init(&param) != 0) return false;
     running_ = true;
-    // The voice leaves from, and is received at, the device's address from
-    // which the relay is reached (it answers where the voice comes from);
-    // without a route to it the transport binds any address.
-    std::optional<std::string> address = platform::NetworkInterfaces::addressTowards(remoteIP);
-    const char* localIP = address ? address->c_str() : nullptr;
+    // The transport binds any address of the device: each datagram leaves
+    // from the address the relay is reached from at that moment (it answers
+    // where the voice comes from), so a call outlives a change of the
+    // device's address (Wi-Fi to cellular, a new lease) while the relay can
+    // be reached. It still takes datagrams from the relay's address only.
+    const char* localIP = nullptr;
     // The user's choices made before the path ran are what it starts with.
     bool ok = VELK_Audio_CreateLocal(kChannel) == 0 && VELK_Audio_SetSendCodec(kSilkCodec) == 0 &&
               VELK_Audio_SetLoudspeakerStatus(loudSpeaker_ ? 1 : 0) == 0 &&

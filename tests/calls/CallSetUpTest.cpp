@@ -3,10 +3,16 @@
 // from the port signalling registered, the preconditions that send nothing,
 // the idle timer, the device address the transport binds, the voice both
 // ways on a device with a network, a failed start that tears itself down,
-// and a tear-down that waits for a start.
+// and a tear-down that waits for a start; a call that outlives a change of
+// the device's address (in network namespaces the test makes).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "calls/TKAVLibCaller.h"
@@ -252,4 +258,119 @@ TEST_F(CallSetUpTest, AMuteChosenBeforeTheStartIsAppliedAsThePathStarts) {
     bridge().resetSwitches();
     EXPECT_FALSE(bridge().muted());
     EXPECT_FALSE(bridge().loudSpeaker());
+}
+
+namespace {
+
+// Two network namespaces joined by a virtual cable: the phone's, whose end
+// has 192.168.7.2/24, and the relay's (192.168.7.1/24), made for one test
+// and removed with it. Threads enter either with Enter(); the test's thread
+// goes back to where it was when this is destroyed.
+class PhoneAndRelayNamespaces {
+public:
+    PhoneAndRelayNamespaces() {
+        const std::string id = std::to_string(getpid());
+        phone_ = "zc-phone-" + id;
+        relay_ = "zc-relay-" + id;
+        phoneLink_ = "zcp" + id;
+        const std::string relayLink = "zcr" + id;
+        home_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        made_ = run("ip netns add " + phone_) && run("ip netns add " + relay_) &&
+                run("ip link add " + phoneLink_ + " netns " + phone_ + " type veth peer name " + relayLink + " netns " +
+                    relay_) &&
+                run("ip -n " + phone_ + " link set lo up") && run("ip -n " + relay_ + " link set lo up") &&
+                run("ip -n " + phone_ + " addr add 192.168.7.2/24 dev " + phoneLink_) &&
+                run("ip -n " + relay_ + " addr add 192.168.7.1/24 dev " + relayLink) &&
+                run("ip -n " + phone_ + " link set " + phoneLink_ + " up") &&
+                run("ip -n " + relay_ + " link set " + relayLink + " up") && home_ >= 0;
+    }
+    ~PhoneAndRelayNamespaces() {
+        if (home_ >= 0) {
+            setns(home_, CLONE_NEWNET);
+            close(home_);
+        }
+        run("ip netns del " + phone_);
+        run("ip netns del " + relay_);
+    }
+    PhoneAndRelayNamespaces(const PhoneAndRelayNamespaces&) = delete;
+    PhoneAndRelayNamespaces& operator=(const PhoneAndRelayNamespaces&) = delete;
+
+    // Why the namespaces could not be made (empty: they were).
+    std::string whyNot() const {
+        return made_ ? "" : "cannot make network namespaces here (needs root and the ip command): " + failed_;
+    }
+    // The calling thread's sockets from now on are the phone's or the relay's.
+    bool EnterPhone() { return Enter(phone_); }
+    bool EnterRelay() { return Enter(relay_); }
+    // The phone's address changes as a new lease would change it: the old
+    // one goes, the new one (with its route) comes.
+    bool MovePhoneTo(const std::string& address) {
+        return run("ip -n " + phone_ + " addr flush dev " + phoneLink_) &&
+               run("ip -n " + phone_ + " addr add " + address + "/24 dev " + phoneLink_);
+    }
+
+private:
+    bool Enter(const std::string& name) {
+        int fd = open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        bool ok = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
+        if (fd >= 0) close(fd);
+        return ok;
+    }
+    bool run(const std::string& command) {
+        if (std::system((command + " >/dev/null 2>&1").c_str()) == 0) return true;
+        if (failed_.empty()) failed_ = "\"" + command + "\" failed";
+        return false;
+    }
+
+    std::string phone_, relay_, phoneLink_, failed_;
+    int home_ = -1;
+    bool made_ = false;
+};
+
+}  // namespace
+
+// The phone's address changes under a live call (192.168.7.2 replaced by
+// 192.168.7.3, its route with it) while the relay stays reachable: the
+// voice goes on leaving from the new address, the relay answers there, and
+// the far end's datagrams reach the call again.
+TEST_F(CallSetUpTest, ACallOutlivesAChangeOfTheDevicesAddress) {
+    PhoneAndRelayNamespaces net;
+    if (!net.whyNot().empty()) GTEST_SKIP() << net.whyNot();
+    // The relay and the far end (bob, on the relay's machine) live in the
+    // relay's namespace: their sockets are made by a thread that entered it.
+    std::unique_ptr<testsupport::MediaRelayPeer> relay;
+    std::unique_ptr<testsupport::UdpPeer> bob;
+    std::thread([&] {
+        if (!net.EnterRelay()) return;
+        relay = std::make_unique<testsupport::MediaRelayPeer>("0.0.0.0");
+        bob = std::make_unique<testsupport::UdpPeer>();
+    }).join();
+    ASSERT_TRUE(relay && bob);
+    ASSERT_TRUE(net.EnterPhone());
+    // The call's port: a free one of the phone's.
+    std::uint16_t port = 0;
+    {
+        testsupport::UdpPeer probe(0, "0.0.0.0");
+        port = probe.port();
+    }
+    relay->Pair(port, bob->port());
+    bridge().setVoipLocalPort(port);
+    ASSERT_TRUE(bridge().createAvLibLinkWithUserId("bob", "session-1", "192.168.7.1", relay->port()));
+    auto reachesThePhone = [&] {
+        const auto before = bridge().mediaDatagrams().accepted;
+        return eventually([&] {
+            bob->sendTo(relay->port(), testsupport::UdpPeer::Bytes(40, 0x02));
+            return bridge().mediaDatagrams().accepted > before;
+        });
+    };
+    ASSERT_TRUE(eventually([&] { return relay->direction(port).address == "192.168.7.2"; }));
+    EXPECT_TRUE(reachesThePhone());
+
+    ASSERT_TRUE(net.MovePhoneTo("192.168.7.3"));
+    EXPECT_TRUE(eventually([&] { return relay->direction(port).address == "192.168.7.3"; }))
+        << "the voice stopped leaving the phone: " << relay->direction(port).address;
+    const int received = relay->direction(port).received;
+    EXPECT_TRUE(eventually([&] { return relay->direction(port).received > received + 10; }));
+    EXPECT_TRUE(reachesThePhone()) << "the far end's datagrams do not reach the phone at its new address";
+    bridge().UnInitAVSDK();
 }
