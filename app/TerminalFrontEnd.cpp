@@ -9,9 +9,11 @@
 #include <istream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "app/ItemNumbering.h"
 #include "app/ScreenPicture.h"
@@ -44,7 +46,8 @@ const char* const TerminalFrontEnd::kHelp =
     "  hold <text|n>         put a finger on a button and keep it there (hold to talk)\n"
     "  release               lift the finger that holds a button\n"
     "  wait <seconds>        let time pass (Ctrl-C stops it)\n"
-    "  expect <text>         wait (up to 10 s) until the screen shows <text>\n"
+    "  expect <text>         wait (up to 10 s) until the screen shows <text>; \"expect 00:25..00:59\" waits\n"
+    "                        for a clock (mm:ss) from 00:25 to 00:59, whatever second it is drawn at\n"
     "  show                  print the screen again\n"
     "  shot [file.png]       draw the screen into a PNG picture\n"
     "  tree                  print the view tree (for developers)\n"
@@ -54,6 +57,36 @@ const char* const TerminalFrontEnd::kHelp =
     "A chat's rows read \"sender: | text | time\"; pictures, voice and places read [图片 w×h], [语音], [位置].\n";
 
 namespace {
+
+// "mm:ss" at `at` of `text`, in seconds; -1 when it is not one.
+int clockSecondsAt(const std::string& text, std::size_t at) {
+    auto digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    if (!digit(at) || !digit(at + 1) || at + 2 >= text.size() || text[at + 2] != ':' || !digit(at + 3) ||
+        !digit(at + 4) || text[at + 3] > '5')
+        return -1;
+    return ((text[at] - '0') * 10 + text[at + 1] - '0') * 60 + (text[at + 3] - '0') * 10 + text[at + 4] - '0';
+}
+
+// "mm:ss..mm:ss", an expected clock range: its ends in seconds.
+std::optional<std::pair<int, int>> clockSecondsRange(const std::string& text) {
+    if (text.size() != 12 || text.compare(5, 2, "..") != 0) return std::nullopt;
+    int from = clockSecondsAt(text, 0), to = clockSecondsAt(text, 7);
+    if (from < 0 || to < from) return std::nullopt;
+    return std::make_pair(from, to);
+}
+
+// Whether `screen` shows a clock "mm:ss" (not inside a longer number or
+// time) within `range`: a clock drawn at any second of it matches.
+bool showsClockIn(const std::string& screen, std::pair<int, int> range) {
+    auto digit = [&](std::size_t i) { return screen[i] >= '0' && screen[i] <= '9'; };
+    for (std::size_t at = 0; at + 5 <= screen.size(); ++at) {
+        int seconds = clockSecondsAt(screen, at);
+        if (seconds < 0 || (at > 0 && (digit(at - 1) || screen[at - 1] == ':'))) continue;
+        if (at + 5 < screen.size() && (digit(at + 5) || screen[at + 5] == ':')) continue;
+        if (seconds >= range.first && seconds <= range.second) return true;
+    }
+    return false;
+}
 
 std::atomic<bool>& interrupted() {
     static std::atomic<bool> flag{false};
@@ -516,9 +549,10 @@ bool TerminalFrontEnd::letTimePass(double seconds) {
 }
 
 bool TerminalFrontEnd::expect(const std::string& text) {
+    const std::optional<std::pair<int, int>> clockRange = clockSecondsRange(text);
     auto shows = [&] {
         settle();
-        return screenText().find(text) != std::string::npos;
+        return clockRange ? showsClockIn(screenText(), *clockRange) : screenText().find(text) != std::string::npos;
     };
     if (clockIsManual()) {
         // Clock time passes in small steps until the text shows.

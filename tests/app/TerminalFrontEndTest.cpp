@@ -259,6 +259,30 @@ TEST_F(TerminalFrontEndTest, AScriptsCommandsWaitForTheirItemsUntilTheExpectatio
     }
 }
 
+// A call's clock drawn by a starved machine skips seconds (00:22, then
+// 00:32): "expect 00:25..00:59" holds whatever second the screen is drawn
+// at, where "expect 00:25" would wait in vain; a time of day beside it, or
+// the minutes and seconds inside a longer time, are no such clock.
+TEST_F(TerminalFrontEndTest, AClockRangeMatchesWhateverSecondTheScreenIsDrawnAt) {
+    auto clock = make<Label>(Rect(10, 130, 300, 20));
+    clock->text = "00:22";
+    auto times = make<Label>(Rect(10, 160, 300, 20));
+    times->text = "11:58 12:30:45";
+    form_->view()->addSubview(clock);
+    form_->view()->addSubview(times);
+    platform::callAfter(3.0, [&] { clock->text = "00:32"; });
+    fe_.expectTimeout = 5.0;
+    const double start = platform::clock().now();
+    std::istringstream script("expect 00:25..00:59\nexpect 00:30..00:32\n");
+    EXPECT_TRUE(fe_.runScript(script)) << out_.str();
+    EXPECT_GE(platform::clock().now() - start, 3.0);
+    for (const char* line : {"expect 00:33..00:59", "expect 00:25", "expect 30:00..31:00", "expect 12:00..13:00"}) {
+        SCOPED_TRACE(line);
+        std::istringstream failing(std::string(line) + "\n");
+        EXPECT_FALSE(fe_.runScript(failing));
+    }
+}
+
 TEST(TerminalFrontEndSplit, QuotesKeepBlanksCommentsEndTheLineControlCharactersAreDropped) {
     struct Case {
         const char* line;
