@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "messaging/lib/TKVoipMessages.h"
@@ -18,10 +19,12 @@ namespace {
 
 constexpr int kChannel = 1;
 constexpr int kSilkCodec = 22;
-constexpr int kReplyWaitMs = 2000;
+constexpr int kReplyWaitMs = 1000;
+constexpr int kRegisterAttempts = 5;
 
 // Registers `callerId`'s callee for `session` with the relay from a socket
-// on a free port; that port once the relay said 200, else 0.
+// on a free port, the request sent again each second without a reply (a
+// lossy relay); that port once the relay said 200, else 0.
 std::uint16_t registerWithRelay(const std::string& relayIp, int relayPort, const std::string& callerId,
                                 const std::string& session) {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -40,11 +43,13 @@ std::uint16_t registerWithRelay(const std::string& relayIp, int relayPort, const
         auto request = testsupport::SignalDatagram(0, {"sample", callerId, session});
         std::uint8_t reply[64];
         pollfd p{fd, POLLIN, 0};
-        if (sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&relay), sizeof relay) ==
-                static_cast<ssize_t>(request.size()) &&
-            poll(&p, 1, kReplyWaitMs) == 1 && recv(fd, reply, sizeof reply, 0) >= 4 && reply[0] == 0 && reply[1] == 0 &&
-            reply[2] == 0 && reply[3] == 200)
-            port = ntohs(local.sin_port);
+        for (int attempt = 0; attempt < kRegisterAttempts && port == 0; ++attempt) {
+            if (sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&relay), sizeof relay) ==
+                    static_cast<ssize_t>(request.size()) &&
+                poll(&p, 1, kReplyWaitMs) == 1 && recv(fd, reply, sizeof reply, 0) >= 4 && reply[0] == 0 &&
+                reply[1] == 0 && reply[2] == 0 && reply[3] == 200)
+                port = ntohs(local.sin_port);
+        }
     }
     close(fd);
     return port;
@@ -70,6 +75,12 @@ bool SampleCalls::start(SampleMessaging& messaging) {
         stop();
         return false;
     }
+    // A lossy relay for a walk over it: ZORVO_RELAY_LOSS, the share of voice
+    // datagrams it loses (0.05: 5 %); ZORVO_RELAY_LOSE_FIRST, how many of
+    // the first callers' registrations it loses.
+    if (const char* loss = std::getenv("ZORVO_RELAY_LOSS")) relay_->SetImpairment(std::atof(loss), 0);
+    if (const char* lose = std::getenv("ZORVO_RELAY_LOSE_FIRST"))
+        relay_->LoseFirst(testsupport::SignalKind::kRegistration, std::atoi(lose));
     messaging.setVoipServer("127.0.0.1:" + std::to_string(server_->port()));
     messaging.setCallAnswerer(
         [this, &messaging](const std::string& caller, const std::string& teacher, const std::string& objectName,
