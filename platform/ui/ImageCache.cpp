@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/Dispatch.h"
-#include "platform/Screen.h"
 #include "platform/HttpClient.h"
+#include "platform/Screen.h"
 #include "platform/URLLoading.h"
 
 namespace platform {
@@ -113,15 +113,15 @@ void ImageCache::answer(const std::string& url, const std::shared_ptr<Fetch>& fe
     // downloads' budget until its decode is over. The fetch (its waiters'
     // completions hold screens) moves on to the main loop with the answer:
     // its last release never falls to the decoder.
-    decodingQueue().async([url, fetch, need, body = std::move(response.body),
-                           hold = std::move(response.bodyHold)]() mutable {
-        std::shared_ptr<Image> image = Image::decodeJpeg(body, need);
-        body = std::string();
-        hold.reset();
-        postToMain([url = std::move(url), fetch = std::move(fetch), image = std::move(image)]() mutable {
-            ImageCache::shared().finish(url, fetch, std::move(image));
+    decodingQueue().async(
+        [url, fetch, need, body = std::move(response.body), hold = std::move(response.bodyHold)]() mutable {
+            std::shared_ptr<Image> image = Image::decodeJpeg(body, need);
+            body = std::string();
+            hold.reset();
+            postToMain([url = std::move(url), fetch = std::move(fetch), image = std::move(image)]() mutable {
+                ImageCache::shared().finish(url, fetch, std::move(image));
+            });
         });
-    });
 }
 
 void ImageCache::finish(const std::string& url, const std::shared_ptr<Fetch>& fetch, std::shared_ptr<Image> image) {

@@ -504,28 +504,29 @@ void AppServerPeer::answer(const PeerReply& reply, httplib::Response& res) {
     }
     if (reply.kind == PeerReply::Kind::Slow) {
         std::shared_ptr<const std::string> body = reply.sharedBody;
-        res.set_content_provider(
-            body->size(), reply.contentType.c_str(),
-            [this, body, piece = reply.slowPiece, interval = reply.trickleInterval, paced = reply.paced](
-                std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                if (offset > 0) {
-                    std::unique_lock<std::mutex> lock(mutex_);
-                    if (paced) {
-                        changed_.wait(lock, [&] { return stopping_ || piecesAllowed_ > 0; });
-                        if (!stopping_) --piecesAllowed_;
-                    } else {
-                        changed_.wait_for(lock, std::chrono::duration<double>(interval), [&] { return stopping_; });
-                    }
-                    if (stopping_) return false;
-                }
-                if (!sink.write(body->data() + offset, std::min(piece, body->size() - offset))) return false;
-                {
-                    std::lock_guard<std::mutex> g(mutex_);
-                    ++trickled_;
-                }
-                changed_.notify_all();
-                return true;
-            });
+        res.set_content_provider(body->size(), reply.contentType.c_str(),
+                                 [this, body, piece = reply.slowPiece, interval = reply.trickleInterval,
+                                  paced = reply.paced](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset > 0) {
+                                         std::unique_lock<std::mutex> lock(mutex_);
+                                         if (paced) {
+                                             changed_.wait(lock, [&] { return stopping_ || piecesAllowed_ > 0; });
+                                             if (!stopping_) --piecesAllowed_;
+                                         } else {
+                                             changed_.wait_for(lock, std::chrono::duration<double>(interval),
+                                                               [&] { return stopping_; });
+                                         }
+                                         if (stopping_) return false;
+                                     }
+                                     if (!sink.write(body->data() + offset, std::min(piece, body->size() - offset)))
+                                         return false;
+                                     {
+                                         std::lock_guard<std::mutex> g(mutex_);
+                                         ++trickled_;
+                                     }
+                                     changed_.notify_all();
+                                     return true;
+                                 });
         return;
     }
     if (reply.sharedBody || !reply.headers.empty()) {
