@@ -158,6 +158,9 @@ public:
     }
 
 private:
+    // What a response's redirect comes to.
+    enum class Redirect { None, Follow, Refused, TooMany };
+
     struct Transfer {
         HttpEngine* engine = nullptr;
         std::shared_ptr<HttpRequest> request;
@@ -171,18 +174,23 @@ private:
         double lastActivity = 0;
         curl_off_t downloaded = 0;
         curl_off_t uploaded = 0;
+        // The slow window under way: when it began and the bytes moved by then.
+        double windowStart = 0;
+        curl_off_t windowMoved = 0;
         bool hasBody = false;
         bool bodySent = false;  // the whole request body has gone out
         bool tooLarge = false;  // the reply body passed the request's cap
         bool post = false;      // follows no redirect
-        bool redirectRefused = false;
-        bool waiting = false;  // paused until the budget has room
-        long status = 0;       // of the response whose headers come in
-        std::size_t held = 0;  // bytes counted in the budget (body or reserve)
+        bool download = false;  // counts in the downloads' budget
+        Redirect redirect = Redirect::None;
+        std::string redirectTo;  // the address curl read, when followed
+        int redirects = 0;       // followed so far
+        bool waiting = false;    // paused until the budget has room
+        std::size_t held = 0;    // bytes counted in the budget (body or reserve)
         char error[CURL_ERROR_SIZE] = {};
 
         ~Transfer() {
-            if (held) engine->release(held, false);
+            if (held) engine->release(download, held, false);
             if (easy) curl_easy_cleanup(easy);
             if (mime) curl_mime_free(mime);
             if (headerList) curl_slist_free_all(headerList);
@@ -228,18 +236,34 @@ private:
         return n;
     }
 
-    // The end of a response's headers: a redirect is checked before curl
-    // follows it, and an announced body is reserved once, within the budget.
+    // Whether the response whose headers curl has read is a redirect, and
+    // what it comes to, from curl's own reading: its status and the address
+    // it would go to (curl follows nothing itself). A redirect followed is
+    // remembered in t.redirectTo.
+    Redirect redirectOf(Transfer& t) {
+        long code = 0;
+        char* to = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+        curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &to);
+        if (code < 300 || code >= 400 || code == 304 || !to || !*to) return Redirect::None;
+        if (t.post) return Redirect::Refused;
+        auto from = originOf(t.request->url());
+        auto next = originOf(to);
+        if (!from || !next || !(*from == *next)) return Redirect::Refused;
+        if (t.redirects >= HttpRequest::kMaxRedirects) return Redirect::TooMany;
+        t.redirectTo = to;
+        return Redirect::Follow;
+    }
+
+    // The end of a response's headers: a redirect is decided before any of
+    // its body is read, and an announced body is reserved once, within the
+    // budget. False ends this response.
     bool headersEnded(Transfer& t) {
-        auto location = t.response.header("Location");
-        if (t.status >= 300 && t.status < 400 && t.status != 304 && location) {
-            if (t.post) return false;
-            char* current = nullptr;
-            curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
-            auto from = originOf(t.request->url());
-            auto to = originOf(current ? current : t.request->url(), location->c_str());
-            return from && to && *from == *to;
-        }
+        long code = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code >= 100 && code < 200) return true;  // an interim response
+        t.redirect = redirectOf(t);
+        if (t.redirect != Redirect::None) return false;
         curl_off_t length = -1;
         curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (length > 0 && !t.response.header("Content-Encoding") &&
@@ -256,15 +280,12 @@ private:
         std::string_view line(data, size * count);
         t->lastActivity = clock().now();
         if (line.rfind("HTTP/", 0) == 0) {
-            // A new response begins (after a redirect or an interim reply).
+            // A new response begins (after an interim reply).
             t->response.headers.clear();
-            std::size_t space = line.find(' ');
-            t->status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
         } else if (trim(line).empty()) {
-            if (!t->engine->headersEnded(*t)) {
-                t->redirectRefused = true;
-                return 0;  // ends the transfer before anything goes to the new address
-            }
+            // A redirect ends the transfer before anything goes to the new
+            // address.
+            if (!t->engine->headersEnded(*t)) return 0;
         } else {
             std::size_t colon = line.find(':');
             if (colon != std::string_view::npos)
@@ -297,11 +318,10 @@ private:
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         bool post = r.method() == "POST" || !r.postValues().empty() || !r.files().empty();
         t->post = post;
-        // A POST follows no redirect; a GET only within its origin
-        // (headersEnded), and only to http or https.
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, post ? 0L : 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        t->download = r.isDownload();
+        // curl follows no redirect: a GET's is followed here, within its
+        // origin (redirectOf, follow), a POST's never.
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
         curl_easy_setopt(e, CURLOPT_USERAGENT, "Zorvo/1.0 (Linux)");
@@ -363,7 +383,7 @@ private:
         }
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
 
-        t->started = t->lastActivity = clock().now();
+        t->started = t->lastActivity = t->windowStart = clock().now();
         if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
             fail(*t, HttpError{HttpError::Kind::ConnectionFailed, 0, "could not start the transfer"});
             return;
@@ -381,12 +401,24 @@ private:
         budgetChanged_ = true;  // another transfer may now be the oldest
         curl_multi_remove_handle(multi_, easy);
         if (t->request->isCancelled()) return;
-        if (t->redirectRefused) {
-            fail(*t, HttpError{HttpError::Kind::ConnectionFailed, static_cast<int>(result), "redirect refused"});
-            return;
+        // A redirect whose headers ended without curl's address (read once
+        // the transfer is over) is decided here.
+        if (t->redirect == Redirect::None && result == CURLE_OK) t->redirect = redirectOf(*t);
+        switch (t->redirect) {
+            case Redirect::None:
+                break;
+            case Redirect::Follow:
+                follow(std::move(t));
+                return;
+            case Redirect::Refused:
+                fail(*t, HttpError{HttpError::Kind::RedirectRefused, static_cast<int>(result), "redirect refused"});
+                return;
+            case Redirect::TooMany:
+                fail(*t, HttpError{HttpError::Kind::TooManyRedirects, static_cast<int>(result), "too many redirects"});
+                return;
         }
         if (t->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-            fail(*t, HttpError{HttpError::Kind::ConnectionFailed, static_cast<int>(result), "reply body too large"});
+            fail(*t, HttpError{HttpError::Kind::TooLarge, static_cast<int>(result), "reply body too large"});
             return;
         }
         if (result != CURLE_OK) {
@@ -406,23 +438,61 @@ private:
         // size; it is trimmed here, before its reader builds on it.
         std::string& body = t->response.body;
         if (body.capacity() - body.size() > body.size() / 4) body.shrink_to_fit();
-        // The body stays in the budget until its completion handler returns.
-        std::size_t held = std::exchange(t->held, 0);
-        if (held) ++handedOver_;
-        t->request->deliverCompletion(std::move(t->response), held);
+        // The body stays in the budget until its handler lets it go.
+        if (std::size_t held = std::exchange(t->held, 0)) {
+            ++budgets_[t->download].handedOver;
+            t->response.bodyHold = HttpBodyHold(std::make_shared<BodyHold>(t->download, held));
+        }
+        t->request->deliverCompletion(std::move(t->response));
     }
 
-    // Drops cancelled transfers and fails those idle for their time-out or
-    // past their deadline. Waiting for the budget is not silence.
+    // Starts `t` again at the address of the redirect it follows, as a GET
+    // of its own (its body so far given back).
+    void follow(std::unique_ptr<Transfer> t) {
+        if (std::size_t held = std::exchange(t->held, 0)) release(t->download, held, false);
+        ++t->redirects;
+        t->redirect = Redirect::None;
+        t->response = HttpResponse{};
+        t->downloaded = t->uploaded = t->windowMoved = 0;
+        t->waiting = false;
+        t->lastActivity = t->windowStart = clock().now();
+        curl_easy_setopt(t->easy, CURLOPT_URL, t->redirectTo.c_str());
+        curl_easy_setopt(t->easy, CURLOPT_HTTPGET, 1L);
+        CURL* easy = t->easy;
+        if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+            fail(*t, HttpError{HttpError::Kind::ConnectionFailed, 0, "could not start the transfer"});
+            return;
+        }
+        active_.emplace(easy, std::move(t));
+    }
+
+    // Drops cancelled transfers and fails those idle for their time-out,
+    // too slow over a window or past their deadline. Waiting for the budget
+    // is neither silence nor slowness.
     void sweep() {
         double now = clock().now();
         for (auto it = active_.begin(); it != active_.end();) {
             Transfer& t = *it->second;
-            if (t.waiting) t.lastActivity = now;
-            bool cancelled = t.request->isCancelled();
-            bool idle = !cancelled && now - t.lastActivity >= t.request->timeout();
-            bool late = !cancelled && !idle && now - t.started >= t.request->deadline();
-            if (!cancelled && !idle && !late) {
+            const HttpRequest& r = *t.request;
+            curl_off_t down = 0, up = 0;
+            curl_easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+            curl_easy_getinfo(t.easy, CURLINFO_SIZE_UPLOAD_T, &up);
+            const curl_off_t moved = std::max<curl_off_t>(down, 0) + std::max<curl_off_t>(up, 0);
+            if (t.waiting) {
+                t.lastActivity = t.windowStart = now;
+                t.windowMoved = moved;
+            }
+            bool cancelled = r.isCancelled();
+            bool idle = !cancelled && now - t.lastActivity >= r.timeout();
+            bool windowEnded = now - t.windowStart >= r.slowWindow();
+            bool slow = !cancelled && !idle && windowEnded &&
+                        static_cast<double>(moved - t.windowMoved) < r.minimumRate() * (now - t.windowStart);
+            bool late = !cancelled && !idle && !slow && r.deadline() > 0 && now - t.started >= r.deadline();
+            if (!cancelled && !idle && !slow && !late) {
+                if (windowEnded) {
+                    t.windowStart = now;
+                    t.windowMoved = moved;
+                }
                 ++it;
                 continue;
             }
@@ -431,6 +501,10 @@ private:
             if (idle) {
                 fail(t, HttpError{HttpError::Kind::TimedOut, static_cast<int>(CURLE_OPERATION_TIMEDOUT),
                                   "no network activity for " + std::to_string(t.request->timeout()) + " s"});
+            } else if (slow) {
+                fail(t, HttpError{HttpError::Kind::TimedOut, static_cast<int>(CURLE_OPERATION_TIMEDOUT),
+                                  "too slow: " + std::to_string(moved - t.windowMoved) + " bytes in " +
+                                      std::to_string(now - t.windowStart) + " s"});
             } else if (late) {
                 fail(t, HttpError{HttpError::Kind::TimedOut, static_cast<int>(CURLE_OPERATION_TIMEDOUT),
                                   "no whole reply within " + std::to_string(t.request->deadline()) + " s"});
@@ -439,19 +513,21 @@ private:
         }
     }
 
-    // Whether `t` may hold `more` bytes: within the budget, or as the oldest
-    // transfer once no finished body waits for the main loop (so one body
-    // larger than the budget still arrives and waiting transfers always
-    // move on). Network thread.
+    // Whether `t` may hold `more` bytes: within its budget, or as the
+    // oldest transfer of that budget once none of its finished bodies is
+    // still held (so one body larger than the budget still arrives and
+    // waiting transfers always move on: a held body is let go by its handler
+    // or its decoder, which wait for nothing here). Network thread.
     bool admit(const Transfer& t, std::size_t more) {
-        std::size_t held = held_.load();
-        bool fits = held + more <= budget_.load();
+        Budget& budget = budgets_[t.download];
+        bool fits = budget.held.load() + more <= budget_.load();
         if (!fits) {
-            if (handedOver_.load() != 0) return false;
+            if (budget.handedOver.load() != 0) return false;
             for (auto& [easy, other] : active_)
-                if (other->order < t.order) return false;
+                if (other->download == t.download && other->order < t.order) return false;
         }
-        held = held_.fetch_add(more) + more;
+        budget.held += more;
+        std::size_t held = held_.fetch_add(more) + more;
         std::size_t peak = peak_.load();
         while (held > peak && !peak_.compare_exchange_weak(peak, held)) {
         }
@@ -511,15 +587,34 @@ private:
     }
 
 public:
-    // A body's bytes given back (any thread): by a transfer that ends
-    // without handing its body over, or (`handedOver`) once a completion
-    // handler has returned.
-    void release(std::size_t bytes, bool handedOver) {
+    // A body's bytes given back to its budget (any thread): by a transfer
+    // that ends without handing its body over, or (`handedOver`) once the
+    // body is let go.
+    void release(bool download, std::size_t bytes, bool handedOver) {
+        budgets_[download].held -= bytes;
         held_ -= bytes;
-        if (handedOver) --handedOver_;
+        if (handedOver) --budgets_[download].handedOver;
         budgetChanged_ = true;
         wake();
     }
+
+    // A body handed over, counted in its budget until this is dropped
+    // (HttpResponse::bodyHold).
+    struct BodyHold {
+        bool download;
+        std::size_t bytes;
+        BodyHold(bool d, std::size_t b) : download(d), bytes(b) {}
+        BodyHold(const BodyHold&) = delete;
+        BodyHold& operator=(const BodyHold&) = delete;
+        ~BodyHold() {
+            if (HttpEngine* engine = HttpEngine::existing()) engine->release(download, bytes, true);
+            // The allocator keeps a large body's freed pages in the arena of
+            // the thread that made it, where the next body need not reuse
+            // them: they go back to the system, so the process holds what it
+            // uses.
+            if (bytes >= kTrimAfterBytes) malloc_trim(0);
+        }
+    };
     void setBudget(std::size_t bytes) { budget_ = bytes; }
     HttpBodyUse use() const { return {held_.load(), peak_.load(), waiting_.load()}; }
     void resetUse() { peak_ = held_.load(); }
@@ -551,10 +646,16 @@ private:
     std::uint64_t nextOrder_ = 0;                        // network thread only
     // The budget's accounts: read and written from the network thread and
     // (release) the main thread.
-    std::atomic<std::size_t> budget_{kHttpBodyBudget};
-    std::atomic<std::size_t> held_{0};
+    // Each budget's account: the bytes held and the finished bodies not yet
+    // let go. [0]: the application's requests, [1]: downloads.
+    struct Budget {
+        std::atomic<std::size_t> held{0};
+        std::atomic<std::size_t> handedOver{0};
+    };
+    Budget budgets_[2];
+    std::atomic<std::size_t> budget_{kHttpBodyBudget};  // of each
+    std::atomic<std::size_t> held_{0};                  // both together
     std::atomic<std::size_t> peak_{0};
-    std::atomic<std::size_t> handedOver_{0};  // finished bodies whose handler has not returned
     std::atomic<std::size_t> waiting_{0};
     std::atomic<bool> budgetChanged_{false};  // bytes given back or a transfer gone since the last resume
     CURLM* multi_ = nullptr;
@@ -642,24 +743,12 @@ void HttpRequest::cancel() {
     }
 }
 
-void HttpRequest::deliverCompletion(HttpResponse response, std::size_t held) {
+void HttpRequest::deliverCompletion(HttpResponse response) {
     auto self = shared_from_this();
-    // Gives the body's bytes back to the budget however the post ends (run,
-    // cancelled or dropped at shutdown).
-    struct Held {
-        std::size_t bytes = 0;
-        ~Held() {
-            if (!bytes) return;
-            if (HttpEngine* engine = HttpEngine::existing()) engine->release(bytes, true);
-            // The allocator keeps a large body's freed pages in the network
-            // thread's arena, where the next body need not reuse them: they go
-            // back to the system, so the process holds what it uses.
-            if (bytes >= kTrimAfterBytes) malloc_trim(0);
-        }
-    };
-    auto hold = std::make_shared<Held>();
-    hold->bytes = held;
-    postToMain([self, hold, response = std::move(response)]() mutable {
+    // The response carries its body's hold: the body is let go when the post
+    // ends (run, cancelled or dropped at shutdown) unless the handler keeps
+    // the hold.
+    postToMain([self, response = std::move(response)]() mutable {
         if (self->cancelled_) return;
         CompletionHandler handler;
         FailureHandler unused;
@@ -671,6 +760,7 @@ void HttpRequest::deliverCompletion(HttpResponse response, std::size_t held) {
         self->state_ = State::Finished;
         if (handler) handler(response);
         response.body = std::string();
+        response.bodyHold.reset();
     });
 }
 

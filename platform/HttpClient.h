@@ -6,29 +6,41 @@
 // completion handler once the whole reply has arrived (whatever its HTTP
 // status), or the failure handler when the exchange fails (no connection,
 // refused connection, connection closed before the reply was complete, no
-// network activity for the time-out, no whole reply by the deadline, a
-// redirect refused, a body too large). A cancelled request calls neither.
-// There is no retry.
+// network activity for the time-out, too slow a transfer, no whole reply by
+// a deadline the caller set, a redirect refused, a body too large). A
+// cancelled request calls neither. There is no retry.
 //
 // Time: the time-out counts seconds without activity (no byte sent or
-// received); the deadline counts seconds from start() to the whole reply
-// (60 s unless the caller sets another), so a reply that trickles a byte now
-// and then still ends. Both are read on the process clock, so under a
-// ManualClock they fire only when a test advances the clock.
+// received). A transfer that keeps moving is never cut for its length, yet
+// one that trickles ends: every 30 s (the slow window) it must have moved at
+// least 256 bytes a second on average (sent and received together), or it
+// fails as too slow; so an honest picture at a few KB/s arrives however long
+// it takes, while a reply that sends a byte every few seconds to hold a
+// request open ends after one window. A caller may also set a deadline, the
+// seconds from start() to the whole reply (none by default). All of them
+// are read on the process clock, so under a ManualClock they fire only when
+// a test advances the clock; waiting for the budget (below) counts as none
+// of them.
 //
 // What a reply may cost: a body is capped (32 MiB unless the caller sets
 // another), a compressed body may not inflate past 100 times the bytes that
 // came over the wire (beyond its first MiB), and the bodies held at once,
-// from the first byte until their completion handler has returned, share one
-// budget (64 MiB): a transfer that would pass it waits (its time-out does not
-// run meanwhile) until bodies are handed over, except that the oldest
-// transfer goes on once no finished body waits for the main loop, so one
-// body larger than the budget still arrives.
+// from the first byte until they are let go, share a budget (64 MiB): a
+// transfer that would pass it waits until bodies are let go, except that the
+// oldest transfer goes on once no finished body of its budget is still
+// held, so one body larger than the budget still arrives. A body is let go
+// when its completion handler returns, unless the handler keeps the
+// response's bodyHold with the body (a picture queued for its decoder): then
+// when that hold is dropped. Downloads (pictures, pages: setDownload) and the
+// application's own requests have a budget each, so no request ever waits
+// behind pictures.
 //
-// Redirects: a GET follows a redirect only to the same scheme, host and port
-// (at most 10); a POST follows none, and any refused redirect fails the
-// exchange ("redirect refused"), so a request body never goes anywhere but
-// where the caller sent it.
+// Redirects are decided on what curl itself read of the response (its
+// status and the address it would go to), never on a reading of our own: a
+// GET follows a redirect only to the same scheme, host and port (at most
+// 10; more fail as a loop); a POST follows none, and any refused redirect
+// fails the exchange, so a request body never goes anywhere but where the
+// caller sent it.
 //
 // All transfers run on one network thread of our own (a curl multi handle);
 // start() only hands the request over and returns.
@@ -54,7 +66,33 @@
 
 namespace platform {
 
+// A reply body's place in the budget of bodies held (see above): the body
+// counts until its hold is dropped. It moves with the body to keep it
+// counted; a copy holds nothing, so a response copied for later never
+// holds the budget by accident.
+class HttpBodyHold {
+public:
+    HttpBodyHold() = default;
+    explicit HttpBodyHold(std::shared_ptr<const void> hold) : hold_(std::move(hold)) {}
+    HttpBodyHold(HttpBodyHold&&) noexcept = default;
+    HttpBodyHold& operator=(HttpBodyHold&&) noexcept = default;
+    HttpBodyHold(const HttpBodyHold&) {}
+    HttpBodyHold& operator=(const HttpBodyHold&) { return *this; }
+    ~HttpBodyHold() = default;
+    void reset() { hold_.reset(); }
+    explicit operator bool() const { return hold_ != nullptr; }
+
+private:
+    std::shared_ptr<const void> hold_;
+};
+
 struct HttpResponse {
+    // Keeps the body counted in the budget of bodies held while it lives. A
+    // completion handler that keeps the body beyond its return (queued for
+    // a decoder) moves this with it and drops it once the body is gone;
+    // otherwise the body is let go when the handler returns. (First, so the
+    // body is freed before it goes.)
+    HttpBodyHold bodyHold;
     long status = 0;
     // Header lines of the final response, in the order received.
     std::vector<std::pair<std::string, std::string>> headers;
@@ -73,7 +111,10 @@ struct HttpResponse {
 struct HttpError {
     enum class Kind {
         ConnectionFailed,  // refused, unreachable, bad address, closed early
-        TimedOut,          // no activity for the time-out, or no whole reply by the deadline
+        TimedOut,          // no activity for the time-out, too slow, or no whole reply by the deadline
+        TooLarge,          // the body passed its cap or inflated too far ("reply body too large")
+        RedirectRefused,   // to another origin, or of a POST ("redirect refused")
+        TooManyRedirects,  // more than kMaxRedirects, a loop ("too many redirects")
     };
     Kind kind = Kind::ConnectionFailed;
     int curlCode = 0;
@@ -94,7 +135,12 @@ public:
     using FailureHandler = std::function<void(const HttpError&)>;
 
     static constexpr double kDefaultTimeout = 5.0;
-    static constexpr double kDefaultDeadline = 60.0;
+    // Every window of this many seconds a transfer must move at least
+    // kMinimumRate bytes a second on average, or it fails as too slow.
+    static constexpr double kSlowWindow = 30.0;
+    static constexpr double kMinimumRate = 256.0;
+    // The redirects a GET follows within its origin.
+    static constexpr int kMaxRedirects = 10;
     // The largest reply body a request takes by default (replies, pages and
     // pictures are far smaller); a longer one fails the exchange.
     static constexpr std::size_t kDefaultMaxBodySize = 32u * 1024u * 1024u;
@@ -124,9 +170,22 @@ public:
     void setTimeout(double seconds) { timeout_ = seconds; }
     double timeout() const { return timeout_; }
     // Seconds from start() until the whole reply must have arrived, however
-    // steadily bytes come; past it the exchange fails with TimedOut.
+    // steadily bytes come; past it the exchange fails with TimedOut. 0 (the
+    // default): none, the slow window alone ends a trickle.
     void setDeadline(double seconds) { deadline_ = seconds; }
     double deadline() const { return deadline_; }
+    // The slow window's length and floor (kSlowWindow, kMinimumRate unless
+    // set); tests scale them.
+    void setSlowLimit(double windowSeconds, double minimumBytesPerSecond) {
+        slowWindow_ = windowSeconds;
+        minimumRate_ = minimumBytesPerSecond;
+    }
+    double slowWindow() const { return slowWindow_; }
+    double minimumRate() const { return minimumRate_; }
+    // A download (a picture, a page) counts its body in the downloads'
+    // budget, apart from the application's own requests (the default).
+    void setDownload(bool download) { download_ = download; }
+    bool isDownload() const { return download_; }
     // The largest reply body taken; a longer one (announced, received or
     // inflated) fails the exchange with ConnectionFailed "reply body too
     // large".
@@ -162,9 +221,7 @@ private:
     friend class HttpEngine;
     enum class State { Idle, Executing, Finished };
 
-    // `held`: the body's bytes counted in the budget, given back once the
-    // completion handler has returned.
-    void deliverCompletion(HttpResponse response, std::size_t held);
+    void deliverCompletion(HttpResponse response);
     void deliverFailure(HttpError error);
 
     std::string url_;
@@ -174,7 +231,10 @@ private:
     std::vector<HttpFilePart> files_;
     bool multipart_ = false;
     double timeout_ = kDefaultTimeout;
-    double deadline_ = kDefaultDeadline;
+    double deadline_ = 0;
+    double slowWindow_ = kSlowWindow;
+    double minimumRate_ = kMinimumRate;
+    bool download_ = false;
     std::size_t maxBodySize_ = kDefaultMaxBodySize;
     bool useCookies_ = true;
 
@@ -192,11 +252,13 @@ private:
 // sent do not count as activity after the move.
 bool httpRequestsSent();
 
-// The budget of reply bodies held at once (see the top of this file).
+// The budget of reply bodies held at once (see the top of this file), the
+// downloads' and the requests' each.
 static constexpr std::size_t kHttpBodyBudget = 64u * 1024u * 1024u;
-// Tests: a smaller budget (kHttpBodyBudget again to undo), and what the
-// bodies cost so far: the bytes held now, the most held at once since the
-// last resetHttpBodyUse(), and the transfers waiting for the budget.
+// Tests: a smaller budget for each (kHttpBodyBudget again to undo), and
+// what the bodies cost so far, both budgets together: the bytes held now,
+// the most held at once since the last resetHttpBodyUse(), and the
+// transfers waiting for their budget.
 struct HttpBodyUse {
     std::size_t held = 0;
     std::size_t peak = 0;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
-#include <limits>
 #include <mutex>
 
 #include "platform/AppHome.h"
@@ -64,20 +63,6 @@ std::shared_ptr<Image> Image::fromRgba(int width, int height, const std::vector<
     auto img = fromRgb(width, height, std::move(rgb), scale);
     img->alpha_ = std::move(alpha);
     return img;
-}
-
-std::optional<std::pair<int, int>> Image::jpegPixelSize(std::string_view bytes) {
-    if (bytes.size() < 4) return std::nullopt;
-    tjhandle h = tjInitDecompress();
-    if (!h) return std::nullopt;
-    int w = 0, hgt = 0, sub = 0, cs = 0;
-    std::optional<std::pair<int, int>> size;
-    if (tjDecompressHeader3(h, reinterpret_cast<const unsigned char*>(bytes.data()),
-                            static_cast<unsigned long>(bytes.size()), &w, &hgt, &sub, &cs) == 0 &&
-        w > 0 && hgt > 0)
-        size = std::pair{w, hgt};
-    tjDestroy(h);
-    return size;
 }
 
 namespace {
@@ -135,7 +120,8 @@ struct JpegDecode {
     std::shared_ptr<const Image::ScanObserver> observer;
     std::vector<std::uint8_t> rgb;
     std::vector<JSAMPROW> rows;
-    int width = 0, height = 0;
+    int width = 0, height = 0;              // as decoded
+    int targetWidth = 0, targetHeight = 0;  // as kept
 };
 
 JpegDecode& decodeOf(j_common_ptr common) {
@@ -202,23 +188,54 @@ int reductionEighths(int w, int h, int tw, int th) {
     return 8;
 }
 
-// Reads the header, checks the bounds and decodes at 1/8…8/8 of the size
-// covering `tw` x `th` into d.rgb (d.width x d.height). Only trivially
-// destructible locals here: a jump from libjpeg returns to the setjmp.
-JpegOutcome runJpegDecode(JpegDecode& d, std::string_view bytes, int tw, int th) {
-    if (setjmp(d.jump)) return d.outcome;
+// Makes `d` ready to read a picture: libjpeg's errors and warnings end the
+// read through d.jump.
+void prepareJpegDecode(JpegDecode& d) {
+    d.info.err = jpeg_std_error(&d.errors);
+    d.errors.error_exit = onJpegError;
+    d.errors.emit_message = onJpegMessage;
+    d.errors.output_message = silentJpegOutput;
+    // Kept by jpeg_create_decompress, which runs after the setjmp.
+    d.info.client_data = &d;
+}
+
+// Reads the header of `bytes` with libjpeg itself, so the picture's size and
+// layout are known whatever its sampling; false when it does not read (not a
+// JPEG, cut short, no size). Only trivially destructible locals here: a jump
+// from libjpeg returns to the setjmp.
+bool readJpegHeader(JpegDecode& d, std::string_view bytes) {
+    if (bytes.size() < 4) return false;
+    if (setjmp(d.jump)) return false;
     jpeg_create_decompress(&d.info);
-    d.progress.progress_monitor = watchJpegScans;
-    d.info.progress = &d.progress;
     jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char*>(bytes.data()),
                  static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return JpegOutcome::NotJpeg;
+    return jpeg_read_header(&d.info, TRUE) == JPEG_HEADER_OK && d.info.image_width > 0 && d.info.image_height > 0;
+}
+
+// After readJpegHeader: checks the bounds and decodes at 1/8…8/8 of the size
+// covering `fit` (none: the whole picture) into d.rgb (d.width x d.height);
+// d.targetWidth x d.targetHeight is the size it is then reduced to. Only
+// trivially destructible locals here: a jump from libjpeg returns to the
+// setjmp.
+JpegOutcome runJpegDecode(JpegDecode& d, Size fit) {
+    if (setjmp(d.jump)) return d.outcome;
     const int w = static_cast<int>(d.info.image_width), h = static_cast<int>(d.info.image_height);
-    if (w <= 0 || h <= 0) return JpegOutcome::NotJpeg;
     if (static_cast<long long>(w) * h > Image::kMaxJpegPixels) return JpegOutcome::TooManyPixels;
     if (coefficientBytes(d.info) > Image::kMaxJpegCoefficientBytes) return JpegOutcome::TooMuchCoefficientMemory;
+    // The target: the whole picture, or the least that covers `fit`.
+    d.targetWidth = w;
+    d.targetHeight = h;
+    if (fit.width >= 1 && fit.height >= 1) {
+        const double factor = std::max(fit.width / w, fit.height / h);
+        if (factor < 1) {
+            d.targetWidth = std::clamp(static_cast<int>(std::ceil(w * factor)), 1, w);
+            d.targetHeight = std::clamp(static_cast<int>(std::ceil(h * factor)), 1, h);
+        }
+    }
+    d.progress.progress_monitor = watchJpegScans;
+    d.info.progress = &d.progress;
     d.info.out_color_space = JCS_RGB;
-    d.info.scale_num = static_cast<unsigned>(reductionEighths(w, h, std::min(tw, w), std::min(th, h)));
+    d.info.scale_num = static_cast<unsigned>(reductionEighths(w, h, d.targetWidth, d.targetHeight));
     d.info.scale_denom = 8;
     // A picture in several scans reads them all here.
     jpeg_start_decompress(&d.info);
@@ -240,47 +257,40 @@ JpegOutcome runJpegDecode(JpegDecode& d, std::string_view bytes, int tw, int th)
 }
 
 // Decodes `bytes` reduced to cover `fit` (in pixels; none: whole) into
-// `image`, or says why not.
+// `image`, or says why not. A picture whose header libjpeg cannot read is
+// refused before anything is decoded.
 JpegOutcome decodeJpegBytes(std::string_view bytes, Size fit, std::shared_ptr<Image>& image) {
-    if (bytes.size() < 4) return JpegOutcome::NotJpeg;
     JpegDecode d;
-    d.info.err = jpeg_std_error(&d.errors);
-    d.errors.error_exit = onJpegError;
-    d.errors.emit_message = onJpegMessage;
-    d.errors.output_message = silentJpegOutput;
+    prepareJpegDecode(d);
     {
         MutexLock g(g_observerMutex);
         d.observer = g_scanObserver;
     }
-    // Kept by jpeg_create_decompress, which runs after the setjmp.
-    d.info.client_data = &d;
-    // The target: the whole picture, or the least that covers `fit`.
-    int tw = std::numeric_limits<int>::max(), th = std::numeric_limits<int>::max();
-    if (auto size = Image::jpegPixelSize(bytes); size && fit.width >= 1 && fit.height >= 1) {
-        auto [w, h] = *size;
-        const double factor = std::max(fit.width / w, fit.height / h);
-        if (factor < 1) {
-            tw = std::clamp(static_cast<int>(std::ceil(w * factor)), 1, w);
-            th = std::clamp(static_cast<int>(std::ceil(h * factor)), 1, h);
-        }
-    }
-    const JpegOutcome outcome = runJpegDecode(d, bytes, tw, th);
+    const JpegOutcome outcome = readJpegHeader(d, bytes) ? runJpegDecode(d, fit) : JpegOutcome::NotJpeg;
     jpeg_destroy_decompress(&d.info);  // nothing to free when creating it failed
     if (outcome != JpegOutcome::Decoded) return outcome;
-    const int w = static_cast<int>(d.info.image_width);
-    tw = std::min(tw, static_cast<int>(d.info.image_width));
-    th = std::min(th, static_cast<int>(d.info.image_height));
+    const int tw = d.targetWidth, th = d.targetHeight;
     int dw = d.width, dh = d.height;
     if (dw > tw || dh > th) {
         d.rgb = boxReduce(d.rgb, dw, dh, tw, th);
         dw = tw;
         dh = th;
     }
-    image = Image::fromRgb(dw, dh, std::move(d.rgb), static_cast<double>(dw) / w);
+    image = Image::fromRgb(dw, dh, std::move(d.rgb), static_cast<double>(dw) / static_cast<int>(d.info.image_width));
     return image ? JpegOutcome::Decoded : JpegOutcome::NotJpeg;
 }
 
 }  // namespace
+
+std::optional<std::pair<int, int>> Image::jpegPixelSize(std::string_view bytes) {
+    JpegDecode d;
+    prepareJpegDecode(d);
+    std::optional<std::pair<int, int>> size;
+    if (readJpegHeader(d, bytes))
+        size = std::pair{static_cast<int>(d.info.image_width), static_cast<int>(d.info.image_height)};
+    jpeg_destroy_decompress(&d.info);
+    return size;
+}
 
 void Image::setScanObserver(ScanObserver observer) {
     MutexLock g(g_observerMutex);

@@ -44,11 +44,13 @@ public:
     // picture, and a crafted one repeats cheap scans by the thousand;
     // encoders write about 10.
     static constexpr int kMaxJpegScans = 64;
-    // The pixel size in a JPEG's header (width, height); nothing when `bytes`
-    // is not a JPEG.
+    // The pixel size in a JPEG's header (width, height) as libjpeg reads it,
+    // whatever the picture's sampling; nothing when `bytes` is not a JPEG or
+    // its header does not read.
     static std::optional<std::pair<int, int>> jpegPixelSize(std::string_view bytes);
-    // Nothing when `bytes` is not a JPEG (a stream cut short or corrupt
-    // included), has more than kMaxJpegPixels, more scans than
+    // Nothing when `bytes` is not a JPEG (a stream cut short or corrupt, or a
+    // header libjpeg cannot read, included: refused before anything is
+    // decoded), has more than kMaxJpegPixels, more scans than
     // kMaxJpegScans (given up as the one over the limit starts), or more
     // coefficients to hold than kMaxJpegCoefficientBytes (refused from the
     // header). With a `fit` (in pixels), a larger picture is reduced while it is

@@ -130,6 +130,22 @@ std::uint64_t URLCache::currentMemoryUsage() const {
     return usage_;
 }
 
+URLError urlErrorOf(const HttpError& failure) {
+    switch (failure.kind) {
+        case HttpError::Kind::TimedOut:
+            return {URLError::TimedOut, "The request timed out."};
+        case HttpError::Kind::TooLarge:
+            return {URLError::DataLengthExceedsMaximum, kPageTooLargeText};
+        case HttpError::Kind::TooManyRedirects:
+            return {URLError::HTTPTooManyRedirects, kTooManyRedirectsText};
+        case HttpError::Kind::RedirectRefused:
+            return {URLError::RedirectRefused, kRedirectRefusedText};
+        case HttpError::Kind::ConnectionFailed:
+            break;
+    }
+    return {URLError::CannotConnectToHost, "Could not connect to the server."};
+}
+
 std::function<void()> loadURL(const URLRequest& request, URLLoadHandler handler) {
     auto shared = std::make_shared<URLLoadHandler>(std::move(handler));
     if (!isValidURL(request.url)) {
@@ -144,6 +160,7 @@ std::function<void()> loadURL(const URLRequest& request, URLLoadHandler handler)
     }
     auto http = HttpRequest::make(request.url);
     http->setMethod(request.method);
+    http->setDownload(true);
     http->setCompletionHandler([shared](const HttpResponse& reply) {
         URLResponse response;
         response.url = reply.url;
@@ -154,14 +171,7 @@ std::function<void()> loadURL(const URLRequest& request, URLLoadHandler handler)
         if (*shared) (*shared)(&response, &reply.body, nullptr);
     });
     http->setFailureHandler([shared](const HttpError& failure) {
-        URLError error;
-        if (failure.kind == HttpError::Kind::TimedOut) {
-            error.code = URLError::TimedOut;
-            error.localizedDescription = "The request timed out.";
-        } else {
-            error.code = URLError::CannotConnectToHost;
-            error.localizedDescription = "Could not connect to the server.";
-        }
+        URLError error = urlErrorOf(failure);
         if (*shared) (*shared)(nullptr, nullptr, &error);
     });
     http->start();

@@ -49,7 +49,15 @@ struct CachedURLResponse {
 };
 
 struct URLError {
-    enum Code { UnsupportedURL = -1002, TimedOut = -1001, CannotConnectToHost = -1004, Cancelled = -999 };
+    enum Code {
+        UnsupportedURL = -1002,
+        TimedOut = -1001,
+        CannotConnectToHost = -1004,
+        Cancelled = -999,
+        HTTPTooManyRedirects = -1007,
+        RedirectRefused = -1010,
+        DataLengthExceedsMaximum = -1103,
+    };
     int code = CannotConnectToHost;
     // The text a user is shown.
     std::string localizedDescription;
@@ -97,7 +105,20 @@ private:
     std::uint64_t usage_ GUARDED_BY(mutex_) = 0;
 };
 
-// Fetches `request` (GET unless it says otherwise). The handler gets the
+// What a user reads when a page or picture cannot be had because of what
+// the server sent (beside the connection's "Could not connect to the
+// server." and "The request timed out."): a body past its cap or
+// inflating too far, a redirect loop, a redirect to another server.
+inline constexpr const char* kPageTooLargeText = "页面太大，无法打开";
+inline constexpr const char* kTooManyRedirectsText = "页面反复跳转，无法打开";
+inline constexpr const char* kRedirectRefusedText = "页面跳转到了其他服务器，已停止打开";
+
+struct HttpError;
+// The error a load reports for a failed exchange, in the words above.
+URLError urlErrorOf(const HttpError& failure);
+
+// Fetches `request` (GET unless it says otherwise), as a download
+// (HttpRequest::setDownload). The handler gets the
 // response and its body, or an error (no response).
 using URLLoadHandler = std::function<void(const URLResponse* response, const std::string* data, const URLError* error)>;
 // Returns a cancel function: after it is called the handler never runs.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Dispatch.h"
+#include "platform/HttpClient.h"
 #include "platform/Screen.h"
 #include "platform/URLLoading.h"
 
@@ -84,16 +85,23 @@ void ImageCache::setImage(const std::shared_ptr<ImageView>& view, const std::str
     auto fetch = std::make_shared<Fetch>();
     fetch->waiters.push_back(std::move(waiter));
     fetching_[url] = fetch;
-    loadURL(URLRequest{url}, [url, fetch](const URLResponse* response, const std::string* data, const URLError*) {
-        ImageCache::shared().answer(url, fetch, response && data && response->statusCode < 400 ? data : nullptr);
+    // A download: its body counts in the downloads' budget until its decode
+    // is over (answer), so pictures waiting for the decoder hold back the
+    // next pictures' bodies, not the application's requests.
+    auto request = HttpRequest::make(url);
+    request->setDownload(true);
+    request->setCompletionHandler([url, fetch](HttpResponse& response) {
+        if (response.status >= 400) {
+            ImageCache::shared().finish(url, fetch, nullptr);
+            return;
+        }
+        ImageCache::shared().answer(url, fetch, response);
     });
+    request->setFailureHandler([url, fetch](const HttpError&) { ImageCache::shared().finish(url, fetch, nullptr); });
+    request->start();
 }
 
-void ImageCache::answer(const std::string& url, const std::shared_ptr<Fetch>& fetch, const std::string* body) {
-    if (!body) {
-        finish(url, fetch, nullptr);
-        return;
-    }
+void ImageCache::answer(const std::string& url, const std::shared_ptr<Fetch>& fetch, HttpResponse& response) {
     Size need;
     for (const Waiter& w : fetch->waiters) {
         need.width = std::max(need.width, w.need.width);
@@ -101,14 +109,19 @@ void ImageCache::answer(const std::string& url, const std::shared_ptr<Fetch>& fe
     }
     fetch->decoding = true;
     fetch->decodingFor = need;
-    // The fetch (its waiters' completions hold screens) moves on to the main
-    // loop with the answer: its last release never falls to the decoder.
-    decodingQueue().async([url, fetch, need, bytes = std::make_shared<const std::string>(*body)]() mutable {
-        std::shared_ptr<Image> image = Image::decodeJpeg(*bytes, need);
-        postToMain([url = std::move(url), fetch = std::move(fetch), image = std::move(image)]() mutable {
-            ImageCache::shared().finish(url, fetch, std::move(image));
+    // The body moves to the decoder with its hold: it stays counted in the
+    // downloads' budget until its decode is over. The fetch (its waiters'
+    // completions hold screens) moves on to the main loop with the answer:
+    // its last release never falls to the decoder.
+    decodingQueue().async(
+        [url, fetch, need, body = std::move(response.body), hold = std::move(response.bodyHold)]() mutable {
+            std::shared_ptr<Image> image = Image::decodeJpeg(body, need);
+            body = std::string();
+            hold.reset();
+            postToMain([url = std::move(url), fetch = std::move(fetch), image = std::move(image)]() mutable {
+                ImageCache::shared().finish(url, fetch, std::move(image));
+            });
         });
-    });
 }
 
 void ImageCache::finish(const std::string& url, const std::shared_ptr<Fetch>& fetch, std::shared_ptr<Image> image) {

@@ -3,10 +3,12 @@
 //
 // setImage() shows the placeholder at once and remembers the address on
 // the view (ImageView::imageURL, what a test reads). A picture already in
-// memory is shown at once; otherwise it is fetched over HTTP
-// (platform/URLLoading.h), decoded as JPEG off the main loop, one picture
+// memory is shown at once; otherwise it is fetched over HTTP as a download
+// (platform/HttpClient.h), decoded as JPEG off the main loop, one picture
 // at a time on the cache's own background queue (so one decode's memory at
-// most), kept in memory and shown, back on the main loop, if the view
+// most; the bodies waiting for it stay in the downloads' budget of bodies
+// held, so they hold back further pictures, not the application's
+// requests), kept in memory and shown, back on the main loop, if the view
 // still asks for that address (a reused view that moved on to another
 // address keeps its new one). The screen keeps answering meanwhile, with
 // the placeholder shown. A body that is not a picture or one that
@@ -36,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HttpClient.h"
 #include "platform/Image.h"
 #include "platform/ui/ImageView.h"
 
@@ -86,7 +89,7 @@ private:
         bool decoding = false;
         Size decodingFor;
     };
-    void answer(const std::string& url, const std::shared_ptr<Fetch>& fetch, const std::string* body);
+    void answer(const std::string& url, const std::shared_ptr<Fetch>& fetch, HttpResponse& response);
     void finish(const std::string& url, const std::shared_ptr<Fetch>& fetch, std::shared_ptr<Image> image);
 
     struct Entry {

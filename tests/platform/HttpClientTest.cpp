@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "platform/RunLoop.h"
+#include "platform/URLLoading.h"
 #include "support/AppServerPeer.h"
 #include "support/PlatformFixture.h"
+#include "support/messaging/RawHttpPeer.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ protected:
     }
     void TearDown() override {
         peer_.stop();
+        platform::setHttpBodyBudget(platform::kHttpBodyBudget);
         PlatformTest::TearDown();
     }
 
@@ -302,6 +305,145 @@ TEST_F(HttpClientTest, RedirectsStayWithinTheirOrigin) {
     }
     EXPECT_EQ(elsewhere.requestCount(), 0u);
     EXPECT_EQ(elsewhere.pageHits("/page.html"), 0u);
+}
+
+// Redirects are decided on the status curl reads, not on a reading of our
+// own: "HTTP/1.1  302 Found" (two spaces) is a 302 to curl, so it is
+// refused towards another port (which receives nothing) and followed within
+// the server; a loop within the server ends after ten.
+TEST_F(HttpClientTest, RedirectsAreDecidedOnTheStatusCurlReads) {
+    AppServerPeer elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    elsewhere.servePage("/page.html", "<html>elsewhere</html>", "text/html");
+    const std::string away = elsewhere.url("/page.html");
+    testsupport::RawHttpPeer raw;
+    ASSERT_TRUE(raw.start());
+    raw.setScript([away](const testsupport::HttpRequest& r) -> testsupport::HttpAnswer {
+        auto twoSpaces = [](const std::string& location) {
+            return "HTTP/1.1  302 Found\r\nLocation: " + location +
+                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        };
+        if (r.path == "/away.jpg") return {twoSpaces(away)};
+        if (r.path == "/old.html") return {twoSpaces("/moved.html")};
+        if (r.path == "/loop.html") return {twoSpaces("/loop.html")};
+        return {testsupport::RawHttpPeer::response(200, "OK", "<html>moved</html>", {"Content-Type: text/html"})};
+    });
+    const std::string home = "http://127.0.0.1:" + std::to_string(raw.port());
+    struct Case {
+        const char* name;
+        const char* path;
+        bool post;
+        std::string outcome;  // the body, or the failure's message
+        std::size_t sent;     // requests the raw peer received
+    } cases[] = {
+        {"GET to another port", "/away.jpg", false, "redirect refused", 1},
+        {"POST to another port", "/away.jpg", true, "redirect refused", 1},
+        {"GET within its server", "/old.html", false, "<html>moved</html>", 2},
+        {"GET in a loop within its server", "/loop.html", false, "too many redirects", 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = raw.requestCount();
+        auto request = HttpRequest::make(home + c.path);
+        if (c.post) request->addPostValue("PACKET", R"({"requestType":"LOGIN"})");
+        auto outcome = watch(request);
+        request->start();
+        ASSERT_TRUE(runUntil([&] { return outcome->done(); }));
+        if (outcome->response) {
+            EXPECT_EQ(outcome->response->body, c.outcome);
+            EXPECT_EQ(outcome->response->status, 200);
+            EXPECT_EQ(outcome->response->url, home + "/moved.html");
+        } else {
+            EXPECT_EQ(outcome->error->message, c.outcome);
+        }
+        EXPECT_EQ(raw.requestCount() - before, c.sent);
+    }
+    EXPECT_EQ(elsewhere.pageHits("/page.html"), 0u);
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
+// A transfer that keeps moving is never cut for its length: a 640 KB
+// picture at 8 KB a second arrives after 80 s.
+TEST_F(HttpClientTest, ADownloadOnASlowLinkArrivesHoweverLongItTakes) {
+    constexpr std::size_t kPiece = 8192, kPieces = 80;
+    std::string bytes(kPiece * kPieces, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 11);
+    auto photo = std::make_shared<const std::string>(std::move(bytes));
+    peer_.serveReply("/photo.jpg", PeerReply::slow(photo, kPiece, 0).pacedByTest());
+    auto request = HttpRequest::make(peer_.url("/photo.jpg"));
+    auto outcome = watch(request);
+    request->start();
+    for (std::size_t piece = 1; piece < kPieces && !outcome->done(); ++piece) {
+        ASSERT_TRUE(peer_.waitForTrickled(piece));
+        ASSERT_TRUE(runUntil(platform::httpRequestsSent));
+        advance(1.0);
+        peer_.allowPieces(1);
+    }
+    ASSERT_TRUE(runUntil([&] { return outcome->done(); }));
+    ASSERT_TRUE(outcome->response) << outcome->error->message;
+    EXPECT_TRUE(outcome->response->body == *photo);
+}
+
+// A reply that sends a byte every 3 s to hold a request open is never
+// silent for the time-out, yet moves far less than the floor: it ends with
+// its first slow window, 30 s.
+TEST_F(HttpClientTest, AReplyThatTricklesEndsWithItsSlowWindow) {
+    peer_.serveReply("/held.html", PeerReply::trickle("<html>", 0.005));
+    auto request = HttpRequest::make(peer_.url("/held.html"));
+    auto outcome = watch(request);
+    request->start();
+    for (int step = 0; step < 9; ++step) {
+        ASSERT_TRUE(peer_.waitForTrickled(peer_.trickled() + 1));
+        ASSERT_TRUE(runUntil(platform::httpRequestsSent));
+        advance(3.0);
+    }
+    runPending();
+    EXPECT_FALSE(outcome->done()) << "27 s: still coming";
+    for (int step = 0; step < 2 && !outcome->done(); ++step) {
+        ASSERT_TRUE(peer_.waitForTrickled(peer_.trickled() + 1));
+        ASSERT_TRUE(runUntil(platform::httpRequestsSent));
+        advance(3.0);
+        (void)runUntil([&] { return outcome->done(); }, 1.0);
+    }
+    ASSERT_TRUE(outcome->done()) << "33 s";
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->kind, HttpError::Kind::TimedOut);
+    EXPECT_EQ(outcome->error->message.rfind("too slow", 0), 0u) << outcome->error->message;
+}
+
+// A page that cannot be had because of what its server sent says so in
+// the app's words; a connection that fails keeps the system's.
+TEST_F(HttpClientTest, AFailedPageLoadSaysWhatHappened) {
+    AppServerPeer elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    peer_.serveReply("/loop.html", PeerReply::redirect(302, "/loop.html"));
+    peer_.serveReply("/bomb.html", PeerReply::text(std::string(31u << 20, ' '), "text/html").gzipped());
+    peer_.serveReply("/away.html", PeerReply::redirect(302, elsewhere.url("/page.html")));
+    std::string gone;
+    {
+        AppServerPeer closed;
+        ASSERT_TRUE(closed.start());
+        gone = closed.url("/page.html");
+    }
+    struct Case {
+        std::string url;
+        std::string text;
+    } cases[] = {
+        {peer_.url("/loop.html"), "页面反复跳转，无法打开"},
+        {peer_.url("/bomb.html"), "页面太大，无法打开"},
+        {peer_.url("/away.html"), "页面跳转到了其他服务器，已停止打开"},
+        {gone, "Could not connect to the server."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::optional<std::string> said;
+        platform::loadURL(platform::URLRequest{c.url},
+                          [&](const platform::URLResponse*, const std::string*, const platform::URLError* error) {
+                              said = error ? error->localizedDescription : "loaded";
+                          });
+        ASSERT_TRUE(runUntil([&] { return said.has_value(); }));
+        EXPECT_EQ(*said, c.text);
+    }
 }
 
 // A reply that trickles a byte now and then is never silent for the

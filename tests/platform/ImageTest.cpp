@@ -69,6 +69,38 @@ TEST(Image, LargePicturesAreRefusedOrReducedToTheirFit) {
     EXPECT_EQ(whole->scale(), 1.0);
 }
 
+// The bounds and the reduction read the picture's size from libjpeg's own
+// header read, whatever its sampling: a picture with its brightness sampled
+// 3 x 1 (a layout the fast header readers refuse) is reduced to its fit
+// like any other, not decoded whole, and is refused beyond the pixel bound
+// with its size named.
+TEST(Image, AnyLumaSamplingIsBoundedAndReducedFromLibjpegsHeader) {
+    struct Case {
+        int horizontal, vertical;
+    } cases[] = {{3, 1}, {1, 3}, {2, 2}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.horizontal << " x " << c.vertical);
+        const std::string jpeg = testsupport::sampledJpeg(2400, 1800, c.horizontal, c.vertical);
+        EXPECT_EQ(Image::jpegPixelSize(jpeg), (std::pair{2400, 1800}));
+        auto small = Image::decodeJpeg(jpeg, {180, 180});
+        ASSERT_TRUE(small);
+        EXPECT_EQ(small->pixelWidth(), 240);
+        EXPECT_EQ(small->pixelHeight(), 180);
+        EXPECT_NEAR(small->size().width, 2400, 1);
+        EXPECT_EQ(Image::refusal(jpeg), "");
+    }
+    // Beyond the bound: a small 3 x 1 picture whose header claims 9000 x 8000.
+    std::string beyond = testsupport::sampledJpeg(48, 16, 3, 1);
+    const std::size_t frame = beyond.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    const char claimed[] = {'\x1F', '\x40', '\x23', '\x28'};  // height 8000, width 9000
+    beyond.replace(frame + 5, 4, claimed, 4);
+    EXPECT_EQ(Image::jpegPixelSize(beyond), (std::pair{9000, 8000}));
+    EXPECT_FALSE(Image::decodeJpeg(beyond, {180, 180}));
+    EXPECT_EQ(Image::refusal(beyond),
+              "too large a picture (9000 x 8000 pixels, 72 megapixels), the limit is 64 megapixels (8192 x 8192)");
+}
+
 // A picture that repeats a cheap scan (some 40 bytes each, a pass over the
 // whole picture each to decode) is given up as the scan over the limit
 // starts, whatever size it is reduced to; one within the limit decodes.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/AppHome.h"
+#include "platform/HttpClient.h"
 #include "platform/services/Camera.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/services/PhotoAlbum.h"
@@ -199,6 +200,81 @@ TEST_F(UiPhotoTest, HostilePicturesLeaveThePlaceholderAfterBoundedWork) {
         EXPECT_EQ(cell->image, arrived);
         EXPECT_EQ(arrived->pixelWidth(), c.width);
     }
+}
+
+// Pictures waiting for the decoder keep their bodies counted in the
+// downloads' budget: while one decode is held, three bodies fill the budget
+// and the other pictures wait on the network instead of piling their bodies
+// up for the decoder; once it runs again, every picture shows.
+TEST_F(UiPhotoTest, PicturesWaitingForTheDecoderHoldBackTheNextPictures) {
+    testsupport::AppServerPeer peer;
+    ASSERT_TRUE(peer.start());
+    auto body = std::make_shared<const std::string>(testsupport::largeJpeg(900, 900));
+    peer.servePrefix("/p/circle/", body, "image/jpeg");
+    platform::setHttpBodyBudget(3 * body->size());
+    platform::resetHttpBodyUse();
+    ImageCache::shared().clear();
+    testsupport::DecodeWatch hold(1);
+    std::vector<std::shared_ptr<ImageView>> cells;
+    int shown = 0, answers = 0;
+    for (int i = 0; i < 8; ++i) {
+        cells.push_back(std::make_shared<ImageView>(Rect(0, 0, 90, 90)));
+        ImageCache::shared().setImage(cells.back(), peer.url("/p/circle/" + std::to_string(i) + ".jpg"), "moren3.png",
+                                      [&](const std::shared_ptr<Image>& image) {
+                                          ++answers;
+                                          shown += image ? 1 : 0;
+                                      });
+    }
+    ASSERT_TRUE(runUntil([&] { return hold.holding(); }));
+    // The network and the main loop go on for a while; the decoder does not.
+    (void)runUntil([] { return false; }, 1.0);
+    EXPECT_GE(platform::httpBodyUse().waiting, 4u) << "pictures wait on the network, not in the decoder's queue";
+    EXPECT_LE(platform::httpBodyUse().held, 4 * body->size());
+    EXPECT_LE(platform::httpBodyUse().peak, 4 * body->size()) << "the budget and the oldest body past it at most";
+
+    hold.release();
+    ASSERT_TRUE(runUntil([&] { return answers == 8; }));
+    EXPECT_EQ(shown, 8);
+    EXPECT_FALSE(hold.heldTooLong());
+    platform::setHttpBodyBudget(platform::kHttpBodyBudget);
+}
+
+// Pictures and the application's own requests have a budget each: four
+// slow pictures announced large fill the downloads' budget, yet a reply
+// the server sends at once is read and handed over; the pictures still
+// arrive afterwards.
+TEST_F(UiPhotoTest, SlowPicturesNeverHoldBackTheApplicationsRequests) {
+    testsupport::AppServerPeer peer;
+    ASSERT_TRUE(peer.start());
+    constexpr std::size_t kAnnounced = 256u << 10;
+    auto body = std::make_shared<const std::string>(kAnnounced, 'p');
+    peer.serveReply("/p/slow/", testsupport::PeerReply::slow(body, 1024, 0).pacedByTest());
+    peer.setReply("GETHOMEWORKS", testsupport::PeerReply::json({{"RETURN_CODE", "00"}, {"RESULT", "作业"}}));
+    platform::setHttpBodyBudget(4 * kAnnounced);
+    platform::resetHttpBodyUse();
+    ImageCache::shared().clear();
+    std::vector<std::shared_ptr<ImageView>> cells;
+    int answers = 0;
+    for (int i = 0; i < 4; ++i) {
+        cells.push_back(std::make_shared<ImageView>(Rect(0, 0, 90, 90)));
+        ImageCache::shared().setImage(cells.back(), peer.url("/p/slow/" + std::to_string(i) + ".jpg"), "moren3.png",
+                                      [&](const std::shared_ptr<Image>&) { ++answers; });
+    }
+    ASSERT_TRUE(runUntil([&] { return platform::httpBodyUse().held >= 4 * kAnnounced; }));
+
+    auto request = HttpRequest::make(peer.url("/portalis/inface"));
+    request->addPostValue("PACKET", R"({"requestType":"GETHOMEWORKS"})");
+    std::optional<std::string> reply;
+    request->setCompletionHandler([&](HttpResponse& response) { reply = response.body; });
+    request->setFailureHandler([&](const HttpError& error) { reply = "failed: " + error.message; });
+    request->start();
+    ASSERT_TRUE(runUntil([&] { return reply.has_value(); }, 5.0)) << "the reply waits behind the pictures";
+    EXPECT_EQ(*reply, R"({"RETURN_CODE":"00","RESULT":"作业"})");
+    EXPECT_EQ(answers, 0);
+
+    peer.allowPieces(4 * kAnnounced / 1024);
+    ASSERT_TRUE(runUntil([&] { return answers == 4; }));
+    platform::setHttpBodyBudget(platform::kHttpBodyBudget);
 }
 
 // The cache keeps a budget of pixel bytes and forgets the least recently

@@ -116,6 +116,21 @@ PeerReply PeerReply::trickle(std::string start, double intervalSeconds) {
     return r;
 }
 
+PeerReply PeerReply::slow(std::shared_ptr<const std::string> body, std::size_t piece, double intervalSeconds,
+                          std::string contentType) {
+    PeerReply r = shared(std::move(body), std::move(contentType));
+    r.kind = Kind::Slow;
+    r.slowPiece = std::max<std::size_t>(piece, 1);
+    r.trickleInterval = intervalSeconds;
+    return r;
+}
+
+PeerReply PeerReply::pacedByTest() const {
+    PeerReply r = *this;
+    r.paced = true;
+    return r;
+}
+
 PeerReply PeerReply::shared(std::shared_ptr<const std::string> body, std::string contentType) {
     PeerReply r;
     r.sharedBody = std::move(body);
@@ -285,6 +300,14 @@ void AppServerPeer::serveReply(const std::string& path, PeerReply reply) {
 std::size_t AppServerPeer::trickled() const {
     std::lock_guard<std::mutex> g(mutex_);
     return trickled_;
+}
+
+void AppServerPeer::allowPieces(std::size_t n) {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        piecesAllowed_ += n;
+    }
+    changed_.notify_all();
 }
 
 bool AppServerPeer::waitForTrickled(std::size_t n, double realTimeoutSeconds) {
@@ -477,6 +500,33 @@ void AppServerPeer::answer(const PeerReply& reply, httplib::Response& res) {
                 changed_.notify_all();
                 return true;
             });
+        return;
+    }
+    if (reply.kind == PeerReply::Kind::Slow) {
+        std::shared_ptr<const std::string> body = reply.sharedBody;
+        res.set_content_provider(body->size(), reply.contentType.c_str(),
+                                 [this, body, piece = reply.slowPiece, interval = reply.trickleInterval,
+                                  paced = reply.paced](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset > 0) {
+                                         std::unique_lock<std::mutex> lock(mutex_);
+                                         if (paced) {
+                                             changed_.wait(lock, [&] { return stopping_ || piecesAllowed_ > 0; });
+                                             if (!stopping_) --piecesAllowed_;
+                                         } else {
+                                             changed_.wait_for(lock, std::chrono::duration<double>(interval),
+                                                               [&] { return stopping_; });
+                                         }
+                                         if (stopping_) return false;
+                                     }
+                                     if (!sink.write(body->data() + offset, std::min(piece, body->size() - offset)))
+                                         return false;
+                                     {
+                                         std::lock_guard<std::mutex> g(mutex_);
+                                         ++trickled_;
+                                     }
+                                     changed_.notify_all();
+                                     return true;
+                                 });
         return;
     }
     if (reply.sharedBody || !reply.headers.empty()) {

@@ -73,7 +73,7 @@ struct PeerRequest {
 };
 
 struct PeerReply {
-    enum class Kind { Body, Close, Trickle };
+    enum class Kind { Body, Close, Trickle, Slow };
     Kind kind = Kind::Body;
     int status = 200;
     std::string body;
@@ -81,8 +81,11 @@ struct PeerReply {
     std::shared_ptr<const std::string> sharedBody;
     std::string contentType = "text/plain; charset=utf-8";
     std::vector<std::pair<std::string, std::string>> headers;
-    // Trickle: after `body`, one byte every this many real seconds.
+    // Trickle: after `body`, one byte every this many real seconds. Slow:
+    // a piece of `slowPiece` bytes of the body every this many.
     double trickleInterval = 0;
+    std::size_t slowPiece = 0;
+    bool paced = false;
     bool hold = false;
 
     // The JSON text of `value`.
@@ -100,6 +103,16 @@ struct PeerReply {
     // `start`, then a blank every `intervalSeconds` (real time) without end
     // and without a length, until the client goes away or the peer stops.
     static PeerReply trickle(std::string start, double intervalSeconds);
+    // `body` (shared, never copied) with its length announced, sent as over
+    // a slow link: a piece of `piece` bytes at once, then one every
+    // `intervalSeconds` (real time). Each piece counts as trickled, so a
+    // test can keep a manual clock in step with the link.
+    static PeerReply slow(std::shared_ptr<const std::string> body, std::size_t piece, double intervalSeconds,
+                          std::string contentType = "image/jpeg");
+    // This slow reply with its pieces after the first sent as the test allows
+    // them (AppServerPeer::allowPieces), not by real time: a test keeps a
+    // manual clock in step with a slow link.
+    PeerReply pacedByTest() const;
     // `body` (shared, never copied) as it is, with `contentType`.
     static PeerReply shared(std::shared_ptr<const std::string> body, std::string contentType);
     // This reply, held until release().
@@ -150,10 +163,13 @@ public:
     // `reply` (a redirect, a trickle, a compressed body...); it comes before
     // the pages above.
     void serveReply(const std::string& path, PeerReply reply);
-    // The blanks trickled so far (every trickling reply together), and a wait
-    // (real time) until `n` have gone out.
+    // The blanks trickled and the slow pieces sent so far (every such reply
+    // together), and a wait (real time) until `n` have gone out.
     std::size_t trickled() const;
     bool waitForTrickled(std::size_t n, double realTimeoutSeconds = 10.0);
+    // Lets `n` more pieces of the paced slow replies go (all of them
+    // together).
+    void allowPieces(std::size_t n);
 
     // --- held replies ---
     // Releases every reply held now.
@@ -204,6 +220,7 @@ private:
     std::map<std::string, std::size_t> pageHits_;
     std::map<std::string, PeerReply> getReplies_;
     std::size_t trickled_ = 0;
+    std::size_t piecesAllowed_ = 0;
     std::size_t held_ = 0;
     std::uint64_t releases_ = 0;
     bool holdAll_ = false;

@@ -99,6 +99,13 @@ std::string progressiveJpeg(int width, int height, bool fullColour, int seed) {
     });
 }
 
+std::string sampledJpeg(int width, int height, int horizontal, int vertical, int seed) {
+    return writeJpeg(width, height, Gradient(width, height, seed), [&](jpeg_compress_struct& info) {
+        info.comp_info[0].h_samp_factor = horizontal;
+        info.comp_info[0].v_samp_factor = vertical;
+    });
+}
+
 std::string manyScansJpeg(int width, int height, int scans) {
     static jpeg_scan_info script[] = {{3, {0, 1, 2, 0}, 0, 0, 0, 0},    // DC of the three components
                                       {1, {0, 0, 0, 0}, 1, 63, 0, 0},   // brightness AC

@@ -23,6 +23,11 @@ std::string largeJpeg(int width, int height, int seed = 0);
 // usual quarter (4:2:0), which doubles what a decoder holds.
 std::string progressiveJpeg(int width, int height, bool fullColour = false, int seed = 0);
 
+// The same picture with the brightness sampled `horizontal` x `vertical`
+// times the colour (the usual is 2 x 2): 3 x 1, which some cameras and
+// editors write, is a layout the fast header readers do not know.
+std::string sampledJpeg(int width, int height, int horizontal, int vertical, int seed = 0);
+
 // A flat, valid progressive picture of `scans` scans (at least 4): the
 // first scans code it (DC of all colours, then the AC of each), and the
 // brightness AC scan is repeated until there are `scans`. A repeat adds
