@@ -182,7 +182,8 @@ TEST_F(FeeScreensTest, TheChosenOptionIsPaidAndItsNoticeIsKeptUntilTheServerTake
         R"("stuCode":"S1","parentCode":"P1"})";
     EXPECT_EQ(packets("PAYNOTICE").at(0), notice);
     EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{notice});
-    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功" [确定])");
+    // The success alert says the payment is kept for the server.
+    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功，正在等待服务器确认，稍后会自动重新通知" [确定])");
     ui.pressAlertButton("确定");
     ui.settle();
     // Paid here, not yet on the server: the fee awaits it and takes no payment.
@@ -225,7 +226,7 @@ TEST_F(FeeScreensTest, ASuccessAfterGoingBackIsNoticedAndTheFeeAwaitsTheServer) 
     EXPECT_EQ(packets("PAYNOTICE").at(0), notice);
     EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{notice});
     ASSERT_TRUE(ui.alert());
-    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功" [确定])");
+    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功，正在等待服务器确认，稍后会自动重新通知" [确定])");
     ui.pressAlertButton("确定");
     bool posted = false;
     for (const auto& n : NotificationCenter::defaultCenter().posted())
@@ -324,7 +325,7 @@ TEST_F(FeeScreensTest, ANoticeKeptWhenTheAppStoppedGoesOutWithTheServersNextAnsw
     ASSERT_TRUE(peer.waitForHeld(1));  // the list's answer sent it again
     EXPECT_EQ(packets("PAYNOTICE"), (std::vector<std::string>{notice, notice}));
     ui.settle();
-    EXPECT_TRUE(showsWhole("待确认"));
+    EXPECT_TRUE(showsWhole("已支付，待确认"));  // not the server's "待确认" of a fee nobody answered
     EXPECT_FALSE(ui.sees("待支付"));
     row["orderState"] = "P";
     row["stateDepict"] = "已缴费";

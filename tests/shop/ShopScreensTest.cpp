@@ -285,7 +285,7 @@ TEST_F(ShopScreensTest, ASuccessAfterGoingBackIsNoticedAndTheOrderAwaitsTheServe
     EXPECT_EQ(packets("PAYORDERNOTICE").at(0), notice);
     ASSERT_EQ(PaymentNotices::pending(), std::vector<std::string>{notice});
     ASSERT_TRUE(ui.alert());
-    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功" [确定])");
+    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功，正在等待服务器确认，稍后会自动重新通知" [确定])");
     ui.pressAlertButton("确定");
     // "NotificationPayPost" names the screen weakly, never by a raw pointer.
     std::size_t payPosts = 0;
@@ -674,22 +674,33 @@ TEST_F(ShopScreensTest, OrdersCountTheirLinesAndAnUnpaidOrderIsPaidAgain) {
 }
 
 // A price, stock, quantity or total that is not a plain decimal a shop can
-// have shows empty (no "￥0.00"; a stock or a quantity without its number),
-// and such a price or total is neither ordered nor paid: nothing goes to the
-// server or to the card-payment plug-in, and the parent is told why.
+// have, or that the server left out (null or no key), shows empty (no
+// "￥0.00"; a stock or a quantity without its number), and such a price or
+// total is neither ordered nor paid: nothing goes to the server or to the
+// card-payment plug-in, and the parent is told why.
 TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid) {
     storeAddress();
     peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
     peer.setReply("PAYNOPAYORDER", PeerReply::json(ok({{"tn", "TN2"}, {"mode", "00"}, {"orderNum", "ON2"}})));
     std::size_t lists = 0, orders = 0;
+    const Json leftOut(Json::value_t::discarded);  // the key is not sent at all
+    // `key` of `object` is `value`, or is not there for leftOut.
+    auto put = [](Json& object, const char* key, const Json& value) {
+        if (value.is_discarded())
+            object.erase(key);
+        else
+            object[key] = value;
+    };
     auto values = testsupport::absurdNumbers();
-    values.push_back(Json(""));  // no amount at all
+    values.push_back(Json(""));       // no amount at all
+    values.push_back(Json(nullptr));  // the server gave none
+    values.push_back(leftOut);
     for (const Json& absurd : values) {
-        SCOPED_TRACE(absurd.dump());
+        SCOPED_TRACE(absurd.is_discarded() ? "left out" : absurd.dump());
         // The commodity: its price row, its stock, and the order it would become.
         Json commodity = commodityReply(Json::array());
-        commodity["RESULT"]["commdity"]["commPrice"] = absurd;
-        commodity["RESULT"]["commdity"]["surplus"] = absurd;
+        put(commodity["RESULT"]["commdity"], "commPrice", absurd);
+        put(commodity["RESULT"]["commdity"], "surplus", absurd);
         ASSERT_TRUE(showCommodity(commodity));
         ui.settle();
         EXPECT_FALSE(ui.findTextContaining("￥"));
@@ -706,8 +717,10 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
         EXPECT_EQ(ui.hudText(), "金额有误，支付未开始");
 
         // The goods options sheet: the chosen option's price and stock.
-        Json withOption = commodityReply(Json::array(
-            {{{"specifNote", "平装"}, {"specifCode", "S1"}, {"specifAmount", absurd}, {"specifSurplus", absurd}}}));
+        Json option = {{"specifNote", "平装"}, {"specifCode", "S1"}};
+        put(option, "specifAmount", absurd);
+        put(option, "specifSurplus", absurd);
+        Json withOption = commodityReply(Json::array({option}));
         auto second = showCommodity(withOption);
         ASSERT_TRUE(second);
         ui.settle();
@@ -728,9 +741,12 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
             {"stateDepict", "待付款"},
             {"mchntName", "阳光书店"},
             {"mchntCode", "M1"},
-            {"amount", absurd},
-            {"expressWay", "E"},
-            {"orderComms", Json::array({{{"commName", "英语绘本"}, {"buyCount", absurd}, {"unitPrice", absurd}}})}};
+            {"expressWay", "E"}};
+        put(bad, "amount", absurd);
+        Json line = {{"commName", "英语绘本"}};
+        put(line, "buyCount", absurd);
+        put(line, "unitPrice", absurd);
+        bad["orderComms"] = Json::array({line});
         peer.setReply("FINDPAYORDERLIST", PeerReply::json(ok({{"payOrders", Json::array({bad})}})));
         auto list = std::make_shared<OrderListViewController>();
         showInStack(list);
@@ -757,6 +773,20 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
     EXPECT_TRUE(packets("SAVEPORDER").empty());
     EXPECT_TRUE(packets("PAYNOPAYORDER").empty());
     EXPECT_TRUE(CardPayment::shared().starts().empty());
+
+    // A price the server gives as "0.00" is free, and is ordered so.
+    Json free = commodityReply(Json::array());
+    free["RESULT"]["commdity"]["commPrice"] = "0.00";
+    ASSERT_TRUE(showCommodity(free));
+    ui.settle();
+    ui.tap("立即购买");
+    auto order = topAs<OrderViewController>();
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->totalLabel->text, "合计：￥0.00");
+    ui.tap(order->confirmButton);
+    ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER"));
+    EXPECT_NE(packets("SAVEPORDER").at(0).find(R"("amount":0,)"), std::string::npos);
+    EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
 }
 
 TEST_F(ShopScreensTest, APickedAddressFillsTheOrderAndDeletingAsksFirst) {
