@@ -61,8 +61,8 @@ void MyOrderCell::setPayOrder(const std::shared_ptr<PayOrder>& order) {
     payOrder = order;
     if (!order) return;
     shopnamelab->text = order->mchntName;
-    const auto state =
-        order->orderState == "N" ? PaymentsUnderway::ofOrder(order->orderNum, order->orderCode) : PaymentsUnderway::State::None;
+    const auto state = order->orderState == "N" ? PaymentsUnderway::ofOrder(order->orderNum, order->orderCode)
+                                                : PaymentsUnderway::State::None;
     stationlab->text = state == PaymentsUnderway::State::Paying     ? PaymentsUnderway::kPaying
                        : state == PaymentsUnderway::State::Awaiting ? PaymentNotices::kAwaiting
                                                                     : order->stateDepict;

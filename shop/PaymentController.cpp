@@ -76,8 +76,7 @@ void PaymentController::viewDidLoad() {
     // A fee's payment under way, from any screen: its row says so; once the
     // server has taken it, the list is the server's again.
     NotificationCenter::defaultCenter().addObserver(
-        PaymentsUnderway::kChanged,
-        guarded<PaymentController>([](PaymentController& me, const Notification& n) {
+        PaymentsUnderway::kChanged, guarded<PaymentController>([](PaymentController& me, const Notification& n) {
             auto item = PaymentsUnderway::itemOf(n);
             if (!item || item->isOrder || item->second != me.stuCode || !me.myTableView) return;
             if (PaymentsUnderway::paidIn(n))

@@ -235,10 +235,9 @@ std::shared_ptr<TableViewCell> PaymentDetailViewController::cellForRow(TableView
             }
             const Rect frames[] = {Rect(20, 30, 130, 45), Rect(w - 150, 30, 130, 45), Rect((w - 130) / 2, 30, 130, 45)};
             const auto state = PaymentsUnderway::ofFee(proCode, stuCode);
-            for (const auto& shown :
-                 FeeActions::of(detailInfoResult->ismust, detailInfoResult->isagree, detailInfoResult->orderState,
-                                declinedHere, state == PaymentsUnderway::State::Awaiting,
-                                state == PaymentsUnderway::State::Paying)) {
+            for (const auto& shown : FeeActions::of(
+                     detailInfoResult->ismust, detailInfoResult->isagree, detailInfoResult->orderState, declinedHere,
+                     state == PaymentsUnderway::State::Awaiting, state == PaymentsUnderway::State::Paying)) {
                 auto b = std::make_shared<Button>(frames[shown.button - 1]);
                 b->backgroundColor = hex("97D16C");
                 b->cornerRadius = 5;

@@ -242,15 +242,15 @@ void HandOff::paymentResult(const std::string& result) {
             p.notice,
             [done = p.noticeDone, postsPayPost = p.postsPayPost, sender = p.sender, &operation,
              screenGone](const PaymentNotices::Answer& answer) {
-            // Said where the parent reads it after the success alert.
-            shopdetail::tellPaidNoticeAnswer(answer);
-            if (done) done(answer);
-            auto& center = platform::NotificationCenter::defaultCenter();
-            if (postsPayPost) center.post(PaymentNotices::kPayPost, std::any(sender));
-            const char* list = listNotification(operation);
-            if (screenGone && answer.outcome == PaymentNotices::Outcome::Accepted &&
-                !(postsPayPost && list == PaymentNotices::kPayPost))
-                center.post(list, std::any());
+                // Said where the parent reads it after the success alert.
+                shopdetail::tellPaidNoticeAnswer(answer);
+                if (done) done(answer);
+                auto& center = platform::NotificationCenter::defaultCenter();
+                if (postsPayPost) center.post(PaymentNotices::kPayPost, std::any(sender));
+                const char* list = listNotification(operation);
+                if (screenGone && answer.outcome == PaymentNotices::Outcome::Accepted &&
+                    !(postsPayPost && list == PaymentNotices::kPayPost))
+                    center.post(list, std::any());
             },
             p.orderCode);
     } else if (p.postsPayPost) {

@@ -38,7 +38,7 @@ TEST(MoneyTest, ServerValuesAreKeptInCentsAndShownWithTwoDecimals) {
         {Json("9.95"), 995, "9.95", "￥9.95"},
         {Json("0.105"), 11, "0.11", "￥0.11"},
         {Json("-3"), -300, "-3.00", ""},  // an amount, but none a shop has
-        {Json(nullptr), 0, "", ""},  // left out: the server did not price it
+        {Json(nullptr), 0, "", ""},       // left out: the server did not price it
         {Json("0.00"), 0, "0.00", "￥0.00"},
         {Json(0), 0, "0.00", "￥0.00"},
         {Json("abc"), 0, "", ""},

@@ -823,10 +823,9 @@ TEST_F(ShopScreensTest, AKeptNoticeIsItsOrdersWhateverNumberThePayReplyGave) {
         if (fromConfirm) {
             auto order = openConfirmOrder();
             ASSERT_TRUE(order);
-            peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN2"},
-                                                            {"mode", "00"},
-                                                            {"orderNum", payNumber},
-                                                            {"orderCode", code}})));
+            peer.setReply(
+                "SAVEPORDER",
+                PeerReply::json(ok({{"tn", "TN2"}, {"mode", "00"}, {"orderNum", payNumber}, {"orderCode", code}})));
             ui.tap(order->confirmButton);
             ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER"));
         } else {
@@ -846,8 +845,11 @@ TEST_F(ShopScreensTest, AKeptNoticeIsItsOrdersWhateverNumberThePayReplyGave) {
         CardPayment::shared().answer("success");
         ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE", notices + 1));
         EXPECT_NE(packets("PAYORDERNOTICE").back().find(payNumber), std::string::npos);
-        EXPECT_EQ(ui.alert()->describe(),
-                  R"(Alert "提示" / "支付成功)" "\n" R"(订单不存在)" "\n" R"(如长时间未确认，请联系学校" [确定])");
+        EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功)"
+                                          "\n"
+                                          R"(订单不存在)"
+                                          "\n"
+                                          R"(如长时间未确认，请联系学校" [确定])");
         ui.pressAlertButton("确定");
         ui.settle();
 
@@ -942,14 +944,8 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
 
         // An order with such a price, quantity and total, in the list and in
         // its detail, where paying it sends nothing.
-        Json bad = {
-            {"orderCode", "O1"},
-            {"orderState", "N"},
-            {"orderType", "O"},
-            {"stateDepict", "待付款"},
-            {"mchntName", "阳光书店"},
-            {"mchntCode", "M1"},
-            {"expressWay", "E"}};
+        Json bad = {{"orderCode", "O1"},       {"orderState", "N"}, {"orderType", "O"}, {"stateDepict", "待付款"},
+                    {"mchntName", "阳光书店"}, {"mchntCode", "M1"}, {"expressWay", "E"}};
         put(bad, "amount", absurd);
         Json line = {{"commName", "英语绘本"}};
         put(line, "buyCount", absurd);
