@@ -274,8 +274,10 @@ void OrderDetailViewController::payBtnAction() {
         showMessage(kImplausibleAmount);
         return;
     }
-    // One payment per order, whichever screen started it.
-    claim_ = PaymentsUnderway::claim(PaidItem::order(payOrder->orderCode));
+    // One payment per order, whichever screen started it (by its number or
+    // its code).
+    if (state() == PaymentsUnderway::State::None)
+        claim_ = PaymentsUnderway::claim(PaidItem::order(payOrder->orderCode));
     if (!claim_) return showMessage(kPaymentWaiting);
     setBusy(true);
     showProgress("正在提交数据...");

@@ -190,6 +190,11 @@ TEST(FeeActionsTest, TheActionRowFollowsTheAnswerAndThePaymentState) {
     for (const auto& c : cases)
         EXPECT_EQ(FeeActions::of(c.isMust, c.isAgree, c.orderState, c.declinedHere), c.shown)
             << c.isMust << "/" << c.isAgree << "/" << c.orderState;
+    // A payment under way (on any screen) or awaiting the server takes no
+    // tap, unless the server has the fee paid already.
+    EXPECT_EQ(FeeActions::of("N", "Y", "N", false, false, true), (std::vector<S>{{3, "支付中", false}}));
+    EXPECT_EQ(FeeActions::of("N", "", "N", false, true, false), (std::vector<S>{{3, "待确认", false}}));
+    EXPECT_EQ(FeeActions::of("Y", "Y", "P", false, true, true), (std::vector<S>{{3, "已完成支付", false}}));
 }
 
 // The address book on the device's store.
