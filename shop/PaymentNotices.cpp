@@ -50,54 +50,49 @@ void store(const std::vector<std::string>& texts) {
     defaults.synchronize();
 }
 
-// The server's message for each refused notice, by the notice's JSON.
-Json refusals() {
-    Json stored = platform::UserDefaults::standard().objectForKey(kRefusedKey);
+// A record kept per notice, by the notice's JSON, under `key`.
+Json byNotice(const char* key) {
+    Json stored = platform::UserDefaults::standard().objectForKey(key);
     return stored.is_object() ? stored : Json::object();
 }
 
-void storeRefusals(const Json& byNotice) {
+void storeByNotice(const char* key, const Json& records) {
     auto& defaults = platform::UserDefaults::standard();
-    if (byNotice.empty())
-        defaults.removeObjectForKey(kRefusedKey);
+    if (records.empty())
+        defaults.removeObjectForKey(key);
     else
-        defaults.setObject(kRefusedKey, byNotice);
+        defaults.setObject(key, records);
     defaults.synchronize();
+}
+
+// The server's message for each refused notice.
+Json refusals() {
+    return byNotice(kRefusedKey);
 }
 
 std::string refusalOf(const std::string& text) {
     return platform::jString(refusals(), text);
 }
 
-// The order's own code of each kept order notice, by the notice's JSON.
-Json orderCodes() {
-    Json stored = platform::UserDefaults::standard().objectForKey(kOrdersKey);
-    return stored.is_object() ? stored : Json::object();
-}
-
-void storeOrderCodes(const Json& byNotice) {
-    auto& defaults = platform::UserDefaults::standard();
-    if (byNotice.empty())
-        defaults.removeObjectForKey(kOrdersKey);
-    else
-        defaults.setObject(kOrdersKey, byNotice);
-    defaults.synchronize();
-}
-
 void setRefusal(const std::string& text, const std::string& message) {
-    Json byNotice = refusals();
-    byNotice[text] = message;
-    storeRefusals(byNotice);
+    Json records = refusals();
+    records[text] = message;
+    storeByNotice(kRefusedKey, records);
+}
+
+// The order's own code of each kept order notice.
+Json orderCodes() {
+    return byNotice(kOrdersKey);
 }
 
 void forget(const std::string& text) {
     auto texts = kept();
     texts.erase(std::remove(texts.begin(), texts.end(), text), texts.end());
     store(texts);
-    Json byNotice = refusals();
-    if (byNotice.erase(text)) storeRefusals(byNotice);
-    Json codes = orderCodes();
-    if (codes.erase(text)) storeOrderCodes(codes);
+    for (const char* key : {kRefusedKey, kOrdersKey}) {
+        Json records = byNotice(key);
+        if (records.erase(text)) storeByNotice(key, records);
+    }
 }
 
 const ServerOperation* operationOf(const std::string& requestType) {
@@ -282,7 +277,7 @@ void PaymentNotices::send(const ServerRequest<>& notice, Done done, const std::s
         // Before the notice itself: a notice kept is never without its order.
         Json codes = orderCodes();
         codes[text] = orderCode;
-        storeOrderCodes(codes);
+        storeByNotice(kOrdersKey, codes);
     }
     auto texts = kept();
     if (std::find(texts.begin(), texts.end(), text) == texts.end()) {

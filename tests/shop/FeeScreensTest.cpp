@@ -52,6 +52,14 @@ protected:
         ui.tap("同意缴费");
         return peer.waitForHeld(1) ? screen : nullptr;
     }
+    // The fee notices of the school child, shown at the bottom of a stack.
+    std::shared_ptr<PaymentController> showNotices() {
+        auto list = std::make_shared<PaymentController>();
+        list->stuCode = "S1";
+        list->parent = parent;
+        showInStack(list);
+        return list;
+    }
     std::shared_ptr<PaymentDetailViewController> openPayment(const Json& p) {
         peer.setReply("FINDPAYPROJECTDETAILS", PeerReply::json(ok(p)));
         // A screen opened again waits for its own load, not the one before.
@@ -83,10 +91,7 @@ TEST_F(FeeScreensTest, NoticesShowTheirStateColoursAndARefusalLeavesOneLabelAndA
                               {"stateDepict", "已支付"},
                               {"prjCode", "PRJ2"}}});
     peer.setReply("FINDPAYPROJECTS", PeerReply::json(ok({{"payRecords", rows}})));
-    auto list = std::make_shared<PaymentController>();
-    list->stuCode = "S1";
-    list->parent = parent;
-    showInStack(list);
+    auto list = showNotices();
     ui.advance(0.5);
     ASSERT_TRUE(replied("FINDPAYPROJECTS", "FINDPAYPROJECTS"));
     EXPECT_EQ(packets("FINDPAYPROJECTS").at(0),
@@ -315,10 +320,7 @@ TEST_F(FeeScreensTest, ANoticeKeptWhenTheAppStoppedGoesOutWithTheServersNextAnsw
     peer.setReply("FINDPAYPROJECTS", PeerReply::json(ok({{"payRecords", Json::array({row})}})));
     peer.queueReply("PAYNOTICE", PeerReply::close());  // the server is still down when the list opens
     peer.setReply("PAYNOTICE", PeerReply::json(ok()).held());
-    auto list = std::make_shared<PaymentController>();
-    list->stuCode = "S1";
-    list->parent = parent;
-    showInStack(list);
+    auto list = showNotices();
     ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE"));
     ui.advance(0.5);
     ASSERT_TRUE(replied("FINDPAYPROJECTS", "FINDPAYPROJECTS"));
@@ -360,10 +362,7 @@ TEST_F(FeeScreensTest, EveryScreenOfTheFeeFollowsItsOnePayment) {
     Json row = {{"prjName", "春季校服"}, {"endTime", "2026-12-31 23:59:59"}, {"isagree", ""},
                 {"orderState", "N"},     {"stateDepict", "待确认"},          {"prjCode", "PRJ1"}};
     peer.setReply("FINDPAYPROJECTS", PeerReply::json(ok({{"payRecords", Json::array({row})}})));
-    auto list = std::make_shared<PaymentController>();
-    list->stuCode = "S1";
-    list->parent = parent;
-    showInStack(list);
+    auto list = showNotices();
     ui.advance(0.5);
     ASSERT_TRUE(replied("FINDPAYPROJECTS", "FINDPAYPROJECTS"));
     ui.settle();
