@@ -47,7 +47,9 @@ std::optional<Money> Money::parse(std::string_view text) {
 }
 
 Money Money::fromJson(const platform::Json& value) {
-    if (value.is_null()) return Money();
+    // A price or total the server left out (absent or null) is none it gave:
+    // never 0, which would be ordered and paid as free.
+    if (value.is_null()) return none();
     constexpr long double kMaxYuan = static_cast<long double>(kMaxCents) / 100;
     if (value.is_number_integer()) {
         long double v = value.is_number_unsigned() ? static_cast<long double>(value.get<std::uint64_t>())

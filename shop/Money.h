@@ -10,7 +10,9 @@
 // empty text, a number beyond ±10^13 yuan, an object) is no amount at all:
 // isAmount() is false, it is shown empty, its text is empty and a product or
 // sum with it is no amount either, so it can never become a price, total or
-// fee that is ordered or paid. A missing value (absent or JSON null) is 0.
+// fee that is ordered or paid. A missing value (absent or JSON null) is no
+// amount either: the server did not say what it costs, and "0.00" from the
+// server is the way to say it is free.
 // Products and sums of amounts saturate instead of overflowing.
 //
 // Thread contract: a plain value.
@@ -32,8 +34,8 @@ public:
     // "19.9", "19.90", "-3", "0.105" (rounded half away from zero to 0.11);
     // nothing for any other text.
     static std::optional<Money> parse(std::string_view text);
-    // A JSON number or decimal text; 0 when missing (null); none() for
-    // anything else.
+    // A JSON number or decimal text; none() for anything else, a missing
+    // value (null) too.
     static Money fromJson(const platform::Json& value);
     // A fee's amount as the server's text: the amount when the text is a
     // plain decimal, none() otherwise (the empty text too).

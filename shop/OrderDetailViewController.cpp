@@ -16,6 +16,10 @@
 using namespace platform;
 using namespace shopdetail;
 
+OrderDetailViewController::~OrderDetailViewController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
 void OrderDetailViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
     title = "订单详情";
@@ -24,7 +28,24 @@ void OrderDetailViewController::viewDidLoad() {
     auto parent = SignedInSession::shared()->parent;
     memberCode = parent ? parent->parentCode : std::string();
     makeHUD("", root);
+    // A payment of this order, from any screen: shown here as it goes; once
+    // the server has taken it, the order is the server's again.
+    NotificationCenter::defaultCenter().addObserver(
+        PaymentsUnderway::kChanged,
+        guarded<OrderDetailViewController>([](OrderDetailViewController& me, const Notification& n) {
+            auto item = PaymentsUnderway::itemOf(n);
+            if (!item || !me.payOrder || !item->isOrderOf(me.payOrder->orderNum, me.payOrder->orderCode)) return;
+            if (PaymentsUnderway::paidIn(n))
+                me.load();
+            else
+                me.showActions();
+        }),
+        this);
     PaymentNotices::resendPending();
+    load();
+}
+
+void OrderDetailViewController::load() {
     showProgress("获取数据中...");
     ServerRequests::send(
         op::FINDORDERDETAILS{.orderCode = orderCode, .parentCode = parentCode()},
@@ -32,6 +53,9 @@ void OrderDetailViewController::viewDidLoad() {
             if (r.networkFailure()) return me.showMessage(kNetworkFailure);
             if (!r.succeeded()) return me.showMessage(r.message, 0.5);
             const auto& result = r.model();
+            // Loaded again: the order as the server has it now.
+            if (me.myTableView) me.myTableView->removeFromSuperview();
+            me.myTableView.reset();
             me.payOrder = result.payOrder;
             me.mchant = result.merchant;
             me.orderComms = result.orderComms;
@@ -48,13 +72,28 @@ void OrderDetailViewController::viewDidLoad() {
 void OrderDetailViewController::initUI() {
     auto root = view();
     const double w = root->frame().width(), h = Screen::bounds().height() - 64;
-    const double tableHeight = unpaid() ? h - 44 : h;
-    myTableView = std::make_shared<TableView>(Rect(0, 0, w, tableHeight), TableViewStyle::Grouped);
+    myTableView = std::make_shared<TableView>(Rect(0, 0, w, h), TableViewStyle::Grouped);
     myTableView->separatorStyle = SeparatorStyle::None;
     myTableView->backgroundColor = Color::rgb(245, 245, 247);
     myTableView->dataSource = self<OrderDetailViewController>();
     myTableView->delegate = self<OrderDetailViewController>();
     root->addSubview(myTableView);
+    showActions();
+}
+
+void OrderDetailViewController::showActions() {
+    if (!myTableView) return;
+    refusal_ = PaymentNotices::refusalOfOrder(payOrder->orderNum, payOrder->orderCode);
+    auto root = view();
+    const double w = root->frame().width(), h = Screen::bounds().height() - 64;
+    const double tableHeight = unpaid() ? h - 44 : h;
+    // No cancel or payment while one is under way or its notice waits.
+    if (actionBar_) actionBar_->removeFromSuperview();
+    actionBar_.reset();
+    payButton_.reset();
+    cancelButton_.reset();
+    Rect f = myTableView->frame();
+    myTableView->setFrame(Rect(f.x(), f.y(), f.width(), tableHeight));
     auto button = [&](Rect frame, const char* text, void (OrderDetailViewController::*action)()) {
         auto b = std::make_shared<Button>(frame);
         b->setBackgroundImage(Image::named("button_bg"));
@@ -78,22 +117,8 @@ void OrderDetailViewController::initUI() {
         actionBar_ = cancelButton_;
         root->addSubview(actionBar_);
     }
+    setBusy(busy_);
     root->bringSubviewToFront(HUD.get());
-    showActions();
-}
-
-void OrderDetailViewController::showActions() {
-    if (!myTableView) return;
-    refusal_ = PaymentNotices::refusalOfOrder(payOrder->orderNum, payOrder->orderCode);
-    if (actionBar_ && !unpaid()) {
-        // Paid here: no cancel or second payment while its notice waits.
-        actionBar_->removeFromSuperview();
-        actionBar_.reset();
-        payButton_.reset();
-        cancelButton_.reset();
-        Rect f = myTableView->frame();
-        myTableView->setFrame(Rect(f.x(), f.y(), f.width(), Screen::bounds().height() - 64));
-    }
     myTableView->reloadData();
 }
 
@@ -133,7 +158,10 @@ std::shared_ptr<TableViewCell> OrderDetailViewController::cellForRow(TableView& 
         caption->text = delivered() ? "订单状态" : "订单详情";
         cell->addSubview(caption);
         auto state = label(Rect(w - 230, 10, 200, 30), 14, text, TextAlignment::Right);
-        state->text = awaiting() ? PaymentNotices::kAwaiting : payOrder->stateDepict;
+        const auto now = this->state();
+        state->text = now == PaymentsUnderway::State::Paying     ? PaymentsUnderway::kPaying
+                      : now == PaymentsUnderway::State::Awaiting ? PaymentNotices::kAwaiting
+                                                                 : payOrder->stateDepict;
         cell->addSubview(state);
     } else if (ip.section == 0 && isNoteRow(ip)) {
         // The server refused the paid notice: its words, and whom to ask.
@@ -214,13 +242,16 @@ void OrderDetailViewController::didSelectRow(TableView& table, IndexPath ip) {
     }
 }
 
-bool OrderDetailViewController::awaiting() const {
-    return payOrder && payOrder->orderState == "N" &&
-           PaymentNotices::awaitsOrder(payOrder->orderNum, payOrder->orderCode);
+PaymentsUnderway::State OrderDetailViewController::state() const {
+    if (!payOrder || payOrder->orderState != "N") return PaymentsUnderway::State::None;
+    return PaymentsUnderway::ofOrder(payOrder->orderNum, payOrder->orderCode);
 }
 
 void OrderDetailViewController::cancelBtnAction() {
-    if (!payOrder || busy_ || awaiting()) return;
+    if (!payOrder || busy_) return;
+    // One payment per order, whichever screen started it: no cancel while
+    // it is under way or awaits the server.
+    if (state() != PaymentsUnderway::State::None) return showMessage(kPaymentWaiting);
     setBusy(true);
     showProgress("正在提交数据...");
     ServerRequests::send(
@@ -236,13 +267,18 @@ void OrderDetailViewController::cancelBtnAction() {
 }
 
 void OrderDetailViewController::payBtnAction() {
-    if (!payOrder || busy_ || awaiting()) return;
+    if (!payOrder || busy_) return;
     // An order whose total is no amount or none a shop has (shown empty) is
     // not paid.
     if (!payOrder->amount.plausible()) {
         showMessage(kImplausibleAmount);
         return;
     }
+    // One payment per order, whichever screen started it (by its number or
+    // its code).
+    if (state() == PaymentsUnderway::State::None)
+        claim_ = PaymentsUnderway::claim(PaidItem::order(payOrder->orderCode));
+    if (!claim_) return showMessage(kPaymentWaiting);
     setBusy(true);
     showProgress("正在提交数据...");
     ServerRequests::send(
@@ -252,7 +288,10 @@ void OrderDetailViewController::payBtnAction() {
                           .parentCode = parentCode()},
         guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ResultOf<op::PAYNOPAYORDER>& r) {
             auto order = transactionToPay(me, r);
-            if (!order) return me.setBusy(false);
+            if (!order) {
+                me.claim_.reset();
+                return me.setBusy(false);
+            }
             me.orderNum = order->orderNum;
             // "支付" stays inactive until the payment's result.
             const bool started = PaymentNotices::startPayment(
@@ -265,6 +304,9 @@ void OrderDetailViewController::payBtnAction() {
                                                                       .memberCode = me.memberCode,
                                                                       .memberType = "P",
                                                                       .parentCode = parentCode()}),
+                 // Its order is the one paid for, whatever number the reply gave.
+                 .orderCode = me.payOrder->orderCode,
+                 .claim = std::move(me.claim_),
                  .receiver = me.self<OrderDetailViewController>(),
                  .noticeDone = me.guarded<OrderDetailViewController>(
                      [](OrderDetailViewController& screen, const PaymentNotices::Answer& answer) {

@@ -9,7 +9,10 @@
 // notice waits for the server says PaymentNotices::kAwaiting and offers
 // neither button; when the server refused that notice its message shows
 // under the state with PaymentNotices::kContactSchool, and opening the order
-// sends the notice again. After a good cancel,
+// sends the notice again. While the order's payment is under way on any
+// screen (PaymentsUnderway) it says PaymentsUnderway::kPaying and offers
+// neither button either; once the server takes that payment's notice the
+// order is loaded again. After a good cancel,
 // and when the payment-success alert is answered, it posts
 // "NotificationOrderStatus" and closes.
 //
@@ -24,6 +27,7 @@
 #include "common/RootViewController.h"
 #include "platform/services/CardPayment.h"
 #include "platform/ui/UI.h"
+#include "shop/PaymentsUnderway.h"
 #include "shop/ShopModels.h"
 
 class OrderDetailViewController : public RootViewController,
@@ -32,6 +36,8 @@ class OrderDetailViewController : public RootViewController,
                                   public platform::AlertViewDelegate,
                                   public platform::CardPaymentResultReceiver {
 public:
+    ~OrderDetailViewController() override;
+
     std::string orderCode;
     std::string memberCode;
     std::string orderNum;
@@ -41,10 +47,13 @@ public:
     std::shared_ptr<platform::TableView> myTableView;
 
     bool delivered() const { return payOrder && payOrder->expressWay != "S"; }
-    // Unpaid, and no paid notice of it waits for the server.
-    bool unpaid() const { return payOrder && payOrder->orderState == "N" && !awaiting(); }
+    // Unpaid, and no payment of it under way or waiting for the server.
+    bool unpaid() const { return payOrder && payOrder->orderState == "N" && state() == PaymentsUnderway::State::None; }
     // Unpaid on the server, but paid here: its notice waits for the server.
-    bool awaiting() const;
+    bool awaiting() const { return state() == PaymentsUnderway::State::Awaiting; }
+    // The order's payment as this app knows it (None once the server has it
+    // paid or cancelled).
+    PaymentsUnderway::State state() const;
 
     void viewDidLoad() override;
     void initUI();
@@ -64,8 +73,11 @@ public:
     void paymentResult(const std::string& result) override;
 
 private:
-    // The bar of "取消订单" and "支付" goes once the order awaits the server;
-    // the table shows the server's refusal of its notice, if any.
+    // Asks the server for the order and shows it (again).
+    void load();
+    // The bar of "取消订单" and "支付" shows while the order is unpaid() and
+    // not otherwise; the table shows the server's refusal of its notice, if
+    // any.
     void showActions();
     void setBusy(bool busy);
     bool isNoteRow(platform::IndexPath ip) const { return !refusal_.empty() && ip.row == (delivered() ? 2 : 1); }
@@ -77,4 +89,6 @@ private:
     std::string refusal_;
     std::shared_ptr<platform::View> actionBar_;
     std::shared_ptr<platform::Button> payButton_, cancelButton_;
+    // The order's payment from "支付" until the card payment has it.
+    std::shared_ptr<PaymentsUnderway::Claim> claim_;
 };

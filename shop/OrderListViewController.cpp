@@ -8,6 +8,7 @@
 #include "platform/Screen.h"
 #include "shop/OrderDetailViewController.h"
 #include "shop/PaymentNotices.h"
+#include "shop/PaymentsUnderway.h"
 #include "shop/ShopOperations.h"
 #include "shop/detail/ShopUi.h"
 
@@ -60,8 +61,11 @@ void MyOrderCell::setPayOrder(const std::shared_ptr<PayOrder>& order) {
     payOrder = order;
     if (!order) return;
     shopnamelab->text = order->mchntName;
-    const bool awaiting = order->orderState == "N" && PaymentNotices::awaitsOrder(order->orderNum, order->orderCode);
-    stationlab->text = awaiting ? PaymentNotices::kAwaiting : order->stateDepict;
+    const auto state = order->orderState == "N" ? PaymentsUnderway::ofOrder(order->orderNum, order->orderCode)
+                                                : PaymentsUnderway::State::None;
+    stationlab->text = state == PaymentsUnderway::State::Paying     ? PaymentsUnderway::kPaying
+                       : state == PaymentsUnderway::State::Awaiting ? PaymentNotices::kAwaiting
+                                                                    : order->stateDepict;
     stationlab->textColor = stateColor(order->orderState);
     auto first = order->orderComms.empty() ? std::make_shared<OrderComm>() : order->orderComms.front();
     loadPicture(goodsImageView, first->commImg, "moren3.png");
@@ -85,6 +89,19 @@ void OrderListViewController::viewDidLoad() {
     NotificationCenter::defaultCenter().addObserver(
         kOrderStatus, guarded<OrderListViewController>([](OrderListViewController& me, const Notification&) {
             me.reloadMyTableView();
+        }),
+        this);
+    // An order's payment under way, from any screen: its row says so; once
+    // the server has taken it, the list is the server's again.
+    NotificationCenter::defaultCenter().addObserver(
+        PaymentsUnderway::kChanged,
+        guarded<OrderListViewController>([](OrderListViewController& me, const Notification& n) {
+            auto item = PaymentsUnderway::itemOf(n);
+            if (!item || !item->isOrder || !me.myTableView) return;
+            if (PaymentsUnderway::paidIn(n))
+                me.reloadMyTableView();
+            else
+                me.myTableView->reloadData();
         }),
         this);
     const Rect vf = root->frame();

@@ -257,6 +257,14 @@ void OrderViewController::confirmBtnAction() {
                              auto order = transactionToPay(me, r);
                              if (!order) return me.setSubmitting(false);
                              me.orderNum = order->orderNum;
+                             // The new order's payment, known to every screen that shows
+                             // the order: by its own code when the server gives it.
+                             const std::string code = order->orderCode;
+                             auto claim = PaymentsUnderway::claim(PaidItem::order(code.empty() ? me.orderNum : code));
+                             if (!claim) {
+                                 me.setSubmitting(false);
+                                 return me.showMessage(kPaymentWaiting);
+                             }
                              // "确认" stays inactive until the payment's result.
                              const bool started = PaymentNotices::startPayment(
                                  {.tn = order->tn,
@@ -268,6 +276,8 @@ void OrderViewController::confirmBtnAction() {
                                                                                        .memberCode = me.memberCode,
                                                                                        .memberType = "P",
                                                                                        .parentCode = parentCode()}),
+                                  .orderCode = code,
+                                  .claim = std::move(claim),
                                   .receiver = me.self<OrderViewController>(),
                                   .noticeDone = me.guarded<OrderViewController>(
                                       [](OrderViewController& screen, const PaymentNotices::Answer& answer) {

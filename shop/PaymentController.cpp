@@ -13,6 +13,7 @@
 #include "shop/PaymentDetailController.h"
 #include "shop/PaymentDetailViewController.h"
 #include "shop/PaymentNotices.h"
+#include "shop/PaymentsUnderway.h"
 #include "shop/ShopOperations.h"
 #include "shop/detail/ShopUi.h"
 
@@ -30,7 +31,8 @@ PaymentCell::PaymentCell() : TableViewCell(CellStyle::Default, "cellid") {
     addSubview(nameLabel);
     contentLabel = label(Rect(70, 42, w - 170, 16), 14, Color::rgb(143, 143, 143));
     addSubview(contentLabel);
-    statusLabel = label(Rect(w - 95, 25, 80, 20), 13, Color::black(), TextAlignment::Right);
+    // Wide enough for kPaidAwaiting.
+    statusLabel = label(Rect(w - 125, 25, 110, 20), 13, Color::black(), TextAlignment::Right);
     addSubview(statusLabel);
     addSubview(line(Rect(0, 69, w, 1)));
 }
@@ -71,6 +73,18 @@ void PaymentController::viewDidLoad() {
     NotificationCenter::defaultCenter().addObserver(
         OrderViewController::kPayPost,
         guarded<PaymentController>([](PaymentController& me, const Notification&) { me.reloadMyTableView(); }), this);
+    // A fee's payment under way, from any screen: its row says so; once the
+    // server has taken it, the list is the server's again.
+    NotificationCenter::defaultCenter().addObserver(
+        PaymentsUnderway::kChanged, guarded<PaymentController>([](PaymentController& me, const Notification& n) {
+            auto item = PaymentsUnderway::itemOf(n);
+            if (!item || item->isOrder || item->second != me.stuCode || !me.myTableView) return;
+            if (PaymentsUnderway::paidIn(n))
+                me.reloadMyTableView();
+            else
+                me.myTableView->reloadData();
+        }),
+        this);
     const Rect vf = root->frame();
     myTableView = std::make_shared<TableView>(Rect(0, 0, vf.width(), vf.height() - 64));
     myTableView->separatorStyle = SeparatorStyle::None;
@@ -112,9 +126,11 @@ std::shared_ptr<TableViewCell> PaymentController::cellForRow(TableView&, IndexPa
     auto cell = std::make_shared<PaymentCell>();
     if (auto p = list->at(static_cast<std::size_t>(ip.row))) {
         cell->setPayment(*p);
-        // Paid here, not yet confirmed by the server.
-        if (p->orderState != "P" && PaymentNotices::awaitsFee(p->prjCode, stuCode))
-            cell->statusLabel->text = PaymentNotices::kAwaiting;
+        // Under way, or paid here and not yet confirmed by the server.
+        const auto state = PaymentsUnderway::ofFee(p->prjCode, stuCode);
+        if (p->orderState != "P" && state == PaymentsUnderway::State::Paying)
+            cell->statusLabel->text = PaymentsUnderway::kPaying;
+        if (p->orderState != "P" && state == PaymentsUnderway::State::Awaiting) cell->statusLabel->text = kPaidAwaiting;
     }
     return cell;
 }

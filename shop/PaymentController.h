@@ -2,7 +2,9 @@
 // on the one paged list: each row the project's name, its deadline and the
 // server's state text in the colour of the parent's answer and the payment
 // state. A paid project opens its read-only detail, any other the fee
-// payment screen. "NotificationPayPost" (a payment attempt ended) loads the
+// payment screen. A fee whose payment is under way on any screen says
+// PaymentsUnderway::kPaying, one paid here and awaiting the server
+// kPaidAwaiting. "NotificationPayPost" (a payment attempt ended) loads the
 // first page again; every good first page saves its time under
 // "PayProjectRefeshLastTime_<stuCode>" for the Home tab's red mark. Opening
 // it sends the payment notices still waiting for the server.
@@ -40,6 +42,10 @@ class PaymentController : public RootViewController,
                           public platform::TableViewDataSource,
                           public platform::TableViewDelegate {
 public:
+    // A fee paid here whose notice the server has not taken yet: unlike the
+    // server's own "待确认" of a fee nobody answered.
+    static constexpr const char* kPaidAwaiting = "已支付，待确认";
+
     // Made by the route table from the opener's context.
     static std::shared_ptr<PaymentController> withRoute(const RouteContext& context,
                                                         const route::param::PaymentController& parameters);

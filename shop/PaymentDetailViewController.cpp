@@ -16,7 +16,9 @@ using namespace platform;
 using namespace shopdetail;
 
 std::vector<FeeActions::Shown> FeeActions::of(const std::string& isMust, const std::string& isAgree,
-                                              const std::string& orderState, bool declinedHere, bool awaiting) {
+                                              const std::string& orderState, bool declinedHere, bool awaiting,
+                                              bool paying) {
+    if (paying && orderState != "P") return {{3, PaymentsUnderway::kPaying, false}};
     if (awaiting && orderState != "P") return {{3, PaymentNotices::kAwaiting, false}};
     auto closed = [&]() -> std::optional<Shown> {
         if (orderState == "P") return Shown{3, "已完成支付", false};
@@ -49,9 +51,23 @@ std::shared_ptr<PaymentDetailViewController> PaymentDetailViewController::withRo
     return screen;
 }
 
+PaymentDetailViewController::~PaymentDetailViewController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
 void PaymentDetailViewController::viewDidLoad() {
     RootViewController::viewDidLoad();
     title = "缴费项目详情";
+    // A payment of this fee, from any screen: shown here as it goes.
+    NotificationCenter::defaultCenter().addObserver(
+        PaymentsUnderway::kChanged,
+        guarded<PaymentDetailViewController>([](PaymentDetailViewController& me, const Notification& n) {
+            auto item = PaymentsUnderway::itemOf(n);
+            if (!item || !item->isFee(me.proCode, me.stuCode)) return;
+            if (PaymentsUnderway::paidIn(n)) me.paidHere_ = true;
+            me.reload();
+        }),
+        this);
     auto root = view();
     root->backgroundColor = Color::rgb(240, 240, 240);
     makeHUD("", root);
@@ -218,9 +234,10 @@ std::shared_ptr<TableViewCell> PaymentDetailViewController::cellForRow(TableView
                 break;
             }
             const Rect frames[] = {Rect(20, 30, 130, 45), Rect(w - 150, 30, 130, 45), Rect((w - 130) / 2, 30, 130, 45)};
-            for (const auto& shown :
-                 FeeActions::of(detailInfoResult->ismust, detailInfoResult->isagree, detailInfoResult->orderState,
-                                declinedHere, PaymentNotices::awaitsFee(proCode, stuCode))) {
+            const auto state = PaymentsUnderway::ofFee(proCode, stuCode);
+            for (const auto& shown : FeeActions::of(
+                     detailInfoResult->ismust, detailInfoResult->isagree, detailInfoResult->orderState, declinedHere,
+                     state == PaymentsUnderway::State::Awaiting, state == PaymentsUnderway::State::Paying)) {
                 auto b = std::make_shared<Button>(frames[shown.button - 1]);
                 b->backgroundColor = hex("97D16C");
                 b->cornerRadius = 5;
@@ -276,7 +293,13 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
         showMessage(kImplausibleAmount);
         return;
     }
-    if (isagree == "Y" && PaymentNotices::awaitsFee(proCode, stuCode)) return;
+    // One payment per fee, whichever screen started it: none is declined or
+    // paid again while it is under way or awaits the server.
+    if (PaymentsUnderway::ofFee(proCode, stuCode) != PaymentsUnderway::State::None) {
+        showMessage(kPaymentWaiting);
+        return;
+    }
+    if (isagree == "Y") claim_ = PaymentsUnderway::claim(PaidItem::fee(proCode, stuCode));
     setBusy(true);
     showProgress("正在提交数据...");
     ServerRequests::send(
@@ -290,7 +313,10 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
                             .parentCode = parentCode()},
         guarded<PaymentDetailViewController>(
             [isagree](PaymentDetailViewController& me, const ResultOf<op::CREATEPAYRECORD>& r) {
-                if (isagree == "N" || !r.succeeded()) me.setBusy(false);
+                if (isagree == "N" || !r.succeeded()) {
+                    me.claim_.reset();
+                    me.setBusy(false);
+                }
                 if (r.refused()) {
                     me.showMessage(r.message);
                     if (r.closed())
@@ -315,7 +341,10 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
                     return;
                 }
                 auto record = transactionToPay(me, r);
-                if (!record) return me.setBusy(false);
+                if (!record) {
+                    me.claim_.reset();
+                    return me.setBusy(false);
+                }
                 me.payResult = record;
                 me.detailInfoResult->isagree = isagree;
                 // The pay buttons stay inactive until the payment's result.
@@ -330,6 +359,8 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
                                        .orderAmount = me.myOption ? me.myOption->amount : std::string(),
                                        .stuCode = me.stuCode,
                                        .parentCode = me.parent ? me.parent->parentCode : parentCode()}),
+                     .orderCode = {},
+                     .claim = std::move(me.claim_),
                      .receiver = me.self<PaymentDetailViewController>(),
                      .noticeDone = me.guarded<PaymentDetailViewController>(
                          [](PaymentDetailViewController& screen, const PaymentNotices::Answer& answer) {

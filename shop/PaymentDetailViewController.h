@@ -30,6 +30,7 @@
 #include "common/Router.h"
 #include "platform/services/CardPayment.h"
 #include "platform/ui/UI.h"
+#include "shop/PaymentsUnderway.h"
 #include "shop/ShopModels.h"
 
 class Parent;
@@ -37,7 +38,9 @@ class Parent;
 // The action row's buttons for a project: which show, with what title, and
 // whether they take taps. btn1 declines; btn2 and btn3 pay. A fee whose paid
 // notice waits for the server (`awaiting`) shows PaymentNotices::kAwaiting,
-// not tappable, unless the server already has it paid.
+// and one whose payment is under way on any screen (`paying`)
+// PaymentsUnderway::kPaying, not tappable, unless the server already has it
+// paid.
 struct FeeActions {
     struct Shown {
         int button;  // 1, 2 or 3
@@ -46,7 +49,7 @@ struct FeeActions {
         bool operator==(const Shown&) const = default;
     };
     static std::vector<Shown> of(const std::string& isMust, const std::string& isAgree, const std::string& orderState,
-                                 bool declinedHere, bool awaiting = false);
+                                 bool declinedHere, bool awaiting = false, bool paying = false);
 };
 
 namespace route::param {
@@ -62,6 +65,7 @@ public:
     // Made by the route table from the opener's context.
     static std::shared_ptr<PaymentDetailViewController> withRoute(
         const RouteContext& context, const route::param::PaymentDetailViewController& parameters);
+    ~PaymentDetailViewController() override;
 
     std::string stuCode;
     std::string proCode;
@@ -100,6 +104,8 @@ private:
     // A "CREATEPAYRECORD" is on its way, or its card payment is: the action
     // row's buttons are inactive.
     bool busy_ = false;
+    // The fee's payment from "同意缴费"/"去支付" until the card payment has it.
+    std::shared_ptr<PaymentsUnderway::Claim> claim_;
     std::string serverOrderState_;  // the fee's state as the server sent it
     bool paidHere_ = false;         // its kept notice was taken while this screen showed
     std::string refusal_;

@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kKey = "PendingPaymentNotices";
 constexpr const char* kRefusedKey = "RefusedPaymentNotices";
+constexpr const char* kOrdersKey = "PaymentNoticeOrders";
 
 std::set<std::string>& inFlight() {
     static std::set<std::string> texts;
@@ -49,19 +50,24 @@ void store(const std::vector<std::string>& texts) {
     defaults.synchronize();
 }
 
-// The server's message for each refused notice, by the notice's JSON.
-Json refusals() {
-    Json stored = platform::UserDefaults::standard().objectForKey(kRefusedKey);
+// A record kept per notice, by the notice's JSON, under `key`.
+Json byNotice(const char* key) {
+    Json stored = platform::UserDefaults::standard().objectForKey(key);
     return stored.is_object() ? stored : Json::object();
 }
 
-void storeRefusals(const Json& byNotice) {
+void storeByNotice(const char* key, const Json& records) {
     auto& defaults = platform::UserDefaults::standard();
-    if (byNotice.empty())
-        defaults.removeObjectForKey(kRefusedKey);
+    if (records.empty())
+        defaults.removeObjectForKey(key);
     else
-        defaults.setObject(kRefusedKey, byNotice);
+        defaults.setObject(key, records);
     defaults.synchronize();
+}
+
+// The server's message for each refused notice.
+Json refusals() {
+    return byNotice(kRefusedKey);
 }
 
 std::string refusalOf(const std::string& text) {
@@ -69,17 +75,24 @@ std::string refusalOf(const std::string& text) {
 }
 
 void setRefusal(const std::string& text, const std::string& message) {
-    Json byNotice = refusals();
-    byNotice[text] = message;
-    storeRefusals(byNotice);
+    Json records = refusals();
+    records[text] = message;
+    storeByNotice(kRefusedKey, records);
+}
+
+// The order's own code of each kept order notice.
+Json orderCodes() {
+    return byNotice(kOrdersKey);
 }
 
 void forget(const std::string& text) {
     auto texts = kept();
     texts.erase(std::remove(texts.begin(), texts.end(), text), texts.end());
     store(texts);
-    Json byNotice = refusals();
-    if (byNotice.erase(text)) storeRefusals(byNotice);
+    for (const char* key : {kRefusedKey, kOrdersKey}) {
+        Json records = byNotice(key);
+        if (records.erase(text)) storeByNotice(key, records);
+    }
 }
 
 const ServerOperation* operationOf(const std::string& requestType) {
@@ -95,6 +108,19 @@ bool isNotice(const ServerOperation& operation) {
 // The list that shows what a notice of `operation` changes reloads on this.
 const char* listNotification(const ServerOperation& operation) {
     return &operation == &op::PAYNOTICE::operation ? PaymentNotices::kPayPost : OrderListViewController::kOrderStatus;
+}
+
+// The fee or order a kept notice pays: an order by the code it was paid
+// for, or, kept without one, by the notice's number.
+PaidItem itemOf(const std::string& text, const Json& json) {
+    if (platform::jString(json, "requestType") == op::PAYNOTICE::operation.requestType)
+        return PaidItem::fee(platform::jString(json, "proCode"), platform::jString(json, "stuCode"));
+    std::string code = platform::jString(orderCodes(), text);
+    return PaidItem::order(code.empty() ? platform::jString(json, "orderNum") : code);
+}
+
+void tellChanged(const std::string& text, bool paid) {
+    if (auto json = platform::parseJson(text)) PaymentsUnderway::changed(itemOf(text, *json), paid);
 }
 
 std::string signedInParent() {
@@ -137,6 +163,7 @@ void post(const std::string& text, PaymentNotices::Done done) {
         } else {
             platform::log("PaymentNotices: kept for later: " + text);
         }
+        tellChanged(text, answer.outcome == PaymentNotices::Outcome::Accepted);
         if (done) done(answer);
     });
 }
@@ -160,10 +187,12 @@ void resendWhere(Pick which, const PaymentNotices::Done& done = {}) {
         if (!inFlight().count(text) && which(text, json)) postResent(text, done);
 }
 
-bool ofOrder(const Json& json, const std::string& orderNum, const std::string& orderCode) {
+// Whether the kept notice `text` is of the order with `orderNum` and
+// `orderCode`: by the order's own code it was paid for, or, for a notice kept
+// without one, by its number.
+bool ofOrder(const std::string& text, const Json& json, const std::string& orderNum, const std::string& orderCode) {
     if (platform::jString(json, "requestType") != op::PAYORDERNOTICE::operation.requestType) return false;
-    const std::string number = platform::jString(json, "orderNum");
-    return !number.empty() && (number == orderNum || number == orderCode);
+    return itemOf(text, json).isOrderOf(orderNum, orderCode);
 }
 
 bool ofFee(const Json& json, const std::string& proCode, const std::string& stuCode) {
@@ -199,24 +228,31 @@ std::shared_ptr<HandOff>& waiting() {
 void HandOff::paymentResult(const std::string& result) {
     auto self = waiting();  // this payment stays while it is handled
     if (self.get() == this) waiting().reset();
-    const auto& p = payment;
+    auto& p = payment;
     auto receiver = p.receiver.lock();
     if (shopdetail::outcomeOf(result) == shopdetail::PaymentOutcome::Paid) {
         const ServerOperation& operation = *p.notice.operation();
         const bool screenGone = !receiver;
-        PaymentNotices::send(p.notice, [done = p.noticeDone, postsPayPost = p.postsPayPost, sender = p.sender,
-                                        &operation, screenGone](const PaymentNotices::Answer& answer) {
-            if (done) done(answer);
-            auto& center = platform::NotificationCenter::defaultCenter();
-            if (postsPayPost) center.post(PaymentNotices::kPayPost, std::any(sender));
-            const char* list = listNotification(operation);
-            if (screenGone && answer.outcome == PaymentNotices::Outcome::Accepted &&
-                !(postsPayPost && list == PaymentNotices::kPayPost))
-                center.post(list, std::any());
-        });
+        PaymentNotices::send(
+            p.notice,
+            [done = p.noticeDone, postsPayPost = p.postsPayPost, sender = p.sender, &operation,
+             screenGone](const PaymentNotices::Answer& answer) {
+                // Said where the parent reads it after the success alert.
+                shopdetail::tellPaidNoticeAnswer(answer);
+                if (done) done(answer);
+                auto& center = platform::NotificationCenter::defaultCenter();
+                if (postsPayPost) center.post(PaymentNotices::kPayPost, std::any(sender));
+                const char* list = listNotification(operation);
+                if (screenGone && answer.outcome == PaymentNotices::Outcome::Accepted &&
+                    !(postsPayPost && list == PaymentNotices::kPayPost))
+                    center.post(list, std::any());
+            },
+            p.orderCode);
     } else if (p.postsPayPost) {
         platform::NotificationCenter::defaultCenter().post(PaymentNotices::kPayPost, std::any(p.sender));
     }
+    // Kept after a success, its fee or order awaits the server now.
+    p.claim.reset();
     if (receiver)
         receiver->paymentResult(result);
     else
@@ -235,12 +271,19 @@ bool PaymentNotices::startPayment(Payment payment) {
     return true;
 }
 
-void PaymentNotices::send(const ServerRequest<>& notice, Done done) {
+void PaymentNotices::send(const ServerRequest<>& notice, Done done, const std::string& orderCode) {
     const std::string& text = notice.packet();
+    if (!orderCode.empty()) {
+        // Before the notice itself: a notice kept is never without its order.
+        Json codes = orderCodes();
+        codes[text] = orderCode;
+        storeByNotice(kOrdersKey, codes);
+    }
     auto texts = kept();
     if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
         texts.push_back(text);
         store(texts);
+        tellChanged(text, false);
     }
     const Json refused = refusals();
     resendWhere([&](const std::string& other, const Json&) { return other != text && !refused.contains(other); });
@@ -260,7 +303,8 @@ void PaymentNotices::resendAtSignIn() {
 }
 
 void PaymentNotices::resendOrder(const std::string& orderNum, const std::string& orderCode, Done done) {
-    resendWhere([&](const std::string&, const Json& json) { return ofOrder(json, orderNum, orderCode); }, done);
+    resendWhere([&](const std::string& text, const Json& json) { return ofOrder(text, json, orderNum, orderCode); },
+                done);
 }
 
 void PaymentNotices::resendFee(const std::string& proCode, const std::string& stuCode, Done done) {
@@ -269,7 +313,7 @@ void PaymentNotices::resendFee(const std::string& proCode, const std::string& st
 
 std::string PaymentNotices::refusalOfOrder(const std::string& orderNum, const std::string& orderCode) {
     for (const auto& [text, json] : keptOfParent())
-        if (ofOrder(json, orderNum, orderCode))
+        if (ofOrder(text, json, orderNum, orderCode))
             if (auto message = refusalOf(text); !message.empty()) return message;
     return {};
 }
@@ -287,7 +331,7 @@ std::vector<std::string> PaymentNotices::pending() {
 
 bool PaymentNotices::awaitsOrder(const std::string& orderNum, const std::string& orderCode) {
     for (const auto& [text, json] : keptOfParent())
-        if (ofOrder(json, orderNum, orderCode)) return true;
+        if (ofOrder(text, json, orderNum, orderCode)) return true;
     return false;
 }
 
@@ -300,4 +344,5 @@ bool PaymentNotices::awaitsFee(const std::string& proCode, const std::string& st
 void PaymentNotices::resetInFlight() {
     inFlight().clear();
     waiting().reset();
+    PaymentsUnderway::reset();
 }

@@ -24,7 +24,10 @@
 // (awaitsOrder, awaitsFee): the screens say kAwaiting and offer no second
 // payment. A kept notice the server accepts on a later send posts the
 // notification its list reloads on ("NotificationOrderStatus",
-// "NotificationPayPost").
+// "NotificationPayPost"). Every answer to a notice, and every notice kept,
+// posts PaymentsUnderway::kChanged for its fee or order. An order's notice
+// is kept with the order's own code (key "PaymentNoticeOrders", notice JSON
+// to code), as the pay reply's number need not be the order's.
 //
 // Main thread only; replies and the plug-in's result arrive there.
 #pragma once
@@ -35,6 +38,7 @@
 #include <vector>
 
 #include "common/ServerRequests.h"
+#include "shop/PaymentsUnderway.h"
 
 namespace platform {
 class CardPaymentResultReceiver;
@@ -64,6 +68,13 @@ public:
         std::string tn, mode;
         std::string screen;  // the presenting screen's class name
         ServerRequest<> notice;
+        // The order's own code ("" for a fee, or when the server named none
+        // but the pay reply's number): its kept notice is its order's by it,
+        // whatever number the pay reply gave.
+        std::string orderCode;
+        // Its fee or order's payment, under way until the result (then the
+        // kept notice holds it).
+        std::shared_ptr<PaymentsUnderway::Claim> claim;
         // Gets the result text after the notice is kept (screens show it).
         std::weak_ptr<platform::CardPaymentResultReceiver> receiver;
         // The notice's answer, for the screen (a guarded handler).
@@ -75,15 +86,18 @@ public:
 
     // Starts the card payment; false (and nothing starts) while another waits.
     static bool startPayment(Payment payment);
-    // Keeps `notice` and sends it, with the other kept notices of its parent.
-    static void send(const ServerRequest<>& notice, Done done = {});
+    // Keeps `notice` (of the order with `orderCode`, when given) and sends
+    // it, with the other kept notices of its parent.
+    static void send(const ServerRequest<>& notice, Done done = {}, const std::string& orderCode = {});
     // Sends every kept notice of the signed-in parent that is not on its way
     // and that the server has not refused.
     static void resendPending();
     // At sign-in: every kept notice of the signed-in parent, refused or not.
     static void resendAtSignIn();
     // Sends the kept notices of the signed-in parent's order (its number or
-    // code) or fee (project and child), refused ones too; `done` gets each
+    // code: a notice is its order's by the code it was paid for, or, kept
+    // without one, by its number) or fee (project and child), refused ones
+    // too; `done` gets each
     // answer (a guarded handler of the screen that shows it).
     static void resendOrder(const std::string& orderNum, const std::string& orderCode, Done done = {});
     static void resendFee(const std::string& proCode, const std::string& stuCode, Done done = {});

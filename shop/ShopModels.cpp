@@ -94,6 +94,7 @@ const ModelField<OrderResult> kOrderResultFields[] = {
     {"tn", &OrderResult::tn},
     {"mode", &OrderResult::mode},
     {"orderNum", &OrderResult::orderNum},
+    {"orderCode", &OrderResult::orderCode},
 };
 
 const ModelField<OrderComm> kOrderCommFields[] = {

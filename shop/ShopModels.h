@@ -94,12 +94,14 @@ struct CommodityDetailResult {
 };
 
 // The card transaction of "SAVEPORDER", "PAYNOPAYORDER" and "CREATEPAYRECORD"
-// ("RESULT" "tn", "mode", "orderNum").
+// ("RESULT" "tn", "mode", "orderNum"; "orderCode", the order's own code,
+// when the server gives it: a pay number of the server's own need not be
+// the order's).
 class OrderResult {
 public:
     static std::shared_ptr<OrderResult> orderResultWithDict(const platform::Json& reply);
     static FieldTable<OrderResult> fields();
-    std::string tn, mode, orderNum;
+    std::string tn, mode, orderNum, orderCode;
 };
 
 class OrderComm {

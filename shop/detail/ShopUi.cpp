@@ -90,6 +90,17 @@ PaymentOutcome outcomeOf(const std::string& result) {
     return PaymentOutcome::Failed;
 }
 
+namespace {
+
+// The last success alert, while it shows: what becomes of its notice is
+// said in it.
+std::weak_ptr<AlertView>& paidAlert() {
+    static std::weak_ptr<AlertView> alert;
+    return alert;
+}
+
+}  // namespace
+
 PaymentOutcome showPaymentResult(const std::string& result, std::weak_ptr<AlertViewDelegate> delegate) {
     PaymentOutcome outcome = outcomeOf(result);
     std::shared_ptr<AlertView> alert;
@@ -97,6 +108,7 @@ PaymentOutcome showPaymentResult(const std::string& result, std::weak_ptr<AlertV
         case PaymentOutcome::Paid:
             alert = std::make_shared<AlertView>("提示", "支付成功", std::move(delegate), "确定");
             alert->tag = kPaidAlertTag;
+            paidAlert() = alert;
             break;
         case PaymentOutcome::Cancelled:
             alert = std::make_shared<AlertView>("提示", "支付取消", std::weak_ptr<AlertViewDelegate>(), "确定");
@@ -133,6 +145,20 @@ std::shared_ptr<OrderResult> transactionToPay(RootViewController& screen,
 
 std::string refusalNote(const std::string& message) {
     return message + "\n" + PaymentNotices::kContactSchool;
+}
+
+void tellPaidNoticeAnswer(const PaymentNotices::Answer& answer) {
+    std::string said;
+    if (answer.outcome == PaymentNotices::Outcome::Kept) said = kNoticeKept;
+    if (answer.outcome == PaymentNotices::Outcome::Refused && !answer.message.empty())
+        said = std::string("支付成功\n") + refusalNote(answer.message);
+    if (said.empty()) return;
+    auto alert = paidAlert().lock();
+    if (alert && alert->isVisible()) {
+        alert->message = said;
+        return;
+    }
+    std::make_shared<AlertView>("提示", said, std::weak_ptr<AlertViewDelegate>(), "确定")->show();
 }
 
 void tellNoticeAnswer(RootViewController& screen, const PaymentNotices::Answer& answer) {

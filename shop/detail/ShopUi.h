@@ -73,6 +73,10 @@ std::string refusalNote(const std::string& message);
 // a later send, or refused with the server's reason (and still kept).
 void tellNoticeAnswer(RootViewController& screen, const PaymentNotices::Answer& answer);
 
+// The same, for the payment just made, where the parent reads it after the
+// success alert: in that alert while it shows, else in an alert of its own.
+void tellPaidNoticeAnswer(const PaymentNotices::Answer& answer);
+
 // Said when the notice of a taken payment could not reach the server yet.
 inline constexpr const char* kNoticeKept = "支付成功，正在等待服务器确认，稍后会自动重新通知";
 

@@ -52,6 +52,14 @@ protected:
         ui.tap("同意缴费");
         return peer.waitForHeld(1) ? screen : nullptr;
     }
+    // The fee notices of the school child, shown at the bottom of a stack.
+    std::shared_ptr<PaymentController> showNotices() {
+        auto list = std::make_shared<PaymentController>();
+        list->stuCode = "S1";
+        list->parent = parent;
+        showInStack(list);
+        return list;
+    }
     std::shared_ptr<PaymentDetailViewController> openPayment(const Json& p) {
         peer.setReply("FINDPAYPROJECTDETAILS", PeerReply::json(ok(p)));
         // A screen opened again waits for its own load, not the one before.
@@ -83,10 +91,7 @@ TEST_F(FeeScreensTest, NoticesShowTheirStateColoursAndARefusalLeavesOneLabelAndA
                               {"stateDepict", "已支付"},
                               {"prjCode", "PRJ2"}}});
     peer.setReply("FINDPAYPROJECTS", PeerReply::json(ok({{"payRecords", rows}})));
-    auto list = std::make_shared<PaymentController>();
-    list->stuCode = "S1";
-    list->parent = parent;
-    showInStack(list);
+    auto list = showNotices();
     ui.advance(0.5);
     ASSERT_TRUE(replied("FINDPAYPROJECTS", "FINDPAYPROJECTS"));
     EXPECT_EQ(packets("FINDPAYPROJECTS").at(0),
@@ -182,7 +187,8 @@ TEST_F(FeeScreensTest, TheChosenOptionIsPaidAndItsNoticeIsKeptUntilTheServerTake
         R"("stuCode":"S1","parentCode":"P1"})";
     EXPECT_EQ(packets("PAYNOTICE").at(0), notice);
     EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{notice});
-    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功" [确定])");
+    // The success alert says the payment is kept for the server.
+    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功，正在等待服务器确认，稍后会自动重新通知" [确定])");
     ui.pressAlertButton("确定");
     ui.settle();
     // Paid here, not yet on the server: the fee awaits it and takes no payment.
@@ -225,7 +231,7 @@ TEST_F(FeeScreensTest, ASuccessAfterGoingBackIsNoticedAndTheFeeAwaitsTheServer) 
     EXPECT_EQ(packets("PAYNOTICE").at(0), notice);
     EXPECT_EQ(PaymentNotices::pending(), std::vector<std::string>{notice});
     ASSERT_TRUE(ui.alert());
-    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功" [确定])");
+    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功，正在等待服务器确认，稍后会自动重新通知" [确定])");
     ui.pressAlertButton("确定");
     bool posted = false;
     for (const auto& n : NotificationCenter::defaultCenter().posted())
@@ -314,17 +320,14 @@ TEST_F(FeeScreensTest, ANoticeKeptWhenTheAppStoppedGoesOutWithTheServersNextAnsw
     peer.setReply("FINDPAYPROJECTS", PeerReply::json(ok({{"payRecords", Json::array({row})}})));
     peer.queueReply("PAYNOTICE", PeerReply::close());  // the server is still down when the list opens
     peer.setReply("PAYNOTICE", PeerReply::json(ok()).held());
-    auto list = std::make_shared<PaymentController>();
-    list->stuCode = "S1";
-    list->parent = parent;
-    showInStack(list);
+    auto list = showNotices();
     ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE"));
     ui.advance(0.5);
     ASSERT_TRUE(replied("FINDPAYPROJECTS", "FINDPAYPROJECTS"));
     ASSERT_TRUE(peer.waitForHeld(1));  // the list's answer sent it again
     EXPECT_EQ(packets("PAYNOTICE"), (std::vector<std::string>{notice, notice}));
     ui.settle();
-    EXPECT_TRUE(showsWhole("待确认"));
+    EXPECT_TRUE(showsWhole("已支付，待确认"));  // not the server's "待确认" of a fee nobody answered
     EXPECT_FALSE(ui.sees("待支付"));
     row["orderState"] = "P";
     row["stateDepict"] = "已缴费";
@@ -336,6 +339,137 @@ TEST_F(FeeScreensTest, ANoticeKeptWhenTheAppStoppedGoesOutWithTheServersNextAnsw
     ui.settle();
     EXPECT_TRUE(ui.sees("已缴费"));
     EXPECT_EQ(packets("PAYNOTICE").size(), 2u);
+}
+
+// The titles of the fee screen's action row, and whether each takes taps.
+std::vector<std::pair<std::string, bool>> actionsOf(PaymentDetailViewController& screen) {
+    std::vector<std::pair<std::string, bool>> out;
+    auto row = screen.myTableView->cellForRow({6, 0});
+    if (!row) return out;
+    for (const auto& v : row->subviews())
+        if (auto b = std::dynamic_pointer_cast<Button>(v)) out.emplace_back(b->titleLabel()->text, b->enabled);
+    return out;
+}
+
+// One fee, one payment, whichever screen shows it: the notices list and a
+// fee screen opened before the payment starts, and a fee screen opened
+// while the server holds its notice, all follow the payment another screen
+// of the fee started, to its end. None of them offers a payment or a
+// decline while it is under way, a second start is refused, and the server
+// sees one pay record, one card payment and one notice.
+TEST_F(FeeScreensTest, EveryScreenOfTheFeeFollowsItsOnePayment) {
+    using Actions = std::vector<std::pair<std::string, bool>>;
+    Json row = {{"prjName", "春季校服"}, {"endTime", "2026-12-31 23:59:59"}, {"isagree", ""},
+                {"orderState", "N"},     {"stateDepict", "待确认"},          {"prjCode", "PRJ1"}};
+    peer.setReply("FINDPAYPROJECTS", PeerReply::json(ok({{"payRecords", Json::array({row})}})));
+    auto list = showNotices();
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDPAYPROJECTS", "FINDPAYPROJECTS"));
+    ui.settle();
+    auto rowState = [&] {
+        auto cell = std::dynamic_pointer_cast<PaymentCell>(list->myTableView->cellForRow({0, 0}));
+        return cell ? cell->statusLabel->text : std::string("(no row)");
+    };
+    peer.setReply("FINDPAYPROJECTDETAILS", PeerReply::json(ok(project("N", "", "N"))));
+    ui.tapRow(*list->myTableView, {0, 0});
+    ASSERT_TRUE(replied("FINDPAYPROJECTDETAILS", "FINDPAYPROJECTDETAILS"));
+    ui.settle();
+    auto before = std::dynamic_pointer_cast<PaymentDetailViewController>(top());
+    ASSERT_TRUE(before);
+    EXPECT_EQ(actionsOf(*before), (Actions{{"不同意缴费", true}, {"同意缴费", true}}));
+
+    // Another screen of the same fee pays; the card prompt waits.
+    auto payer = std::make_shared<PaymentDetailViewController>();
+    payer->stuCode = "S1";
+    payer->proCode = "PRJ1";
+    payer->parent = parent;
+    nav->pushViewController(payer, false);
+    ASSERT_TRUE(replied("FINDPAYPROJECTDETAILS", "FINDPAYPROJECTDETAILS", 2));
+    ui.settle();
+    peer.setReply("CREATEPAYRECORD", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "FN1"}})));
+    ui.tap("同意缴费");
+    ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD"));
+    ASSERT_TRUE(CardPayment::shared().isWaiting());
+    EXPECT_EQ(actionsOf(*before), (Actions{{"支付中", false}}));
+    EXPECT_EQ(rowState(), "支付中");
+    // A start that was on its way from the screen before (a stale tap) is
+    // refused, for a decline as for a payment.
+    before->payAction();
+    EXPECT_EQ(before->HUD->labelText, "上一笔支付尚未结束，请稍后再试");
+    before->declineAction();
+    ui.run();
+    EXPECT_EQ(packets("CREATEPAYRECORD").size(), 1u);
+
+    // Paid; the server holds its notice. Every screen: paid, awaiting it.
+    peer.setReply("PAYNOTICE", PeerReply::json(ok()).held());
+    CardPayment::shared().answer("success");
+    ASSERT_TRUE(peer.waitForHeld(1));
+    EXPECT_EQ(actionsOf(*before), (Actions{{"待确认", false}}));
+    EXPECT_EQ(rowState(), "已支付，待确认");
+    ui.pressAlertButton("确定");
+    ui.settle();
+    EXPECT_EQ(top(), before);
+    EXPECT_TRUE(ui.sees("待确认"));
+    EXPECT_FALSE(ui.sees("同意缴费"));
+    EXPECT_FALSE(fingerOn("待确认"));
+    ui.tapBack(*nav);
+    ui.settle();
+    EXPECT_TRUE(showsWhole("已支付，待确认"));
+
+    // A screen of the fee opened now, while the server still holds the notice.
+    ui.tapRow(*list->myTableView, {0, 0});
+    ASSERT_TRUE(replied("FINDPAYPROJECTDETAILS", "FINDPAYPROJECTDETAILS", 3));
+    ui.settle();
+    auto during = std::dynamic_pointer_cast<PaymentDetailViewController>(top());
+    ASSERT_TRUE(during);
+    EXPECT_EQ(actionsOf(*during), (Actions{{"待确认", false}}));
+    EXPECT_EQ(actionsOf(*before), (Actions{{"待确认", false}}));
+
+    // The server takes it: the fee is paid on each screen, and the list is
+    // the server's again.
+    row["isagree"] = "Y";
+    row["orderState"] = "P";
+    row["stateDepict"] = "已缴费";
+    peer.setReply("FINDPAYPROJECTS", PeerReply::json(ok({{"payRecords", Json::array({row})}})));
+    peer.release();
+    ASSERT_TRUE(until([] { return PaymentNotices::pending().empty(); }));
+    ui.settle();
+    EXPECT_EQ(actionsOf(*during), (Actions{{"已完成支付", false}}));
+    EXPECT_EQ(actionsOf(*before), (Actions{{"已完成支付", false}}));
+    EXPECT_TRUE(until([&] { return packets("FINDPAYPROJECTS").size() >= 2; }));
+    ui.settle();
+    EXPECT_EQ(rowState(), "已缴费");
+    EXPECT_EQ(packets("CREATEPAYRECORD").size(), 1u);
+    EXPECT_EQ(packets("PAYNOTICE").size(), 1u);
+    EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
+}
+
+// The word that the server has not confirmed a payment yet stays where the
+// parent reads it: in the success alert, or, when that alert was dismissed
+// before the server answered and the fee screen has gone, in an alert of its
+// own.
+TEST_F(FeeScreensTest, TheWordThatAPaymentIsKeptIsReadAfterTheSuccessAlert) {
+    auto screen = payWithTheRecordHeld();
+    ASSERT_TRUE(screen);
+    peer.release();
+    ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD"));
+    ASSERT_TRUE(CardPayment::shared().isWaiting());
+    screen.reset();
+    peer.setReply("PAYNOTICE", PeerReply::close().held());
+    CardPayment::shared().answer("success");
+    ASSERT_TRUE(peer.waitForHeld(1));
+    ASSERT_TRUE(ui.alert());
+    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功" [确定])");
+    ui.pressAlertButton("确定");  // at once
+    ui.settle();
+    EXPECT_FALSE(ui.alert());
+    peer.release();
+    ASSERT_TRUE(until([&] { return ui.alert() != nullptr; }));
+    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功，正在等待服务器确认，稍后会自动重新通知" [确定])");
+    ui.settle();
+    EXPECT_TRUE(ui.alert());  // it stays until the parent has read it
+    ui.pressAlertButton("确定");
+    EXPECT_FALSE(ui.alert());
 }
 
 TEST_F(FeeScreensTest, FailedAndCancelledPaymentsLeaveTheProjectUnpaidAndCode64Leaves) {

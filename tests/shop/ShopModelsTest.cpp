@@ -20,7 +20,7 @@ using platform::Json;
 
 // A value that is not a plain decimal in range is no amount: shown empty,
 // its text empty, and nothing made from it is an amount. A missing value is
-// 0.
+// no amount either; "0" and "0.00" are the free price.
 TEST(MoneyTest, ServerValuesAreKeptInCentsAndShownWithTwoDecimals) {
     struct Case {
         Json value;
@@ -38,7 +38,9 @@ TEST(MoneyTest, ServerValuesAreKeptInCentsAndShownWithTwoDecimals) {
         {Json("9.95"), 995, "9.95", "￥9.95"},
         {Json("0.105"), 11, "0.11", "￥0.11"},
         {Json("-3"), -300, "-3.00", ""},  // an amount, but none a shop has
-        {Json(nullptr), 0, "0.00", "￥0.00"},
+        {Json(nullptr), 0, "", ""},       // left out: the server did not price it
+        {Json("0.00"), 0, "0.00", "￥0.00"},
+        {Json(0), 0, "0.00", "￥0.00"},
         {Json("abc"), 0, "", ""},
         {Json(""), 0, "", ""},
         {Json("12abc"), 0, "", ""},
@@ -188,6 +190,11 @@ TEST(FeeActionsTest, TheActionRowFollowsTheAnswerAndThePaymentState) {
     for (const auto& c : cases)
         EXPECT_EQ(FeeActions::of(c.isMust, c.isAgree, c.orderState, c.declinedHere), c.shown)
             << c.isMust << "/" << c.isAgree << "/" << c.orderState;
+    // A payment under way (on any screen) or awaiting the server takes no
+    // tap, unless the server has the fee paid already.
+    EXPECT_EQ(FeeActions::of("N", "Y", "N", false, false, true), (std::vector<S>{{3, "支付中", false}}));
+    EXPECT_EQ(FeeActions::of("N", "", "N", false, true, false), (std::vector<S>{{3, "待确认", false}}));
+    EXPECT_EQ(FeeActions::of("Y", "Y", "P", false, true, true), (std::vector<S>{{3, "已完成支付", false}}));
 }
 
 // The address book on the device's store.

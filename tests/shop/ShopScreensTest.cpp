@@ -285,7 +285,7 @@ TEST_F(ShopScreensTest, ASuccessAfterGoingBackIsNoticedAndTheOrderAwaitsTheServe
     EXPECT_EQ(packets("PAYORDERNOTICE").at(0), notice);
     ASSERT_EQ(PaymentNotices::pending(), std::vector<std::string>{notice});
     ASSERT_TRUE(ui.alert());
-    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功" [确定])");
+    EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功，正在等待服务器确认，稍后会自动重新通知" [确定])");
     ui.pressAlertButton("确定");
     // "NotificationPayPost" names the screen weakly, never by a raw pointer.
     std::size_t payPosts = 0;
@@ -673,23 +673,244 @@ TEST_F(ShopScreensTest, OrdersCountTheirLinesAndAnUnpaidOrderIsPaidAgain) {
     EXPECT_EQ(top(), list);
 }
 
+// An order of the server, unpaid ("N") or paid ("P"), with its line.
+Json serverOrder(const char* code, const char* number, const char* state) {
+    return {{"orderCode", code},
+            {"orderNum", number},
+            {"orderState", state},
+            {"orderType", "O"},
+            {"stateDepict", std::string(state) == "P" ? "已付款" : "待付款"},
+            {"mchntName", "阳光书店"},
+            {"mchntCode", "M1"},
+            {"amount", "59.70"},
+            {"expressWay", "S"},
+            {"orderComms", Json::array({{{"commName", "英语绘本"}, {"buyCount", "3"}, {"unitPrice", "19.90"}}})}};
+}
+
+Json orderDetails(const Json& order) {
+    return ok({{"order", order}, {"merchant", {{"mchntName", "阳光书店"}}}, {"orderComms", order["orderComms"]}});
+}
+
+// The state an order detail shows, and whether it offers 支付 or 取消订单.
+struct OrderShown {
+    std::string state;
+    bool pay, cancel;
+    bool operator==(const OrderShown&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const OrderShown& o) {
+        return os << o.state << (o.pay ? " 支付" : "") << (o.cancel ? " 取消订单" : "");
+    }
+};
+
+OrderShown shownOn(OrderDetailViewController& detail) {
+    OrderShown out{"", false, false};
+    if (auto cell = detail.myTableView->cellForRow({0, 0}))
+        for (const auto& v : cell->subviews())
+            if (auto l = std::dynamic_pointer_cast<Label>(v); l && l->textAlignment == TextAlignment::Right)
+                out.state = l->text;
+    for (const auto& v : detail.view()->subviews()) {
+        std::vector<std::shared_ptr<View>> views{v};
+        for (const auto& sub : v->subviews()) views.push_back(sub);
+        for (const auto& w : views)
+            if (auto b = std::dynamic_pointer_cast<Button>(w)) {
+                if (b->titleLabel()->text == "支付") out.pay = b->enabled;
+                if (b->titleLabel()->text == "取消订单") out.cancel = b->enabled;
+            }
+    }
+    return out;
+}
+
+// One order, one payment, whichever screen shows it: the order list and an
+// order detail opened before the payment starts, and a detail opened while
+// the server holds the payment's notice, all follow the payment another
+// detail of the order started, to its end; none offers a payment or a
+// cancel while it is under way, and a second start is refused.
+TEST_F(ShopScreensTest, EveryScreenOfTheOrderFollowsItsOnePayment) {
+    peer.setReply("FINDPAYORDERLIST",
+                  PeerReply::json(ok({{"payOrders", Json::array({serverOrder("O1", "ON1", "N")})}})));
+    peer.setReply("FINDORDERDETAILS", PeerReply::json(orderDetails(serverOrder("O1", "ON1", "N"))));
+    auto list = std::make_shared<OrderListViewController>();
+    showInStack(list);
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST"));
+    ui.settle();
+    auto rowState = [&] {
+        auto cell = std::dynamic_pointer_cast<MyOrderCell>(list->myTableView->cellForRow({0, 0}));
+        return cell ? cell->stationlab->text : std::string("(no row)");
+    };
+    ui.tapRow(*list->myTableView, {0, 0});
+    ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS"));
+    auto before = topAs<OrderDetailViewController>();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(shownOn(*before), (OrderShown{"待付款", true, true}));
+
+    // Another detail of the same order pays; the card prompt waits.
+    auto payer = std::make_shared<OrderDetailViewController>();
+    payer->orderCode = "O1";
+    nav->pushViewController(payer, false);
+    ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS", 2));
+    ui.settle();
+    peer.setReply("PAYNOPAYORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
+    ui.tap("支付");
+    ASSERT_TRUE(replied("PAYNOPAYORDER", "PAYNOPAYORDER"));
+    ASSERT_TRUE(CardPayment::shared().isWaiting());
+    EXPECT_EQ(shownOn(*before), (OrderShown{"支付中", false, false}));
+    EXPECT_EQ(rowState(), "支付中");
+    // A start that was on its way from the detail before (a stale tap) is
+    // refused, for a cancel as for a payment.
+    before->payBtnAction();
+    EXPECT_EQ(before->HUD->labelText, "上一笔支付尚未结束，请稍后再试");
+    before->cancelBtnAction();
+    ui.run();
+    EXPECT_EQ(packets("PAYNOPAYORDER").size(), 1u);
+    EXPECT_TRUE(packets("CANCLEORDER").empty());
+
+    // Paid; the server holds its notice.
+    peer.setReply("PAYORDERNOTICE", PeerReply::json(ok()).held());
+    CardPayment::shared().answer("success");
+    ASSERT_TRUE(peer.waitForHeld(1));
+    EXPECT_EQ(shownOn(*before), (OrderShown{"待确认", false, false}));
+    EXPECT_EQ(rowState(), "待确认");
+    ui.pressAlertButton("确定");
+    ui.settle();
+    EXPECT_EQ(top(), before);
+    EXPECT_TRUE(ui.sees("待确认"));
+    EXPECT_FALSE(ui.sees("支付"));
+    ui.tapBack(*nav);
+    ui.settle();
+    EXPECT_TRUE(showsWhole("待确认"));
+
+    // A detail opened now, while the server still holds the notice.
+    const std::size_t loads = packets("FINDORDERDETAILS").size() + 1;
+    ui.tapRow(*list->myTableView, {0, 0});
+    ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS", loads));
+    auto during = topAs<OrderDetailViewController>();
+    ASSERT_TRUE(during && during != before);
+    EXPECT_EQ(shownOn(*during), (OrderShown{"待确认", false, false}));
+    EXPECT_EQ(shownOn(*before), (OrderShown{"待确认", false, false}));
+
+    // The server takes it: each screen shows the order as the server has it.
+    peer.setReply("FINDPAYORDERLIST",
+                  PeerReply::json(ok({{"payOrders", Json::array({serverOrder("O1", "ON1", "P")})}})));
+    peer.setReply("FINDORDERDETAILS", PeerReply::json(orderDetails(serverOrder("O1", "ON1", "P"))));
+    peer.release();
+    ASSERT_TRUE(until([] { return PaymentNotices::pending().empty(); }));
+    const bool shown = until([&] {
+        ui.advance(0.1);  // the list loads its first page again
+        return shownOn(*during).state == "已付款" && shownOn(*before).state == "已付款" && rowState() == "已付款";
+    });
+    EXPECT_TRUE(shown) << shownOn(*during) << " / " << shownOn(*before) << " / " << rowState();
+    ui.settle();
+    EXPECT_EQ(shownOn(*during), (OrderShown{"已付款", false, false}));
+    EXPECT_EQ(packets("PAYNOPAYORDER").size(), 1u);
+    EXPECT_EQ(packets("PAYORDERNOTICE").size(), 1u);
+    EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
+}
+
+// A server may give the pay reply a payment number of its own ("PAY…" for
+// the order "O…"/"N…") and refuse the notice: the kept notice is still its
+// order's, by the order it was paid for, from the order detail and from the
+// confirm screen (whose reply names the order). That order awaits the
+// server with the refusal and offers no second payment; the order list too.
+TEST_F(ShopScreensTest, AKeptNoticeIsItsOrdersWhateverNumberThePayReplyGave) {
+    storeAddress();
+    peer.setReply("PAYORDERNOTICE", PeerReply::json(refused("99", "订单不存在")));
+    for (bool fromConfirm : {false, true}) {
+        SCOPED_TRACE(fromConfirm ? "confirm order" : "order detail");
+        const char* code = fromConfirm ? "O0002" : "O0001";
+        const char* number = fromConfirm ? "N0002" : "N0001";
+        const char* payNumber = fromConfirm ? "PAY0002" : "PAY0001";
+        const std::size_t starts = CardPayment::shared().starts().size();
+        if (fromConfirm) {
+            auto order = openConfirmOrder();
+            ASSERT_TRUE(order);
+            peer.setReply(
+                "SAVEPORDER",
+                PeerReply::json(ok({{"tn", "TN2"}, {"mode", "00"}, {"orderNum", payNumber}, {"orderCode", code}})));
+            ui.tap(order->confirmButton);
+            ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER"));
+        } else {
+            peer.setReply("FINDORDERDETAILS", PeerReply::json(orderDetails(serverOrder(code, number, "N"))));
+            auto detail = std::make_shared<OrderDetailViewController>();
+            detail->orderCode = code;
+            showInStack(detail);
+            ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS"));
+            ui.settle();
+            peer.setReply("PAYNOPAYORDER",
+                          PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", payNumber}})));
+            ui.tap("支付");
+            ASSERT_TRUE(replied("PAYNOPAYORDER", "PAYNOPAYORDER"));
+        }
+        ASSERT_EQ(CardPayment::shared().starts().size(), starts + 1);
+        const std::size_t notices = packets("PAYORDERNOTICE").size();
+        CardPayment::shared().answer("success");
+        ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE", notices + 1));
+        EXPECT_NE(packets("PAYORDERNOTICE").back().find(payNumber), std::string::npos);
+        EXPECT_EQ(ui.alert()->describe(), R"(Alert "提示" / "支付成功)"
+                                          "\n"
+                                          R"(订单不存在)"
+                                          "\n"
+                                          R"(如长时间未确认，请联系学校" [确定])");
+        ui.pressAlertButton("确定");
+        ui.settle();
+
+        // The server still has the order unpaid, under its own number.
+        peer.setReply("FINDPAYORDERLIST",
+                      PeerReply::json(ok({{"payOrders", Json::array({serverOrder(code, number, "N")})}})));
+        peer.setReply("FINDORDERDETAILS", PeerReply::json(orderDetails(serverOrder(code, number, "N"))));
+        auto list = std::make_shared<OrderListViewController>();
+        showInStack(list);
+        ui.advance(0.5);
+        ASSERT_TRUE(until([&] {
+            ui.run();
+            return list->list->count() == 1;
+        }));
+        ui.settle();
+        EXPECT_TRUE(showsWhole("待确认"));
+        EXPECT_FALSE(ui.sees("待付款"));
+        const std::size_t loads = packets("FINDORDERDETAILS").size() + 1;
+        ui.tapRow(*list->myTableView, {0, 0});
+        ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS", loads));
+        auto detail = topAs<OrderDetailViewController>();
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(shownOn(*detail), (OrderShown{"待确认", false, false}));
+        EXPECT_TRUE(showsWhole("订单不存在\n如长时间未确认，请联系学校"));
+        EXPECT_FALSE(ui.sees("支付"));
+        EXPECT_FALSE(ui.sees("取消订单"));
+        EXPECT_EQ(CardPayment::shared().starts().size(), starts + 1);
+    }
+    EXPECT_EQ(packets("PAYNOPAYORDER").size(), 1u);
+    EXPECT_EQ(packets("SAVEPORDER").size(), 1u);
+    EXPECT_EQ(PaymentNotices::pending().size(), 2u);
+}
+
 // A price, stock, quantity or total that is not a plain decimal a shop can
-// have shows empty (no "￥0.00"; a stock or a quantity without its number),
-// and such a price or total is neither ordered nor paid: nothing goes to the
-// server or to the card-payment plug-in, and the parent is told why.
+// have, or that the server left out (null or no key), shows empty (no
+// "￥0.00"; a stock or a quantity without its number), and such a price or
+// total is neither ordered nor paid: nothing goes to the server or to the
+// card-payment plug-in, and the parent is told why.
 TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid) {
     storeAddress();
     peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
     peer.setReply("PAYNOPAYORDER", PeerReply::json(ok({{"tn", "TN2"}, {"mode", "00"}, {"orderNum", "ON2"}})));
     std::size_t lists = 0, orders = 0;
+    const Json leftOut(Json::value_t::discarded);  // the key is not sent at all
+    // `key` of `object` is `value`, or is not there for leftOut.
+    auto put = [](Json& object, const char* key, const Json& value) {
+        if (value.is_discarded())
+            object.erase(key);
+        else
+            object[key] = value;
+    };
     auto values = testsupport::absurdNumbers();
-    values.push_back(Json(""));  // no amount at all
+    values.push_back(Json(""));       // no amount at all
+    values.push_back(Json(nullptr));  // the server gave none
+    values.push_back(leftOut);
     for (const Json& absurd : values) {
-        SCOPED_TRACE(absurd.dump());
+        SCOPED_TRACE(absurd.is_discarded() ? "left out" : absurd.dump());
         // The commodity: its price row, its stock, and the order it would become.
         Json commodity = commodityReply(Json::array());
-        commodity["RESULT"]["commdity"]["commPrice"] = absurd;
-        commodity["RESULT"]["commdity"]["surplus"] = absurd;
+        put(commodity["RESULT"]["commdity"], "commPrice", absurd);
+        put(commodity["RESULT"]["commdity"], "surplus", absurd);
         ASSERT_TRUE(showCommodity(commodity));
         ui.settle();
         EXPECT_FALSE(ui.findTextContaining("￥"));
@@ -706,8 +927,10 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
         EXPECT_EQ(ui.hudText(), "金额有误，支付未开始");
 
         // The goods options sheet: the chosen option's price and stock.
-        Json withOption = commodityReply(Json::array(
-            {{{"specifNote", "平装"}, {"specifCode", "S1"}, {"specifAmount", absurd}, {"specifSurplus", absurd}}}));
+        Json option = {{"specifNote", "平装"}, {"specifCode", "S1"}};
+        put(option, "specifAmount", absurd);
+        put(option, "specifSurplus", absurd);
+        Json withOption = commodityReply(Json::array({option}));
         auto second = showCommodity(withOption);
         ASSERT_TRUE(second);
         ui.settle();
@@ -721,16 +944,13 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
 
         // An order with such a price, quantity and total, in the list and in
         // its detail, where paying it sends nothing.
-        Json bad = {
-            {"orderCode", "O1"},
-            {"orderState", "N"},
-            {"orderType", "O"},
-            {"stateDepict", "待付款"},
-            {"mchntName", "阳光书店"},
-            {"mchntCode", "M1"},
-            {"amount", absurd},
-            {"expressWay", "E"},
-            {"orderComms", Json::array({{{"commName", "英语绘本"}, {"buyCount", absurd}, {"unitPrice", absurd}}})}};
+        Json bad = {{"orderCode", "O1"},       {"orderState", "N"}, {"orderType", "O"}, {"stateDepict", "待付款"},
+                    {"mchntName", "阳光书店"}, {"mchntCode", "M1"}, {"expressWay", "E"}};
+        put(bad, "amount", absurd);
+        Json line = {{"commName", "英语绘本"}};
+        put(line, "buyCount", absurd);
+        put(line, "unitPrice", absurd);
+        bad["orderComms"] = Json::array({line});
         peer.setReply("FINDPAYORDERLIST", PeerReply::json(ok({{"payOrders", Json::array({bad})}})));
         auto list = std::make_shared<OrderListViewController>();
         showInStack(list);
@@ -757,6 +977,20 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
     EXPECT_TRUE(packets("SAVEPORDER").empty());
     EXPECT_TRUE(packets("PAYNOPAYORDER").empty());
     EXPECT_TRUE(CardPayment::shared().starts().empty());
+
+    // A price the server gives as "0.00" is free, and is ordered so.
+    Json free = commodityReply(Json::array());
+    free["RESULT"]["commdity"]["commPrice"] = "0.00";
+    ASSERT_TRUE(showCommodity(free));
+    ui.settle();
+    ui.tap("立即购买");
+    auto order = topAs<OrderViewController>();
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->totalLabel->text, "合计：￥0.00");
+    ui.tap(order->confirmButton);
+    ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER"));
+    EXPECT_NE(packets("SAVEPORDER").at(0).find(R"("amount":0,)"), std::string::npos);
+    EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
 }
 
 TEST_F(ShopScreensTest, APickedAddressFillsTheOrderAndDeletingAsksFirst) {
