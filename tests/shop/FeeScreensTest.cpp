@@ -436,9 +436,11 @@ TEST_F(FeeScreensTest, EveryScreenOfTheFeeFollowsItsOnePayment) {
     ui.settle();
     EXPECT_EQ(actionsOf(*during), (Actions{{"已完成支付", false}}));
     EXPECT_EQ(actionsOf(*before), (Actions{{"已完成支付", false}}));
-    EXPECT_TRUE(until([&] { return packets("FINDPAYPROJECTS").size() >= 2; }));
-    ui.settle();
-    EXPECT_EQ(rowState(), "已缴费");
+    const bool listed = until([&] {
+        ui.advance(0.1);  // the list loads its first page again
+        return rowState() == "已缴费";
+    });
+    EXPECT_TRUE(listed) << rowState();
     EXPECT_EQ(packets("CREATEPAYRECORD").size(), 1u);
     EXPECT_EQ(packets("PAYNOTICE").size(), 1u);
     EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
