@@ -2,8 +2,9 @@
 // peer on 127.0.0.1: what they cost the process at most in resident size
 // and how long they hold the main loop.
 //
-// ServerPictures/<kind>: a class-circle post's nine pictures, each at its
-// own address, asked for by nine 90-point image views through the image
+// ServerPictures/<kind>/<pictures>: a class circle's pictures (a post's
+// nine, or three posts' 27), each at its own address, asked for by as many
+// 90-point image views through the image
 // cache, until every view has been answered. Kinds: "camera" (a baseline
 // 8000 x 8000 camera original), "progressive" (a valid progressive
 // 8192 x 8192 picture, about 0.8 MB), "scans300" (a flat 4096 x 4096
@@ -82,6 +83,7 @@ std::string pictureOfKind(int kind) {
 
 void ServerPictures(benchmark::State& state) {
     const auto picture = std::make_shared<const std::string>(pictureOfKind(static_cast<int>(state.range(0))));
+    const int count = static_cast<int>(state.range(1));
     for (auto _ : state) {
         PictureSession s;
         testsupport::AppServerPeer peer;
@@ -89,14 +91,16 @@ void ServerPictures(benchmark::State& state) {
             state.SkipWithError("the peer did not start");
             break;
         }
-        peer.servePrefix("/portalis/upload/camera/", picture, "image/jpeg");
+        // Served from the one body without a copy per request: the peer runs
+        // in this process, and its copies would count as the app's.
+        peer.serveReply("/portalis/upload/camera/", testsupport::PeerReply::shared(picture, "image/jpeg"));
         ImageCache::shared().clear();
         std::vector<std::shared_ptr<ImageView>> views;
-        for (int i = 0; i < 9; ++i) views.push_back(std::make_shared<ImageView>(Rect(0, 0, 90, 90)));
+        for (int i = 0; i < count; ++i) views.push_back(std::make_shared<ImageView>(Rect(0, 0, 90, 90)));
         int answered = 0, shown = 0;
         const double before = residentMB();
         resetPeakResident();
-        for (int i = 0; i < 9; ++i)
+        for (int i = 0; i < count; ++i)
             ImageCache::shared().setImage(views[static_cast<std::size_t>(i)],
                                           peer.url("/portalis/upload/camera/" + std::to_string(i) + ".jpg"),
                                           "moren3.png", [&](const std::shared_ptr<Image>& image) {
@@ -105,13 +109,13 @@ void ServerPictures(benchmark::State& state) {
                                           });
         double stall = 0;
         const auto start = Steady::now();
-        while (answered < 9 && msSince(start) < 600000) {
+        while (answered < count && msSince(start) < 600000) {
             const auto turn = Steady::now();
             RunLoop::main().runPending();
             stall = std::max(stall, msSince(turn));
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        if (answered < 9) {
+        if (answered < count) {
             state.SkipWithError("the pictures were not answered");
             break;
         }
@@ -125,12 +129,13 @@ void ServerPictures(benchmark::State& state) {
     }
 }
 BENCHMARK(ServerPictures)
-    ->ArgName("kind")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
-    ->Arg(4)
+    ->ArgNames({"kind", "pictures"})
+    ->Args({0, 9})
+    ->Args({1, 9})
+    ->Args({2, 9})
+    ->Args({3, 9})
+    ->Args({4, 9})
+    ->Args({4, 27})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

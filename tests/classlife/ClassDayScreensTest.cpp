@@ -8,8 +8,10 @@
 #include "classlife/LeaveViewController.h"
 #include "classlife/MyCalendarDemoViewController.h"
 #include "classlife/TimeCardViewController.h"
+#include "platform/HttpClient.h"
 #include "platform/TextMetrics.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ImageCache.h"
 #include "tests/classlife/ClassLifeTestSupport.h"
 
 using namespace platform;
@@ -83,6 +85,39 @@ TEST_F(ClassDayScreensTest, HomeworkListsTheDaysItemsAndClearsTheMarkOnlyAfterAn
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->type, 0);
     EXPECT_EQ(nav->navigationBar()->title(), "家庭作业");
+}
+
+// Slow pictures (a class circle's, announced large, arriving a piece at a
+// time) fill the budget of downloads held; the homework the server answers
+// at once still shows, for the application's requests have a budget of
+// their own.
+TEST_F(ClassDayScreensTest, HomeworkShowsWhileSlowPicturesFillTheDownloads) {
+    constexpr std::size_t kAnnounced = 256u << 10;
+    peer.serveReply("/portalis/upload/circle/",
+                    PeerReply::slow(std::make_shared<const std::string>(kAnnounced, 'p'), 1024, 0).pacedByTest());
+    platform::setHttpBodyBudget(4 * kAnnounced);
+    std::vector<std::shared_ptr<ImageView>> pictures;
+    for (int i = 0; i < 4; ++i) {
+        pictures.push_back(std::make_shared<ImageView>(Rect(0, 0, 90, 90)));
+        ImageCache::shared().setImage(pictures.back(),
+                                      peer.url("/portalis/upload/circle/" + std::to_string(i) + ".jpg"), "moren3.png");
+    }
+    const bool filled = runUntil([&] { return platform::httpBodyUse().held >= 4 * kAnnounced; });
+
+    peer.queueReply("HOMEWORKDAYO", PeerReply::json(ok({{"content", "语文=+=背诵"}})));
+    auto screen = std::make_shared<HomeworkViewController>();
+    screen->date = "2026-12-12";
+    screen->student = child;
+    show(screen);
+    const bool shown = replied("HOMEWORKDAYO", "HOMEWORKDAYO");
+    const auto rows = rowTexts(*screen->myTableView);
+    const std::string overlay = ui.hudText();
+    peer.allowPieces(4 * kAnnounced / 1024);
+    platform::setHttpBodyBudget(platform::kHttpBodyBudget);
+    ASSERT_TRUE(filled);
+    ASSERT_TRUE(shown) << "the reply waits behind the pictures";
+    EXPECT_EQ(rows, std::vector<std::string>{"语文|背诵"});
+    EXPECT_EQ(overlay, "");
 }
 
 TEST_F(ClassDayScreensTest, TheHomeworkOfADayIsJudgedOnTheMessageAndANoHomeworkDaySaysSo) {
