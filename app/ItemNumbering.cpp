@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <unordered_map>
 
 using namespace platform;
@@ -208,7 +207,8 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
         std::size_t best = 0, found = 0, ties = 0;
         // Among rows that share as many words, the one in the same place
         // (a voice message's row while it plays, among the same sender's).
-        std::optional<std::size_t> samePlace;
+        const std::size_t none = known.size();
+        std::size_t samePlace = none;
         for (std::size_t k : recentRows) {
             const auto& r = known[k];
             if (used[k] || r.table.lock() != item.table || range == showing.end() || r.row < range->second.first ||
@@ -219,7 +219,7 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
                 best = shared;
                 found = k;
                 ties = 1;
-                samePlace.reset();
+                samePlace = none;
             } else if (shared == best && shared > 0) {
                 ++ties;
             }
@@ -227,8 +227,8 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
         }
         if (best == 0) return nullptr;
         if (ties != 1) {
-            if (!samePlace) return nullptr;
-            found = *samePlace;
+            if (samePlace == none) return nullptr;
+            found = samePlace;
         }
         used[found] = true;
         return &known[found];
