@@ -36,6 +36,20 @@ std::size_t sharedWords(const std::string& a, const std::string& b) {
     return n;
 }
 
+// Whether the item lies inside a table's row (the row's portrait, a link of
+// its text): it is numbered as a part of its row.
+bool insideRow(const ScreenItem& item) {
+    return item.kind != ScreenItem::Kind::Row && item.table != nullptr;
+}
+
+// The numbers the rows of `d` were given, by their table and place.
+std::map<std::pair<const TableView*, IndexPath>, int> rowNumbersOf(const ScreenDescription& d) {
+    std::map<std::pair<const TableView*, IndexPath>, int> out;
+    for (auto& item : d.items)
+        if (item.kind == ScreenItem::Kind::Row && item.number) out[{item.table.get(), item.row}] = item.number;
+    return out;
+}
+
 }  // namespace
 
 // One item of a screen as the front end numbered it.
@@ -47,6 +61,8 @@ struct ItemNumbering::Remembered {
     std::string text, url;
     Answerable* answerable = nullptr;
     int number = 0;
+    // An item inside a row (its portrait, a link of its text): the row's number.
+    int rowNumber = 0;
     // The listing of its screen that showed it last.
     std::uint64_t shown = 0;
 };
@@ -84,10 +100,17 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
         k += b;
         return k;
     };
+    // An item inside a row is the item of that row showing that text, whatever
+    // view shows it now (a table gives a row's cell to another row when it
+    // scrolls or reloads, and a cell's portrait then belongs to another message).
+    auto inRowKey = [&](ScreenItem::Kind kind, int rowNumber, const std::string& text) {
+        return key(kind, nullptr, "\x01row " + std::to_string(rowNumber), text);
+    };
     // The same item: a row is the same text in the same table, wherever it
     // moved; a link the same link of the same page; a view is itself.
     auto itemKey = [&](ScreenItem::Kind kind, const void* view, const void* table, Answerable* answerable,
-                       const std::string& text, const std::string& url) {
+                       const std::string& text, const std::string& url, int rowNumber) {
+        if (rowNumber) return inRowKey(kind, rowNumber, text);
         switch (kind) {
             case ScreenItem::Kind::Row:
                 return key(kind, table, text, {});
@@ -110,8 +133,11 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
         const auto& r = known[k];
         auto view = r.view.lock();
         auto table = r.table.lock();
-        bool alive = r.kind == ScreenItem::Kind::Prompt || (r.kind == ScreenItem::Kind::Row ? table : view);
-        if (alive) sameItem[itemKey(r.kind, view.get(), table.get(), r.answerable, r.text, r.url)].slots.push_back(k);
+        bool alive = r.kind == ScreenItem::Kind::Prompt ||
+                     (r.kind == ScreenItem::Kind::Row || r.rowNumber ? table != nullptr : view != nullptr);
+        if (alive)
+            sameItem[itemKey(r.kind, view.get(), table.get(), r.answerable, r.text, r.url, r.rowNumber)]
+                .slots.push_back(k);
         if (r.kind == ScreenItem::Kind::Row && r.shown == previous && previous > 0) recentRows.push_back(k);
     }
     // The items by text alone, made when an item is not found as itself
@@ -123,7 +149,7 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
             byTextMade = true;
             sameText.reserve(knownBefore);
             for (std::size_t k = 0; k < knownBefore; ++k)
-                sameText[key(known[k].kind, nullptr, known[k].text, {})].slots.push_back(k);
+                if (!known[k].rowNumber) sameText[key(known[k].kind, nullptr, known[k].text, {})].slots.push_back(k);
         }
         return sameText;
     };
@@ -148,13 +174,18 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
         it->second.first = std::min(it->second.first, item.row);
         it->second.second = std::max(it->second.second, item.row);
     }
-    // The same item first, then an item rebuilt with the same text.
-    std::vector<ScreenItem*> unmatched;
+    // The same item first, then an item rebuilt with the same text; the
+    // items inside rows once their rows have their numbers.
+    std::vector<ScreenItem*> unmatched, inRows;
     for (auto& item : d.items) {
         if (!actionable(item)) continue;
         item.number = 0;
+        if (insideRow(item)) {
+            inRows.push_back(&item);
+            continue;
+        }
         auto* slot = take(find(
-            sameItem, itemKey(item.kind, item.view.get(), item.table.get(), item.answerable, item.text, item.url)));
+            sameItem, itemKey(item.kind, item.view.get(), item.table.get(), item.answerable, item.text, item.url, 0)));
         if (slot) {
             item.number = slot->number;
             slot->row = item.row;
@@ -174,6 +205,10 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
         if (recentRows.size() > kMostRowsCompared) return nullptr;
         auto range = showing.find(item.table.get());
         std::size_t best = 0, found = 0, ties = 0;
+        // Among rows that share as many words, the one in the same place
+        // (a voice message's row while it plays, among the same sender's).
+        const std::size_t none = known.size();
+        std::size_t samePlace = none;
         for (std::size_t k : recentRows) {
             const auto& r = known[k];
             if (used[k] || r.table.lock() != item.table || range == showing.end() || r.row < range->second.first ||
@@ -184,31 +219,67 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
                 best = shared;
                 found = k;
                 ties = 1;
+                samePlace = none;
             } else if (shared == best && shared > 0) {
                 ++ties;
             }
+            if (shared == best && shared > 0 && r.row == item.row) samePlace = k;
         }
-        if (best == 0 || ties != 1) return nullptr;
+        if (best == 0) return nullptr;
+        if (ties != 1) {
+            if (samePlace == none) return nullptr;
+            found = samePlace;
+        }
         used[found] = true;
         return &known[found];
     };
+    // What shows an item now.
+    auto keep = [&](Remembered& slot, ScreenItem& item, int rowNumber) {
+        slot.kind = item.kind;
+        slot.view = item.view;
+        slot.table = item.table;
+        slot.row = item.row;
+        slot.text = item.text;
+        slot.url = item.url;
+        slot.answerable = item.answerable;
+        slot.rowNumber = rowNumber;
+        slot.shown = now;
+        item.number = slot.number;
+    };
+    std::vector<ScreenItem*> fresh;  // items seen for the first time
     for (auto* item : unmatched) {
         Remembered* slot = take(find(byText(), key(item->kind, nullptr, item->text, {})));
         if (!slot && item->kind == ScreenItem::Kind::Row) slot = changedRow(*item);
-        if (!slot) {
-            known.push_back({});
-            used.push_back(true);
-            slot = &known.back();
-            slot->number = numbers->next++;
-        }
-        slot->kind = item->kind;
-        slot->view = item->view;
-        slot->table = item->table;
-        slot->row = item->row;
-        slot->text = item->text;
-        slot->url = item->url;
-        slot->answerable = item->answerable;
-        slot->shown = now;
-        item->number = slot->number;
+        if (slot)
+            keep(*slot, *item, 0);
+        else
+            fresh.push_back(item);
+    }
+    // The items inside rows: each is its row's item showing that text, so it
+    // keeps its number while its row does and never passes to another row.
+    auto rowNumbers = rowNumbersOf(d);
+    auto rowNumberOf = [&](const ScreenItem& item) {
+        auto row = rowNumbers.find({item.table.get(), item.row});
+        return row == rowNumbers.end() ? 0 : row->second;
+    };
+    for (auto* item : inRows) {
+        const int rowNumber = rowNumberOf(*item);
+        Remembered* slot = rowNumber ? take(find(sameItem, inRowKey(item->kind, rowNumber, item->text)))
+                                     : take(find(sameItem, itemKey(item->kind, item->view.get(), nullptr, nullptr,
+                                                                   item->text, item->url, 0)));
+        if (slot)
+            keep(*slot, *item, rowNumber);
+        else
+            fresh.push_back(item);
+    }
+    // New items take the next free numbers in reading order (a new row
+    // before the items inside it).
+    std::sort(fresh.begin(), fresh.end());
+    for (auto* item : fresh) {
+        known.push_back({});
+        used.push_back(true);
+        known.back().number = numbers->next++;
+        if (item->kind == ScreenItem::Kind::Row) rowNumbers[{item->table.get(), item->row}] = known.back().number;
+        keep(known.back(), *item, insideRow(*item) ? rowNumberOf(*item) : 0);
     }
 }

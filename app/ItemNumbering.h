@@ -4,8 +4,11 @@
 // shows; an item keeps its number while the screen is shown and gets it
 // back when the screen shows again (the same view; a row showing the same
 // texts in the same table, wherever it moved, or, changed where it shows,
-// the one the last listing showed that shares the most texts with it; a
-// rebuilt view showing the same text); new items take the next free
+// the one the last listing showed that shares the most texts with it, or
+// among as many the one in the same place; a rebuilt view showing the same
+// text; an item inside a row, such as a message's portrait or a link of its
+// text, is that row's item showing that text, whatever view shows it now,
+// so it never passes to another row); new items take the next free
 // number, and a row that scrolls out keeps its own. Numbering takes linear
 // time in the items. Each screen (each live screen object; one set for
 // what shows without a screen) keeps its numbers until it goes.

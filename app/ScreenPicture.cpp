@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 
 #include "platform/HtmlText.h"
 #include "platform/TextMetrics.h"
 #include "platform/ui/Drawing.h"
+#include "platform/ui/MapView.h"
 #include "platform/ui/MenuController.h"
 
 using namespace platform;
@@ -624,6 +626,8 @@ public:
             Font f = Font::system(21);
             lines({dp->visibleText()}, f, b, TextAlignment::Center, Color::black());
             stroke(Rect(10, b.height() / 2 - 18, b.width() - 20, 36), Color::rgb(200, 200, 205), 0.5);
+        } else if (auto* map = dynamic_cast<MapView*>(&v)) {
+            mapWithoutTiles(*map, b);
         } else if (auto* d = dynamic_cast<DrawingView*>(&v)) {
             drawing(*d);
         } else if (auto* web = dynamic_cast<WebView*>(&v)) {
@@ -632,6 +636,75 @@ public:
             for (auto& para : web->pageText().lines)
                 for (auto& l : layoutLines(para, f, std::max(0.0, b.width() - 16))) ls.push_back(l);
             lines(ls, f, Rect(8, 8, b.width() - 16, b.height()), TextAlignment::Left, Color::black(), false);
+        }
+    }
+
+    // A map has no tiles to draw here: what it knows instead. A pale ground
+    // with a grid, each pin at its place (its callout with the place name
+    // when selected), and along the top the selected (else the first)
+    // place: its name, its address (the annotation's subtitle) and its
+    // coordinates.
+    void mapWithoutTiles(MapView& map, Rect b) {
+        fill(b, rgb(233, 229, 218));
+        setColor(rgb(214, 208, 194));
+        cairo_set_line_width(cr_, 1);
+        for (double x = 40; x < b.width(); x += 40) {
+            cairo_move_to(cr_, x + 0.5, 0);
+            cairo_line_to(cr_, x + 0.5, b.height());
+        }
+        for (double y = 40; y < b.height(); y += 40) {
+            cairo_move_to(cr_, 0, y + 0.5);
+            cairo_line_to(cr_, b.width(), y + 0.5);
+        }
+        cairo_stroke(cr_);
+        std::shared_ptr<MapAnnotation> shown;
+        auto selected = map.selectedAnnotations();
+        for (auto& a : map.annotations()) {
+            Point p = map.pointForCoordinate(a->coordinate());
+            Color head = rgb(220, 60, 50);
+            if (auto pin = std::dynamic_pointer_cast<PinAnnotationView>(map.viewForAnnotation(a)))
+                head = pin->pinColor == PinAnnotationView::PinColor::Green    ? kGreen
+                       : pin->pinColor == PinAnnotationView::PinColor::Purple ? rgb(150, 80, 190)
+                                                                              : head;
+            // The pin's tip on the place, its head above.
+            setColor(rgb(90, 90, 90));
+            cairo_set_line_width(cr_, 2);
+            cairo_move_to(cr_, p.x, p.y);
+            cairo_line_to(cr_, p.x, p.y - 18);
+            cairo_stroke(cr_);
+            setColor(head);
+            cairo_arc(cr_, p.x, p.y - 24, 7, 0, 2 * kPi);
+            cairo_fill(cr_);
+            bool isSelected = std::find(selected.begin(), selected.end(), a) != selected.end();
+            if (isSelected || !shown) shown = a;
+            if (auto text = isSelected ? map.calloutText() : std::nullopt; text && !text->empty()) {
+                Font f = Font::system(15);
+                double w = std::min(b.width() - 20, textWidth(*text, f) + 24);
+                Rect bubble(std::clamp(p.x - w / 2, 10.0, std::max(10.0, b.width() - 10 - w)), p.y - 78, w, 40);
+                fill(bubble, Color::whiteColor(), 8);
+                stroke(bubble, rgb(200, 200, 200), 1, 8);
+                lines({*text}, f, Rect(bubble.x() + 12, bubble.y(), bubble.width() - 24, bubble.height()),
+                      TextAlignment::Center, Color::black());
+            }
+        }
+        if (!shown) return;
+        std::vector<std::pair<std::string, Font>> foot;
+        if (auto name = shown->title(); name && !name->empty()) foot.push_back({*name, Font::boldSystem(15)});
+        if (auto address = shown->subtitle(); address && !address->empty())
+            foot.push_back({*address, Font::system(13)});
+        char at[96];
+        std::snprintf(at, sizeof at, "纬度 %.6f  经度 %.6f", shown->coordinate().latitude,
+                      shown->coordinate().longitude);
+        foot.push_back({at, Font::system(13)});
+        double h = 16;
+        for (auto& [text, f] : foot) h += f.lineHeight() + 2;
+        // Along the top, which shows whatever part of the map the screen cuts off below.
+        Rect band(0, 0, b.width(), h);
+        fill(band, Color::white(1, 0.92));
+        double y = band.y() + 8;
+        for (auto& [text, f] : foot) {
+            lines({text}, f, Rect(12, y, b.width() - 24, f.lineHeight()), TextAlignment::Left, Color::black());
+            y += f.lineHeight() + 2;
         }
     }
 

@@ -32,7 +32,8 @@ const char* const TerminalFrontEnd::kHelp =
     "                        (or answer a waiting item, such as a date)\n"
     "  clear <text|n>        delete the text of that field\n"
     "  return                press the return key of the field being edited\n"
-    "  alert <title|n>       press a button of the topmost alert or action sheet\n"
+    "  alert <title|n>       press a button of the topmost alert or action sheet (or: tap <title>);\n"
+    "                        while one shows, or a card payment waits, nothing beneath takes a command\n"
     "  back                  the back button of the navigation bar (the left one of a pushed or presented\n"
     "                        screen); cancels a picker\n"
     "  pull                  pull the list down to refresh it (a chat: load older messages)\n"
@@ -304,7 +305,7 @@ bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly, bool lite
                             "] waits for an answer: " + item.answerable->question());
             default:
                 if (rowsOnly) break;
-                return Inspector::tap(item.view) || absent("\"" + item.text + "\" takes no tap");
+                return Inspector::tapItem(item) || absent("\"" + item.text + "\" takes no tap");
         }
         return fail("\"" + item.text + "\" is not a row");
     };
@@ -599,6 +600,8 @@ bool TerminalFrontEnd::execute(const std::string& line) {
     } else if (cmd == "tree") {
         out_ << inspector_.dump();
         return true;
+    } else if (auto held = heldByModal(words, literal)) {
+        ok = *held;
     } else if (cmd == "tap" || cmd == "row") {
         ok = tapItem(joinFrom(words, 1), cmd == "row", literal);
     } else if (cmd == "type") {
@@ -641,6 +644,30 @@ bool TerminalFrontEnd::execute(const std::string& line) {
     }
     settle();
     return ok;
+}
+
+std::optional<bool> TerminalFrontEnd::heldByModal(const std::vector<std::string>& words, bool literal) {
+    // The commands that act on the screen beneath.
+    static const std::string kBeneath[] = {"tap",    "row",   "type", "clear", "return", "back", "pull",  "more",
+                                           "scroll", "press", "menu", "hold",  "answer", "pick", "cancel"};
+    const std::string& cmd = words[0];
+    if (std::find(std::begin(kBeneath), std::end(kBeneath), cmd) == std::end(kBeneath)) return std::nullopt;
+    auto blocker = Inspector::inTheWay();
+    if (!blocker) return std::nullopt;
+    const std::string what = joinFrom(words, 1);
+    if (auto alert = AlertBase::topmost()) {
+        // The alert's own buttons take a tap by their titles.
+        if (cmd == "tap" && alert->indexOfButton(what)) return alert->pressButton(what);
+    } else if (auto* prompt = Inspector::coveringPrompt()) {
+        // The covering stand-in takes its answer ("answer", "pick", "cancel",
+        // or "type n" with its number) and nothing else.
+        if (cmd == "answer" || cmd == "pick" || cmd == "cancel") return std::nullopt;
+        if (cmd == "type" && words.size() > 2 && !literal) {
+            const auto d = describe();
+            if (auto* item = d.item(itemNumber(words[1])); item && item->answerable == prompt) return std::nullopt;
+        }
+    }
+    return absent(*blocker);
 }
 
 bool TerminalFrontEnd::executeWaiting(const std::string& line) {

@@ -109,6 +109,12 @@ private:
     bool pressReturn();
     bool pressAlert(const std::string& what, bool literal);
     bool goBack();
+    // While an alert, an action sheet or the card payment's screens hold the
+    // screen (platform::Inspector::inTheWay), a command meant for what lies
+    // beneath fails, saying what is in the way; a tap on one of the alert's
+    // button titles presses it, and the card payment takes its answer.
+    // The command's result when it was handled so; nothing when it goes on.
+    std::optional<bool> heldByModal(const std::vector<std::string>& words, bool literal);
     bool pull(bool loadMore);
     // Scrolls the largest scroll view that holds more than it shows down by
     // its height less 40 points (up to its end).

@@ -299,6 +299,45 @@ std::size_t TKAttributedLabel::characterIndexAtPoint(Point point) const {
     return kNotFound;  // beside a short line
 }
 
+std::optional<Point> TKAttributedLabel::pointOfCharacter(std::size_t index) const {
+    const Rect rect = textRect();
+    const std::string& shown = dataDetectorEnabled && originalString ? plain_ : text;
+    auto lines = laidOutLines();
+    // The lines' starts as characterIndexAtPoint finds them.
+    std::size_t start = 0;
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        auto at = shown.find(lines[row], start);
+        if (at == std::string::npos) at = start;
+        std::size_t unit = utf16Length(std::string_view(shown).substr(0, at));
+        double left = 0;
+        for (auto& ch : charAdvances(lines[row], font)) {
+            if (unit == index) {
+                Point p{rect.x() + left + ch.advance / 2,
+                        rect.y() + (static_cast<double>(row) + 0.5) * font.lineHeight()};
+                return rect.contains(p) ? std::optional<Point>(p) : std::nullopt;
+            }
+            if (unit > index) return std::nullopt;
+            left += ch.advance;
+            unit += utf16Length(ch.text);
+        }
+        start = at + lines[row].size();
+    }
+    return std::nullopt;
+}
+
+std::vector<TappablePart> TKAttributedLabel::tappableParts() const {
+    std::vector<TappablePart> parts;
+    if (!dataDetectorEnabled) return parts;
+    for (auto& item : attributedStrings) {
+        if (item.type == kTextCheckingTypeRegularExpression) continue;
+        auto point = pointOfCharacter(item.range.location);
+        // Only what a tap there reaches (an item the lines cut off is not).
+        if (!point || !textInfoAtPoint(*point)) continue;
+        parts.push_back({substringUtf16(plain_, item.range), *point});
+    }
+    return parts;
+}
+
 std::shared_ptr<TKAttributedLabelClickedTextInfo> TKAttributedLabel::textInfoAtPoint(Point point) const {
     if (!dataDetectorEnabled) return nullptr;
     auto index = characterIndexAtPoint(point);

@@ -119,6 +119,14 @@ public:
     const std::vector<std::pair<platform::TextRange, TKTextAttributes>>& drawnAttributes() const { return drawn_; }
 
     std::shared_ptr<TKAttributedLabelClickedTextInfo> textInfoAtPoint(platform::Point point) const;
+    // The detected items a finger can reach, in order, each with a point on
+    // its first character that textInfoAtPoint answers with it (links and
+    // numbers as shown, an anchor as its text); an item cut off by the
+    // line limit is left out. Readers list them as items of their own.
+    std::vector<platform::TappablePart> tappableParts() const override;
+    // The middle of the character at `index` (UTF-16 units of the shown
+    // text) where the label shows it; nothing when it does not show.
+    std::optional<platform::Point> pointOfCharacter(std::size_t index) const;
     platform::TextRange textRangeAtPoint(platform::Point point) const;
     void setTextHighlighted(bool highlighted, platform::Point point);
     // Index (UTF-16 units) of the character under `point`, or kNotFound.

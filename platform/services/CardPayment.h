@@ -8,7 +8,10 @@
 // delivers "cancel".
 //
 // While a payment waits it lists itself in Answerable::waiting(), so tests
-// and the terminal front end answer it like any other stand-in. A new start
+// and the terminal front end answer it like any other stand-in, and it
+// covers the screen (coversTheScreen): as the plug-in's own screens take
+// every touch, nothing of the application beneath can be tapped until the
+// payment is answered or cancelled. A new start
 // while one waits replaces it (the earlier one delivers nothing), as the
 // plug-in shows one payment at a time. The receiver is held weakly: it
 // should outlive the screen that started the payment (the shop's payment
@@ -55,6 +58,8 @@ public:
     std::string question() const override;
     std::string answer(const std::string& text) override;
     bool cancelAnswer() override;
+    // The plug-in's screens cover the application while a payment waits.
+    bool coversTheScreen() const override { return waiting_; }
 
 private:
     CardPayment() = default;

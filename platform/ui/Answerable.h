@@ -31,6 +31,9 @@ public:
     virtual std::string answer(const std::string& text) = 0;
     // Gives up as the user's cancel would; false when it cannot be cancelled.
     virtual bool cancelAnswer() { return false; }
+    // Whether, while it waits, its own screens cover the application and take
+    // every touch (the card payment), so nothing beneath can be reached.
+    virtual bool coversTheScreen() const { return false; }
 
     // The stand-ins without a view that wait now, oldest first.
     static std::vector<Answerable*> waiting();

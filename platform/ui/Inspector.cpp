@@ -304,6 +304,7 @@ std::shared_ptr<View> Inspector::tapTarget(const std::string& text) const {
 }
 
 bool Inspector::selectSegment(const std::string& text) const {
+    if (inTheWay()) return false;
     for (auto& v : visibleViews()) {
         auto segments = std::dynamic_pointer_cast<SegmentedControl>(v);
         if (!segments) continue;
@@ -388,6 +389,24 @@ std::shared_ptr<ViewController> Inspector::topScreen() const {
     return top;
 }
 
+Answerable* Inspector::coveringPrompt() {
+    for (auto* a : Answerable::waiting())
+        if (a->coversTheScreen()) return a;
+    return nullptr;
+}
+
+std::optional<std::string> Inspector::inTheWay() {
+    if (auto alert = AlertBase::topmost()) {
+        std::string what = dynamic_cast<ActionSheet*>(alert.get()) ? "an action sheet" : "an alert";
+        std::string buttons;
+        for (int b = 0; b < alert->numberOfButtons(); ++b)
+            buttons += (b ? ", alert " : "alert ") + std::to_string(b + 1) + ": " + alert->buttonTitleAtIndex(b);
+        return what + " is showing: " + (buttons.empty() ? std::string("it has no button") : buttons);
+    }
+    if (auto* prompt = coveringPrompt()) return "waiting for an answer: " + prompt->question() + " (answer or cancel)";
+    return std::nullopt;
+}
+
 bool Inspector::transitionRunning() {
     for (auto& a : View::animations())
         if (!a.finished && (a.name == "push" || a.name == "pop" || a.name == "present" || a.name == "dismiss"))
@@ -403,12 +422,19 @@ ScreenDescription Inspector::describeScreen() const {
     if (!w || !w->isShown()) return d;
     w->layoutTree();
     int number = 0;
+    // The row whose cell is being read (its items carry its table and place).
+    std::shared_ptr<TableView> rowTable;
+    IndexPath rowPlace;
     auto add = [&](ScreenItem::Kind kind, std::string text, const std::shared_ptr<View>& v) {
         ScreenItem item;
         item.kind = kind;
         item.text = std::move(text);
         item.view = v;
         if (kind != ScreenItem::Kind::Label) item.number = ++number;
+        if (kind != ScreenItem::Kind::Label && kind != ScreenItem::Kind::Row && rowTable) {
+            item.table = rowTable;
+            item.row = rowPlace;
+        }
         d.items.push_back(std::move(item));
         return &d.items.back();
     };
@@ -517,7 +543,13 @@ ScreenDescription Inspector::describeScreen() const {
                 item->table = std::static_pointer_cast<TableView>(table->shared_from_this());
                 item->row = *ip;
             }
+            auto outerTable = rowTable;
+            auto outerPlace = rowPlace;
+            rowTable = ip ? std::static_pointer_cast<TableView>(table->shared_from_this()) : nullptr;
+            rowPlace = ip ? *ip : IndexPath{};
             children(true);
+            rowTable = outerTable;
+            rowPlace = outerPlace;
             return;
         }
         if (auto table = std::dynamic_pointer_cast<TableView>(v)) {
@@ -533,6 +565,9 @@ ScreenDescription Inspector::describeScreen() const {
             for (auto& s : subs) visit(s, inCell, inner);
             return;
         }
+        // A text's links and numbers, each an item that taps it there.
+        if (onScreen)
+            for (auto& part : v->tappableParts()) add(ScreenItem::Kind::Button, part.text, v)->at = part.at;
         // Inside a row only what names itself for readers is an item of its own.
         if (hasTapGesture(*v) && (!inCell || !v->accessibilityLabel.empty())) {
             std::string text = joinedTexts(v);
@@ -550,6 +585,26 @@ ScreenDescription Inspector::describeScreen() const {
         visit(above->shared_from_this(), false, above->bounds());
     }
     for (auto* a : Answerable::waiting()) addPrompt(a, nullptr, {});
+    // Beneath an alert, or a stand-in covering the screen, nothing takes a
+    // touch: what it shows reads as texts (a dimmed screen still reads), and
+    // only the covering stand-in is an item.
+    if (inTheWay()) {
+        Answerable* covering = d.alerts.empty() ? coveringPrompt() : nullptr;
+        std::erase_if(d.items, [&](const ScreenItem& item) {
+            return item.kind == ScreenItem::Kind::Prompt && item.answerable != covering && item.text.empty();
+        });
+        number = 0;
+        for (auto& item : d.items) {
+            if (item.kind == ScreenItem::Kind::Prompt && item.answerable == covering) {
+                item.number = ++number;
+                continue;
+            }
+            item.kind = ScreenItem::Kind::Label;
+            item.number = 0;
+            item.table = nullptr;
+            item.at.reset();
+        }
+    }
     return d;
 }
 
@@ -576,7 +631,7 @@ std::shared_ptr<View> Inspector::tappable(const std::shared_ptr<View>& v) {
 }
 
 bool Inspector::tap(const std::shared_ptr<View>& view) {
-    if (!view) return false;
+    if (!view || inTheWay()) return false;
     // A tap on a text input starts editing it, as the finger would.
     // (Its delegate may refuse, opening a picker instead: the tap was still taken.)
     if (auto f = std::dynamic_pointer_cast<TextField>(view)) {
@@ -602,8 +657,27 @@ bool Inspector::tap(const std::shared_ptr<View>& view) {
     return false;
 }
 
+bool Inspector::tapAt(const std::shared_ptr<View>& view, Point point) {
+    if (!view || inTheWay()) return false;
+    auto target = tappable(view);
+    if (!target) return false;
+    for (auto& g : target->gestureRecognizers())
+        if (dynamic_cast<TapGestureRecognizer*>(g.get()) && g->enabled) {
+            g->locationInView = view->convertPoint(point, target.get());
+            g->fire(GestureState::Ended);
+            return true;
+        }
+    return false;
+}
+
+bool Inspector::tapItem(const ScreenItem& item) {
+    if (item.kind == ScreenItem::Kind::Row) return item.table && tapRow(*item.table, item.row);
+    if (item.at) return tapAt(item.view, *item.at);
+    return tap(item.view);
+}
+
 bool Inspector::tapRow(TableView& table, IndexPath row) {
-    return table.simulateTapRow(row);
+    return !inTheWay() && table.simulateTapRow(row);
 }
 
 bool Inspector::longPress(const std::shared_ptr<View>& view) {
@@ -616,6 +690,7 @@ bool Inspector::longPress(const std::shared_ptr<View>& view) {
             }
         return false;
     };
+    if (inTheWay()) return false;
     for (View* p = view.get(); p; p = p->superview())
         if (press(*p)) return true;
     std::function<bool(View&)> inside = [&](View& v) {
@@ -627,12 +702,14 @@ bool Inspector::longPress(const std::shared_ptr<View>& view) {
 }
 
 bool Inspector::typeInto(const std::shared_ptr<View>& view, const std::string& text) {
+    if (inTheWay()) return false;
     if (auto f = std::dynamic_pointer_cast<TextField>(view)) return f->typeText(text);
     if (auto t = std::dynamic_pointer_cast<TextView>(view)) return t->typeText(text);
     return false;
 }
 
 bool Inspector::tapBack(NavigationController& nav) {
+    if (inTheWay()) return false;
     if (auto item = nav.navigationBar()->backItem()) return item->simulateTap();
     bool somewhere = nav.viewControllers().size() > 1;
     for (ViewController* c = &nav; c && !somewhere; c = c->parentViewController())
@@ -641,13 +718,21 @@ bool Inspector::tapBack(NavigationController& nav) {
     return item && item->simulateTap();
 }
 
-void Inspector::pullDown(ScrollView& sv) {
+bool Inspector::pullDown(ScrollView& sv) {
+    if (inTheWay()) return false;
     sv.drag({sv.contentOffset().x, -(sv.barInsets().top + PullRefreshHeader::kTriggerDistance + 15)});
+    return true;
 }
 
-void Inspector::pullUp(ScrollView& sv) {
+bool Inspector::pullUp(ScrollView& sv) {
+    if (inTheWay()) return false;
     double end = std::max(sv.contentSize.height, sv.bounds().height()) - sv.bounds().height();
     sv.drag({sv.contentOffset().x, end + LoadMoreFooter::kTriggerDistance + 15});
+    return true;
+}
+
+bool Inspector::tapBarItem(BarButtonItem& item) {
+    return !inTheWay() && item.simulateTap();
 }
 
 std::shared_ptr<ScrollView> Inspector::refreshableScrollView(bool loadMore) const {

@@ -32,7 +32,8 @@ struct ScreenItem {
     // text, its accessibility label or a label made from its image).
     std::string text;
     std::shared_ptr<View> view;
-    // Rows: their table and place.
+    // Rows, and the items inside a row (its portrait, a link of its text):
+    // the row's table and place.
     std::shared_ptr<TableView> table;
     IndexPath row;
     // Actionable items: 1-based number in reading order; 0 for labels.
@@ -44,6 +45,9 @@ struct ScreenItem {
     std::string url;
     // Prompts: the stand-in (alive while `view` or the stand-in's owner is).
     Answerable* answerable = nullptr;
+    // A part of `view` (a link inside a text, View::tappableParts): where on
+    // the view a tap reaches it.
+    std::optional<Point> at;
 };
 
 // The current screen as a reader sees it.
@@ -113,7 +117,9 @@ public:
     // ancestor (scroll views clip) are left out; web pages read as text
     // with their links; stand-ins waiting for an answer are prompts. Inside
     // a table row, a view with a tap gesture is an item of its own only when
-    // it has an accessibility label (an author's photo in a post).
+    // it has an accessibility label (an author's photo in a post); the
+    // tappable parts of a view's text (a message's links and numbers) are
+    // items of their own, after the view's row.
     ScreenDescription describeScreen() const;
     // What a control or tappable view that shows no text reads as: its
     // accessibility label, "page 2 of 4" for a page control, a label made
@@ -128,7 +134,21 @@ public:
     // The window's view tree (and the alerts showing), one view a line.
     std::string dump() const;
 
-    // --- doing (no loop run afterwards)
+    // --- what holds the screen
+    // What takes every touch now, as on the phone: the topmost alert or
+    // action sheet, else a stand-in whose own screens cover the application
+    // while it waits (the card payment, Answerable::coversTheScreen). While
+    // one shows, describeScreen() lists nothing actionable beneath it (what
+    // it shows reads as texts, as a dimmed screen still reads), and the doing functions
+    // below act on nothing: only the alert's buttons, or the stand-in's
+    // answer, are taken. Nothing when the screen is free; otherwise what is
+    // in the way for a reader: "an alert is showing: alert 1: 确定, alert 2:
+    // 取消", or the stand-in's question.
+    static std::optional<std::string> inTheWay();
+    // The waiting stand-in that covers the screen, or null.
+    static Answerable* coveringPrompt();
+
+    // --- doing (no loop run afterwards; nothing while inTheWay())
     // The nearest view from `view` up that takes a tap: a control or a view
     // with a tap gesture.
     static std::shared_ptr<View> tappable(const std::shared_ptr<View>& view);
@@ -136,6 +156,12 @@ public:
     // ancestor that has one; a tap on a text field or text view makes it
     // first responder. False when nothing takes it.
     static bool tap(const std::shared_ptr<View>& view);
+    // Taps `view` at `point` (its own coordinates): the tap gesture of the
+    // view or its nearest ancestor that has one fires with the finger there.
+    static bool tapAt(const std::shared_ptr<View>& view, Point point);
+    // Taps the item as a finger would: a row, a part of a view at its
+    // point, else its view.
+    static bool tapItem(const ScreenItem& item);
     static bool tapRow(TableView& table, IndexPath row);
     // Long-presses the view: its own (or its nearest ancestor's) long-press
     // gesture, else the first one inside it (the bubble of a table row).
@@ -148,9 +174,11 @@ public:
     // screen of a tab, whose left button does something else).
     static bool tapBack(NavigationController& nav);
     // A finger drags the content down past the refresh distance and lets go.
-    static void pullDown(ScrollView& scrollView);
+    static bool pullDown(ScrollView& scrollView);
     // A finger drags the content up past its end and lets go (load more).
-    static void pullUp(ScrollView& scrollView);
+    static bool pullUp(ScrollView& scrollView);
+    // Presses a bar button (the screen driver's left and right buttons).
+    static bool tapBarItem(BarButtonItem& item);
     // The visible scroll view that has a pull-to-refresh header (or a
     // load-more footer), the topmost one when several show; for a pull
     // down, else one that holds a view above its content (the spinner of a

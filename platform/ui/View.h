@@ -70,6 +70,13 @@ struct AnimationRecord {
     bool finished = false;
 };
 
+// A part of a view that a finger taps on its own (a link inside a text):
+// what it shows, and a point on it in the view's coordinates.
+struct TappablePart {
+    std::string text;
+    Point at;
+};
+
 class View : public std::enable_shared_from_this<View> {
 public:
     View();
@@ -163,6 +170,10 @@ public:
     // What a screen reader says for a view that shows no text (a picture
     // banner's title); "" when not set.
     std::string accessibilityLabel;
+    // The parts of its text a finger taps on their own, in reading order
+    // (a text's links and telephone numbers); none for most views. A tap
+    // on one reaches the tap gesture above it at that point.
+    virtual std::vector<TappablePart> tappableParts() const { return {}; }
 
 protected:
     // Scroll views move their bounds origin.

@@ -375,6 +375,18 @@ TEST_F(EndToEndTest, TheChatKitsMediaScreensAreDrawnWithNothingUnderTheBarsAndNo
     viewer->locationName = "实验小学";
     open(viewer);
     check(fe, "location viewer");
+    {
+        // No map tiles are drawn here: the picture shows the pin at the
+        // place, and the place's name and coordinates along the map's top.
+        std::string path = platform::fs_util::join(platform::AppHome::tmp(), "location-viewer.png");
+        ASSERT_TRUE(fe.execute("shot " + path));
+        Picture picture(path);
+        ASSERT_TRUE(picture.ok());
+        const Point pin = viewer->mapView->convertPoint(viewer->mapView->pointForCoordinate(viewer->location), nullptr);
+        EXPECT_GT(picture.marked(Rect(pin.x - 10, pin.y - 34, 20, 20)), 100) << "the pin's head";
+        const Point top = viewer->mapView->convertPoint({0, 0}, nullptr);
+        EXPECT_GT(picture.marked(Rect(top.x, top.y, 320, 56)), 200) << "the name and coordinates";
+    }
     close();
 
     LocationManager::setAuthorizationStatus(AuthorizationStatus::AuthorizedWhenInUse);

@@ -178,8 +178,9 @@ protected:
         Application::shared().launch(AppDelegate::shared(), Json::object());
         fe_ = std::make_unique<TerminalFrontEnd>(log_);
         fe_->expectTimeout = 5.0;
-        for (const char* line : {"expect 请输入您的手机号", "type 请输入您的手机号 13800138000",
-                                 "type 请输入您的密码 123456", "return", "tap 登录", "expect 首页", "tap 消息"})
+        for (const char* line :
+             {"expect 请输入您的手机号", "type 请输入您的手机号 13800138000", "type 请输入您的密码 123456", "return",
+              "tap 登录", "expect 首页", "alert 不播放", "tap 消息"})
             ASSERT_TRUE(fe_->execute(line)) << line << "\n" << log_.str();
     }
 

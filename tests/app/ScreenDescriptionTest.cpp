@@ -160,9 +160,6 @@ TEST_F(ScreenDescriptionTest, ControlsWithoutTextReadAsTheirLabelsStatesAndPictu
     auto below = make<Button>(Rect(0, 600, 320, 40));
     below->setTitle("窗口外");
     view->addSubview(below);
-    auto sheet = std::make_shared<ActionSheet>("", std::weak_ptr<ActionSheetDelegate>(), "取消", std::nullopt,
-                                               std::vector<std::string>{"男", "女"});
-    sheet->showInView(view);
     ui.run();
 
     Inspector inspector;
@@ -177,15 +174,31 @@ TEST_F(ScreenDescriptionTest, ControlsWithoutTextReadAsTheirLabelsStatesAndPictu
               "    李小明\n"
               "[7] <李小明>\n"
               "[8] <(button)>\n"
-              "[9] field: (empty)\n"
-              "(action sheet)\n"
-              "    alert 1: 男\n"
-              "    alert 2: 女\n"
-              "    alert 3: 取消\n");
+              "[9] field: (empty)\n");
     music->simulateToggle();
     remember->setSelected(false);
     std::string after = inspector.describeScreen().render();
     EXPECT_NE(after.find("[3] <记住密码> (off)\n[4] <switch> (on)\n"), std::string::npos) << after;
+    // Under an action sheet they read as texts: only the sheet takes a finger.
+    auto sheet = std::make_shared<ActionSheet>("", std::weak_ptr<ActionSheetDelegate>(), "取消", std::nullopt,
+                                               std::vector<std::string>{"男", "女"});
+    sheet->showInView(view);
+    ui.run();
+    EXPECT_EQ(inspector.describeScreen().render(),
+              "    ‹ 返回\n"
+              "    (picture)\n"
+              "    记住密码\n"
+              "    switch\n"
+              "    page 2 of 4\n"
+              "    暑期夏令营报名\n"
+              "    李小明\n"
+              "    李小明\n"
+              "    (button)\n"
+              "    (empty)\n"
+              "(action sheet)\n"
+              "    alert 1: 男\n"
+              "    alert 2: 女\n"
+              "    alert 3: 取消\n");
 }
 
 // A screen whose bar shows a title view instead of a title reads with it.

@@ -2,6 +2,7 @@
 // commands do, on the manual clock.
 #include "app/TerminalFrontEnd.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -13,7 +14,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "platform/AppHome.h"
@@ -22,6 +25,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Text.h"
 #include "platform/services/Camera.h"
+#include "platform/services/CardPayment.h"
 #include "support/ScreenDriver.h"
 
 using namespace platform;
@@ -613,8 +617,9 @@ TEST_F(TerminalFrontEndTest, HostileNamesAndMessagesCannotForgeTheScreen) {
         ->show();
     fe_.execute("wait 0.5");
     out_.str("");
-    // The screen, the view tree, and a failure that quotes a row.
-    std::istringstream script("tree\npress 1\n");
+    // The screen, the view tree, the alert dismissed (it holds the screen)
+    // and a failure that quotes a row.
+    std::istringstream script("tree\nalert 1\npress 1\n");
     EXPECT_FALSE(fe_.runScript(script));
     const std::string printed = out_.str();
     for (char c : printed) {
@@ -900,3 +905,171 @@ TEST(TerminalFrontEndAtATerminal, ChineseIsTypedEditedAndRecalled) {
 }
 
 }  // namespace
+
+// An alert, an action sheet and the card payment's screens take every touch
+// while they show: a command meant for what lies beneath says what is in
+// the way and changes nothing, only the alert's buttons (also tapped by
+// their titles) and the payment's answer are taken; the screen lists
+// nothing actionable beneath them. The screen driver the tests use keeps
+// the same rule.
+TEST_F(TerminalFrontEndTest, NothingBeneathAnAlertASheetOrTheCardPaymentTakesACommand) {
+    fe_.execute("type 1 138");
+    fe_.execute("tap 提交");
+    fe_.execute("wait 2");
+    ASSERT_EQ(nav_->viewControllers().size(), 2u);
+    const std::vector<std::string> beneath = {
+        "tap 三年级(1)班", "row 1",   "tap 1",  "type 1 x", "clear 1",        "back",  "pull", "more",
+        "scroll",          "press 1", "hold 1", "return",   "answer success", "cancel"};
+    auto refusedWithoutChange = [&](const std::string& blocker) {
+        fe_.expectTimeout = 0.05;
+        for (const auto& command : beneath) {
+            out_.str("");
+            EXPECT_FALSE(fe_.executeWaiting(command)) << command;
+            EXPECT_NE(out_.str().find("! " + blocker), std::string::npos) << command << ": " << out_.str();
+        }
+        EXPECT_EQ(form_->pushed->chosen, "");
+        EXPECT_EQ(nav_->viewControllers().size(), 2u);
+    };
+    struct Case {
+        std::function<void()> show;
+        std::string blocker, press, listed;
+    };
+    const Case cases[] = {
+        {[] { std::make_shared<AlertView>("提示", "支付成功", std::weak_ptr<AlertViewDelegate>(), "确定")->show(); },
+         "an alert is showing: alert 1: 确定", "tap 确定", "(alert) 提示 / 支付成功\n    alert 1: 确定\n"},
+        {[&] {
+             std::make_shared<ActionSheet>("电话号码: 10086", std::weak_ptr<ActionSheetDelegate>(), "取消", "呼叫")
+                 ->showInView(form_->pushed->view());
+         },
+         "an action sheet is showing: alert 1: 呼叫, alert 2: 取消", "alert 取消", "(action sheet) 电话号码: 10086\n"},
+    };
+    for (const auto& c : cases) {
+        c.show();
+        ui.run();
+        const std::string screen = fe_.screenText();
+        EXPECT_NE(screen.find(c.listed), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("["), std::string::npos) << "nothing beneath is numbered:\n" << screen;
+        EXPECT_NE(screen.find("== 班级 =="), std::string::npos) << "the texts beneath still read:\n" << screen;
+        refusedWithoutChange(c.blocker);
+        EXPECT_TRUE(fe_.execute(c.press));
+        EXPECT_FALSE(AlertBase::topmost());
+    }
+
+    // The card payment: only its answer is taken.
+    CardPayment::shared().startPay("TN1", "00", "ClassList", {});
+    std::string screen = fe_.screenText();
+    EXPECT_NE(screen.find("] (waiting) card payment TN1: success, fail or cancel"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("] row:"), std::string::npos) << screen;
+    fe_.expectTimeout = 0.05;
+    for (const char* command : {"tap 三年级(1)班", "back", "pull", "row 三年级(1)班", "press 三年级(1)班"}) {
+        out_.str("");
+        EXPECT_FALSE(fe_.executeWaiting(command)) << command;
+        EXPECT_NE(out_.str().find("! waiting for an answer: card payment TN1"), std::string::npos) << out_.str();
+    }
+    EXPECT_EQ(nav_->viewControllers().size(), 2u);
+    EXPECT_TRUE(fe_.execute("answer cancel"));
+    EXPECT_FALSE(CardPayment::shared().isWaiting());
+
+    // Free again: the rows keep their numbers and take taps.
+    EXPECT_TRUE(fe_.execute("row 三年级(1)班"));
+    EXPECT_EQ(form_->pushed->chosen, "三年级(1)班");
+    EXPECT_TRUE(fe_.execute("back"));
+
+    // The screen driver: a tap beneath an alert is a test failure naming it.
+    std::make_shared<AlertView>("", "请稍候", std::weak_ptr<AlertViewDelegate>(), "好")->show();
+    EXPECT_NONFATAL_FAILURE(ui.tap("提交"), "an alert is showing: alert 1: 好");
+    EXPECT_NONFATAL_FAILURE(ui.tapBack(*nav_), "an alert is showing: alert 1: 好");
+    EXPECT_TRUE(ui.pressAlertButton("好"));
+}
+
+namespace {
+// A chat's rows as the terminal reads them: each cell (reused as the list
+// scrolls) shows the sender and the text, and a portrait that opens the
+// profile of the row's sender.
+class ChatRows : public ViewController, public TableViewDataSource, public TableViewDelegate {
+public:
+    std::vector<std::string> texts;
+    std::vector<int> portraitsTapped;  // the rows whose portraits were tapped
+    void viewDidLoad() override {
+        table = make<TableView>(Rect(0, 0, 320, 400));
+        view()->addSubview(table);
+    }
+    void connect(const std::shared_ptr<ChatRows>& self) {
+        table->dataSource = self;
+        table->delegate = self;
+    }
+    int numberOfRows(TableView&, int) override { return static_cast<int>(texts.size()); }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& t, IndexPath ip) override {
+        auto cell = t.dequeueReusableCell("m");
+        if (!cell) {
+            cell = std::make_shared<TableViewCell>(CellStyle::Default, "m");
+            auto portrait = make<ImageView>(Rect(4, 4, 36, 36));
+            portrait->accessibilityLabel = "头像";
+            portrait->userInteractionEnabled = true;
+            auto tap = std::make_shared<TapGestureRecognizer>();
+            auto* raw = cell.get();
+            tap->addAction([this, raw](GestureRecognizer&) {
+                if (auto* t = dynamic_cast<TableView*>(raw->superview()))
+                    if (auto ip = t->indexPathForCell(*raw)) portraitsTapped.push_back(ip->row);
+            });
+            portrait->addGestureRecognizer(tap);
+            cell->contentView()->addSubview(portrait);
+        }
+        cell->textLabel()->text = texts[static_cast<std::size_t>(ip.row)];
+        return cell;
+    }
+    std::shared_ptr<TableView> table;
+};
+}  // namespace
+
+// A number names the same item while the screen shows: a row's portrait
+// stays its row's (never another row's, whose cell took the portrait's
+// view, nor the one that scrolled in), and a row whose text changes where
+// it is (a voice message while it plays) keeps its number, among rows of
+// the same sender.
+TEST_F(TerminalFrontEndTest, ARowsItemsKeepTheirNumbersWithTheirRow) {
+    auto chat = std::make_shared<ChatRows>();
+    for (int i = 0; i < 20; ++i) chat->texts.push_back("王芳: | 第" + std::to_string(i) + "条");
+    chat->view();
+    chat->connect(chat);
+    nav_->pushViewController(chat, false);
+    fe_.execute("wait 0.5");
+    // The number of the row showing `text`, and of the portrait listed under it.
+    auto numbersOf = [&](const std::string& text) {
+        auto d = fe_.describe();
+        for (std::size_t i = 0; i < d.items.size(); ++i)
+            if (d.items[i].kind == ScreenItem::Kind::Row && d.items[i].text == text)
+                return std::make_pair(d.items[i].number, i + 1 < d.items.size() && d.items[i + 1].text == "头像"
+                                                             ? d.items[i + 1].number
+                                                             : 0);
+        return std::make_pair(0, 0);
+    };
+    auto portraits = [&] {
+        std::vector<int> out;
+        for (auto& item : fe_.describe().items)
+            if (item.text == "头像") out.push_back(item.number);
+        return out;
+    };
+    const auto [firstRow, firstPortrait] = numbersOf(chat->texts[0]);
+    ASSERT_NE(firstPortrait, 0) << fe_.screenText();
+    EXPECT_TRUE(fe_.execute("tap " + std::to_string(firstPortrait)));
+    EXPECT_EQ(chat->portraitsTapped, std::vector<int>{0});
+
+    const Point top = chat->table->contentOffset();
+    for (double rows : {2.0, 5.0}) {
+        chat->table->setContentOffset(Point{0, top.y + 44 * rows});
+        auto shown = portraits();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), firstPortrait), 0) << fe_.screenText();
+        EXPECT_EQ(std::set<int>(shown.begin(), shown.end()).size(), shown.size()) << fe_.screenText();
+    }
+    chat->table->setContentOffset(top);
+    EXPECT_EQ(numbersOf(chat->texts[0]), std::make_pair(firstRow, firstPortrait)) << fe_.screenText();
+    EXPECT_TRUE(fe_.execute("tap " + std::to_string(firstPortrait)));
+    EXPECT_EQ(chat->portraitsTapped, (std::vector<int>{0, 0}));
+
+    // A row's text changes where it is: it keeps its number, and so does its portrait.
+    const auto before = numbersOf(chat->texts[3]);
+    chat->texts[3] = "王芳: | [语音 播放中]";
+    chat->table->reloadData();
+    EXPECT_EQ(numbersOf(chat->texts[3]), before) << fe_.screenText();
+}

@@ -237,6 +237,9 @@ TEST_F(DiscoverTest, TheScanOpensAScannedWebAddressAndNothingElse) {
             ui.settle();
             ASSERT_TRUE(page());
             EXPECT_EQ(page()->url, c.text);
+            // Nothing listens there: the page's failure alert is dismissed first.
+            ASSERT_TRUE(until([&] { return ui.alert() != nullptr; }));
+            ui.pressAlertButton("OK");
             ui.tapBack(*nav);
             ui.settle();
         } else {

@@ -46,6 +46,7 @@ protected:
         main_ = std::make_shared<MainController>();
         main_->setLoginResult(result);
         show(main_);
+        shelltest::declineTheMusic(ui);
     }
     // A call message from `sender` that names `fromId` as its caller, sent now.
     void callWaits(const std::string& sender, const std::string& fromId) {

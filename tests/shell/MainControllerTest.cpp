@@ -13,6 +13,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/MainController.h"
 #include "support/ScreenDriver.h"
+#include "tests/shell/ShellScreenFixture.h"
 #include "widgets/SADock.h"
 
 using namespace platform;
@@ -41,6 +42,7 @@ protected:
         main_->setLoginResult(login);
         window_->setRootViewController(main_);
         ui.run();
+        shelltest::declineTheMusic(ui);
     }
 
     std::shared_ptr<NavigationController> stack(std::size_t i) {

@@ -64,6 +64,7 @@ protected:
         main_ = std::make_shared<MainController>();
         main_->setLoginResult(threeChildren());
         show(main_);
+        shelltest::declineTheMusic(ui);
     }
     // Taps 消息: the Message tab's navigation stack and its list screen
     // (both null when either is missing or the screen has no list).

@@ -16,6 +16,7 @@
 #include "platform/URLLoading.h"
 #include "shell/AppDelegate.h"
 #include "shell/Routes.h"
+#include "support/ScreenDriver.h"
 #include "support/ShellStateReset.h"
 #include "support/SignedInTest.h"
 #include "tests/home/HomeTestSupport.h"
@@ -24,6 +25,12 @@ namespace shelltest {
 
 using testsupport::ok;
 using testsupport::refused;
+
+// The Home tab asks about the background music the first time it loads;
+// the parent answers "不播放" as the walks do (the alert holds the screen).
+inline void declineTheMusic(testsupport::ScreenDriver& ui) {
+    if (auto alert = ui.alert(); alert && alert->indexOfButton("不播放")) ui.pressAlertButton("不播放");
+}
 
 // The family's login reply.
 inline platform::Json loginReply() {

@@ -68,6 +68,7 @@ TEST_F(SignInToTheMainScreenTest, ASuccessfulLoginSavesTheAutomaticLoginShowsThe
         auto main = std::dynamic_pointer_cast<MainController>(ui.root());
         ASSERT_TRUE(main) << ui.dump();
         EXPECT_EQ(main->loginResult, screen->loginResult);
+        shelltest::declineTheMusic(ui);
         // Every field goes out, the unknown registration id as the empty text.
         EXPECT_EQ(packets("UPDATECLIENT"),
                   std::vector<std::string>{R"({"requestType":"UPDATECLIENT","parentCode":"P1","clientId":")" + c.regid +

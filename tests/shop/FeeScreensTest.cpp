@@ -218,7 +218,10 @@ TEST_F(FeeScreensTest, ASuccessAfterGoingBackIsNoticedAndTheFeeAwaitsTheServer) 
 
     std::weak_ptr<PaymentDetailViewController> gone = screen;
     screen.reset();
-    ui.tapBack(*nav);
+    // No finger goes back while the card payment covers the screen: the
+    // stack lets the paying screen go, and its result still counts.
+    EXPECT_FALSE(Inspector::tapBack(*nav));
+    nav->popViewController(false);
     ui.settle();
     ASSERT_TRUE(gone.expired());
     NotificationCenter::defaultCenter().setRecording(true);

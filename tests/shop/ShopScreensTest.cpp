@@ -273,7 +273,10 @@ TEST_F(ShopScreensTest, ASuccessAfterGoingBackIsNoticedAndTheOrderAwaitsTheServe
     ASSERT_TRUE(CardPayment::shared().isWaiting());
     std::weak_ptr<OrderViewController> gone = order;
     order.reset();
-    ui.tapBack(*nav);
+    // No finger goes back while the card payment covers the screen: the
+    // stack lets the paying screen go, and its result still counts.
+    EXPECT_FALSE(Inspector::tapBack(*nav));
+    nav->popViewController(false);
     ui.settle();
     ASSERT_TRUE(gone.expired());
 

@@ -9,6 +9,7 @@
 #include "platform/services/AudioPlayer.h"
 #include "platform/services/AudioRecorder.h"
 #include "platform/services/Camera.h"
+#include "platform/services/CardPayment.h"
 #include "platform/services/ImagePicker.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/Location.h"
@@ -56,11 +57,18 @@ std::vector<std::shared_ptr<View>> ScreenDriver::findClass(const std::string& na
     return Inspector(window()).findClass(name);
 }
 
+bool ScreenDriver::inTheWay(const char* what) const {
+    auto blocker = Inspector::inTheWay();
+    if (blocker) ADD_FAILURE() << what << ": " << *blocker << "\n" << dump();
+    return blocker.has_value();
+}
+
 bool ScreenDriver::tap(const std::shared_ptr<View>& view) {
     if (!view) {
         ADD_FAILURE() << "tap: no view\n" << dump();
         return false;
     }
+    if (inTheWay("tap")) return false;
     bool taken = Inspector::tap(view);
     if (!taken) ADD_FAILURE() << "tap: " << view->describe() << " takes no tap\n" << dump();
     run();
@@ -68,6 +76,7 @@ bool ScreenDriver::tap(const std::shared_ptr<View>& view) {
 }
 
 bool ScreenDriver::tap(const std::string& text) {
+    if (inTheWay("tap")) return false;
     auto v = Inspector(window()).tapTarget(text);
     if (!v) {
         ADD_FAILURE() << "tap: nothing shows \"" << text << "\"\n" << dump();
@@ -77,6 +86,7 @@ bool ScreenDriver::tap(const std::string& text) {
 }
 
 bool ScreenDriver::tapRow(TableView& table, IndexPath row) {
+    if (inTheWay("tapRow")) return false;
     bool ok = Inspector::tapRow(table, row);
     if (!ok) ADD_FAILURE() << "tapRow: row " << row.section << "/" << row.row << " not tappable\n" << dump();
     run();
@@ -84,12 +94,14 @@ bool ScreenDriver::tapRow(TableView& table, IndexPath row) {
 }
 
 bool ScreenDriver::tapRow(const std::string& text) {
+    if (inTheWay("tapRow")) return false;
     if (auto found = Inspector(window()).rowShowing(text)) return tapRow(*found->first, found->second);
     ADD_FAILURE() << "tapRow: no row shows \"" << text << "\"\n" << dump();
     return false;
 }
 
 bool ScreenDriver::longPress(const std::shared_ptr<View>& view) {
+    if (inTheWay("longPress")) return false;
     bool ok = Inspector::longPress(view);
     if (!ok) ADD_FAILURE() << "longPress: no long-press gesture\n" << dump();
     run();
@@ -97,23 +109,27 @@ bool ScreenDriver::longPress(const std::shared_ptr<View>& view) {
 }
 
 bool ScreenDriver::typeInto(TextField& field, const std::string& text) {
+    if (inTheWay("typeInto")) return false;
     bool ok = field.typeText(text);
     run();
     return ok;
 }
 
 bool ScreenDriver::typeInto(TextView& view, const std::string& text) {
+    if (inTheWay("typeInto")) return false;
     bool ok = view.typeText(text);
     run();
     return ok;
 }
 
 void ScreenDriver::pullToRefresh(ScrollView& sv) {
+    if (inTheWay("pullToRefresh")) return;
     Inspector::pullDown(sv);
     run();
 }
 
 void ScreenDriver::pullUp(ScrollView& sv) {
+    if (inTheWay("pullUp")) return;
     Inspector::pullUp(sv);
     run();
 }
@@ -139,7 +155,8 @@ bool ScreenDriver::tapBack(NavigationController& nav) {
 }
 
 bool ScreenDriver::tapBarItem(const std::shared_ptr<BarButtonItem>& item, const char* what) {
-    bool ok = item && item->simulateTap();
+    if (inTheWay(what)) return false;
+    bool ok = item && Inspector::tapBarItem(*item);
     if (!ok) ADD_FAILURE() << what << ": no such bar button\n" << dump();
     run();
     return ok;
@@ -222,6 +239,8 @@ void resetUiState() {
     LocationManager::reset();
     Geocoder::reset();
     Camera::shared().reset();
+    // A payment left waiting would cover the next test's screens.
+    CardPayment::shared().reset();
     ImagePickerController::resetDevice();
     PhotoAlbum::shared().reset();
     ImageCache::waitForDecoding();
