@@ -330,6 +330,10 @@ void CTkSocket::OnTimeout() {
 }
 
 void CTkSocket::OnRawData(const char* data, std::size_t length) {
+    // Bytes arriving are a sign of life: while a ping waits for its answer,
+    // the frame ahead of it still arriving (a large answer on a slow link)
+    // restarts the wait, so the link is cut only after 300 s without a byte.
+    if (length > 0 && !pingAnswered_) pingSentTime_ = platform::clock().now();
     platform::MutexLock g(readMutex_);
     CircularBuffer& ring = InputBuffer();
     std::size_t offset = 0;
