@@ -350,7 +350,8 @@ void CTkSocket::OnRawData(const char* data, std::size_t length) {
             std::unique_ptr<TmtpInPacket> packet;
             uint16_t partialId = 0;
             int r = ReadTmtpPackage(ring, partial_, packet, partialId);
-            if (r == TMTP_READ_REFUSED) {
+            if (r == TMTP_READ_REFUSED || r == TMTP_READ_ANSWER_TOO_LARGE) {
+                if (r == TMTP_READ_ANSWER_TOO_LARGE) channel_.answerTooLarge = true;
                 ring.Reset();
                 partial_.reset();
                 Kill();
@@ -434,6 +435,7 @@ void CTkSocket::ProcessTmtpPackage(std::unique_ptr<TmtpInPacket> packet) {
                 return;
             }
             if (packet->qos != 0) SendTmtpQueryConfirm(mid);
+            channel_.answerReceived = true;
             if (reader.Remaining() > 0) {
                 rec->Callme(reinterpret_cast<const char*>(reader.RemainingData()),
                             static_cast<uint32_t>(reader.Remaining()));
