@@ -382,11 +382,10 @@ TEST_F(ConversationListTest, APoppedGroupListNoLongerHearsStatusesAndNewRowsAreN
     ASSERT_TRUE(ui.tapBack(*nav));
     ui.settle();
     tmtp_.sendDisconnect(1);
-    for (int i = 0; i < 20; ++i) {
-        advance(0.05);
+    ASSERT_TRUE(tickUntil([&] {
         ui.run();
-    }
-    ASSERT_TRUE(ui.alert());
+        return ui.alert() != nullptr;
+    }));
     EXPECT_EQ(askedBy(), std::static_pointer_cast<AlertViewDelegate>(list));
 }
 
