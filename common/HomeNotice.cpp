@@ -19,6 +19,22 @@ FieldTable<HomeNotice> HomeNotice::fields() {
     return kHomeNoticeFields;
 }
 
+namespace {
+// What Home's notice strip shows of a notice (its text and date), and the
+// notice's code that names it.
+const ModelField<HomeNotice> kStripNoticeFields[] = {
+    {"noticeCode", &HomeNotice::noticeCode},
+    {"content", &HomeNotice::content},
+    {"createTime", &HomeNotice::createTime},
+};
+}  // namespace
+
+std::shared_ptr<HomeNotice> HomeNotice::stripNoticeWithDict(const platform::Json& dict) {
+    auto n = std::make_shared<HomeNotice>();
+    readFields(*n, dict, FieldTable<HomeNotice>(kStripNoticeFields));
+    return n;
+}
+
 std::shared_ptr<HomeNotice> HomeNotice::homeNoticeWithDict(const platform::Json& dict) {
     auto n = std::make_shared<HomeNotice>();
     readFields(*n, dict);

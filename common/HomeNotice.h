@@ -21,6 +21,11 @@ class HomeNotice {
 public:
     // Reads the notice's texts (a missing key reads as ""), then computeSize().
     static std::shared_ptr<HomeNotice> homeNoticeWithDict(const platform::Json& dict);
+    // A notice of the login reply, for Home's notice strip: only its code,
+    // text and date (the other texts stay "", the sizes unmeasured: the
+    // notice list asks the server for its notices whole). A family's reply
+    // may carry tens of thousands of them.
+    static std::shared_ptr<HomeNotice> stripNoticeWithDict(const platform::Json& dict);
     // The fields the reply and the cache share (common/ModelFields.h).
     static FieldTable<HomeNotice> fields();
 

@@ -102,7 +102,7 @@ std::shared_ptr<Student> Student::studentWithDict(const platform::Json& dict) {
     if (const auto* v = nestedObject(dict, "classes")) s->classes = Classes::classesWithDict(*v);
     if (const auto* v = nestedObject(dict, "teaher")) s->teacher = Teacher::teacherWithDict(*v);
 
-    s->homeNotices = decodeObjects(platform::jArray(dict, "notices"), HomeNotice::homeNoticeWithDict);
+    s->homeNotices = decodeObjects(platform::jArray(dict, "notices"), HomeNotice::stripNoticeWithDict);
     s->ads = decodeObjects(platform::jArray(dict, "banners"), Advertising::advertisingWithDict);
     s->isMark = false;
     return s;

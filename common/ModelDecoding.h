@@ -16,12 +16,13 @@
 #include "common/ModelFields.h"
 #include "platform/Json.h"
 
-// Sets each field of M's field table (M::fields(), common/ModelFields.h) in
-// `model` from the member of `dict` with its name, as the field's type says;
-// a missing, null or wrongly typed member gives the empty value.
+// Sets each field of `table` (by default M's field table, M::fields(),
+// common/ModelFields.h; a part of it where a reply keeps less of the model)
+// in `model` from the member of `dict` with its name, as the field's type
+// says; a missing, null or wrongly typed member gives the empty value.
 template <class M>
-void readFields(M& model, const platform::Json& dict) {
-    for (const ModelField<M>& field : M::fields()) {
+void readFields(M& model, const platform::Json& dict, FieldTable<M> table) {
+    for (const ModelField<M>& field : table) {
         std::visit(
             [&](auto member) {
                 auto& value = model.*member;
@@ -36,6 +37,11 @@ void readFields(M& model, const platform::Json& dict) {
             },
             field.member);
     }
+}
+
+template <class M>
+void readFields(M& model, const platform::Json& dict) {
+    readFields(model, dict, M::fields());
 }
 
 // One record per object element of `array`, in order; `make` builds a record

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::unique_ptr<TmtpInPacket> p;
             uint16_t partial = 0;
             int r = ReadTmtpPackage(ring, pending, p, partial);
-            if (r == TMTP_READ_REFUSED) return 0;
+            if (r == TMTP_READ_REFUSED || r == TMTP_READ_ANSWER_TOO_LARGE) return 0;
             if (r != TMTP_READ_PACKET) break;
             UnscrambleTmtpPackage(*p);
             TmtpReader reader(*p);

@@ -28,6 +28,9 @@
 // body from one shared copy made before the measure:
 // - LoginReplyOf22MB: a 22 MB login reply (4,900 children with their
 //   notices) through the login's request, judgement and decoding.
+// - LoginReplyOf72000Notices: a 22 MB login reply of 72,000 notices under
+//   the key Home reads them from, also what stays while it is kept
+//   (held_MB) and the seconds to the answer.
 // - CompressedReplyOf31MB: a 31 MB reply gzip-compressed to about 31 KB on
 //   the wire, answered to the login.
 // - PageOf31MB: the in-app web page screen opening a 31 MB page (file cache
@@ -39,6 +42,9 @@
 //   most reply-body bytes held at once (bodies_peak_MB).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -269,6 +275,62 @@ void LoginReplyOf22MB(benchmark::State& state) {
     }
 }
 BENCHMARK(LoginReplyOf22MB)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The shape whose notices Home shows: 72,000 school notices ("notices", 12
+// children with 6,000 each, every field a notice has) in a 22 MB reply.
+// Besides the peak, what stays while the decoded reply is kept (as the
+// signed-in session keeps it for Home): held_MB, the resident size after
+// the answer less the level before, the reply's text freed.
+void LoginReplyOf72000Notices(benchmark::State& state) {
+    for (auto _ : state) {
+        Session s;
+        Json students = Json::array();
+        for (int i = 0; i < 12; ++i) {
+            Json child = testsupport::schoolChild();
+            child["stuCode"] = "S" + std::to_string(i);
+            Json notices = Json::array();
+            for (int n = 0; n < 6000; ++n)
+                notices.push_back(
+                    {{"noticeCode", "N" + std::to_string(i) + "-" + std::to_string(n)},
+                     {"noticeId", std::to_string(100000 + n)},
+                     {"title", "关于期末考试安排的通知"},
+                     {"content", "各位家长：本学期期末考试定于下周三开始，请督促孩子认真复习，按时到校。"},
+                     {"createTime", "2026-12-01 08:30:00"},
+                     {"type", "1"},
+                     {"schCode", "SCH1"},
+                     {"isvalid", "1"},
+                     {"tchCode", "T1"},
+                     {"objCode", "C1"},
+                     {"classCode", "C1"},
+                     {"writer", "王老师"},
+                     {"noticeType", "S"}});
+            child["notices"] = std::move(notices);
+            students.push_back(std::move(child));
+        }
+        auto text = std::make_shared<const std::string>(toJsonText(testsupport::familyLoginReply(std::move(students))));
+        s.peer.setReply("PARENTLOGIN", testsupport::PeerReply::shared(text, "application/octet-stream"));
+        resetPeakResident();
+        const double before = residentMB();
+        std::shared_ptr<LogInResult> kept;
+        bool done = false;
+        const auto start = std::chrono::steady_clock::now();
+        sendParentLogin("13800000000", "D", [&](const ServerReply& reply, const std::shared_ptr<LogInResult>& login) {
+            if (reply.succeeded()) kept = login;
+            done = true;
+        });
+        if (!s.until([&] { return done; }, 120) || !kept || !kept->result || kept->result->students.size() != 12 ||
+            kept->result->students[0]->homeNotices.size() != 6000) {
+            state.SkipWithError("the login reply was not decoded");
+            break;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        reportPeak(state, static_cast<double>(text->size()) / (1 << 20), before);
+        malloc_trim(0);
+        state.counters["held_MB"] = residentMB() - before;
+        state.counters["answer_s"] = seconds;
+    }
+}
+BENCHMARK(LoginReplyOf72000Notices)->Unit(benchmark::kSecond)->Iterations(1);
 
 void CompressedReplyOf31MB(benchmark::State& state) {
     for (auto _ : state) {

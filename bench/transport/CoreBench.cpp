@@ -22,9 +22,12 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -36,6 +39,7 @@
 #include "platform/AppHome.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
 #include "protocol-stack/tksdk/CStorage.h"
+#include "protocol-stack/tksdk/MessageCommands.h"
 #include "protocol-stack/tksdk/TokaloClient.h"
 #include "protocol-stack/tksdk/detail/StoreSchema.h"
 #include "protocol-stack/tksdk/detail/StoreVfs.h"
@@ -429,15 +433,33 @@ void ReceiveBacklogStore(benchmark::State& state, const std::string& base) {
     state.SetItemsProcessed(state.iterations() * kBacklog);
 }
 
+// A message listener that takes what it is handed and keeps nothing, as the
+// application's (which turns each record into its own message object).
+class TakingListener : public MessageListener {
+public:
+    void OnReceived(CMessageInfo* record, int) override {
+        if (record) bytes_.fetch_add(static_cast<std::size_t>(record->content.Length()), std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<std::size_t> bytes_{0};
+};
+
 // The same backlog fetched by one pull: the service announces it on
 // "s_ntf", the core asks with "pullMsg", and the answer (every message since
 // the sync time, in one frame) is stored by the core on the transport's
 // thread; timed until the sync time stands past the last message (the
-// paced hand-over to the listener follows on its own thread: no listener is
-// set).
-void PullBacklogStore(benchmark::State& state, const std::string& base, int count = kBacklog,
-                      std::size_t textBytes = 0) {
+// paced hand-over to the listener follows on its own thread: with
+// `listening`, a listener takes the first at once and the others wait for
+// their turn; without, none is set). The memory counters are the resident
+// size's peak over the pull and what stays once it is stored, less the
+// resident size before the notice (the peer's answer is made by then), and
+// the heap in use that stays, in MB.
+void PullBacklogStore(benchmark::State& state, const std::string& base, int count = kBacklog, std::size_t textBytes = 0,
+                      bool listening = false) {
     CoreRun run(base, "bench-pull");
+    TakingListener listener;
+    std::size_t answerBytes = 0;
     testsupport::TmtpPeer& tmtp = run.tmtp;
     TokaloClient& client = *run.client;
     // The answer to every query from now on: messages `from` to
@@ -458,12 +480,14 @@ void PullBacklogStore(benchmark::State& state, const std::string& base, int coun
             m->set_flags(0x31);
         }
         answer.set_synctime(1700000000000 + from + count);
-        tmtp.setQueryPayload(answer.SerializeAsString());
+        std::string payload = answer.SerializeAsString();
+        answerBytes = payload.size();
+        tmtp.setQueryPayload(payload);
         return answer.synctime();
     };
     // The pull at the connect finds nothing.
     const int64_t synced = answerWith(0, 0);
-    if (!run.connect()) state.SkipWithError("connect failed");
+    if (!run.connect(listening ? &listener : nullptr)) state.SkipWithError("connect failed");
     // Waits for the pull to start (the store's sync time read once a
     // millisecond: each read takes the store's lock), then for it to
     // end (a flag, read without a lock).
@@ -477,6 +501,7 @@ void PullBacklogStore(benchmark::State& state, const std::string& base, int coun
     };
     if (!waitSync(synced)) state.SkipWithError("the first pull did not end");
     int64_t n = 0;
+    double peakMB = 0, heldMB = 0, heapMB = 0;
     for (auto _ : state) {
         state.PauseTiming();
         int64_t newest = answerWith(n, count);
@@ -485,14 +510,28 @@ void PullBacklogStore(benchmark::State& state, const std::string& base, int coun
         notice.set_type(1);
         notice.set_time(newest);
         std::string payload = notice.SerializeAsString();
+        benchsupport::resetPeakResident();
+        const double residentBefore = benchsupport::residentMB();
+        const double heapBefore = static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
         state.ResumeTiming();
         tmtp.sendPublish("s_ntf", "server", 0, 0, payload);
         if (!waitSync(newest)) {
             state.SkipWithError("the pull did not store the backlog");
             break;
         }
+        state.PauseTiming();
+        // What stays while the messages wait for their paced delivery.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        peakMB = std::max(peakMB, benchsupport::peakResidentMB() - residentBefore);
+        heldMB = std::max(heldMB, benchsupport::residentMB() - residentBefore);
+        heapMB = std::max(heapMB, static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0) - heapBefore);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * count);
+    state.counters["peak_MB"] = peakMB;
+    state.counters["held_MB"] = heldMB;
+    state.counters["heap_held_MB"] = heapMB;
+    state.counters["answer_MB"] = static_cast<double>(answerBytes) / (1024.0 * 1024.0);
 }
 
 // The same rows with plain SQLite on the store's schema, settings and file
@@ -588,6 +627,15 @@ void ReceiveBacklogPlain(benchmark::State& state, const std::string& base, int b
                     ->UseRealTime()
                     ->Unit(benchmark::kMillisecond)
                     ->Iterations(1);
+            // An answer near the frame's 64 MiB of short texts, a listener
+            // taking them 10 ms apart (they wait for about 73 minutes): what
+            // the pull costs at its peak and what stays while they wait; two
+            // such answers, one after the other, must not hold twice.
+            benchmark::RegisterBenchmark((at + "BM_PullLargeBacklogListened/440000x100").c_str(),
+                                         [base](benchmark::State& s) { PullBacklogStore(s, base, 440000, 100, true); })
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(2);
         }
         benchmark::RegisterBenchmark((at + "BM_ReceiveBacklog_PlainSqlite").c_str(),
                                      [base](benchmark::State& s) { ReceiveBacklogPlain(s, base, 1); })

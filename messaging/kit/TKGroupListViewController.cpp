@@ -9,25 +9,6 @@
 
 using namespace platform;
 
-// The library keeps its status delegate for good: the screen registers this
-// relay, which holds the screen weakly and is cut off when the screen leaves
-// its navigation stack.
-class TKGroupListViewController::StatusRelay : public TKConnectionStatusDelegate {
-public:
-    void responseConnectionStatus(std::int64_t status) override {
-        std::weak_ptr<TKGroupListViewController> target;
-        {
-            platform::MutexLock lock(mutex);
-            target = screen;
-        }
-        postToMain([target, status] {
-            if (auto s = target.lock()) s->TKConversationListScreen::responseConnectionStatus(status);
-        });
-    }
-    platform::Mutex mutex;
-    std::weak_ptr<TKGroupListViewController> screen GUARDED_BY(mutex);
-};
-
 TKGroupListViewController::TKGroupListViewController() {
     NotificationCenter::defaultCenter().addObserver(
         kApplicationWillEnterForegroundNotification, [this](const Notification&) { refreshGroupList(); }, this);
@@ -35,15 +16,6 @@ TKGroupListViewController::TKGroupListViewController() {
 
 TKGroupListViewController::~TKGroupListViewController() {
     NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-void TKGroupListViewController::attachStatus() {
-    if (!relay_) relay_ = std::make_shared<StatusRelay>();
-    {
-        platform::MutexLock lock(relay_->mutex);
-        relay_->screen = self<TKGroupListViewController>();
-    }
-    TKIMClient::sharedTKIMClient().setConnectionStatusDelegate(relay_);
 }
 
 void TKGroupListViewController::viewDidLoad() {
@@ -61,16 +33,11 @@ void TKGroupListViewController::viewWillAppear(bool animated) {
 
 void TKGroupListViewController::viewDidAppear(bool animated) {
     TKConversationListScreen::viewDidAppear(animated);
-    attachStatus();
 }
 
 void TKGroupListViewController::viewDidDisappear(bool animated) {
     TKConversationListScreen::viewDidDisappear(animated);
-    // Popped: statuses no longer reach this screen.
-    if (!navigationController() && relay_) {
-        platform::MutexLock lock(relay_->mutex);
-        relay_->screen.reset();
-    }
+    detachStatusWhenPopped();
 }
 
 void TKGroupListViewController::refreshGroupList() {

@@ -37,9 +37,4 @@ public:
 protected:
     std::string cellIdentifier() const override { return "conversationItemCell"; }
     bool showsGroupNames() const override { return true; }
-
-private:
-    class StatusRelay;
-    void attachStatus();
-    std::shared_ptr<StatusRelay> relay_;
 };

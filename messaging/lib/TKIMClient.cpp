@@ -269,6 +269,8 @@ int64_t TKIMClient::connectionStatusForCode(int code) {
         case 2002:
         case 2004:
             return 9;
+        case tk_code::kAnswerTooLarge:
+            return 10;
         default:
             return -1;
     }

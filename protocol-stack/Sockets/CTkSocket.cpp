@@ -330,6 +330,10 @@ void CTkSocket::OnTimeout() {
 }
 
 void CTkSocket::OnRawData(const char* data, std::size_t length) {
+    // Bytes arriving are a sign of life: while a ping waits for its answer,
+    // the frame ahead of it still arriving (a large answer on a slow link)
+    // restarts the wait, so the link is cut only after 300 s without a byte.
+    if (length > 0 && !pingAnswered_) pingSentTime_ = platform::clock().now();
     platform::MutexLock g(readMutex_);
     CircularBuffer& ring = InputBuffer();
     std::size_t offset = 0;
@@ -346,7 +350,8 @@ void CTkSocket::OnRawData(const char* data, std::size_t length) {
             std::unique_ptr<TmtpInPacket> packet;
             uint16_t partialId = 0;
             int r = ReadTmtpPackage(ring, partial_, packet, partialId);
-            if (r == TMTP_READ_REFUSED) {
+            if (r == TMTP_READ_REFUSED || r == TMTP_READ_ANSWER_TOO_LARGE) {
+                if (r == TMTP_READ_ANSWER_TOO_LARGE) channel_.answerTooLarge = true;
                 ring.Reset();
                 partial_.reset();
                 Kill();
@@ -430,6 +435,7 @@ void CTkSocket::ProcessTmtpPackage(std::unique_ptr<TmtpInPacket> packet) {
                 return;
             }
             if (packet->qos != 0) SendTmtpQueryConfirm(mid);
+            channel_.answerReceived = true;
             if (reader.Remaining() > 0) {
                 rec->Callme(reinterpret_cast<const char*>(reader.RemainingData()),
                             static_cast<uint32_t>(reader.Remaining()));

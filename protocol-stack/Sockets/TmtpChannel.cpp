@@ -1,6 +1,9 @@
 #include "protocol-stack/Sockets/TmtpChannel.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "platform/Clock.h"
@@ -144,6 +147,26 @@ bool PauseUnlessDestroyed(TmtpChannel& ch, double seconds) {
     return !ch.destroying;
 }
 
+// Connections in a row cut by an answer over its limit, over every channel
+// of the process (a new channel meets the same backlog).
+std::atomic<int> g_answerTooLargeCuts{0};
+
+// Seconds before the next connection: 1, or after a connection cut by an
+// oversized answer 2, 4, 8 ... up to 60, as the connection keeper waits
+// after refused connections (the answer would come again at once, and a
+// pull's backlog is answered in one frame that cannot be paged). The first
+// such cut is reported once; a connection that had an answer arrive whole
+// ends the series.
+double PauseAfterConnection(bool answerTooLarge, bool answerReceived) {
+    if (!answerTooLarge) {
+        if (answerReceived) g_answerTooLargeCuts = 0;
+        return 1;
+    }
+    const int cuts = ++g_answerTooLargeCuts;
+    if (cuts == 1) tmtp_state::reportStatus(tmtp_state::kAnswerTooLargeStatus, tmtp_state::kAnswerTooLargeText);
+    return std::min(60.0, std::ldexp(1.0, std::min(cuts, 6)));
+}
+
 void EndThread(const TmtpChannelPtr& ch) {
     TMTP_LOG("deconstruction ");
     if (ch->destroying) ReleaseSocket(*ch, ch->destroyReason);
@@ -218,11 +241,13 @@ void TmtpThread(TmtpChannelPtr ch) {
                 socket->ScanWaittingList();
             }
             TMTP_LOG(">>> Leaving mainloop");
+            const bool tooLarge = ch->answerTooLarge.exchange(false);
+            const double pause = PauseAfterConnection(tooLarge, ch->answerReceived.exchange(false));
             int env = GetEnvEvent(ch);
             if (ch->destroying) break;
             if (!(ch->reconnect || env == 102 || ch->renavigate)) break;
-            TMTP_LOG("need reconnect to server, sleep %d seconds ", 1);
-            if (!PauseUnlessDestroyed(*ch, 1)) break;
+            TMTP_LOG("need reconnect to server, sleep %d seconds ", static_cast<int>(pause));
+            if (!PauseUnlessDestroyed(*ch, pause)) break;
             FreeSocketObject(*ch);
             {
                 platform::RecursiveMutexLock g(ch->lock);
@@ -232,7 +257,9 @@ void TmtpThread(TmtpChannelPtr ch) {
                 discover = true;
                 continue;
             }
-            if (++ch->reconnectCount >= 5) {
+            // A connection cut by an oversized answer is not a failure of
+            // the network: the channel keeps trying, at the slower pace.
+            if (!tooLarge && ++ch->reconnectCount >= 5) {
                 ReportToConnect(*ch, [](ICallback& c) { c.Error(3001, "net_unavaliable"); });
                 break;
             }

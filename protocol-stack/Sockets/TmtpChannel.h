@@ -69,6 +69,10 @@ struct TmtpChannel {
     std::atomic<int> environment{0};
     std::atomic<int> destroyReason{0};
     std::atomic<bool> threadEnded{false};
+    // Of the current connection: a query's answer arrived; an answer over
+    // its limit cut it (TMTP_READ_ANSWER_TOO_LARGE). Cleared when it ends.
+    std::atomic<bool> answerReceived{false};
+    std::atomic<bool> answerTooLarge{false};
     // Wakes the thread's timed waits (reconnect pause) on destroy.
     platform::Mutex waitMutex;
     std::condition_variable waitCv;
@@ -120,6 +124,12 @@ TmtpStatusCallback statusCallback();
 void reportStatus(int code, const char* text);
 // Channel threads still running (tests wait for 0 between cases).
 int runningThreads();
+// Status reported once when connections begin to be cut by an answer over
+// its limit (a backlog the wire cannot page); the channel then reconnects
+// after 2, 4, 8 ... up to 60 seconds instead of 1, until an answer arrives
+// whole again.
+inline constexpr int kAnswerTooLargeStatus = 3007;
+inline constexpr const char* kAnswerTooLargeText = "answer too large";
 }  // namespace tmtp_state
 
 // The built-in navigation URL and upload host (deployment settings).

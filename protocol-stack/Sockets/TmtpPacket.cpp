@@ -258,7 +258,7 @@ int ReadTmtpPackage(CircularBuffer& in, std::unique_ptr<TmtpInPacket>& pending, 
         }
         if (length > ((header >> 4) == TMTP_QUERYACK ? kTmtpMaxAnswerLength : kTmtpMaxBodyLength)) {
             TMTP_LOG("package length %llu over the limit", static_cast<unsigned long long>(length));
-            return TMTP_READ_REFUSED;
+            return (header >> 4) == TMTP_QUERYACK ? TMTP_READ_ANSWER_TOO_LARGE : TMTP_READ_REFUSED;
         }
         auto p = std::make_unique<TmtpInPacket>();
         p->type = header >> 4;

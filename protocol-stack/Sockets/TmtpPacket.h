@@ -185,8 +185,12 @@ std::string TmtpSignature(const unsigned char* body, std::size_t length);
 // Result of ReadTmtpPackage.
 enum TmtpReadResult {
     TMTP_READ_REFUSED = -1,  // a bad checksum or a frame over its limit (above): reset the connection
-    TMTP_READ_NONE = 0,      // more bytes are needed
-    TMTP_READ_PACKET = 1,    // `out` holds one complete packet
+    // A query's answer over kTmtpMaxAnswerLength: reset the connection as
+    // for a refused frame; every later connection would be answered the same
+    // (a pull's backlog), so the channel waits longer before the next.
+    TMTP_READ_ANSWER_TOO_LARGE = -2,
+    TMTP_READ_NONE = 0,    // more bytes are needed
+    TMTP_READ_PACKET = 1,  // `out` holds one complete packet
 };
 
 // Cuts one packet from the input ring. `pending` is the packet still being

@@ -136,6 +136,20 @@ public:
     // after the last of them (only forward). False when anything failed:
     // then nothing of the batch is stored and the ids are not set.
     bool SaveReceivedMessages(std::span<ReceivedRow> rows, int64_t syncTime) EXCLUDES(mutex_);
+    // A stored message's fields, as a received message's delivery reads them
+    // back (`ReadMessage`).
+    struct StoredMessage {
+        std::string targetId;
+        std::string senderId;
+        std::string objectName;
+        std::string content;
+        int32_t category = 0;
+        int32_t direction = 1;
+        int64_t sendTime = 0;
+        int64_t receiveTime = 0;
+    };
+    // False when the store holds no message `id` (removed, or the store closed).
+    bool ReadMessage(int64_t id, StoredMessage& out) EXCLUDES(mutex_);
     // True when the conversation holds a message with the same direction,
     // content (null compares with NULL), send time and sender.
     bool MessageExists(const std::string& targetId, int32_t category, int32_t direction,

@@ -41,6 +41,9 @@ inline constexpr int kServerDisconnect = 1002;  // "server disconnect exception"
 inline constexpr int kConnectFailed = 2003;     // "connect failed." / "server unavaliable"
 inline constexpr int kNetUnavailable = 3001;    // connection lost or none for a send
 inline constexpr int kPingError = 3006;         // "ping error."
+// "answer too large": the messages missed meanwhile come in one answer over
+// what the transport takes; it reconnects more and more slowly (said once).
+inline constexpr int kAnswerTooLarge = 3007;
 inline constexpr int kNoData = 4001;            // file transfer with no data
 inline constexpr int kNoClient = 10000;         // the core client does not exist yet
 inline constexpr int kStoreNotOpened = 10001;   // "连接通知": connected, the user's store cannot be opened

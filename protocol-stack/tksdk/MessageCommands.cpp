@@ -1,11 +1,14 @@
 #include "protocol-stack/tksdk/MessageCommands.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <new>
 #include <vector>
 
+#include "protocol-stack/Sockets/TmtpPacket.h"
 #include "protocol-stack/tksdk/TokaloClient.h"
 #include "protocol-stack/tksdk/Topics.h"
 #include "protocol-stack/tksdk/WireCodec.h"
@@ -159,6 +162,7 @@ void CSyncMessageCommand::Encode() {
 }
 
 bool PulledAnswer::Read(const char* data, std::size_t length) {
+    bytes = length;
     answer = std::make_unique<sdk::DownStreamMessages>();
     usable.clear();
     read = false;
@@ -172,6 +176,16 @@ bool PulledAnswer::Read(const char* data, std::size_t length) {
         if (m.IsInitialized()) usable.push_back(&m);
     read = true;
     return true;
+}
+
+void PulledAnswer::Release() {
+    usable = {};
+    answer.reset();
+    // The allocator keeps a large answer's freed messages in the transport
+    // thread's arena: they go back to the system, so the process holds what
+    // it uses while the messages wait for their delivery.
+    if (bytes >= kTmtpMaxBodyLength) malloc_trim(0);
+    bytes = 0;
 }
 
 int CSyncMessageCommand::Callme(const char* data, uint32_t length) {
@@ -194,15 +208,19 @@ bool CSyncMessageCommand::Decode() {
     // with the last; they reach the listener afterwards, 10 ms apart
     // (`TokaloClient::DeliverMessages`: the pacing never holds the
     // transport's thread).
-    std::vector<std::unique_ptr<CMessageInfo>> kept;
+    TokaloClient::ReceivedBatch kept;
     int64_t firstFailed = client_->StorePulledMessages(usable, answer.synctime(), nullptr, kept);
+    const int64_t syncTimeOfAnswer = answer.synctime();
+    // The answer is in the store: it goes now, not when the retired command
+    // is freed (the next command's start, or the watchdog's next turn).
+    pulled_.Release();
     const bool allStored = firstFailed == INT64_MAX;
     if (!allStored) {
         // The sync time moves only past messages that were stored: when the
         // store refused one, it stops just before the earliest of them, so
         // the next pull asks for it again (the duplicate check keeps the
         // others single).
-        int64_t syncTime = std::min(answer.synctime(), firstFailed - 1);
+        int64_t syncTime = std::min(syncTimeOfAnswer, firstFailed - 1);
         TkLog(44, "pullMsg: messages from %lld on not stored; sync time kept at %lld\n",
               static_cast<long long>(firstFailed), static_cast<long long>(syncTime));
         CStorage& store = client_->Store();
@@ -266,8 +284,9 @@ bool CChatMessageCommand::Decode() {
     for (std::size_t i = 0; i < usable.size(); ++i)
         TkLog(52, "DownStreamMessages[%d] time:%lld\n", static_cast<int>(i),
               static_cast<long long>(usable[i]->sendtime()));
-    std::vector<std::unique_ptr<CMessageInfo>> kept;
+    TokaloClient::ReceivedBatch kept;
     client_->StorePulledMessages(usable, 0, canceled_.get(), kept);
+    pulled_.Release();
     client_->DeliverMessages(std::move(kept), canceled_);
     return true;
 }

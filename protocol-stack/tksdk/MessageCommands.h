@@ -118,7 +118,10 @@ struct PulledAnswer {
     // well-formed answer keeps its usable messages (`usable`) and its sync
     // time, dropping the messages that cannot be used.
     bool Read(const char* data, std::size_t length);
+    // Frees the messages once they are stored (`read` stays as it was).
+    void Release();
     bool read = false;
+    std::size_t bytes = 0;  // of the answer read
     std::unique_ptr<com::tokalo::sdk::DownStreamMessages> answer;
     std::vector<const com::tokalo::sdk::DownStreamMessage*> usable;
 };

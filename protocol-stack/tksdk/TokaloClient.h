@@ -174,18 +174,40 @@ public:
     // time has then not moved past it.
     bool StoreDownStreamMessage(const com::tokalo::sdk::DownStreamMessage& message, CMessageInfo* record, bool fromPull)
         EXCLUDES(syncMutex_);
+    // Received messages handed to the delivery, in order: a message the
+    // store holds goes as its row id (runs of consecutive ids as one part)
+    // and is read back from the store when its turn comes, so a backlog
+    // waiting for its paced delivery costs a few bytes per run, not a record
+    // per message; a message the store keeps no row of goes as its record.
+    class ReceivedBatch {
+    public:
+        void AddRow(int64_t row);
+        void AddRecord(std::unique_ptr<CMessageInfo> record);
+        std::size_t Size() const { return size_; }
+
+    private:
+        friend class TokaloClient;
+        struct Part {
+            int64_t firstRow = 0;  // with `rows`: the rows firstRow, firstRow + 1, ...
+            int64_t rows = 0;
+            std::unique_ptr<CMessageInfo> record;  // or one record
+        };
+        std::vector<Part> parts_;
+        std::size_t size_ = 0;
+    };
     // Stores the messages of a pull's answer in transactions of up to
     // kPullChunk messages, `syncTime` (when not 0) with the last of them once
-    // every earlier one is stored, and fills one record per message (as
-    // StoreDownStreamMessage; records of messages not handled are left out).
+    // every earlier one is stored, and adds each message to `received` (its
+    // row, or its record filled as StoreDownStreamMessage fills it when the
+    // store keeps no row of it; duplicates and messages not stored are left
+    // out).
     // A transaction the store refuses is done again message by message, so
     // only the refused messages stay out. Returns the earliest send time of
     // the messages the store failed to keep (INT64_MAX when none); the sync
     // time has then not moved. `canceled` (may be null) stops before the next
     // transaction.
     int64_t StorePulledMessages(const std::vector<const com::tokalo::sdk::DownStreamMessage*>& messages,
-                                int64_t syncTime, const std::atomic<bool>* canceled,
-                                std::vector<std::unique_ptr<CMessageInfo>>& records);
+                                int64_t syncTime, const std::atomic<bool>* canceled, ReceivedBatch& received);
     static constexpr std::size_t kPullChunk = 500;
     static std::string TargetIdOf(const com::tokalo::sdk::DownStreamMessage& message);
     void FillMessageInfo(const com::tokalo::sdk::DownStreamMessage& message, CMessageInfo* record, int64_t row);
@@ -196,9 +218,11 @@ public:
     // it; the others go from the client's delivery thread, 10 ms apart on
     // the process clock, so the transport's thread (and the channel it
     // holds) never waits for the pacing. Once `canceled` (may be null) is
-    // set, the records of this call not yet handed over are dropped.
-    void DeliverMessages(std::vector<std::unique_ptr<CMessageInfo>> records,
-                         std::shared_ptr<const std::atomic<bool>> canceled) EXCLUDES(deliveryMutex_);
+    // set, the messages of this call not yet handed over are dropped. A
+    // message given by its row is read from the store as it goes: one
+    // removed from the store meanwhile is not delivered.
+    void DeliverMessages(ReceivedBatch received, std::shared_ptr<const std::atomic<bool>> canceled)
+        EXCLUDES(deliveryMutex_);
 
     // ---- pulls
 
@@ -323,12 +347,21 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> shutDown_{false};
 
+    // A part of a delivery call still waiting: its next message is paced
+    // (or not) and has `left` messages of its call after it.
     struct Delivery {
-        std::unique_ptr<CMessageInfo> record;
+        ReceivedBatch::Part part;
         int left = 0;
         bool paced = false;
         std::shared_ptr<const std::atomic<bool>> canceled;
     };
+    // Takes the next message of `d` (a part of rows gives its first row and
+    // stays with the others); true when `d` has nothing left.
+    static bool TakeNext(Delivery& d, std::unique_ptr<CMessageInfo>& record, int64_t& row);
+    // The record of a stored received message, read back from the store for
+    // its delivery; null when no listener would take it or the store no
+    // longer holds it.
+    std::unique_ptr<CMessageInfo> RecordOfRow(int64_t row);
     platform::Mutex deliveryMutex_;
     std::condition_variable deliveryCv_;
     std::deque<Delivery> deliveries_ GUARDED_BY(deliveryMutex_);

@@ -44,8 +44,8 @@ bool TokaloClient::OnIncomingPublish(const char* topic, const char*, int, int, c
             auto record = std::make_unique<CMessageInfo>();
             stored = StoreDownStreamMessage(message, record.get(), false);
             if (record->messageId != -1) {
-                std::vector<std::unique_ptr<CMessageInfo>> one;
-                one.push_back(std::move(record));
+                ReceivedBatch one;
+                one.AddRecord(std::move(record));
                 DeliverMessages(std::move(one), nullptr);
             }
         } else {
@@ -154,8 +154,7 @@ bool TokaloClient::StoreDownStreamMessage(const sdk::DownStreamMessage& message,
 }
 
 int64_t TokaloClient::StorePulledMessages(const std::vector<const sdk::DownStreamMessage*>& messages, int64_t syncTime,
-                                          const std::atomic<bool>* canceled,
-                                          std::vector<std::unique_ptr<CMessageInfo>>& records) {
+                                          const std::atomic<bool>* canceled, ReceivedBatch& received) {
     CStorage& store = Store();
     int64_t firstFailed = INT64_MAX;
     bool syncWritten = false;
@@ -209,9 +208,14 @@ int64_t TokaloClient::StorePulledMessages(const std::vector<const sdk::DownStrea
                     }
                 }
             }
+            // A stored message waits for its delivery as its row only.
+            if (row > 0) {
+                received.AddRow(row);
+                continue;
+            }
             CMessageInfo* record = chunk[i - next].get();
             FillMessageInfo(m, record, row);
-            if (record->messageId != -1) records.push_back(std::move(chunk[i - next]));
+            if (record->messageId != -1) received.AddRecord(std::move(chunk[i - next]));
         }
         next = end;
     }
@@ -247,29 +251,93 @@ void TokaloClient::NotifyMessageListener(CMessageInfo* record, int left) {
     listener->OnReceived(record, left);
 }
 
-void TokaloClient::DeliverMessages(std::vector<std::unique_ptr<CMessageInfo>> records,
-                                   std::shared_ptr<const std::atomic<bool>> canceled) {
-    const std::size_t n = records.size();
+void TokaloClient::ReceivedBatch::AddRow(int64_t row) {
+    ++size_;
+    if (!parts_.empty() && !parts_.back().record && parts_.back().firstRow + parts_.back().rows == row) {
+        ++parts_.back().rows;
+        return;
+    }
+    parts_.push_back(Part{row, 1, nullptr});
+}
+
+void TokaloClient::ReceivedBatch::AddRecord(std::unique_ptr<CMessageInfo> record) {
+    ++size_;
+    parts_.push_back(Part{0, 0, std::move(record)});
+}
+
+bool TokaloClient::TakeNext(Delivery& d, std::unique_ptr<CMessageInfo>& record, int64_t& row) {
+    if (d.part.record) {
+        record = std::move(d.part.record);
+        return true;
+    }
+    row = d.part.firstRow++;
+    --d.left;
+    d.paced = true;  // only the first message of a call goes unpaced
+    return --d.part.rows == 0;
+}
+
+std::unique_ptr<CMessageInfo> TokaloClient::RecordOfRow(int64_t row) {
+    if (!messageListener_.load()) return nullptr;
+    CStorage::StoredMessage stored;
+    if (!Store().ReadMessage(row, stored)) {
+        TkLog(67, "message %lld left the store before its delivery\n", static_cast<long long>(row));
+        return nullptr;
+    }
+    // The fields FillMessageInfo gives a received message.
+    auto record = std::make_unique<CMessageInfo>();
+    record->messageId = row;
+    record->objectName.Set(stored.objectName);
+    record->content.Set(stored.content);
+    record->senderId.Set(stored.senderId);
+    record->categoryId = stored.category;
+    record->targetId.Set(stored.targetId);
+    record->received = stored.direction == 0 ? 0 : 1;
+    record->receivedStatus = 1;
+    record->receivedTime = stored.receiveTime;
+    record->sentStatus = 30;
+    record->sentTime = stored.sendTime;
+    return record;
+}
+
+void TokaloClient::DeliverMessages(ReceivedBatch received, std::shared_ptr<const std::atomic<bool>> canceled) {
+    const std::size_t n = received.Size();
     if (n == 0) return;
     std::unique_ptr<CMessageInfo> now;
+    int64_t nowRow = 0;
+    bool goesNow = false;
     {
         platform::MutexLock g(deliveryMutex_);
         if (deliveryStop_) return;
+        std::size_t queued = 0;  // messages of this call before the part
         std::size_t first = 0;
         if (deliveries_.empty() && !delivering_) {
-            now = std::move(records[0]);
+            Delivery d{std::move(received.parts_[0]), static_cast<int>(n - 1), false, canceled};
+            bool done = TakeNext(d, now, nowRow);
             delivering_ = true;
-            first = 1;
+            goesNow = true;
+            queued = 1;
+            if (done) {
+                first = 1;
+            } else {
+                received.parts_[0] = std::move(d.part);
+            }
         }
-        for (std::size_t i = first; i < n; ++i)
-            deliveries_.push_back(Delivery{std::move(records[i]), static_cast<int>(n - 1 - i), i > 0, canceled});
-        if (first < n && !deliverer_.joinable()) deliverer_ = std::thread([this] { DeliveryFunc(); });
+        for (std::size_t i = first; i < received.parts_.size(); ++i) {
+            ReceivedBatch::Part& part = received.parts_[i];
+            const std::size_t count = part.record ? 1 : static_cast<std::size_t>(part.rows);
+            deliveries_.push_back(Delivery{std::move(part), static_cast<int>(n - 1 - queued), queued > 0, canceled});
+            queued += count;
+        }
+        if (!deliveries_.empty() && !deliverer_.joinable()) deliverer_ = std::thread([this] { DeliveryFunc(); });
     }
-    if (!now) {
+    if (!goesNow) {
         deliveryCv_.notify_all();
         return;
     }
-    if (!(canceled && *canceled)) NotifyMessageListener(now.get(), static_cast<int>(n - 1));
+    if (!(canceled && *canceled)) {
+        if (!now) now = RecordOfRow(nowRow);
+        if (now) NotifyMessageListener(now.get(), static_cast<int>(n - 1));
+    }
     {
         platform::MutexLock g(deliveryMutex_);
         delivering_ = false;
@@ -285,7 +353,7 @@ void TokaloClient::DeliveryFunc() {
         delivering_ = true;
         Delivery& next = deliveries_.front();
         bool dropped = next.canceled && *next.canceled;
-        // The pause runs with no lock of the channel's held; the record
+        // The pause runs with no lock of the channel's held; the message
         // stays first in line meanwhile, so later ones queue behind it.
         if (!dropped && next.paced)
             platform::clock().waitFor(lk.native(), deliveryCv_, 0.010, [&] {
@@ -296,11 +364,18 @@ void TokaloClient::DeliveryFunc() {
             delivering_ = false;
             return;
         }
-        Delivery d = std::move(deliveries_.front());
-        deliveries_.pop_front();
+        Delivery& d = deliveries_.front();
+        const int left = d.left;
+        std::shared_ptr<const std::atomic<bool>> canceled = d.canceled;
+        std::unique_ptr<CMessageInfo> record;
+        int64_t row = 0;
+        if (TakeNext(d, record, row)) deliveries_.pop_front();
         lk.unlock();
-        if (!(d.canceled && *d.canceled)) NotifyMessageListener(d.record.get(), d.left);
-        d.record.reset();
+        if (!(canceled && *canceled)) {
+            if (!record) record = RecordOfRow(row);
+            if (record) NotifyMessageListener(record.get(), left);
+        }
+        record.reset();
         lk.lock();
         delivering_ = false;
     }

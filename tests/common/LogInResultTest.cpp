@@ -145,6 +145,21 @@ TEST(LogInResultTest, DecodesAFullReply) {
     EXPECT_EQ(s.ads[0]->adId, "5");
 }
 
+// A family's reply may carry tens of thousands of notices: a child's notices
+// keep what Home's strip shows (text and date) and the code that names each,
+// nothing else, and are not measured for the notice list's cards.
+TEST(LogInResultTest, AChildsNoticesKeepWhatHomeShows) {
+    auto r = LogInResult::loginResultWithDict(Json::parse(kLoginReply));
+    const HomeNotice& n = *r->result->students[0]->homeNotices[0];
+    EXPECT_EQ(n.noticeCode, "N1");
+    EXPECT_EQ(n.content, "周五春游");
+    EXPECT_EQ(n.createTime, "2015-03-04 08:00:00");
+    EXPECT_EQ(n.title, "");
+    EXPECT_EQ(n.writer, "");
+    EXPECT_EQ(n.contentSize.height, 0);
+    EXPECT_EQ(n.titleSize.height, 0);
+}
+
 TEST(LogInResultTest, ChildWithoutSchoolClassOrTeacherKeepsItsOtherKeys) {
     auto r = LogInResult::loginResultWithDict(Json::parse(kLoginReply));
     const Student& s = *r->result->students[1];

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BadgeView.h"
+#include "protocol-stack/Sockets/TmtpPacket.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 
 using namespace kittest;
@@ -363,23 +364,29 @@ TEST_F(ConversationListTest, APoppedGroupListNoLongerHearsStatusesAndNewRowsAreN
     EXPECT_FALSE(groups->conversationListView->hidden);
     EXPECT_EQ(groups->groupStore.size(), 1u);
 
-    // While shown it hears a login elsewhere; popped, it no longer does.
+    // While shown it hears a login elsewhere; popped, it no longer does
+    // (the Message tab's list, shown again, does).
     tmtp_.sendDisconnect(1);
     ASSERT_TRUE(tickUntil([&] {
         ui.run();
         return ui.alert() != nullptr;
     }));
     EXPECT_EQ(ui.alert()->describe(), R"(Alert "" / "您已下线，重新连接？" [取消] [确定])");
+    auto askedBy = [&] {
+        auto alert = std::dynamic_pointer_cast<AlertView>(ui.alert());
+        return alert ? alert->delegate.lock() : nullptr;
+    };
+    EXPECT_EQ(askedBy(), std::static_pointer_cast<AlertViewDelegate>(groups));
     ASSERT_TRUE(ui.pressAlertButton("取消"));
     connect("tok-a");
     ASSERT_TRUE(ui.tapBack(*nav));
     ui.settle();
     tmtp_.sendDisconnect(1);
-    for (int i = 0; i < 20; ++i) {
-        advance(0.05);
+    ASSERT_TRUE(tickUntil([&] {
         ui.run();
-    }
-    EXPECT_FALSE(ui.alert());
+        return ui.alert() != nullptr;
+    }));
+    EXPECT_EQ(askedBy(), std::static_pointer_cast<AlertViewDelegate>(list));
 }
 
 // Opens the menu of the list's row `row` with a finger's swipe.
@@ -506,3 +513,40 @@ TEST_F(ConversationListTest, AnIncomingCallOpensItsScreenOnlyWithinAMinuteOfItsS
 }
 
 }  // namespace
+
+// The messages missed meanwhile come in one answer over what the transport
+// takes (the wire cannot page them): every connection is cut when the
+// answer's head arrives. The connection keeper, as the application runs it,
+// no longer reconnects every few seconds, and the Message tab says so once,
+// in words a parent understands.
+TEST_F(ConversationListTest, ABacklogTooLargeToReceiveSlowsTheReconnectsAndIsSaidOnce) {
+    auto list = std::make_shared<TKChatListViewController>();
+    show(list);
+    tmtp_.pullAnswerAnnounced = kTmtpMaxAnswerLength + 1;
+    TKIM::connectWithToken(
+        "tok-a", [](const std::string&) {}, [](std::int64_t) {});
+    ASSERT_TRUE(runUntil([&] { return tmtp_.connections() >= 1; }));
+    // 90 s on the clock, the main loop running.
+    for (double t = 0; t < 90; t += 0.25) {
+        advance(0.25);
+        runUntil([] { return false; }, 0.01);
+    }
+    runUntil([] { return false; }, 0.2);
+    const int connections = tmtp_.connections();
+    const bool said = ui.sees(TKConversationListScreen::kBacklogTooLargeText);
+    // Said once: hidden, it does not come back with the next connections.
+    list->hideNetworkStatus();
+    ui.settle();
+    for (double t = 0; t < 130; t += 0.25) {
+        advance(0.25);
+        runUntil([] { return false; }, 0.01);
+    }
+    const int later = tmtp_.connections();
+    const bool saidAgain = ui.sees(TKConversationListScreen::kBacklogTooLargeText);
+    TKIM::sharedTKIM()->disconnect(false);
+    // 2, 4, 8, 16, 32 and 60 s apart at most.
+    EXPECT_LE(connections, 8);
+    EXPECT_LE(later - connections, 3);
+    EXPECT_TRUE(said);
+    EXPECT_FALSE(saidAgain);
+}

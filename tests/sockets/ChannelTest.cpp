@@ -240,6 +240,65 @@ TEST_F(TransportTest, PingEvery181SecondsAndSilentLinkIsClosedAfter300) {
     }));
 }
 
+// A large answer on a slow link: the PINGRESP waits behind the answer's
+// frame, whose bytes keep arriving. The link stays while the frame advances
+// and is cut 300 s after its last byte when it stops.
+TEST_F(TransportTest, AnswerFrameStillArrivingKeepsTheLinkPastThePingDeadline) {
+    using testsupport::TmtpPeer;
+    for (bool stalls : {false, true}) {
+        SCOPED_TRACE(stalls ? "the frame stops advancing" : "the frame keeps advancing");
+        RecordingCallback cb, answer;
+        {
+            std::lock_guard<std::mutex> g(statusMutex_);
+            statuses_.clear();
+        }
+        const int connectionsBefore = tmtp_.connections();
+        auto ch = connected(cb);
+        tmtp_.answerPing = false;
+        tmtp_.answerQuery = false;
+        SendQuery(ch, "pullMsg", "", 1, 1, stalls ? "q2" : "q1", 1, &answer);
+        ASSERT_TRUE(tmtp_.waitFor([&] { return !tmtp_.framesOfType(5).empty(); }));
+        auto q = tmtp_.framesOfType(5).back();
+        const std::string payload(6000, 'm');
+        const std::string frame =
+            TmtpPeer::frame(0x60, TmtpPeer::be16(q.messageId) + TmtpPeer::be32(5) + TmtpPeer::be16(0) + payload);
+        // 50 bytes every 10 s: the ping goes out at 181 s and its answer
+        // would come only after the frame, at about 1,200 s.
+        const std::size_t piece = 50;
+        const std::size_t sentBeforeStall = frame.size() / 2;
+        std::size_t sent = 0;
+        while (sent < frame.size() && !(stalls && sent >= sentBeforeStall)) {
+            std::size_t n = std::min(piece, frame.size() - sent);
+            tmtp_.sendRaw(frame.substr(sent, n));
+            sent += n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (sent < frame.size()) tick(10, 10);
+        }
+        auto cut = [&] {
+            for (auto& s : statuses())
+                if (s == Answer{3001, "ping no response."}) return true;
+            return false;
+        };
+        if (!stalls) {
+            ASSERT_TRUE(eventually([&] { return answer.errorCount() == 1; }));
+            EXPECT_EQ(answer.callmes(), (std::vector<std::string>{payload}));
+            EXPECT_EQ(answer.errors(), (std::vector<Answer>{{0, "5"}}));
+            EXPECT_FALSE(cut());
+            EXPECT_EQ(tmtp_.connections(), connectionsBefore + 1);
+        } else {
+            // The last piece went 10 s ago.
+            tick(280, 10);
+            EXPECT_FALSE(cut());
+            tick(30, 2);
+            ASSERT_TRUE(eventually(cut));
+        }
+        DestroyChannel(4);
+        ASSERT_TRUE(eventually([] { return tmtp_state::runningThreads() == 0; }));
+        tmtp_.answerPing = true;
+        tmtp_.answerQuery = true;
+    }
+}
+
 TEST_F(TransportTest, ServerDisconnectKickEndsTheChannelWithoutReconnect) {
     RecordingCallback cb;
     auto ch = connected(cb);

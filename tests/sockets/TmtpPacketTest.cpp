@@ -314,7 +314,7 @@ TEST(TmtpReaderTest, AnAnswerOverItsLimitIsRefusedAndAnAnnouncedOneTakesOnlyWhat
         int r = ReadTmtpPackage(ring, pending, out, partial);
         EXPECT_FALSE(out);
         if (length > kTmtpMaxAnswerLength) {
-            EXPECT_EQ(r, TMTP_READ_REFUSED);
+            EXPECT_EQ(r, TMTP_READ_ANSWER_TOO_LARGE);
             EXPECT_FALSE(pending);
         } else {
             EXPECT_EQ(r, TMTP_READ_NONE);

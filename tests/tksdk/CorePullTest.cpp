@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <set>
 
@@ -14,6 +16,7 @@
 #include "platform/AppHome.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
 #include "protocol-stack/Sockets/TmtpPacket.h"
+#include "support/HeapBytes.h"
 #include "support/PeerProcess.h"
 
 using namespace coretest;
@@ -251,4 +254,67 @@ TEST_F(PullTest, ABacklogLargerThanOtherFramesIsReceivedWhole) {
         EXPECT_EQ(rows("bob", "count(*)"), std::vector<std::string>{std::to_string(total)});
         EXPECT_EQ(tmtp_.connections(), 1);
     }
+}
+
+// ---- A backlog waiting for its paced delivery ---------------------------------
+
+namespace {
+// What the process holds outside SQLite (whose page cache fills as a backlog
+// is stored).
+std::int64_t heldOutsideTheStore() {
+    return static_cast<std::int64_t>(testsupport::heapBytesInUse()) - sqlite3_memory_used();
+}
+}  // namespace
+
+// The messages of a pull go to the listener 10 ms apart, long after they are
+// stored (10,000 of them take 100 s): while they wait, they are held as their
+// place in the store, not as copies of the texts.
+TEST_F(PullTest, ABacklogWaitingForItsDeliveryHoldsNoCopyOfItsTexts) {
+    constexpr int kCount = 10000;
+    constexpr std::size_t kBytes = 1000;
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    const int64_t newest = tmtp_.floodMailbox("bob", kCount, kBytes);
+    const std::int64_t before = heldOutsideTheStore();
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, newest));
+    // Real time only: the clock stands still, so only the first is delivered.
+    ASSERT_TRUE(eventually([&] { return syncOf(*client_) == newest && !client_->SyncInProgress(); }, 120));
+    ASSERT_TRUE(eventually([&] { return rec_.received().size() == 1; }));
+    const std::int64_t waiting = heldOutsideTheStore() - before;
+    EXPECT_LT(waiting, static_cast<std::int64_t>(kCount * kBytes / 10))
+        << "bytes held while " << kCount - 1 << " texts of " << kBytes << " bytes wait";
+    // The next ones come from the store, in order, with what the first had.
+    ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == 4; }, 1, 0.005));
+    auto got = rec_.received();
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].left, kCount - 1 - static_cast<int>(i));
+        EXPECT_EQ(got[i].senderId, "flood");
+        EXPECT_EQ(got[i].targetId, "flood");
+        EXPECT_EQ(got[i].objectName, got[0].objectName);
+        EXPECT_EQ(got[i].received, 1);
+        EXPECT_GE(got[i].content.size(), kBytes);
+        EXPECT_EQ(rows("bob", "content||'|'||send_time", "id=" + std::to_string(got[i].messageId)),
+                  std::vector<std::string>{got[i].content + "|" + std::to_string(got[i].sentTime)});
+        if (i > 0) EXPECT_GT(got[i].messageId, got[i - 1].messageId);
+    }
+}
+
+// A message removed from the store before its turn (the parent cleared the
+// conversation) is not delivered; the others still are.
+TEST_F(PullTest, AMessageRemovedBeforeItsTurnIsNotDelivered) {
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    tmtp_.addMessage("bob", textMessage("alice", "one"));
+    tmtp_.addMessage("bob", textMessage("carol", "two"));
+    int64_t last = tmtp_.addMessage("bob", textMessage("alice", "three"));
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, last));
+    ASSERT_TRUE(eventually([&] { return rec_.received().size() == 1 && !client_->SyncInProgress(); }));
+    ASSERT_TRUE(client_->Store().ClearMessages("carol", 1));
+    tick(0.1, 0.005);
+    auto got = rec_.received();
+    std::vector<std::pair<std::string, int>> seen;
+    for (const auto& r : got) seen.emplace_back(r.content, r.left);
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<std::string, int>>{{"{\"content\":\"one\"}", 2}, {"{\"content\":\"three\"}", 0}}));
 }

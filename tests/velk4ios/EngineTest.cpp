@@ -4,18 +4,14 @@
 // operations read and write real files.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <random>
 #include <thread>
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 #include "platform/AppHome.h"
+#include "support/HeapBytes.h"
 #include "support/PlatformFixture.h"
 #include "tests/velk4ios/MediaTestSupport.h"
 #include "velk4ios/MediaSession.h"
@@ -295,18 +291,7 @@ TEST_F(EngineTest, AFloodingSenderMakesBoundedTraceWarningsAndNothingOnStandardE
     EXPECT_LE(trace.count("jitter buffer full"), 20);
 }
 
-namespace {
-
-// Bytes the process has allocated and not freed.
-std::size_t allocatedBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
-
-}  // namespace
+using testsupport::heapBytesInUse;
 
 // A payload larger than playout takes from the jitter buffer (a sender's
 // junk) is dropped on arrival, and nothing reaches standard error.
@@ -345,9 +330,9 @@ TEST_F(EngineTest, AnHourOfCallOnEveryDeviceKeepsMemoryBounded) {
             d->Record10ms(frame);
             d->Play10ms(frame);
         }
-        if (tick == 30000) afterFiveMinutes = allocatedBytes();
+        if (tick == 30000) afterFiveMinutes = heapBytesInUse();
     }
-    std::size_t afterAnHour = allocatedBytes();
+    std::size_t afterAnHour = heapBytesInUse();
     EXPECT_LT(afterAnHour, afterFiveMinutes + 1024 * 1024) << afterAnHour - afterFiveMinutes;
     // The synthetic device still has its last two minutes, the file the whole hour.
     EXPECT_EQ(synthetic->Played().size(), 120u * 16000);

@@ -5,6 +5,7 @@
 #include "messaging/kit/TKKitUtility.h"
 #include "messaging/lib/TKIMClient.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadSafety.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace platform;
@@ -21,6 +22,7 @@ void TKConversationListScreen::viewDidLoad() {
 
 void TKConversationListScreen::viewDidAppear(bool animated) {
     TKBasicViewController::viewDidAppear(animated);
+    attachStatus();
     if (TKKitUtility::netWorkAvailable())
         hideNetworkStatus();
     else
@@ -174,6 +176,8 @@ std::shared_ptr<View> TKConversationListScreen::overLayView_didHitPoint(OverLayV
 void TKConversationListScreen::responseConnectionStatus(std::int64_t status) {
     if (status == 1) {
         showNetworkStatus();
+    } else if (status == 10) {
+        showNetworkStatus(kBacklogTooLargeText);
     } else if (status >= 3 && status <= 5) {
         hideNetworkStatus();
     } else if (status == 6) {
@@ -184,23 +188,62 @@ void TKConversationListScreen::responseConnectionStatus(std::int64_t status) {
     }
 }
 
+// The library keeps its status delegate for good: the screen registers this
+// relay, which holds the screen weakly and is cut off when the screen leaves
+// its navigation stack.
+class TKConversationListScreen::StatusRelay : public TKConnectionStatusDelegate {
+public:
+    void responseConnectionStatus(std::int64_t status) override {
+        std::weak_ptr<TKConversationListScreen> target;
+        {
+            platform::MutexLock lock(mutex);
+            target = screen;
+        }
+        postToMain([target, status] {
+            if (auto s = target.lock()) s->responseConnectionStatus(status);
+        });
+    }
+    platform::Mutex mutex;
+    std::weak_ptr<TKConversationListScreen> screen GUARDED_BY(mutex);
+};
+
+void TKConversationListScreen::attachStatus() {
+    if (!statusRelay_) statusRelay_ = std::make_shared<StatusRelay>();
+    {
+        platform::MutexLock lock(statusRelay_->mutex);
+        // A delegate handed over: the library holds the relay, the relay this screen weakly.
+        statusRelay_->screen = self<TKConversationListScreen>();
+    }
+    TKIMClient::sharedTKIMClient().setConnectionStatusDelegate(statusRelay_);
+}
+
+void TKConversationListScreen::detachStatusWhenPopped() {
+    if (navigationController() || !statusRelay_) return;
+    platform::MutexLock lock(statusRelay_->mutex);
+    statusRelay_->screen.reset();
+}
+
 void TKConversationListScreen::alertViewClickedButton(AlertView& alert, int index) {
     if (alert.tag == kOfflineAlertTag && index == 1) TKIMClient::reconnect(std::shared_ptr<TKConnectDelegate>());
 }
 
-void TKConversationListScreen::showNetworkStatus() {
+void TKConversationListScreen::showNetworkStatus(const char* text) {
     auto root = view();
     auto header = root->viewWithTag(kNetworkHeaderTag);
     double width = root->bounds().width();
-    if (!header) {
+    if (header) {
+        if (auto label = std::dynamic_pointer_cast<Label>(header->viewWithTag(kNetworkHeaderTextTag)))
+            label->text = text;
+    } else {
         header = std::make_shared<View>(Rect(0, -kHeaderHeight, width, kHeaderHeight));
         header->tag = kNetworkHeaderTag;
         header->backgroundColor = Color::rgb(251, 232, 232);
         auto icon = std::make_shared<ImageView>(Rect(9, 6, 21, 21));
         icon->image = TKKitUtility::imageNamed("network_status_warning");
         header->addSubview(icon);
-        auto label = std::make_shared<Label>(Rect(38, 10, 220, 15));
-        label->text = "网络连接不可用，请设置网络。";
+        auto label = std::make_shared<Label>(Rect(38, 10, std::max(220.0, width - 46), 15));
+        label->tag = kNetworkHeaderTextTag;
+        label->text = text;
         label->textColor = Color::rgb(140, 140, 140);
         label->font = Font::system(15);
         label->backgroundColor = Color::clear();

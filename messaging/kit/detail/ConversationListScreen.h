@@ -30,6 +30,11 @@ public:
     static constexpr int kEmptyViewTag = 1999;
     static constexpr int kOfflineAlertTag = 2000;
     static constexpr int kNetworkHeaderTag = 3000;
+    static constexpr int kNetworkHeaderTextTag = 3001;
+    static constexpr const char* kNetworkUnavailableText = "网络连接不可用，请设置网络。";
+    // Connections are cut because the messages missed meanwhile come in one
+    // answer larger than the transport takes (status 10).
+    static constexpr const char* kBacklogTooLargeText = "离线消息过多，暂时无法接收，稍后重试";
     static constexpr double kHeaderHeight = 33;
 
     std::shared_ptr<platform::TableView> conversationListView;
@@ -72,12 +77,18 @@ public:
     std::shared_ptr<platform::View> overLayView_didHitPoint(OverLayView& overlay, platform::Point point) override;
 
     // ---- connection state
-    // 1 shows the network header, 3 to 5 hide it, 6 asks to reconnect.
+    // 1 shows the network header, 10 shows it with the backlog notice, 3 to
+    // 5 hide it, 6 asks to reconnect.
     void responseConnectionStatus(std::int64_t status);
-    void showNetworkStatus();
+    void showNetworkStatus(const char* text = kNetworkUnavailableText);
     void hideNetworkStatus();
     void removeNetAlert();
     void alertViewClickedButton(platform::AlertView& alert, int index) override;
+    // Makes this screen the library's status listener (the library keeps
+    // one: the list that appeared last hears the statuses, on the main
+    // loop); popped, a list hears none any more.
+    void attachStatus();
+    void detachStatusWhenPopped();
 
     // ---- empty state
     void showConversationStoreEmptyView();
@@ -93,6 +104,12 @@ public:
 
 protected:
     virtual std::string cellIdentifier() const = 0;
+
+private:
+    class StatusRelay;
+    std::shared_ptr<StatusRelay> statusRelay_;
+
+protected:
     // Group rows show each group's own name.
     virtual bool showsGroupNames() const { return false; }
 };

@@ -52,8 +52,12 @@ std::string TmtpPeer::str(const std::string& s) {
 std::string TmtpPeer::frame(unsigned char header, const std::string& bodyIn) {
     std::string body = bodyIn;
     scramble(body);
+    return frameHead(header, body.size()) + body;
+}
+
+std::string TmtpPeer::frameHead(unsigned char header, std::size_t length) {
     std::string len;
-    std::size_t v = body.size();
+    std::size_t v = length;
     do {
         unsigned char b = v & 0x7F;
         v >>= 7;
@@ -62,7 +66,7 @@ std::string TmtpPeer::frame(unsigned char header, const std::string& bodyIn) {
     } while (v);
     unsigned char check = header;
     for (char c : len) check ^= static_cast<unsigned char>(c);
-    return std::string{static_cast<char>(header), static_cast<char>(check)} + len + body;
+    return std::string{static_cast<char>(header), static_cast<char>(check)} + len;
 }
 
 TmtpPeer::~TmtpPeer() {

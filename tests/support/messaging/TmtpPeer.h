@@ -117,6 +117,10 @@ public:
     void holdPullAnswers(bool on);
     void releasePullAnswers();
     int heldPullAnswers();
+    // When not 0, "pullMsg" queries are answered by the head of a QUERYACK
+    // announcing this many body bytes, and nothing after it (a backlog over
+    // what a client takes in one answer, without making it).
+    std::atomic<uint32_t> pullAnswerAnnounced{0};
     // The payload answering queries on `topic` (overrides the defaults).
     void setTopicAnswer(const std::string& topic, const std::string& payload);
     // The status answering queries on `topic` (overrides ackStatus and the
@@ -143,6 +147,8 @@ public:
 
     // A server frame: header, checksum, remaining length, scrambled body.
     static std::string frame(unsigned char header, const std::string& body);
+    // The head of a frame announcing `length` body bytes.
+    static std::string frameHead(unsigned char header, std::size_t length);
     static std::string be16(uint16_t v);
     static std::string be32(uint32_t v);
     static std::string str(const std::string& s);

@@ -269,6 +269,10 @@ bool TmtpPeer::servePublish(int index, Frame& f) {
 
 bool TmtpPeer::serveQuery(int index, Frame& f) {
     if (!answerQuery) return true;
+    if (const uint32_t announced = pullAnswerAnnounced; announced != 0 && f.topic == "pullMsg") {
+        writeTo(index, frameHead(0x60, announced));
+        return true;
+    }
     std::string payload;
     bool scripted = false;
     int status = ackStatus.load();
