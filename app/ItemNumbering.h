@@ -6,9 +6,12 @@
 // texts in the same table, wherever it moved, or, changed where it shows,
 // the one the last listing showed that shares the most texts with it; a
 // rebuilt view showing the same text); new items take the next free
-// number, and a row that scrolls out keeps its own. Numbering takes linear
-// time in the items. Each screen (each live screen object; one set for
-// what shows without a screen) keeps its numbers until it goes.
+// number, and a row that scrolls out keeps its own. Each screen (each live
+// screen object; one set for what shows without a screen) keeps its
+// numbers until it goes. A listing costs what the screen shows: the items
+// shown before are looked up in indexes kept from listing to listing, not
+// walked (a chat open for thousands of rows numbers its screen as fast as
+// at its first).
 //
 // Thread contract: main thread only (it reads views).
 #pragma once
