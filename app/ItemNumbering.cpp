@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 using namespace platform;
@@ -65,6 +66,11 @@ struct ItemNumbering::Remembered {
     int rowNumber = 0;
     // The listing of its screen that showed it last.
     std::uint64_t shown = 0;
+    // The listing that gave its number to an item (a number goes to one
+    // item a listing).
+    std::uint64_t taken = 0;
+    // Its keys in the screen's indexes below.
+    std::string itemKey, textKey;
 };
 
 struct ItemNumbering::ScreenNumbers {
@@ -74,7 +80,52 @@ struct ItemNumbering::ScreenNumbers {
     int next = 1;
     // How often the screen was listed.
     std::uint64_t listings = 0;
+    // The items by what they are (itemKey) and by their text alone
+    // (textKey), oldest first, kept from listing to listing: a listing
+    // looks up what it shows instead of walking every item the screen ever
+    // showed.
+    std::unordered_map<std::string, std::set<std::size_t>> sameItem, sameText;
+    // The rows the last listing showed.
+    std::vector<std::size_t> lastRows;
 };
+
+namespace {
+
+std::string numberingKey(ScreenItem::Kind kind, const void* identity, const std::string& a, const std::string& b) {
+    std::string k(1, static_cast<char>('0' + static_cast<int>(kind)));
+    k.append(reinterpret_cast<const char*>(&identity), sizeof identity);
+    k += a;
+    k += '\0';
+    k += b;
+    return k;
+}
+
+// An item inside a row is the item of that row showing that text, whatever
+// view shows it now (a table gives a row's cell to another row when it
+// scrolls or reloads, and a cell's portrait then belongs to another message).
+std::string numberingInRowKey(ScreenItem::Kind kind, int rowNumber, const std::string& text) {
+    return numberingKey(kind, nullptr, "\x01row " + std::to_string(rowNumber), text);
+}
+
+// The same item: a row is the same text in the same table, wherever it
+// moved; a link the same link of the same page; a view is itself; an item
+// inside a row (rowNumber) its row's item showing that text.
+std::string numberingItemKey(ScreenItem::Kind kind, const void* view, const void* table, Answerable* answerable,
+                             const std::string& text, const std::string& url, int rowNumber) {
+    if (rowNumber) return numberingInRowKey(kind, rowNumber, text);
+    switch (kind) {
+        case ScreenItem::Kind::Row:
+            return numberingKey(kind, table, text, {});
+        case ScreenItem::Kind::Link:
+            return numberingKey(kind, view, url, text);
+        case ScreenItem::Kind::Prompt:
+            return numberingKey(kind, answerable, {}, {});
+        default:
+            return numberingKey(kind, view, {}, {});
+    }
+}
+
+}  // namespace
 
 void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, ScreenDescription& d) {
     std::erase_if(screens_, [](const auto& s) { return !s->noScreen && s->screen.expired(); });
@@ -87,84 +138,54 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
         numbers->noScreen = !screen;
         screens_.push_back(numbers);
     }
-    // Every look-up below goes through a hash table (or a list as short
-    // as the rows a screen shows), so a page of 300,000 links numbers in
-    // linear time.
+    // Every look-up below goes through a hash table kept from listing to
+    // listing (or a list as short as the rows a screen shows), so a listing
+    // costs what the screen shows, however many items it showed before (a
+    // chat open for thousands of messages), and a page of 300,000 links
+    // numbers in linear time.
     auto& known = numbers->items;
-    const std::uint64_t previous = numbers->listings, now = ++numbers->listings;
-    auto key = [](ScreenItem::Kind kind, const void* identity, const std::string& a, const std::string& b) {
-        std::string k(1, static_cast<char>('0' + static_cast<int>(kind)));
-        k.append(reinterpret_cast<const char*>(&identity), sizeof identity);
-        k += a;
-        k += '\0';
-        k += b;
-        return k;
+    const std::uint64_t now = ++numbers->listings;
+    // Keeps a remembered item's keys in the indexes as it changes.
+    auto index = [&](std::size_t k) {
+        auto& r = known[k];
+        std::string item = numberingItemKey(r.kind, r.view.lock().get(), r.table.lock().get(), r.answerable, r.text,
+                                            r.url, r.rowNumber),
+                    text = numberingKey(r.kind, nullptr, r.text, {});
+        auto move = [&](std::unordered_map<std::string, std::set<std::size_t>>& map, std::string& old,
+                        std::string key) {
+            if (old == key) return;
+            if (!old.empty()) {
+                auto it = map.find(old);
+                if (it != map.end()) {
+                    it->second.erase(k);
+                    if (it->second.empty()) map.erase(it);
+                }
+            }
+            if (!key.empty()) map[key].insert(k);
+            old = std::move(key);
+        };
+        move(numbers->sameItem, r.itemKey, std::move(item));
+        // An item inside a row is never found by its text alone: it would
+        // pass to another row showing the same text.
+        move(numbers->sameText, r.textKey, r.rowNumber ? std::string() : std::move(text));
     };
-    // An item inside a row is the item of that row showing that text, whatever
-    // view shows it now (a table gives a row's cell to another row when it
-    // scrolls or reloads, and a cell's portrait then belongs to another message).
-    auto inRowKey = [&](ScreenItem::Kind kind, int rowNumber, const std::string& text) {
-        return key(kind, nullptr, "\x01row " + std::to_string(rowNumber), text);
-    };
-    // The same item: a row is the same text in the same table, wherever it
-    // moved; a link the same link of the same page; a view is itself.
-    auto itemKey = [&](ScreenItem::Kind kind, const void* view, const void* table, Answerable* answerable,
-                       const std::string& text, const std::string& url, int rowNumber) {
-        if (rowNumber) return inRowKey(kind, rowNumber, text);
-        switch (kind) {
-            case ScreenItem::Kind::Row:
-                return key(kind, table, text, {});
-            case ScreenItem::Kind::Link:
-                return key(kind, view, url, text);
-            case ScreenItem::Kind::Prompt:
-                return key(kind, answerable, {}, {});
-            default:
-                return key(kind, view, {}, {});
+    // The oldest item under `key` not yet given to an item of this listing
+    // (and, looking for the same item, still alive: a view that went may
+    // have left its address to a new one).
+    auto take = [&](std::unordered_map<std::string, std::set<std::size_t>>& map, const std::string& key,
+                    bool alive) -> Remembered* {
+        auto it = map.find(key);
+        if (it == map.end()) return nullptr;
+        for (std::size_t k : it->second) {
+            auto& r = known[k];
+            if (r.taken == now) continue;
+            if (alive && r.kind != ScreenItem::Kind::Prompt &&
+                (r.kind == ScreenItem::Kind::Row || r.rowNumber ? r.table.expired() : r.view.expired()))
+                continue;
+            r.taken = now;
+            return &r;
         }
-    };
-    struct Bucket {
-        std::vector<std::size_t> slots;  // oldest first
-        std::size_t next = 0;            // the slots before it are taken
-    };
-    std::unordered_map<std::string, Bucket> sameItem, sameText;
-    sameItem.reserve(known.size());
-    std::vector<std::size_t> recentRows;  // rows the last listing showed
-    for (std::size_t k = 0; k < known.size(); ++k) {
-        const auto& r = known[k];
-        auto view = r.view.lock();
-        auto table = r.table.lock();
-        bool alive = r.kind == ScreenItem::Kind::Prompt ||
-                     (r.kind == ScreenItem::Kind::Row || r.rowNumber ? table != nullptr : view != nullptr);
-        if (alive)
-            sameItem[itemKey(r.kind, view.get(), table.get(), r.answerable, r.text, r.url, r.rowNumber)]
-                .slots.push_back(k);
-        if (r.kind == ScreenItem::Kind::Row && r.shown == previous && previous > 0) recentRows.push_back(k);
-    }
-    // The items by text alone, made when an item is not found as itself
-    // (a screen listed again unchanged never needs them).
-    const std::size_t knownBefore = known.size();
-    bool byTextMade = false;
-    auto byText = [&]() -> std::unordered_map<std::string, Bucket>& {
-        if (!byTextMade) {
-            byTextMade = true;
-            sameText.reserve(knownBefore);
-            for (std::size_t k = 0; k < knownBefore; ++k)
-                if (!known[k].rowNumber) sameText[key(known[k].kind, nullptr, known[k].text, {})].slots.push_back(k);
-        }
-        return sameText;
-    };
-    std::vector<bool> used(known.size(), false);
-    auto take = [&](Bucket* bucket) -> Remembered* {
-        if (!bucket) return nullptr;
-        while (bucket->next < bucket->slots.size() && used[bucket->slots[bucket->next]]) ++bucket->next;
-        if (bucket->next == bucket->slots.size()) return nullptr;
-        std::size_t k = bucket->slots[bucket->next++];
-        used[k] = true;
-        return &known[k];
-    };
-    auto find = [](std::unordered_map<std::string, Bucket>& map, const std::string& k) {
-        auto it = map.find(k);
-        return it == map.end() ? nullptr : &it->second;
+        return nullptr;
     };
     // The rows each table shows now, first and last.
     std::map<const TableView*, std::pair<IndexPath, IndexPath>> showing;
@@ -174,6 +195,8 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
         it->second.first = std::min(it->second.first, item.row);
         it->second.second = std::max(it->second.second, item.row);
     }
+    std::vector<std::size_t> shownRows;
+    auto slotOf = [&](const Remembered* r) { return static_cast<std::size_t>(r - known.data()); };
     // The same item first, then an item rebuilt with the same text; the
     // items inside rows once their rows have their numbers.
     std::vector<ScreenItem*> unmatched, inRows;
@@ -184,12 +207,15 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
             inRows.push_back(&item);
             continue;
         }
-        auto* slot = take(find(
-            sameItem, itemKey(item.kind, item.view.get(), item.table.get(), item.answerable, item.text, item.url, 0)));
+        auto* slot = take(
+            numbers->sameItem,
+            numberingItemKey(item.kind, item.view.get(), item.table.get(), item.answerable, item.text, item.url, 0),
+            true);
         if (slot) {
             item.number = slot->number;
             slot->row = item.row;
             slot->shown = now;
+            if (slot->kind == ScreenItem::Kind::Row) shownRows.push_back(slotOf(slot));
         } else {
             unmatched.push_back(&item);
         }
@@ -201,6 +227,7 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
     // that scrolled out, or is shown no more, keeps its number for when it
     // shows again. Only rows the screen shows are compared: a short list.
     constexpr std::size_t kMostRowsCompared = 512;
+    const auto& recentRows = numbers->lastRows;
     auto changedRow = [&](const ScreenItem& item) -> Remembered* {
         if (recentRows.size() > kMostRowsCompared) return nullptr;
         auto range = showing.find(item.table.get());
@@ -211,8 +238,8 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
         std::size_t samePlace = none;
         for (std::size_t k : recentRows) {
             const auto& r = known[k];
-            if (used[k] || r.table.lock() != item.table || range == showing.end() || r.row < range->second.first ||
-                r.row > range->second.second)
+            if (r.taken == now || r.table.lock() != item.table || range == showing.end() ||
+                r.row < range->second.first || r.row > range->second.second)
                 continue;
             std::size_t shared = sharedWords(r.text, item.text);
             if (shared > best) {
@@ -230,13 +257,15 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
             if (samePlace == none) return nullptr;
             found = samePlace;
         }
-        used[found] = true;
+        known[found].taken = now;
         return &known[found];
     };
-    // What shows an item now.
+    // What shows an item now. A row is known by its table and text, an item
+    // inside a row by its row: their cells are not held (a chat lets the
+    // cells of rows out of view go).
     auto keep = [&](Remembered& slot, ScreenItem& item, int rowNumber) {
         slot.kind = item.kind;
-        slot.view = item.view;
+        slot.view = item.kind == ScreenItem::Kind::Row || rowNumber ? std::weak_ptr<View>() : item.view;
         slot.table = item.table;
         slot.row = item.row;
         slot.text = item.text;
@@ -244,11 +273,14 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
         slot.answerable = item.answerable;
         slot.rowNumber = rowNumber;
         slot.shown = now;
+        slot.taken = now;
         item.number = slot.number;
+        index(slotOf(&slot));
+        if (slot.kind == ScreenItem::Kind::Row) shownRows.push_back(slotOf(&slot));
     };
     std::vector<ScreenItem*> fresh;  // items seen for the first time
     for (auto* item : unmatched) {
-        Remembered* slot = take(find(byText(), key(item->kind, nullptr, item->text, {})));
+        Remembered* slot = take(numbers->sameText, numberingKey(item->kind, nullptr, item->text, {}), false);
         if (!slot && item->kind == ScreenItem::Kind::Row) slot = changedRow(*item);
         if (slot)
             keep(*slot, *item, 0);
@@ -264,9 +296,11 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
     };
     for (auto* item : inRows) {
         const int rowNumber = rowNumberOf(*item);
-        Remembered* slot = rowNumber ? take(find(sameItem, inRowKey(item->kind, rowNumber, item->text)))
-                                     : take(find(sameItem, itemKey(item->kind, item->view.get(), nullptr, nullptr,
-                                                                   item->text, item->url, 0)));
+        Remembered* slot =
+            take(numbers->sameItem,
+                 rowNumber ? numberingInRowKey(item->kind, rowNumber, item->text)
+                           : numberingItemKey(item->kind, item->view.get(), nullptr, nullptr, item->text, item->url, 0),
+                 true);
         if (slot)
             keep(*slot, *item, rowNumber);
         else
@@ -277,9 +311,9 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
     std::sort(fresh.begin(), fresh.end());
     for (auto* item : fresh) {
         known.push_back({});
-        used.push_back(true);
         known.back().number = numbers->next++;
         if (item->kind == ScreenItem::Kind::Row) rowNumbers[{item->table.get(), item->row}] = known.back().number;
         keep(known.back(), *item, insideRow(*item) ? rowNumberOf(*item) : 0);
     }
+    numbers->lastRows = std::move(shownRows);
 }

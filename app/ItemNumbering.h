@@ -9,9 +9,12 @@
 // text; an item inside a row, such as a message's portrait or a link of its
 // text, is that row's item showing that text, whatever view shows it now,
 // so it never passes to another row); new items take the next free
-// number, and a row that scrolls out keeps its own. Numbering takes linear
-// time in the items. Each screen (each live screen object; one set for
-// what shows without a screen) keeps its numbers until it goes.
+// number, and a row that scrolls out keeps its own. Each screen (each live
+// screen object; one set for what shows without a screen) keeps its
+// numbers until it goes. A listing costs what the screen shows: the items
+// shown before are looked up in indexes kept from listing to listing, not
+// walked (a chat open for thousands of rows numbers its screen as fast as
+// at its first).
 //
 // Thread contract: main thread only (it reads views).
 #pragma once

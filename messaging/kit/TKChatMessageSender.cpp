@@ -75,7 +75,8 @@ void TKChatMessageSender::postCellStatus(std::int64_t messageId, const char* typ
     std::map<std::string, std::any> info{{tkchat::kMessageIdKey, messageId},
                                          {tkchat::kNotificationTypeKey, std::string(type)}};
     if (progress) info[tkchat::kProgressKey] = *progress;
-    NotificationCenter::defaultCenter().post(tkchat::kCellStatusNotification, {}, std::move(info));
+    // The message's id as the object: only its row observes it.
+    NotificationCenter::defaultCenter().post(tkchat::kCellStatusNotification, messageId, std::move(info));
 }
 
 bool TKChatMessageSender::isAllBackspaceChar(const std::string& text) {

@@ -106,6 +106,9 @@ void TKChatViewController::onReceivedMessage(const std::shared_ptr<TKMessage>& m
     if (rows > before) chatListTableView->insertRows({IndexPath{0, static_cast<int>(before)}}, RowAnimation::None);
     if (follow && rows > 0)
         chatListTableView->scrollToRow(IndexPath{0, static_cast<int>(rows) - 1}, ScrollPosition::Bottom, false);
+    // Added below what shows (the parent scrolled up): its cell may go.
+    if (rows > before && !chatListTableView->cellForRow(IndexPath{0, static_cast<int>(before)}))
+        conversionDataSource->rowOutOfView(before);
 }
 
 void TKChatViewController::showUnreadMessageCountOnNavigation() {

@@ -98,6 +98,7 @@ void TKConversionDataSource::addMessage(const std::shared_ptr<TKMessage>& messag
     if (!cell) return;
     chatDataRepository.push_back(message);
     chatCellRepository.push_back(cell);
+    shapes_.emplace_back();
     ++listed_[message->messageId];
 }
 
@@ -106,6 +107,8 @@ void TKConversionDataSource::pushOldMessage(const std::shared_ptr<TKMessage>& me
     if (!cell) return;
     chatDataRepository.insert(chatDataRepository.begin(), message);
     chatCellRepository.insert(chatCellRepository.begin(), cell);
+    shapes_.insert(shapes_.begin(), RowShape{});
+    ++rowsPrepended_;
     ++listed_[message->messageId];
 }
 
@@ -114,6 +117,7 @@ bool TKConversionDataSource::removeAt(std::size_t index) {
     unlist(chatDataRepository[index]->messageId);
     chatDataRepository.erase(chatDataRepository.begin() + static_cast<std::ptrdiff_t>(index));
     chatCellRepository.erase(chatCellRepository.begin() + static_cast<std::ptrdiff_t>(index));
+    shapes_.erase(shapes_.begin() + static_cast<std::ptrdiff_t>(index));
     return true;
 }
 
@@ -137,6 +141,8 @@ void TKConversionDataSource::removeAll() {
     listed_.clear();
     chatDataRepository.clear();
     chatCellRepository.clear();
+    shapes_.clear();
+    outOfView_.clear();
     oldestReadId_ = -1;
 }
 
@@ -149,15 +155,38 @@ bool TKConversionDataSource::isHideCellTimeLabel(std::size_t row) const {
 std::shared_ptr<TableViewCell> TKConversionDataSource::cellForRow(TableView&, IndexPath ip) {
     if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= chatCellRepository.size())
         return std::make_shared<TableViewCell>();
-    auto& cell = chatCellRepository[static_cast<std::size_t>(ip.row)];
+    const auto row = static_cast<std::size_t>(ip.row);
+    auto& cell = chatCellRepository[row];
+    if (!cell) {
+        // A row that let its cell go shows again: a new one, fitted as the
+        // row was.
+        cell = cellForMessage(chatDataRepository[row]);
+        if (!cell) return std::make_shared<TableViewCell>();
+        fitRow(row);
+    }
     cell->selectionStyle = CellSelectionStyle::None;
     return cell;
 }
 
 double TKConversionDataSource::heightForRow(TableView&, IndexPath ip) {
     if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= chatCellRepository.size()) return kMinRowHeight;
-    auto& cell = *chatCellRepository[static_cast<std::size_t>(ip.row)];
-    bool hide = isHideCellTimeLabel(static_cast<std::size_t>(ip.row));
+    return fitRow(static_cast<std::size_t>(ip.row));
+}
+
+double TKConversionDataSource::fitRow(std::size_t row) {
+    bool hide = isHideCellTimeLabel(row);
+    if (!chatCellRepository[row]) {
+        auto& shape = shapes_[row];
+        if (hide && shape.showsTime) {
+            shape.height -= TKMessageCell::kTimeBand;
+            shape.showsTime = false;
+        } else if (!hide && !shape.showsTime) {
+            shape.height += TKMessageCell::kTimeBand;
+            shape.showsTime = true;
+        }
+        return std::max(shape.height, kMinRowHeight);
+    }
+    auto& cell = *chatCellRepository[row];
     double w = tkchat::screenWidth();
     auto content = cell.messageContentView;
     if (hide && cell.isShowTimeLabel) {
@@ -172,6 +201,42 @@ double TKConversionDataSource::heightForRow(TableView&, IndexPath ip) {
         cell.isShowTimeLabel = true;
     }
     return std::max(cell.frame().height(), kMinRowHeight);
+}
+
+void TKConversionDataSource::didEndDisplayingCell(TableView&, TableViewCell&, IndexPath ip) {
+    if (ip.row >= 0) rowOutOfView(static_cast<std::size_t>(ip.row));
+}
+
+void TKConversionDataSource::rowOutOfView(std::size_t row) {
+    if (row >= chatCellRepository.size() || !chatCellRepository[row]) return;
+    outOfView_.push_back({chatCellRepository[row], static_cast<std::int64_t>(row) - rowsPrepended_});
+    letGoOfOldCells();
+}
+
+void TKConversionDataSource::letGoOfOldCells() {
+    auto table = tableView.lock();
+    while (outOfView_.size() > kCellsKeptOutOfView) {
+        auto left = std::move(outOfView_.front());
+        outOfView_.pop_front();
+        auto cell = left.cell.lock();
+        // Gone already, or showing again (its next leaving counts anew).
+        if (!cell || (table && table->indexPathForCell(*cell))) continue;
+        // Sending, uploading or a voice that may play: its state lives in the cell.
+        if (cell->isBusy() || dynamic_cast<TKVoiceMessageCell*>(cell.get()) ||
+            (cell->messageItem && cell->messageItem->sentStatus == tkchat::kSending))
+            continue;
+        auto row = left.row + rowsPrepended_;
+        if (row < 0 || static_cast<std::size_t>(row) >= chatCellRepository.size() ||
+            chatCellRepository[static_cast<std::size_t>(row)] != cell) {
+            // A row above it was removed: looked for.
+            auto at = std::find(chatCellRepository.begin(), chatCellRepository.end(), cell);
+            if (at == chatCellRepository.end()) continue;
+            row = at - chatCellRepository.begin();
+        }
+        const auto r = static_cast<std::size_t>(row);
+        shapes_[r] = {cell->frame().height(), cell->isShowTimeLabel};
+        chatCellRepository[r].reset();
+    }
 }
 
 // How far the content is pulled down past its resting top (under a

@@ -76,8 +76,6 @@ TKMessageCell::TKMessageCell(bool isOwner, CellStyle style, std::string reuseIde
     // the views, which live exactly as long as the cell.
     auto* self = this;
     msgStatusView->addAction([self](Control&) { self->msgStatus(); }, TouchUpInside);
-    NotificationCenter::defaultCenter().addObserver(
-        tkchat::kCellStatusNotification, [self](const Notification& n) { self->cellReceiveNotification(n); }, this);
 
     auto portraitTap = std::make_shared<TapGestureRecognizer>();
     portraitTap->addAction([self](GestureRecognizer&) { self->didClickUserPortait(); }, this);
@@ -110,7 +108,9 @@ bool TKMessageCell::isAboutThisMessage(const Notification& n) const {
 
 void TKMessageCell::configWithMessage(const std::shared_ptr<TKMessage>& message) {
     messageItem = message;
-    if (!full_ || !message) return;
+    if (!full_) return;
+    followSendsOf(message);
+    if (!message) return;
     double w = tkchat::screenWidth();
     std::string placeholder = message->conversationType == 5 ? "portrait_kefu" : "default_portrait";
     portraitImageView->image = TKKitUtility::imageNamed(placeholder);
@@ -146,6 +146,19 @@ void TKMessageCell::configWithMessage(const std::shared_ptr<TKMessage>& message)
     // Counted in characters: "HH:mm" and "昨天 HH:mm" fit 80 points, a date needs 120.
     double timeWidth = platform::utf16Length(msgtimeLabel->text) > 9 ? 120 : 80;
     msgtimeLabel->setFrame(Rect((w - timeWidth) / 2, 10, timeWidth, 20));
+}
+
+void TKMessageCell::followSendsOf(const std::shared_ptr<TKMessage>& message) {
+    // Only this user's rows are sent, and each only hears its own message's
+    // statuses: a status reaches one row, however many the chat lists, and
+    // a received row costs the notification centre nothing.
+    auto& center = NotificationCenter::defaultCenter();
+    center.removeObserver(this, tkchat::kCellStatusNotification);
+    if (!isowner || !message) return;
+    auto* self = this;
+    center.addObserver(
+        tkchat::kCellStatusNotification, ObservedObject::number(message->messageId),
+        [self](const Notification& n) { self->cellReceiveNotification(n); }, this);
 }
 
 void TKMessageCell::applyUser(const std::shared_ptr<TKUserInfo>& user) {

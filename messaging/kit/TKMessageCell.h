@@ -6,10 +6,11 @@
 // `TKInformationNotificationMessageCell` and `TKNotificationMessageCell` show
 // an information notice and a discussion notice as a centred tip.
 //
-// Every row is built once per message by the chat's data source and kept
-// while the screen lives (never reused). Main thread only; the sender lookup
-// may answer on any thread and is moved to the main loop, holding the cell
-// weakly.
+// A row is built for one message by the chat's data source (never reused
+// for another); the data source lets the cells of rows long out of view go
+// and builds a new one when the row shows again. Main thread only; the
+// sender lookup may answer on any thread and is moved to the main loop,
+// holding the cell weakly.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,9 @@ class TKChatViewController;
 class TKMessageCell;
 class TKAttributedLabelClickedTextInfo;
 
-// Names and keys of the chat's notifications.
+// Names and keys of the chat's notifications. The cell-status notification
+// is posted with the message's id (std::int64_t) as its object and in its
+// user information.
 namespace tkchat {
 inline constexpr const char* kCellStatusNotification = "KNotificationConversationCellReceiveNotification";
 inline constexpr const char* kMessageIdKey = "MessageID";
@@ -154,6 +157,9 @@ protected:
 
 private:
     void applyUser(const std::shared_ptr<TKUserInfo>& user);
+    // Observes the cell-status notification of `message` (posted with its
+    // id as the object) for a row of this user's; a received row observes none.
+    void followSendsOf(const std::shared_ptr<TKMessage>& message);
     bool full_ = true;
 };
 

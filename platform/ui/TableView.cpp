@@ -166,7 +166,17 @@ std::size_t TableView::pooledCells(const std::string& identifier) const {
 void TableView::recycle(const std::shared_ptr<TableViewCell>& cell) {
     cell->removeFromSuperview();
     cell->setSelected(false, false);
-    if (!cell->reuseIdentifier.empty()) pool_[cell->reuseIdentifier].push_back(cell);
+    if (cell->reuseIdentifier.empty()) return;
+    // A data source that keeps its own cells (a chat's rows) never takes
+    // them back: the pool holds each cell once, and no more than a screen
+    // of them, instead of one more at every scroll for the table's life.
+    auto& pool = pool_[cell->reuseIdentifier];
+    if (pool.size() < kMostPooledCells && std::find(pool.begin(), pool.end(), cell) == pool.end()) pool.push_back(cell);
+}
+
+void TableView::unpool(const std::shared_ptr<TableViewCell>& cell) {
+    auto it = pool_.find(cell->reuseIdentifier);
+    if (it != pool_.end()) std::erase(it->second, cell);
 }
 
 void TableView::computeLayout() {
@@ -250,9 +260,11 @@ void TableView::updateVisibleCells() {
                 if (sec.rowY[r] + sec.rowHeight[r] > top) wanted.insert({s, static_cast<int>(r)});
         }
     }
+    std::vector<std::pair<IndexPath, std::shared_ptr<TableViewCell>>> left;
     for (auto it = visible_.begin(); it != visible_.end();) {
         if (!wanted.count(it->first)) {
             recycle(it->second);
+            left.emplace_back(it->first, std::move(it->second));
             it = visible_.erase(it);
         } else {
             ++it;
@@ -263,13 +275,21 @@ void TableView::updateVisibleCells() {
         if (visible_.count(ip)) continue;
         auto cell = ds->cellForRow(*this, ip);
         ++cellsRequested_;
-        if (!cell) cell = std::make_shared<TableViewCell>();  // a data source without a cell gets an empty row
+        if (!cell) {
+            cell = std::make_shared<TableViewCell>();  // a data source without a cell gets an empty row
+        } else {
+            // A cell the data source gave again (one it keeps) is in view:
+            // it is not handed out as reusable meanwhile.
+            unpool(cell);
+        }
         cell->setFrame(rectForRow(ip));
         cell->setSelected(selected_ == ip, false);
         insertSubview(cell, 0);
         visible_[ip] = cell;
         if (d) d->willDisplayCell(*this, *cell, ip);
     }
+    if (d)
+        for (auto& [ip, cell] : left) d->didEndDisplayingCell(*this, *cell, ip);
     updating_ = false;
 }
 

@@ -5,7 +5,9 @@
 // have cells. reloadData() and every scroll put the cells that left the
 // visible bounds into the reuse pool of their identifier and ask the data
 // source for cells of the rows that came in; the data source takes cells
-// back with dequeueReusableCell(). Heights, headers and footers come from the
+// back with dequeueReusableCell(). A pool holds each cell once and at most
+// kMostPooledCells of an identifier (a data source that keeps its own cells
+// never takes them back). Heights, headers and footers come from the
 // delegate (by default rowHeight, and 22 points for a titled section header).
 // A data source that gives index titles gets the index strip: a column of
 // the titles at the right edge of the visible bounds (it does not scroll),
@@ -105,6 +107,8 @@ public:
     virtual std::shared_ptr<View> viewForHeader(TableView&, int section) { return nullptr; }
     virtual std::shared_ptr<View> viewForFooter(TableView&, int section) { return nullptr; }
     virtual void willDisplayCell(TableView&, TableViewCell&, IndexPath) {}
+    // The row's cell left the visible bounds (a scroll; not a reload).
+    virtual void didEndDisplayingCell(TableView&, TableViewCell&, IndexPath) {}
     // Nothing to refuse the selection.
     virtual std::optional<IndexPath> willSelectRow(TableView&, IndexPath ip) { return ip; }
     virtual void didSelectRow(TableView&, IndexPath) {}
@@ -122,6 +126,8 @@ public:
 
 class TableView : public ScrollView {
 public:
+    // The reuse pool keeps at most this many cells of one identifier.
+    static constexpr std::size_t kMostPooledCells = 64;
     explicit TableView(Rect frame = {}, TableViewStyle style = TableViewStyle::Plain);
 
     const TableViewStyle style;
@@ -218,6 +224,7 @@ private:
     void updateVisibleCells();
     bool validIndex(IndexPath ip) const;
     void recycle(const std::shared_ptr<TableViewCell>& cell);
+    void unpool(const std::shared_ptr<TableViewCell>& cell);
     void rebuildSectionIndex();
     void placeSectionIndex();
 

@@ -5,6 +5,7 @@
 // playback, the long-press menu and the draft.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -915,6 +916,85 @@ TEST_F(ChatScreenTest, ATextReceivedIntoTheOpenChatAddsItsRowAlone) {
     EXPECT_EQ(chat->messages().size(), 21u);
     chat->onReceivedMessage(last);
     EXPECT_EQ(chat->messages().size(), 22u);
+}
+
+// Only this user's rows hear the send statuses, each its own message's: a
+// long visit of received texts leaves no observer behind per row, and a
+// status reaches the row of its message alone.
+TEST_F(ChatScreenTest, ReceivedRowsDoNotObserveTheSendStatusesAndAStatusReachesItsRowAlone) {
+    auto chat = open();
+    auto& center = NotificationCenter::defaultCenter();
+    const std::size_t before = center.observerCount(tkchat::kCellStatusNotification);
+    for (int i = 0; i < 30; ++i) tmtp_.deliverTo("alice", chatDownstreamText("bob", "第" + std::to_string(i) + "条"));
+    ASSERT_TRUE(tickMain([&] { return chat->messages().size() == 30; }));
+    EXPECT_EQ(center.observerCount(tkchat::kCellStatusNotification), before) << "30 received rows observe nothing";
+
+    for (const char* text : {"一", "二"}) {
+        ui.typeInto(*chat->inputField(), text);
+        chat->inputField()->pressReturn();
+    }
+    ASSERT_TRUE(tickMain([&] { return !chat->SendingCount(); }));
+    EXPECT_EQ(center.observerCount(tkchat::kCellStatusNotification), before + 2) << "one observer per own row";
+    auto& cells = chat->conversionDataSource->chatCellRepository;
+    auto first = cells[cells.size() - 2], second = cells.back();
+    ASSERT_TRUE(first->msgStatusView->hidden);
+    ASSERT_TRUE(second->msgStatusView->hidden);
+    center.post(tkchat::kCellStatusNotification, first->messageItem->messageId,
+                {{tkchat::kMessageIdKey, first->messageItem->messageId},
+                 {tkchat::kNotificationTypeKey, std::string(tkchat::kSendFail)}});
+    EXPECT_FALSE(first->msgStatusView->hidden) << "the failed row offers the resend button";
+    EXPECT_TRUE(second->msgStatusView->hidden);
+}
+
+// A long visit: 400 texts, the parent's and Bob's in turn, arrive in the
+// open chat. The cells held (and the own rows observing their statuses)
+// stay within a few screens, not one per message; a row scrolled back to
+// shows its text again, every row at the height it had, the time bands as
+// the 61 s rule gives them.
+TEST_F(ChatScreenTest, ALongVisitHoldsTheCellsOfAFewScreensAndRowsShowAgainAsTheyWere) {
+    auto chat = open();
+    auto& center = NotificationCenter::defaultCenter();
+    const std::size_t observers = center.observerCount(tkchat::kCellStatusNotification);
+    constexpr int kTexts = 400;
+    for (int i = 0; i < kTexts; ++i) {
+        const bool own = i % 2 == 0;
+        auto m = TKMessage::initWithType(1, "bob", own ? 1 : 2, 1000 + i, text("第" + std::to_string(i) + "条"));
+        m->senderUserId = own ? "alice" : "bob";
+        m->sentStatus = tkchat::kSent;
+        // Every tenth text more than a minute after the one before: a time band.
+        m->receivedTime = m->sentTime = 1'700'000'000'000 + i * 2'000 + (i / 10) * 120'000;
+        chat->onReceivedMessage(m);
+    }
+    ui.run();
+    auto& table = *chat->chatListTableView;
+    auto& cells = chat->conversionDataSource->chatCellRepository;
+    ASSERT_EQ(cells.size(), static_cast<std::size_t>(kTexts));
+    auto held = [&] {
+        return static_cast<std::size_t>(
+            std::count_if(cells.begin(), cells.end(), [](auto& c) { return c != nullptr; }));
+    };
+    const std::size_t bound = table.visibleCells().size() + TKConversionDataSource::kCellsKeptOutOfView;
+    EXPECT_LE(held(), bound);
+    EXPECT_LE(center.observerCount(tkchat::kCellStatusNotification) - observers, bound);
+
+    std::vector<Rect> rows;
+    for (int r = 0; r < kTexts; ++r) rows.push_back(table.rectForRow({0, r}));
+    table.setContentOffset({0, -table.adjustedContentInset().top});
+    ui.run();
+    auto first = table.cellForRow({0, 0});
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(ui.sees("第0条"));
+    EXPECT_EQ(first, cells[0]);
+    table.reloadData();
+    for (int r = 0; r < kTexts; ++r) ASSERT_EQ(table.rectForRow({0, r}), rows[static_cast<std::size_t>(r)]) << r;
+    // Row 0 shows the time band, row 1 (2 s later) does not.
+    for (auto [row, band] : {std::pair{0, true}, {1, false}}) {
+        auto cell = std::dynamic_pointer_cast<TKMessageCell>(table.cellForRow({0, row}));
+        ASSERT_TRUE(cell) << row;
+        EXPECT_EQ(cell->isShowTimeLabel, band) << row;
+        EXPECT_EQ(cell->msgtimeLabel->hidden, !band) << row;
+    }
+    EXPECT_LE(held(), bound);
 }
 
 // Texts received into the open chat are listed without a read mark each

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <any>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/AppHome.h"
 #include "platform/Crypto.h"
@@ -78,6 +81,100 @@ TEST_F(CoreServicesTest, AnObserverMayRemoveAnotherDuringDelivery) {
     second = nc.addObserver("n", [&](const Notification&) { ++calls; });
     nc.post("n");
     EXPECT_EQ(calls, 1);
+}
+
+// Who a post reaches: the observers of its name and of every name that take
+// its object, in registration order; removals and additions during a post.
+TEST_F(CoreServicesTest, APostReachesTheObserversOfItsNameAndObjectOnly) {
+    auto& nc = NotificationCenter::defaultCenter();
+    auto record = std::make_shared<std::string>("r"), other = std::make_shared<std::string>("o");
+    std::vector<std::string> seen;
+    auto note = [&](std::string who) { return [&seen, who](const Notification&) { seen.push_back(who); }; };
+    nc.addObserver("a", note("a"));
+    nc.addObserver("", note("every"));
+    nc.addObserver("a", ObservedObject::number(7), note("a#7"));
+    nc.addObserver("a", ObservedObject::record(record), note("a@record"));
+    nc.addObserver("b", note("b"));
+    nc.addObserver("a", ObservedObject::number(8), note("a#8"));
+    struct Case {
+        const char* what;
+        std::string name;
+        std::any object;
+        std::vector<std::string> reached;
+    };
+    const Case cases[] = {
+        {"no object", "a", {}, {"a", "every"}},
+        {"the number 7", "a", std::int64_t{7}, {"a", "every", "a#7"}},
+        {"the number 8", "a", std::int64_t{8}, {"a", "every", "a#8"}},
+        {"another number", "a", std::int64_t{9}, {"a", "every"}},
+        {"the record", "a", record, {"a", "every", "a@record"}},
+        {"another record of its type", "a", other, {"a", "every"}},
+        {"a number of another type", "a", 7, {"a", "every"}},
+        {"another name", "b", std::int64_t{7}, {"every", "b"}},
+        {"a name nobody observes", "c", {}, {"every"}},
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        nc.post(c.name, c.object);
+        EXPECT_EQ(seen, c.reached) << c.what;
+    }
+}
+
+TEST_F(CoreServicesTest, ObserversChangedDuringAPostAndRemovedByOwner) {
+    auto& nc = NotificationCenter::defaultCenter();
+    std::vector<std::string> seen;
+    int owner = 0, otherOwner = 0;
+    NotificationCenter::Token later = 0;
+    // The first observer removes the third and adds a fourth: the third is
+    // not called, the fourth waits for the next post.
+    nc.addObserver("n", [&](const Notification&) {
+        seen.push_back("first");
+        nc.removeObserver(later);
+        nc.removeObserver(later);  // removing a removed one does nothing
+        nc.addObserver(
+            "n", [&](const Notification&) { seen.push_back("added"); }, &otherOwner);
+    });
+    nc.addObserver(
+        "n", [&](const Notification&) { seen.push_back("second"); }, &owner);
+    later = nc.addObserver(
+        "n", [&](const Notification&) { seen.push_back("third"); }, &owner);
+    nc.post("n");
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+    // Removed by owner and name, then by owner: the others stay.
+    nc.addObserver(
+        "m", [&](const Notification&) { seen.push_back("m"); }, &owner);
+    nc.removeObserver(&owner, "n");
+    seen.clear();
+    nc.post("n");
+    nc.post("m");
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "added", "m"}));
+    nc.removeObserver(&owner);
+    nc.removeObserver(&otherOwner);
+    seen.clear();
+    nc.post("m");
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(nc.observerCount("n"), 1u) << "the first alone: those it added went with their owner";
+    EXPECT_EQ(nc.observerCount("m"), 0u);
+}
+
+// An observer whose block, when dropped, removes another observer (a
+// guard it captured): removing it neither deadlocks nor leaves the other.
+TEST_F(CoreServicesTest, ABlockDroppedOnRemovalMayRemoveObserversInTurn) {
+    auto& nc = NotificationCenter::defaultCenter();
+    int calls = 0;
+    auto inner = nc.addObserver("inner", [&](const Notification&) { ++calls; });
+    struct RemovesOnDrop {
+        NotificationCenter* nc;
+        NotificationCenter::Token token;
+        ~RemovesOnDrop() { nc->removeObserver(token); }
+    };
+    std::shared_ptr<RemovesOnDrop> guard(new RemovesOnDrop{&nc, inner});
+    auto outer = nc.addObserver("outer", [guard](const Notification&) {});
+    guard.reset();
+    nc.removeObserver(outer);
+    nc.post("inner");
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(nc.observerCount("inner"), 0u);
 }
 
 TEST(Json, TolerantAccessorsGiveEmptyValuesForMissingNullOrWrongTypes) {

@@ -2,6 +2,8 @@
 // heights and headers, selection through the delegate, row changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/ScreenDriver.h"
 
 using namespace platform;
@@ -86,6 +88,32 @@ TEST_F(UiTableTest, OnlyVisibleRowsHaveCellsAndScrolledOutCellsAreReused) {
     EXPECT_EQ(first->textLabel()->text, "row 30");
     EXPECT_EQ(rows_->made, 10);
     EXPECT_EQ(table_->cellsRequested(), 21u);
+}
+
+// A data source that keeps a cell per row (a chat's) never dequeues: the
+// pool holds each cell once and no more than its bound, however often the
+// rows scroll out and back, and a cell given again while pooled is not
+// handed out as reusable.
+TEST_F(UiTableTest, APoolHoldsEachCellOnceAndNoMoreThanItsBound) {
+    struct Kept : TableViewDataSource {
+        std::vector<std::shared_ptr<TableViewCell>> cells;
+        int numberOfRows(TableView&, int) override { return static_cast<int>(cells.size()); }
+        std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath ip) override {
+            return cells[static_cast<std::size_t>(ip.row)];
+        }
+    };
+    auto kept = std::make_shared<Kept>();
+    for (int i = 0; i < 400; ++i) kept->cells.push_back(std::make_shared<TableViewCell>(CellStyle::Default, "kept"));
+    table_->dataSource = kept;
+    table_->reloadData();
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int row = 0; row < 400; row += 5) table_->scrollToRow({0, row}, ScrollPosition::Top, false);
+        table_->scrollToRow({0, 0}, ScrollPosition::Top, false);
+    }
+    EXPECT_LE(table_->pooledCells("kept"), TableView::kMostPooledCells);
+    auto shown = table_->visibleCells();
+    while (auto pooled = table_->dequeueReusableCell("kept"))
+        EXPECT_EQ(std::find(shown.begin(), shown.end(), pooled), shown.end()) << "a cell in view came out of the pool";
 }
 
 TEST_F(UiTableTest, TappingRowsSelectsThroughTheDelegate) {
