@@ -132,7 +132,9 @@ TEST_F(IMClientTest, AReceivedThumbnailIsDecodedOnceNotOnEveryRead) {
     tmtp_.addMessage("alice", fromBob("TK:ImgMsg", image(testsupport::progressiveJpeg(800, 400))));
     testsupport::DecodeWatch watch;
     connect("tok-a");
-    ASSERT_TRUE(tickUntil([&] { return rec_->read(&Recorder::received).size() == 2; }));
+    // The many-scan thumbnail's decode takes real time (long under a
+    // sanitizer on a busy machine) before the paced deliveries can go on.
+    ASSERT_TRUE(tickUntil([&] { return rec_->read(&Recorder::received).size() == 2; }, 30));
     EXPECT_EQ(watch.mostScans(), 64 + 1);
 
     for (int open = 0; open < 3; ++open) {
