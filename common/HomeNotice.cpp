@@ -29,9 +29,13 @@ const ModelField<HomeNotice> kStripNoticeFields[] = {
 };
 }  // namespace
 
+FieldTable<HomeNotice> HomeNotice::stripFields() {
+    return kStripNoticeFields;
+}
+
 std::shared_ptr<HomeNotice> HomeNotice::stripNoticeWithDict(const platform::Json& dict) {
     auto n = std::make_shared<HomeNotice>();
-    readFields(*n, dict, FieldTable<HomeNotice>(kStripNoticeFields));
+    readFields(*n, dict, stripFields());
     return n;
 }
 

@@ -26,6 +26,8 @@ public:
     // notice list asks the server for its notices whole). A family's reply
     // may carry tens of thousands of them.
     static std::shared_ptr<HomeNotice> stripNoticeWithDict(const platform::Json& dict);
+    // The part of fields() stripNoticeWithDict reads.
+    static FieldTable<HomeNotice> stripFields();
     // The fields the reply and the cache share (common/ModelFields.h).
     static FieldTable<HomeNotice> fields();
 

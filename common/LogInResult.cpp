@@ -137,6 +137,36 @@ FieldTable<LogInResult> LogInResult::fields() {
     return kLogInResultFields;
 }
 
+namespace {
+// The fields of `table`, each kept whole.
+template <class M>
+platform::JsonKeep keptFields(FieldTable<M> table) {
+    platform::JsonKeep keep;
+    for (const ModelField<M>& field : table) keep.members.push_back({std::string(field.name), {}});
+    return keep;
+}
+
+platform::JsonKeep keptReply() {
+    platform::JsonKeep student = keptFields(Student::fields());
+    student.members.push_back({"school", keptFields(School::fields())});
+    student.members.push_back({"classes", keptFields(Classes::fields())});
+    student.members.push_back({"teaher", keptFields(Teacher::fields())});
+    student.members.push_back({"notices", keptFields(HomeNotice::stripFields())});
+    student.members.push_back({"banners", keptFields(Advertising::fields())});
+    platform::JsonKeep result = keptFields(ResultContent::fields());
+    result.members.push_back({"parent", keptFields(Parent::fields())});
+    result.members.push_back({"students", std::move(student)});
+    platform::JsonKeep reply = keptFields(LogInResult::fields());
+    reply.members.push_back({"RESULT", std::move(result)});
+    return reply;
+}
+}  // namespace
+
+const platform::JsonKeep& LogInResult::replyKept() {
+    static const platform::JsonKeep kept = keptReply();
+    return kept;
+}
+
 std::shared_ptr<LogInResult> LogInResult::loginResultWithDict(const platform::Json& dict) {
     auto r = std::make_shared<LogInResult>();
     readFields(*r, dict);

@@ -124,6 +124,10 @@ public:
     static std::shared_ptr<LogInResult> loginResultWithDict(const platform::Json& dict);
     // The fields read from the reply, each by its own key (common/ModelFields.h).
     static FieldTable<LogInResult> fields();
+    // Everything loginResultWithDict and the login's judgement read of a
+    // reply, made from the field tables of the records: the login reply is
+    // parsed keeping only this.
+    static const platform::JsonKeep& replyKept();
 
     std::string returnCode;
     std::string returnMsg;

@@ -56,6 +56,7 @@
 
 #include "common/Banner.h"
 #include "common/ContactInfo.h"
+#include "common/LogInResult.h"
 #include "common/PayDetailInfo.h"
 #include "common/VersionResult.h"
 #include "platform/JsonFwd.h"
@@ -83,6 +84,9 @@ struct ServerOperation {
     // A "RETURN_CODE" of a refusal that closes what was asked about (the
     // screen leaves): such a refusal is closed().
     const char* closedCode = nullptr;
+    // What of the reply its readers read, when that is less than all of it:
+    // the reply is parsed keeping only that (platform::parseJson).
+    const platform::JsonKeep& (*replyKept)() = nullptr;
 
     // Whether `reply` is a success by the declared rule (always true for NotRead).
     bool succeeded(const platform::Json& reply) const;
@@ -282,9 +286,11 @@ struct FINDMERCHANTBANNERS {
 };
 
 // Sent and judged only by sendParentLogin (common/ParentLogin.h), under the
-// shared key of every login.
+// shared key of every login; its reply is built only as far as the login
+// reads it.
 struct PARENTLOGIN {
-    static constexpr ServerOperation operation{"PARENTLOGIN", SuccessRule::ReturnMessage, "httpLogInFormat"};
+    static constexpr ServerOperation operation{"PARENTLOGIN", SuccessRule::ReturnMessage, "httpLogInFormat", nullptr,
+                                               nullptr,       &LogInResult::replyKept};
     Text<"mobilePhone"> mobilePhone;
     Text<"loginPwd"> loginPwd;
     Text<"clientType"> clientType;

@@ -63,7 +63,8 @@ ServerReply ServerRequests::judged(const ServerOperation& operation, const Json&
 void ServerRequests::post(const ServerOperation& operation, const std::string& packet, Answer done, const char* key) {
     platform::assertMainThread("ServerRequests::send");
     ZorvoAPIClient::sharedClient()->loginWithSucceedBlock(answerReply(operation, done), answerFailure(done),
-                                                          key ? key : operation.requestKey(), packet);
+                                                          key ? key : operation.requestKey(), packet,
+                                                          operation.replyKept ? &operation.replyKept() : nullptr);
 }
 
 ServerRequest<> ServerRequests::restored(const std::string& packet,

@@ -64,9 +64,10 @@ bool ZorvoAPIClient::Outgoing::sameRequest(const Outgoing& other) const {
 }
 
 void ZorvoAPIClient::loginWithSucceedBlock(SucceedBlock succeed, FailedBlock failed, const std::string& httpFormat,
-                                           const std::string& jsonStr) {
+                                           const std::string& jsonStr, const platform::JsonKeep* kept) {
     Outgoing out;
     out.json = jsonStr;
+    out.kept = kept;
     send(httpFormat, std::move(out), std::move(succeed), std::move(failed));
 }
 
@@ -166,8 +167,9 @@ void ZorvoAPIClient::launch(const std::string& key, Outgoing outgoing) {
     auto request = buildRequest(outgoing);
     std::weak_ptr<ZorvoAPIClient> weak = weak_from_this();
     std::uint64_t id = outgoing.id;
-    request->setCompletionHandler([weak, key, id](platform::HttpResponse& response) {
-        if (auto self = weak.lock()) self->onReply(key, id, response);
+    const platform::JsonKeep* kept = outgoing.kept;
+    request->setCompletionHandler([weak, key, id, kept](platform::HttpResponse& response) {
+        if (auto self = weak.lock()) self->onReply(key, id, kept, response);
     });
     request->setFailureHandler([weak, key, id](const platform::HttpError&) {
         if (auto self = weak.lock()) self->onFailure(key, id);
@@ -213,16 +215,19 @@ std::shared_ptr<const platform::Json> ZorvoAPIClient::sharedReply(const platform
     return g_delivered && g_delivered.get() == &reply ? g_delivered : nullptr;
 }
 
-void ZorvoAPIClient::onReply(const std::string& key, std::uint64_t id, platform::HttpResponse& response) {
+void ZorvoAPIClient::onReply(const std::string& key, std::uint64_t id, const platform::JsonKeep* kept,
+                             platform::HttpResponse& response) {
     // One parsed reply shared by every caller of the request (read-only):
     // no caller's block gets a copy of its own. The body is decoded where it
     // lies and freed once parsed, so a large reply is held once as text and
-    // never beside a decoded copy.
+    // never beside a decoded copy; a request that names what its reply keeps
+    // builds only that.
     auto reply = std::make_shared<platform::Json>();  // null: the body was not JSON
     {
         std::string text = std::move(response.body);
         if (platform::percentDecodeInPlace(text))
-            if (auto parsed = platform::parseJson(text)) *reply = std::move(*parsed);
+            if (auto parsed = kept ? platform::parseJson(text, *kept) : platform::parseJson(text))
+                *reply = std::move(*parsed);
     }
     std::shared_ptr<const platform::Json> shared = std::move(reply);
     std::vector<Caller> callers;

@@ -87,9 +87,11 @@ public:
     ZorvoAPIClient(const ZorvoAPIClient&) = delete;
     ZorvoAPIClient& operator=(const ZorvoAPIClient&) = delete;
 
-    // Posts `jsonStr` to the JSON endpoint under the key `httpFormat`.
+    // Posts `jsonStr` to the JSON endpoint under the key `httpFormat`. With
+    // `kept`, the reply is parsed keeping only what it names
+    // (platform::parseJson): the rest of a large reply is never built.
     void loginWithSucceedBlock(SucceedBlock succeed, FailedBlock failed, const std::string& httpFormat,
-                               const std::string& jsonStr);
+                               const std::string& jsonStr, const platform::JsonKeep* kept = nullptr);
     // The same under the shared key "httpLogInFormat".
     void loginWithSucceedBlock(SucceedBlock succeed, FailedBlock failed, const std::string& jsonStr);
     // Posts to the upload endpoint under "getImageFormat", one JPEG part
@@ -135,6 +137,9 @@ private:
         Pictures pictures = Pictures::None;
         std::string json;
         Images images;
+        // What the reply's parse keeps; everything when null. The same
+        // request text asks for the same reply, so joined callers share it.
+        const platform::JsonKeep* kept = nullptr;
         std::vector<Caller> callers;
 
         bool sameRequest(const Outgoing& other) const;
@@ -152,7 +157,8 @@ private:
     // Takes the key's callers of request `id` and moves on to the next
     // waiting request; false when `id` is no longer the running request.
     bool finishRunning(const std::string& key, std::uint64_t id, std::vector<Caller>* callers) EXCLUDES(mutex_);
-    void onReply(const std::string& key, std::uint64_t id, platform::HttpResponse& response);
+    void onReply(const std::string& key, std::uint64_t id, const platform::JsonKeep* kept,
+                 platform::HttpResponse& response);
     void onFailure(const std::string& key, std::uint64_t id);
     // Each caller's failure block, once, on the main loop.
     static void answerNotConnected(std::vector<Caller>& callers);

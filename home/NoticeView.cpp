@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "common/CustomMethod.h"
 #include "common/HomeNotice.h"
@@ -62,20 +63,27 @@ NoticeView::NoticeView(Rect frame, std::vector<std::shared_ptr<HomeNotice>> list
 NoticeView::~NoticeView() = default;
 
 void NoticeView::createPages() {
-    viewsArray.clear();
-    for (auto& notice : notices) {
-        auto page = make<NoticeLabel>(bounds());
-        if (notice) {
-            page->contentLabel->text = notice->content;
-            page->createTimeLabel->text =
-                CustomMethod::sharedMethod().getPayDateStrFromDateStr(notice->createTime).value_or("");
-        }
-        viewsArray.push_back(page);
+    viewsArray.assign(notices.size(), nullptr);
+    buildPage(0);
+    buildPage(1);
+}
+
+void NoticeView::buildPage(std::int32_t page) {
+    if (page < 0 || page >= static_cast<std::int32_t>(viewsArray.size())) return;
+    auto& view = viewsArray[static_cast<std::size_t>(page)];
+    if (view) return;
+    view = make<NoticeLabel>(bounds());
+    built_.push_back(page);
+    if (const auto& notice = notices[static_cast<std::size_t>(page)]) {
+        view->contentLabel->text = notice->content;
+        view->createTimeLabel->text =
+            CustomMethod::sharedMethod().getPayDateStrFromDateStr(notice->createTime).value_or("");
     }
 }
 
 void NoticeView::loadScrollViewWithPage(std::int32_t page) {
     if (page < 0 || page >= kNumberOfPages || page >= static_cast<std::int32_t>(viewsArray.size())) return;
+    buildPage(page);
     auto& view = viewsArray[static_cast<std::size_t>(page)];
     view->tag = page;
     if (view->superview() == myScrollView.get()) return;
@@ -90,6 +98,15 @@ void NoticeView::scrollViewDidScroll(ScrollView& scrollView) {
     double x = scrollView.contentOffset().x;
     auto page = static_cast<std::int32_t>(std::floor((x - w) / w) + 1);
     if (kNumberOfPages > 0) pageControl->currentPage = std::min(std::max(page, 0), kNumberOfPages - 1);
+    // Pages two or more away are out of sight until a neighbour becomes
+    // current: let go.
+    std::erase_if(built_, [&](std::int32_t built) {
+        if (std::abs(built - page) <= 1) return false;
+        auto& view = viewsArray[static_cast<std::size_t>(built)];
+        view->removeFromSuperview();
+        view.reset();
+        return true;
+    });
     loadScrollViewWithPage(page - 1);
     loadScrollViewWithPage(page);
     loadScrollViewWithPage(page + 1);

@@ -1,7 +1,8 @@
 // The Home tab's notice strip: the current child's latest school notices,
 // one page each (text and date), swiped by hand with a row of dots along
-// the bottom. Pages are built once, at creation, and added to the scroll
-// view only when they or a neighbour become current. No timer.
+// the bottom. A page is built and added to the scroll view only when it or
+// a neighbour becomes current, and let go once it is neither: a child with
+// thousands of notices costs three pages. No timer.
 // Main thread only.
 #pragma once
 
@@ -37,17 +38,23 @@ public:
 
     std::shared_ptr<platform::ScrollView> myScrollView;
     std::shared_ptr<platform::PageControl> pageControl;
+    // One entry per notice: the page while it is built (null otherwise).
     std::vector<std::shared_ptr<NoticeLabel>> viewsArray;
     std::int32_t kNumberOfPages = 0;
 
+    // One empty entry per notice; page 0 and its neighbour built.
     void createPages();
-    // Puts page `page` into the scroll view (nothing outside 0 … pages − 1).
+    // Builds page `page` unless it is (nothing outside 0 … pages − 1).
+    void buildPage(std::int32_t page);
+    // Builds page `page` and puts it into the scroll view (nothing outside
+    // 0 … pages − 1).
     void loadScrollViewWithPage(std::int32_t page);
-    // The scroll view moved: the dot follows the page fully in place and
-    // its neighbours are placed.
+    // The scroll view moved: the dot follows the page fully in place, its
+    // neighbours are placed and the pages farther away let go.
     void scrollViewDidScroll(platform::ScrollView& scrollView);
 
 private:
     class Link;
     std::shared_ptr<Link> link_;
+    std::vector<std::int32_t> built_;  // the pages built now
 };

@@ -58,6 +58,90 @@ std::optional<Json> parseJson(std::string_view text) {
     return v;
 }
 
+const JsonKeep* JsonKeep::member(std::string_view name) const {
+    for (const Member& m : members)
+        if (m.name == name) return &m.keep;
+    return nullptr;
+}
+
+namespace {
+// Builds the value of a filtered parse from the parser's events; a value
+// not kept (or inside one) is read and forgotten.
+class KeptValueBuilder {
+public:
+    explicit KeptValueBuilder(const JsonKeep& keep) : rootKeep_(keep) {}
+
+    Json take() { return std::move(root_); }
+
+    bool null() { return place(Json(nullptr)), true; }
+    bool boolean(bool v) { return place(Json(v)), true; }
+    bool number_integer(Json::number_integer_t v) { return place(Json(v)), true; }
+    bool number_unsigned(Json::number_unsigned_t v) { return place(Json(v)), true; }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return place(Json(v)), true; }
+    bool string(Json::string_t& v) { return place(Json(std::move(v))), true; }
+    bool binary(Json::binary_t& v) { return place(Json::binary(std::move(v))), true; }
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { return frames_.pop_back(), true; }
+    bool end_array() { return frames_.pop_back(), true; }
+    bool key(Json::string_t& name) {
+        const Frame& frame = frames_.back();
+        pendingKeep_ = frame.value ? frame.keep->member(name) : nullptr;
+        if (pendingKeep_) pendingKey_ = std::move(name);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    // An open array or object: where its elements go (null when it is not
+    // kept) and what its elements keep.
+    struct Frame {
+        Json* value;
+        const JsonKeep* keep;
+    };
+
+    // What the next value keeps; null when it is dropped.
+    const JsonKeep* nextKeep() const {
+        if (frames_.empty()) return &rootKeep_;
+        const Frame& frame = frames_.back();
+        if (!frame.value) return nullptr;
+        return frame.value->is_array() ? frame.keep : pendingKeep_;
+    }
+
+    // Puts `v` where the next value goes; null when it is dropped.
+    Json* place(Json&& v) {
+        const JsonKeep* keep = nextKeep();
+        if (!keep) return nullptr;
+        if (frames_.empty()) return &(root_ = std::move(v));
+        Json& parent = *frames_.back().value;
+        if (parent.is_array()) {
+            parent.push_back(std::move(v));
+            return &parent.back();
+        }
+        return &(parent[pendingKey_] = std::move(v));
+    }
+
+    bool open(Json&& container) {
+        const JsonKeep* keep = nextKeep();
+        frames_.push_back({place(std::move(container)), keep});
+        return true;
+    }
+
+    const JsonKeep& rootKeep_;
+    Json root_;
+    std::vector<Frame> frames_;
+    const JsonKeep* pendingKeep_ = nullptr;
+    std::string pendingKey_;
+};
+}  // namespace
+
+std::optional<Json> parseJson(std::string_view text, const JsonKeep& keep) {
+    if (!withinDepth(text)) return std::nullopt;
+    KeptValueBuilder builder(keep);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder)) return std::nullopt;
+    return builder.take();
+}
+
 std::string toJsonText(const Json& value, int indent) {
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,26 @@ inline constexpr std::size_t kMaxJsonDepth = 256;
 // Parses `text`; nothing when it is not one complete JSON value or nests
 // deeper than kMaxJsonDepth.
 std::optional<Json> parseJson(std::string_view text);
+
+// What a filtered parse keeps of an object: the members named, each with
+// what is kept of its value. A kept text, number or boolean is kept whole;
+// a kept object keeps its own members named (none when it names none); an
+// array keeps every element, each filtered by the same JsonKeep.
+struct JsonKeep {
+    struct Member;
+    std::vector<Member> members;
+
+    const JsonKeep* member(std::string_view name) const;
+};
+struct JsonKeep::Member {
+    std::string name;
+    JsonKeep keep;
+};
+
+// Parses `text` like parseJson, keeping only what `keep` names: what is not
+// kept is dropped while it is read, so a large reply of which little is
+// read is never built whole.
+std::optional<Json> parseJson(std::string_view text, const JsonKeep& keep);
 // The one JSON writer: compact text, or indented by `indent` spaces when it is
 // not negative. UTF-8 is kept as is; bytes that are not UTF-8 (a byte typed
 // into a field, a damaged file) become U+FFFD. Never throws.

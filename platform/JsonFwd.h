@@ -7,4 +7,5 @@
 
 namespace platform {
 using Json = nlohmann::ordered_json;
+struct JsonKeep;
 }  // namespace platform

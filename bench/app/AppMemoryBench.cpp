@@ -30,7 +30,8 @@
 //   notices) through the login's request, judgement and decoding.
 // - LoginReplyOf72000Notices: a 22 MB login reply of 72,000 notices under
 //   the key Home reads them from, also what stays while it is kept
-//   (held_MB) and the seconds to the answer.
+//   (held_MB), the seconds to the answer and what Home's notice strip of
+//   the first child's 6,000 notices adds (strip_MB).
 // - CompressedReplyOf31MB: a 31 MB reply gzip-compressed to about 31 KB on
 //   the wire, answered to the login.
 // - PageOf31MB: the in-app web page screen opening a 31 MB page (file cache
@@ -54,6 +55,7 @@
 #include "classlife/ClassFieldController.h"
 #include "common/LogInResult.h"
 #include "common/ParentLogin.h"
+#include "home/NoticeView.h"
 #include "platform/HttpClient.h"
 #include "platform/ui/ImageCache.h"
 #include "support/LargePicture.h"
@@ -326,8 +328,14 @@ void LoginReplyOf72000Notices(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         reportPeak(state, static_cast<double>(text->size()) / (1 << 20), before);
         malloc_trim(0);
-        state.counters["held_MB"] = residentMB() - before;
+        const double held = residentMB();
+        state.counters["held_MB"] = held - before;
         state.counters["answer_s"] = seconds;
+        // Home's notice strip for the first child, swiped to its second page.
+        auto strip = std::make_shared<NoticeView>(Rect(0, 0, 375, 60), kept->result->students[0]->homeNotices);
+        strip->myScrollView->setContentOffset({375, 0});
+        malloc_trim(0);
+        state.counters["strip_MB"] = residentMB() - held;
     }
 }
 BENCHMARK(LoginReplyOf72000Notices)->Unit(benchmark::kSecond)->Iterations(1);

@@ -14,6 +14,7 @@
 #include "support/AppServerPeer.h"
 #include "support/Eventually.h"
 #include "support/PlatformFixture.h"
+#include "support/SignedInTest.h"
 
 namespace {
 
@@ -141,6 +142,53 @@ TEST_F(ServerRequestsTest, TheKeyFollowsFromTheOperationUnlessTheSenderNamesOne)
         peer_.release();
         ASSERT_TRUE(runUntil([&] { return answered; }));
         EXPECT_FALSE(keyBusy(c.key));
+    }
+}
+
+// The login reply is built only as far as its readers read it: what no
+// record of the login reads (a notice's other texts, members nobody knows,
+// padding) is dropped while the reply is parsed, percent-encoded or not;
+// every field read stays as sent, wrongly typed ones included.
+TEST_F(ServerRequestsTest, TheLoginReplyKeepsOnlyWhatItsReadersRead) {
+    Json child = testsupport::schoolChild();
+    child["notices"] = Json::array({
+        {{"noticeCode", "N1"}, {"content", "周五春游"}, {"createTime", "2026-12-01 08:30:00"}},
+        {{"noticeCode", "N2"}, {"content", {{"odd", 1}}}, {"createTime", 7}},
+        "not a notice",
+    });
+    Json sparse = {{"stuCode", "S2"}, {"stuName", {{"odd", 1}}}, {"school", nullptr}, {"notices", "none"}};
+    const Json kept = testsupport::familyLoginReply(Json::array({child, sparse}));
+
+    Json sent = kept;
+    sent["pad"] = std::string(4096, ' ');
+    Json& students = sent["RESULT"]["students"];
+    students[0]["unknown"] = {{"deep", Json::array({1, 2, 3})}};
+    students[0]["school"]["photos"] = Json::array({"a.jpg", "b.jpg"});
+    for (auto* notice : {&students[0]["notices"][0], &students[0]["notices"][1]}) {
+        (*notice)["title"] = "关于期末考试安排的通知";
+        (*notice)["writer"] = "王老师";
+        (*notice)["schCode"] = "SCH1";
+    }
+    sent["RESULT"]["parent"]["history"] = Json::array({{{"login", "2026-11-30"}}});
+    Json expected = kept;
+    // Texts sent as objects read as "": their members are never read.
+    expected["RESULT"]["students"][0]["notices"][1]["content"] = Json::object();
+    expected["RESULT"]["students"][1]["stuName"] = Json::object();
+
+    for (bool encoded : {false, true}) {
+        SCOPED_TRACE(encoded ? "percent-encoded" : "plain");
+        peer_.setReply("PARENTLOGIN", encoded ? PeerReply::encodedJson(sent) : PeerReply::json(sent));
+        RawServerReply got;
+        bool answered = false;
+        serverreplies::sendRaw(
+            op::PARENTLOGIN{.mobilePhone = "13800000000", .loginPwd = "D", .clientType = "IOS", .versionCode = "23"},
+            [&](const RawServerReply& r) {
+                got = r;
+                answered = true;
+            });
+        ASSERT_TRUE(runUntil([&] { return answered; }));
+        EXPECT_TRUE(got.succeeded());
+        EXPECT_EQ(got.json.get(), expected);
     }
 }
 

@@ -3,6 +3,10 @@
 // and refused replies, network failures and the pull that retries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "common/Classes.h"
 #include "common/HomeNotice.h"
 #include "home/NoticeView.h"
@@ -48,6 +52,32 @@ TEST_F(NoticeStripTest, OnePagePerNoticeAndTheDotMovesOnlyOnceAPageIsInPlace) {
     EXPECT_EQ(strip.pageControl->currentPage, 0);
     strip.myScrollView->setContentOffset({700, 0});
     EXPECT_EQ(strip.pageControl->currentPage, 2);
+}
+
+// A child with thousands of notices: only the page in place and its
+// neighbours exist, whether the strip is swiped page by page or jumps.
+TEST_F(NoticeStripTest, ThousandsOfNoticesCostThePagesAroundTheOneInPlace) {
+    std::vector<std::shared_ptr<HomeNotice>> many;
+    for (int i = 0; i < 5000; ++i) many.push_back(notice("通知 " + std::to_string(i), "2023-11-01 08:00:00"));
+    NoticeView strip(Rect(0, 0, 200, 60), many);
+    EXPECT_EQ(strip.kNumberOfPages, 5000);
+    EXPECT_EQ(strip.myScrollView->contentSize.width, 200.0 * 5000);
+    const auto builtPages = [&] {
+        return std::count_if(strip.viewsArray.begin(), strip.viewsArray.end(), [](const auto& v) { return v; });
+    };
+    EXPECT_LE(builtPages(), 3);
+    for (int page : {1, 2, 3, 4, 3, 2, 2500, 4999, 0}) {
+        SCOPED_TRACE(page);
+        strip.myScrollView->setContentOffset({200.0 * page, 0});
+        EXPECT_EQ(strip.pageControl->currentPage, page);
+        const auto& shown = strip.viewsArray.at(static_cast<std::size_t>(page));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->superview(), strip.myScrollView.get());
+        EXPECT_EQ(shown->frame(), Rect(200.0 * page, 0, 200, 60));
+        EXPECT_EQ(shown->contentLabel->text, "通知 " + std::to_string(page));
+        EXPECT_LE(builtPages(), 3);
+        EXPECT_LE(strip.myScrollView->subviews().size(), 3u);
+    }
 }
 
 TEST_F(NoticeStripTest, PlacingAPageOutsideTheStripDoesNothing) {

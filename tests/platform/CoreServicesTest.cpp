@@ -226,6 +226,46 @@ TEST(Json, ParsingRefusesNestingPastTheCap) {
     EXPECT_EQ(asString((*v)[0]).size(), 2001u);
 }
 
+// A filtered parse keeps the members named, with what is named of their
+// values; arrays keep every element, filtered alike; what is not JSON, or
+// nests too deep, is refused as by the whole parse.
+TEST(Json, AFilteredParseKeepsOnlyWhatItNames) {
+    JsonKeep item;
+    item.members.push_back({"a", {}});
+    JsonKeep keep;
+    keep.members.push_back({"code", {}});
+    keep.members.push_back({"items", item});
+    struct Case {
+        const char* text;
+        const char* kept;  // null: refused
+    };
+    const Case cases[] = {
+        {R"({"code":"00","pad":"xxxx","items":[{"a":1,"b":2},{"b":{"c":[1,2]}},3,[{"a":[4],"b":5}]]})",
+         R"({"code":"00","items":[{"a":1},{},3,[{"a":[4]}]]})"},
+        // A member named whole keeps a container without its members.
+        {R"({"code":{"x":1},"items":{"a":{"z":2},"q":1}})", R"({"code":{},"items":{"a":{}}})"},
+        // Duplicate members: the last one, as in the whole parse.
+        {R"({"code":1,"code":2})", R"({"code":2})"},
+        {R"([{"code":1,"x":2},"s",null])", R"([{"code":1},"s",null])"},
+        {R"("text")", R"("text")"},
+        {R"({"code":"00","pad":[1,2)", nullptr},
+        {"<html>", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto v = parseJson(c.text, keep);
+        if (!c.kept) {
+            EXPECT_FALSE(v.has_value());
+            continue;
+        }
+        ASSERT_TRUE(v.has_value());
+        EXPECT_EQ(toJsonText(*v), c.kept);
+    }
+    std::string deep = R"({"pad":)" + std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']') + "}";
+    EXPECT_FALSE(parseJson(deep, keep).has_value());
+}
+
 TEST(Crypto, DigestsMatchKnownVectors) {
     EXPECT_EQ(md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(md5Hex("abc", true), "900150983CD24FB0D6963F7D28E17F72");
