@@ -296,7 +296,9 @@ TEST_F(PullTest, ABacklogWaitingForItsDeliveryHoldsNoCopyOfItsTexts) {
         EXPECT_GE(got[i].content.size(), kBytes);
         EXPECT_EQ(rows("bob", "content||'|'||send_time", "id=" + std::to_string(got[i].messageId)),
                   std::vector<std::string>{got[i].content + "|" + std::to_string(got[i].sentTime)});
-        if (i > 0) EXPECT_GT(got[i].messageId, got[i - 1].messageId);
+        if (i > 0) {
+            EXPECT_GT(got[i].messageId, got[i - 1].messageId);
+        }
     }
 }
 
