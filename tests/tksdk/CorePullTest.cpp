@@ -280,9 +280,13 @@ TEST_F(PullTest, ABacklogWaitingForItsDeliveryHoldsNoCopyOfItsTexts) {
     // Real time only: the clock stands still, so only the first is delivered.
     ASSERT_TRUE(eventually([&] { return syncOf(*client_) == newest && !client_->SyncInProgress(); }, 120));
     ASSERT_TRUE(eventually([&] { return rec_.received().size() == 1; }));
-    const std::int64_t waiting = heldOutsideTheStore() - before;
-    EXPECT_LT(waiting, static_cast<std::int64_t>(kCount * kBytes / 10))
-        << "bytes held while " << kCount - 1 << " texts of " << kBytes << " bytes wait";
+    // The peer beside the client in this process may still be letting its
+    // copy of the answer go, so the figure is waited for; held copies of the
+    // texts would stay.
+    const auto bound = static_cast<std::int64_t>(kCount * kBytes / 10);
+    std::int64_t waiting = 0;
+    EXPECT_TRUE(eventually([&] { return (waiting = heldOutsideTheStore() - before) < bound; }, 10))
+        << waiting << " bytes held while " << kCount - 1 << " texts of " << kBytes << " bytes wait";
     // The next ones come from the store, in order, with what the first had.
     ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == 4; }, 1, 0.005));
     auto got = rec_.received();
