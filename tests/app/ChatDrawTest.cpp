@@ -12,8 +12,6 @@
 #include "app/ScreenPicture.h"
 #include "common/SANavigationController.h"
 #include "messaging/kit/TKChatViewController.h"
-#include "messaging/kit/TKIM.h"
-#include "messaging/kit/TKKitDataCenter.h"
 #include "messaging/kit/TKTextMessageCell.h"
 #include "messaging/lib/TKImageMessage.h"
 #include "messaging/lib/TKLocationMessage.h"
@@ -22,32 +20,17 @@
 #include "platform/AppHome.h"
 #include "platform/TextMetrics.h"
 #include "platform/ui/MenuController.h"
-#include "support/IMClientFixture.h"
-#include "support/ScreenDriver.h"
+#include "support/KitTest.h"
 
 using namespace platform;
 
 namespace {
 
-class ChatDrawTest : public imtest::IMClientTest {
+class ChatDrawTest : public kittest::KitTest {
 protected:
     void SetUp() override {
-        IMClientTest::SetUp();
-        testsupport::resetUiState();
-        TKIM::resetForTesting();
-        TKKitDataCenter::resetForTesting();
-        TKIM::initWithAppKey("key1", std::string("\x01\xab", 2));
-        std::string user;
-        TKIM::connectWithToken(
-            "tok-a", [&](const std::string& u) { user = u; }, [](std::int64_t) {});
-        ASSERT_TRUE(runUntil([&] { return !user.empty(); }));
-    }
-    void TearDown() override {
-        window_.reset();
-        TKIM::resetForTesting();
-        TKKitDataCenter::resetForTesting();
-        testsupport::resetUiState();
-        IMClientTest::TearDown();
+        KitTest::SetUp();
+        ASSERT_FALSE(connectKit("tok-a").empty());
     }
     // Draws the window and checks its frames; "" or what went wrong.
     void draw(const std::string& name) {
@@ -60,9 +43,6 @@ protected:
         for (auto& fault : apptest::frameFaults(*window_)) ADD_FAILURE() << name << ": " << fault;
         RecordProperty(name, path);
     }
-
-    testsupport::ScreenDriver ui;
-    std::shared_ptr<Window> window_;
 };
 
 }  // namespace
@@ -88,11 +68,8 @@ TEST_F(ChatDrawTest, TheChatIsDrawnWithEveryKindOfRowThePanelsAndTheMenu) {
     auto chat = std::make_shared<TKChatViewController>();
     chat->currentTarget = "bob";
     chat->currentTargetName = "王芳";
-    window_ = std::make_shared<Window>();
-    window_->makeKeyAndVisible();
     // In the application's own stack (its bar picture: the content starts below the bar).
-    window_->setRootViewController(std::make_shared<SANavigationController>(chat));
-    ui.settle();
+    show<SANavigationController>(chat);
     // An own text that goes out, and one the service refuses (its row offers 重发).
     auto send = [&](const std::string& text, int status) {
         tmtp_.ackStatus = status;

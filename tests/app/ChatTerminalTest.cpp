@@ -9,37 +9,19 @@
 #include "app/TerminalFrontEnd.h"
 #include "common/SANavigationController.h"
 #include "messaging/kit/TKChatViewController.h"
-#include "messaging/kit/TKIM.h"
-#include "messaging/kit/TKKitDataCenter.h"
 #include "messaging/lib/TKTextMessage.h"
-#include "support/IMClientFixture.h"
-#include "support/ScreenDriver.h"
+#include "support/KitTest.h"
 
 using namespace platform;
 
 namespace {
 
-class ChatTerminalTest : public imtest::IMClientTest {
+class ChatTerminalTest : public kittest::KitTest {
 protected:
     void SetUp() override {
-        IMClientTest::SetUp();
-        testsupport::resetUiState();
-        TKIM::resetForTesting();
-        TKKitDataCenter::resetForTesting();
-        TKIM::initWithAppKey("key1", std::string("\x01\xab", 2));
-        std::string user;
-        TKIM::connectWithToken(
-            "tok-a", [&](const std::string& u) { user = u; }, [](std::int64_t) {});
-        ASSERT_TRUE(runUntil([&] { return !user.empty(); }));
+        KitTest::SetUp();
+        ASSERT_FALSE(connectKit("tok-a").empty());
     }
-    void TearDown() override {
-        window_.reset();
-        TKIM::resetForTesting();
-        TKKitDataCenter::resetForTesting();
-        testsupport::resetUiState();
-        IMClientTest::TearDown();
-    }
-    std::shared_ptr<Window> window_;
 };
 
 }  // namespace
@@ -51,9 +33,7 @@ TEST_F(ChatTerminalTest, AReceivedTextsLinksAndNumbersAreTappedByWhatTheyShow) {
     auto chat = std::make_shared<TKChatViewController>();
     chat->currentTarget = "bob";
     chat->currentTargetName = "王芳";
-    window_ = std::make_shared<Window>();
-    window_->makeKeyAndVisible();
-    window_->setRootViewController(std::make_shared<SANavigationController>(chat));
+    showInWindow<SANavigationController>(chat);
     std::ostringstream out;
     TerminalFrontEnd fe(out);
     fe.execute("wait 1");

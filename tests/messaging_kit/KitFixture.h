@@ -1,10 +1,6 @@
-// The chat kit's test fixtures.
-//
-// KitTest: the object API started in a fresh home against the navigation,
-// TMTP and storage peers (imtest::IMClientTest: tokens "tok-a" alice and
-// "tok-b" bob), the kit facade initialised on top of it, and a clean kit and
-// user-interface state. Recording stand-ins for the application's providers
-// and receive delegate.
+// The chat kit's test fixtures: KitTest (support/KitTest.h, which the
+// application's chat screen tests share), and recording stand-ins for the
+// application's providers and receive delegate.
 #pragma once
 
 #include <atomic>
@@ -15,10 +11,7 @@
 
 #include "messaging/kit/TKIM.h"
 #include "messaging/kit/TKKitDataCenter.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
-#include "support/IMClientFixture.h"
-#include "support/ScreenDriver.h"
+#include "support/KitTest.h"
 
 namespace kittest {
 
@@ -60,36 +53,6 @@ public:
     }
     std::mutex m;
     std::vector<std::int32_t> lefts;
-};
-
-class KitTest : public imtest::IMClientTest {
-protected:
-    void SetUp() override {
-        IMClientTest::SetUp();
-        testsupport::resetUiState();
-        TKIM::resetForTesting();
-        TKKitDataCenter::resetForTesting();
-        TKIM::initWithAppKey("key1", std::string("\x01\xab", 2));
-    }
-    void TearDown() override {
-        window_.reset();
-        TKIM::resetForTesting();
-        TKKitDataCenter::resetForTesting();
-        testsupport::resetUiState();
-        IMClientTest::TearDown();
-    }
-    // A shown key window whose root is `screen` inside a navigation stack.
-    std::shared_ptr<platform::NavigationController> show(std::shared_ptr<platform::ViewController> screen) {
-        window_ = std::make_shared<platform::Window>();
-        window_->makeKeyAndVisible();
-        auto nav = std::make_shared<platform::NavigationController>(std::move(screen));
-        window_->setRootViewController(nav);
-        ui.settle();
-        return nav;
-    }
-
-    testsupport::ScreenDriver ui;
-    std::shared_ptr<platform::Window> window_;
 };
 
 }  // namespace kittest
