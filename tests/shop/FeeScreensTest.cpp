@@ -125,10 +125,7 @@ TEST_F(FeeScreensTest, NoticesShowTheirStateColoursAndARefusalLeavesOneLabelAndA
     EXPECT_TRUE(std::dynamic_pointer_cast<PaymentDetailController>(top()));
     ui.tapBack(*nav);
     ui.settle();
-    ui.tapRow(*list->myTableView, {0, 0});
-    ASSERT_TRUE(replied("FINDPAYPROJECTDETAILS", "FINDPAYPROJECTDETAILS", 2));
-    ui.settle();
-    auto pay = std::dynamic_pointer_cast<PaymentDetailViewController>(top());
+    auto pay = openFirstRow<PaymentDetailViewController>(*list->myTableView, "FINDPAYPROJECTDETAILS");
     ASSERT_TRUE(pay);
     EXPECT_EQ(pay->proCode, "PRJ1");
     EXPECT_EQ(pay->parent, parent);
@@ -216,14 +213,7 @@ TEST_F(FeeScreensTest, ASuccessAfterGoingBackIsNoticedAndTheFeeAwaitsTheServer) 
     EXPECT_EQ(packets("CREATEPAYRECORD").size(), 1u);
     ASSERT_EQ(CardPayment::shared().starts().size(), 1u);
 
-    std::weak_ptr<PaymentDetailViewController> gone = screen;
-    screen.reset();
-    // No finger goes back while the card payment covers the screen: the
-    // stack lets the paying screen go, and its result still counts.
-    EXPECT_FALSE(Inspector::tapBack(*nav));
-    nav->popViewController(false);
-    ui.settle();
-    ASSERT_TRUE(gone.expired());
+    ASSERT_TRUE(leaveThePayingScreen(std::move(screen)));
     NotificationCenter::defaultCenter().setRecording(true);
     peer.queueReply("PAYNOTICE", PeerReply::close());
     CardPayment::shared().answer("success");
@@ -374,10 +364,7 @@ TEST_F(FeeScreensTest, EveryScreenOfTheFeeFollowsItsOnePayment) {
         return cell ? cell->statusLabel->text : std::string("(no row)");
     };
     peer.setReply("FINDPAYPROJECTDETAILS", PeerReply::json(ok(project("N", "", "N"))));
-    ui.tapRow(*list->myTableView, {0, 0});
-    ASSERT_TRUE(replied("FINDPAYPROJECTDETAILS", "FINDPAYPROJECTDETAILS"));
-    ui.settle();
-    auto before = std::dynamic_pointer_cast<PaymentDetailViewController>(top());
+    auto before = openFirstRow<PaymentDetailViewController>(*list->myTableView, "FINDPAYPROJECTDETAILS");
     ASSERT_TRUE(before);
     EXPECT_EQ(actionsOf(*before), (Actions{{"不同意缴费", true}, {"同意缴费", true}}));
 
@@ -404,9 +391,7 @@ TEST_F(FeeScreensTest, EveryScreenOfTheFeeFollowsItsOnePayment) {
     EXPECT_EQ(packets("CREATEPAYRECORD").size(), 1u);
 
     // Paid; the server holds its notice. Every screen: paid, awaiting it.
-    peer.setReply("PAYNOTICE", PeerReply::json(ok()).held());
-    CardPayment::shared().answer("success");
-    ASSERT_TRUE(peer.waitForHeld(1));
+    ASSERT_TRUE(cardSucceedsWithTheNoticeHeld("PAYNOTICE"));
     EXPECT_EQ(actionsOf(*before), (Actions{{"待确认", false}}));
     EXPECT_EQ(rowState(), "已支付，待确认");
     ui.pressAlertButton("确定");
@@ -420,10 +405,7 @@ TEST_F(FeeScreensTest, EveryScreenOfTheFeeFollowsItsOnePayment) {
     EXPECT_TRUE(showsWhole("已支付，待确认"));
 
     // A screen of the fee opened now, while the server still holds the notice.
-    ui.tapRow(*list->myTableView, {0, 0});
-    ASSERT_TRUE(replied("FINDPAYPROJECTDETAILS", "FINDPAYPROJECTDETAILS", 3));
-    ui.settle();
-    auto during = std::dynamic_pointer_cast<PaymentDetailViewController>(top());
+    auto during = openFirstRow<PaymentDetailViewController>(*list->myTableView, "FINDPAYPROJECTDETAILS");
     ASSERT_TRUE(during);
     EXPECT_EQ(actionsOf(*during), (Actions{{"待确认", false}}));
     EXPECT_EQ(actionsOf(*before), (Actions{{"待确认", false}}));

@@ -271,14 +271,7 @@ TEST_F(ShopScreensTest, ASuccessAfterGoingBackIsNoticedAndTheOrderAwaitsTheServe
     ui.tap(order->confirmButton);
     ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER"));
     ASSERT_TRUE(CardPayment::shared().isWaiting());
-    std::weak_ptr<OrderViewController> gone = order;
-    order.reset();
-    // No finger goes back while the card payment covers the screen: the
-    // stack lets the paying screen go, and its result still counts.
-    EXPECT_FALSE(Inspector::tapBack(*nav));
-    nav->popViewController(false);
-    ui.settle();
-    ASSERT_TRUE(gone.expired());
+    ASSERT_TRUE(leaveThePayingScreen(std::move(order)));
 
     NotificationCenter::defaultCenter().setRecording(true);
     EXPECT_EQ(CardPayment::shared().answer("success"), "");
@@ -327,9 +320,7 @@ TEST_F(ShopScreensTest, ASuccessAfterGoingBackIsNoticedAndTheOrderAwaitsTheServe
     peer.setReply(
         "FINDORDERDETAILS",
         PeerReply::json(ok({{"order", unpaidOrder("N", "待付款")}, {"merchant", {{"mchntName", "阳光书店"}}}})));
-    ui.tapRow(*list->myTableView, {0, 0});
-    ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS"));
-    auto detail = topAs<OrderDetailViewController>();
+    auto detail = openFirstRow<OrderDetailViewController>(*list->myTableView, "FINDORDERDETAILS");
     ASSERT_TRUE(detail);
     EXPECT_TRUE(ui.sees("待确认"));
     EXPECT_FALSE(ui.sees("支付"));
@@ -652,9 +643,7 @@ TEST_F(ShopScreensTest, OrdersCountTheirLinesAndAnUnpaidOrderIsPaidAgain) {
     peer.setReply("FINDORDERDETAILS", PeerReply::json(ok({{"order", detailOrder},
                                                           {"merchant", {{"mchntName", "阳光书店"}}},
                                                           {"orderComms", detailOrder["orderComms"]}})));
-    ui.tapRow(*list->myTableView, {0, 0});
-    ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS"));
-    auto detail = topAs<OrderDetailViewController>();
+    auto detail = openFirstRow<OrderDetailViewController>(*list->myTableView, "FINDORDERDETAILS");
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->myTableView->numberOfRows(1), 4);
     peer.setReply("PAYNOPAYORDER", PeerReply::json(ok({{"tn", "TN2"}, {"mode", "00"}, {"orderNum", "ON2"}})));
@@ -740,9 +729,7 @@ TEST_F(ShopScreensTest, EveryScreenOfTheOrderFollowsItsOnePayment) {
         auto cell = std::dynamic_pointer_cast<MyOrderCell>(list->myTableView->cellForRow({0, 0}));
         return cell ? cell->stationlab->text : std::string("(no row)");
     };
-    ui.tapRow(*list->myTableView, {0, 0});
-    ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS"));
-    auto before = topAs<OrderDetailViewController>();
+    auto before = openFirstRow<OrderDetailViewController>(*list->myTableView, "FINDORDERDETAILS");
     ASSERT_TRUE(before);
     EXPECT_EQ(shownOn(*before), (OrderShown{"待付款", true, true}));
 
@@ -768,9 +755,7 @@ TEST_F(ShopScreensTest, EveryScreenOfTheOrderFollowsItsOnePayment) {
     EXPECT_TRUE(packets("CANCLEORDER").empty());
 
     // Paid; the server holds its notice.
-    peer.setReply("PAYORDERNOTICE", PeerReply::json(ok()).held());
-    CardPayment::shared().answer("success");
-    ASSERT_TRUE(peer.waitForHeld(1));
+    ASSERT_TRUE(cardSucceedsWithTheNoticeHeld("PAYORDERNOTICE"));
     EXPECT_EQ(shownOn(*before), (OrderShown{"待确认", false, false}));
     EXPECT_EQ(rowState(), "待确认");
     ui.pressAlertButton("确定");
@@ -783,10 +768,7 @@ TEST_F(ShopScreensTest, EveryScreenOfTheOrderFollowsItsOnePayment) {
     EXPECT_TRUE(showsWhole("待确认"));
 
     // A detail opened now, while the server still holds the notice.
-    const std::size_t loads = packets("FINDORDERDETAILS").size() + 1;
-    ui.tapRow(*list->myTableView, {0, 0});
-    ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS", loads));
-    auto during = topAs<OrderDetailViewController>();
+    auto during = openFirstRow<OrderDetailViewController>(*list->myTableView, "FINDORDERDETAILS");
     ASSERT_TRUE(during && during != before);
     EXPECT_EQ(shownOn(*during), (OrderShown{"待确认", false, false}));
     EXPECT_EQ(shownOn(*before), (OrderShown{"待确认", false, false}));
@@ -870,10 +852,7 @@ TEST_F(ShopScreensTest, AKeptNoticeIsItsOrdersWhateverNumberThePayReplyGave) {
         ui.settle();
         EXPECT_TRUE(showsWhole("待确认"));
         EXPECT_FALSE(ui.sees("待付款"));
-        const std::size_t loads = packets("FINDORDERDETAILS").size() + 1;
-        ui.tapRow(*list->myTableView, {0, 0});
-        ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS", loads));
-        auto detail = topAs<OrderDetailViewController>();
+        auto detail = openFirstRow<OrderDetailViewController>(*list->myTableView, "FINDORDERDETAILS");
         ASSERT_TRUE(detail);
         EXPECT_EQ(shownOn(*detail), (OrderShown{"待确认", false, false}));
         EXPECT_TRUE(showsWhole("订单不存在\n如长时间未确认，请联系学校"));
@@ -895,7 +874,7 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
     storeAddress();
     peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
     peer.setReply("PAYNOPAYORDER", PeerReply::json(ok({{"tn", "TN2"}, {"mode", "00"}, {"orderNum", "ON2"}})));
-    std::size_t lists = 0, orders = 0;
+    std::size_t lists = 0;
     const Json leftOut(Json::value_t::discarded);  // the key is not sent at all
     // `key` of `object` is `value`, or is not there for leftOut.
     auto put = [](Json& object, const char* key, const Json& value) {
@@ -967,9 +946,7 @@ TEST_F(ShopScreensTest, AbsurdPricesStocksAndQuantitiesShowEmptyAndAreNeverPaid)
             "FINDORDERDETAILS",
             PeerReply::json(
                 ok({{"order", bad}, {"merchant", {{"mchntName", "阳光书店"}}}, {"orderComms", bad["orderComms"]}})));
-        ui.tapRow(*list->myTableView, {0, 0});
-        ASSERT_TRUE(replied("FINDORDERDETAILS", "FINDORDERDETAILS", ++orders));
-        auto shown = topAs<OrderDetailViewController>();
+        auto shown = openFirstRow<OrderDetailViewController>(*list->myTableView, "FINDORDERDETAILS");
         ASSERT_TRUE(shown);
         EXPECT_FALSE(ui.findTextContaining("￥"));
         EXPECT_TRUE(ui.sees("x"));
