@@ -19,10 +19,11 @@
 
 namespace platform {
 
-namespace {
+void returnFreePages() {
+    malloc_trim(0);
+}
 
-// A body at least this large gives its pages back when it is freed.
-constexpr std::size_t kTrimAfterBytes = 4u << 20;
+namespace {
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -612,7 +613,7 @@ public:
             // the thread that made it, where the next body need not reuse
             // them: they go back to the system, so the process holds what it
             // uses.
-            if (bytes >= kTrimAfterBytes) malloc_trim(0);
+            if (bytes >= kLargeBodyBytes) returnFreePages();
         }
     };
     void setBudget(std::size_t bytes) { budget_ = bytes; }
