@@ -19,26 +19,6 @@ FieldTable<HomeNotice> HomeNotice::fields() {
     return kHomeNoticeFields;
 }
 
-namespace {
-// What Home's notice strip shows of a notice (its text and date), and the
-// notice's code that names it.
-const ModelField<HomeNotice> kStripNoticeFields[] = {
-    {"noticeCode", &HomeNotice::noticeCode},
-    {"content", &HomeNotice::content},
-    {"createTime", &HomeNotice::createTime},
-};
-}  // namespace
-
-FieldTable<HomeNotice> HomeNotice::stripFields() {
-    return kStripNoticeFields;
-}
-
-std::shared_ptr<HomeNotice> HomeNotice::stripNoticeWithDict(const platform::Json& dict) {
-    auto n = std::make_shared<HomeNotice>();
-    readFields(*n, dict, stripFields());
-    return n;
-}
-
 std::shared_ptr<HomeNotice> HomeNotice::homeNoticeWithDict(const platform::Json& dict) {
     auto n = std::make_shared<HomeNotice>();
     readFields(*n, dict);
@@ -52,6 +32,24 @@ void HomeNotice::computeSize() {
         platform::measureText(title, platform::Font::system(15), {w - 70, 10000}, platform::LineBreakMode::CharWrap);
     contentSize =
         platform::measureText(content, platform::Font::system(14), {w - 50, 10000}, platform::LineBreakMode::CharWrap);
+}
+
+namespace {
+const ModelField<StripNotice> kStripNoticeFields[] = {
+    {"noticeCode", &StripNotice::noticeCode},
+    {"content", &StripNotice::content},
+    {"createTime", &StripNotice::createTime},
+};
+}  // namespace
+
+FieldTable<StripNotice> StripNotice::fields() {
+    return kStripNoticeFields;
+}
+
+StripNotice StripNotice::stripNoticeWithDict(const platform::Json& dict) {
+    StripNotice n;
+    readFields(n, dict);
+    return n;
 }
 
 namespace {

@@ -1,8 +1,9 @@
-// School notices: HomeNotice, one notice (from a child of the login reply
-// and from the "GETNOTICES" list), and HomeNoticeResult, the reply model of
+// School notices: HomeNotice, one notice of the "GETNOTICES" list (and of
+// the cache); StripNotice, a notice of a child in the login reply as Home's
+// notice strip keeps it; and HomeNoticeResult, the reply model of
 // "GETNOTICES".
 //
-// A notice measures its title and text once, when it is built, for the
+// A HomeNotice measures its title and text once, when it is built, for the
 // notice card; the card and its row height read the stored sizes.
 //
 // Thread contract: plain records, built and read on the main thread.
@@ -21,13 +22,6 @@ class HomeNotice {
 public:
     // Reads the notice's texts (a missing key reads as ""), then computeSize().
     static std::shared_ptr<HomeNotice> homeNoticeWithDict(const platform::Json& dict);
-    // A notice of the login reply, for Home's notice strip: only its code,
-    // text and date (the other texts stay "", the sizes unmeasured: the
-    // notice list asks the server for its notices whole). A family's reply
-    // may carry tens of thousands of them.
-    static std::shared_ptr<HomeNotice> stripNoticeWithDict(const platform::Json& dict);
-    // The part of fields() stripNoticeWithDict reads.
-    static FieldTable<HomeNotice> stripFields();
     // The fields the reply and the cache share (common/ModelFields.h).
     static FieldTable<HomeNotice> fields();
 
@@ -51,6 +45,24 @@ public:
     std::string noticeType;
     platform::Size titleSize;
     platform::Size contentSize;
+};
+
+// A notice of a child in the login reply, as Home's notice strip shows it:
+// its code, text and date, read by the same keys as a HomeNotice's, and
+// nothing else (the notice list asks the server for its notices whole). A
+// family's reply may carry tens of thousands, so it is a plain value of
+// three texts: no record of its own on the heap, no sizes measured.
+class StripNotice {
+public:
+    static StripNotice stripNoticeWithDict(const platform::Json& dict);
+    // The fields read from the notice, each by its own key (common/ModelFields.h).
+    static FieldTable<StripNotice> fields();
+
+    bool operator==(const StripNotice&) const = default;
+
+    std::string noticeCode;
+    std::string content;
+    std::string createTime;
 };
 
 class HomeNoticeResult {

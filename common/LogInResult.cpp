@@ -102,7 +102,7 @@ std::shared_ptr<Student> Student::studentWithDict(const platform::Json& dict) {
     if (const auto* v = nestedObject(dict, "classes")) s->classes = Classes::classesWithDict(*v);
     if (const auto* v = nestedObject(dict, "teaher")) s->teacher = Teacher::teacherWithDict(*v);
 
-    s->homeNotices = decodeObjects(platform::jArray(dict, "notices"), HomeNotice::stripNoticeWithDict);
+    s->homeNotices = decodeObjects(platform::jArray(dict, "notices"), StripNotice::stripNoticeWithDict);
     s->ads = decodeObjects(platform::jArray(dict, "banners"), Advertising::advertisingWithDict);
     s->isMark = false;
     return s;
@@ -151,7 +151,7 @@ platform::JsonKeep keptReply() {
     student.members.push_back({"school", keptFields(School::fields())});
     student.members.push_back({"classes", keptFields(Classes::fields())});
     student.members.push_back({"teaher", keptFields(Teacher::fields())});
-    student.members.push_back({"notices", keptFields(HomeNotice::stripFields())});
+    student.members.push_back({"notices", keptFields(StripNotice::fields())});
     student.members.push_back({"banners", keptFields(Advertising::fields())});
     platform::JsonKeep result = keptFields(ResultContent::fields());
     result.members.push_back({"parent", keptFields(Parent::fields())});

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "common/HomeNotice.h"
 #include "common/ModelFields.h"
 #include "platform/JsonFwd.h"
 
 class Classes;
 class Teacher;
-class HomeNotice;
 class Advertising;
 
 class Parent {
@@ -100,9 +100,9 @@ public:
     std::string questNewTime;
     std::shared_ptr<School> school;
     std::shared_ptr<Classes> classes;
-    std::shared_ptr<Teacher> teacher;                      // wire key "teaher"
-    std::vector<std::shared_ptr<HomeNotice>> homeNotices;  // "notices"
-    std::vector<std::shared_ptr<Advertising>> ads;         // "banners"
+    std::shared_ptr<Teacher> teacher;               // wire key "teaher"
+    std::vector<StripNotice> homeNotices;           // "notices": what Home's strip shows
+    std::vector<std::shared_ptr<Advertising>> ads;  // "banners"
     // Set by the Home tab when the child has news; false after decoding.
     bool isMark = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/Dispatch.h"
+#include "platform/HttpClient.h"
 #include "platform/Json.h"
 #include "platform/RunLoop.h"
 #include "platform/Text.h"
@@ -222,14 +223,21 @@ void ZorvoAPIClient::onReply(const std::string& key, std::uint64_t id, const pla
     // lies and freed once parsed, so a large reply is held once as text and
     // never beside a decoded copy; a request that names what its reply keeps
     // builds only that.
-    auto reply = std::make_shared<platform::Json>();  // null: the body was not JSON
+    auto reply = std::make_unique<platform::Json>();  // null: the body was not JSON
+    const bool large = response.body.size() >= platform::kLargeBodyBytes;
     {
         std::string text = std::move(response.body);
         if (platform::percentDecodeInPlace(text))
             if (auto parsed = kept ? platform::parseJson(text, *kept) : platform::parseJson(text))
                 *reply = std::move(*parsed);
     }
-    std::shared_ptr<const platform::Json> shared = std::move(reply);
+    // The records the callers decode settle among a large reply's parse
+    // tree: once the last caller lets the tree go, its pages go back to the
+    // system, or the process would keep them at the size of the tree.
+    std::shared_ptr<const platform::Json> shared(reply.release(), [large](const platform::Json* tree) {
+        delete tree;
+        if (large) platform::returnFreePages();
+    });
     std::vector<Caller> callers;
     if (!finishRunning(key, id, &callers)) return;
     for (auto& c : callers) {

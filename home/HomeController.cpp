@@ -333,17 +333,18 @@ void HomeController::addNoticeView() {
     separator->image = Image::named("mk_noticeshuxian.png");
     noticeView->addSubview(separator);
 
-    fillNoticeStrip(currentStudent().get());
+    fillNoticeStrip(currentStudent());
 }
 
-void HomeController::fillNoticeStrip(const Student* child) {
+void HomeController::fillNoticeStrip(const std::shared_ptr<Student>& child) {
     if (noticeStrip) noticeStrip->removeFromSuperview();
     if (noNoticeLabel) noNoticeLabel->removeFromSuperview();
     noticeStrip = nullptr;
     noNoticeLabel = nullptr;
     Rect area(55, 0, noticeView->frame().width() - 60, 60);
     if (child && !child->homeNotices.empty()) {
-        noticeStrip = make<NoticeView>(area, child->homeNotices);
+        // The strip reads the child's own notices (sharing the child).
+        noticeStrip = make<NoticeView>(area, NoticeView::Notices(child, &child->homeNotices));
         noticeView->addSubview(noticeStrip);
     } else {
         noNoticeLabel = make<Label>(area);
@@ -451,7 +452,7 @@ void HomeController::refreshView() {
     if (schCodeOf(child.get()) != lastSchCode) initAdView();
     fillHeader(child.get());
     // The strip follows the chosen child.
-    fillNoticeStrip(child.get());
+    fillNoticeStrip(child);
     updateGridTitles(child.get());
 }
 

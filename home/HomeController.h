@@ -196,7 +196,7 @@ private:
     // The current child becomes `index`, as a row choice of the switcher.
     void selectStudent(std::size_t index);
     void fillHeader(const Student* child);
-    void fillNoticeStrip(const Student* child);
+    void fillNoticeStrip(const std::shared_ptr<Student>& child);
     void updatePhoneButton();
     void updateGridTitles(const Student* child);
     void startOrPauseBanners(bool start);

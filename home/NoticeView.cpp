@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "common/CustomMethod.h"
-#include "common/HomeNotice.h"
 
 using namespace platform;
 
@@ -37,7 +36,7 @@ NoticeLabel::NoticeLabel(Rect frame) : View(frame) {
     addSubview(createTimeLabel);
 }
 
-NoticeView::NoticeView(Rect frame, std::vector<std::shared_ptr<HomeNotice>> list)
+NoticeView::NoticeView(Rect frame, Notices list)
     : View(frame), notices(std::move(list)), link_(std::make_shared<Link>(this)) {
     myScrollView = make<ScrollView>(bounds());
     myScrollView->backgroundColor = Color::clear();
@@ -63,7 +62,7 @@ NoticeView::NoticeView(Rect frame, std::vector<std::shared_ptr<HomeNotice>> list
 NoticeView::~NoticeView() = default;
 
 void NoticeView::createPages() {
-    viewsArray.assign(notices.size(), nullptr);
+    viewsArray.assign(notices ? notices->size() : 0, nullptr);
     buildPage(0);
     buildPage(1);
 }
@@ -74,11 +73,11 @@ void NoticeView::buildPage(std::int32_t page) {
     if (view) return;
     view = make<NoticeLabel>(bounds());
     built_.push_back(page);
-    if (const auto& notice = notices[static_cast<std::size_t>(page)]) {
-        view->contentLabel->text = notice->content;
-        view->createTimeLabel->text =
-            CustomMethod::sharedMethod().getPayDateStrFromDateStr(notice->createTime).value_or("");
-    }
+    // Notices set after creation may be fewer than the pages: those pages stay empty.
+    if (!notices || static_cast<std::size_t>(page) >= notices->size()) return;
+    const StripNotice& notice = (*notices)[static_cast<std::size_t>(page)];
+    view->contentLabel->text = notice.content;
+    view->createTimeLabel->text = CustomMethod::sharedMethod().getPayDateStrFromDateStr(notice.createTime).value_or("");
 }
 
 void NoticeView::loadScrollViewWithPage(std::int32_t page) {

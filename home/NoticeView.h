@@ -2,7 +2,8 @@
 // one page each (text and date), swiped by hand with a row of dots along
 // the bottom. A page is built and added to the scroll view only when it or
 // a neighbour becomes current, and let go once it is neither: a child with
-// thousands of notices costs three pages. No timer.
+// thousands of notices costs three pages. The strip reads the notices where
+// they lie (the child's, shared), it copies none. No timer.
 // Main thread only.
 #pragma once
 
@@ -14,7 +15,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SimpleControls.h"
 
-class HomeNotice;
+#include "common/HomeNotice.h"
 
 // One page of the strip: the notice text on one line and its date below
 // on the right.
@@ -28,13 +29,14 @@ public:
 
 class NoticeView : public platform::View {
 public:
-    // One page per notice, page 0 in place.
-    NoticeView(platform::Rect frame, std::vector<std::shared_ptr<HomeNotice>> notices);
+    using Notices = std::shared_ptr<const std::vector<StripNotice>>;
+    // One page per notice, page 0 in place. Null reads as no notice.
+    NoticeView(platform::Rect frame, Notices notices);
     ~NoticeView() override;
 
     // The notices given at creation; setting them later rebuilds nothing.
-    std::vector<std::shared_ptr<HomeNotice>> notices;
-    void setNotices(std::vector<std::shared_ptr<HomeNotice>> list) { notices = std::move(list); }
+    Notices notices;
+    void setNotices(Notices list) { notices = std::move(list); }
 
     std::shared_ptr<platform::ScrollView> myScrollView;
     std::shared_ptr<platform::PageControl> pageControl;

@@ -19,10 +19,11 @@
 
 namespace platform {
 
-namespace {
+void returnFreePages() {
+    malloc_trim(0);
+}
 
-// A body at least this large gives its pages back when it is freed.
-constexpr std::size_t kTrimAfterBytes = 4u << 20;
+namespace {
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -198,6 +199,13 @@ private:
     };
 
     HttpEngine() {
+        // A block of kLargeBodyBytes or more (a large body, what is decoded
+        // from it) is mapped on its own and unmapped when freed. Left to
+        // itself, the allocator raises that bound to the size of the first
+        // such block freed, so a later large body grows in the network
+        // thread's heap, and freed there at the heap's top it stays
+        // resident: malloc_trim does not reach the top of a thread's heap.
+        mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeBodyBytes));
         curlGlobalInit();
         multi_ = curl_multi_init();
         share_ = curl_share_init();
@@ -612,7 +620,7 @@ public:
             // the thread that made it, where the next body need not reuse
             // them: they go back to the system, so the process holds what it
             // uses.
-            if (bytes >= kTrimAfterBytes) malloc_trim(0);
+            if (bytes >= kLargeBodyBytes) returnFreePages();
         }
     };
     void setBudget(std::size_t bytes) { budget_ = bytes; }

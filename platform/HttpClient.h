@@ -66,6 +66,14 @@
 
 namespace platform {
 
+// A body of this size or more gives the allocator's free pages back to the
+// system once it is let go (returnFreePages), and so should what is decoded
+// from it once that is let go: its many small blocks, freed among blocks
+// made after them, would otherwise stay resident.
+inline constexpr std::size_t kLargeBodyBytes = 4u << 20;
+// Hands the allocator's free pages back to the system (any thread).
+void returnFreePages();
+
 // A reply body's place in the budget of bodies held (see above): the body
 // counts until its hold is dropped. It moves with the body to keep it
 // counted; a copy holds nothing, so a response copied for later never

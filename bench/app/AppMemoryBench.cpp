@@ -29,9 +29,13 @@
 // - LoginReplyOf22MB: a 22 MB login reply (4,900 children with their
 //   notices) through the login's request, judgement and decoding.
 // - LoginReplyOf72000Notices: a 22 MB login reply of 72,000 notices under
-//   the key Home reads them from, also what stays while it is kept
-//   (held_MB), the seconds to the answer and what Home's notice strip of
-//   the first child's 6,000 notices adds (strip_MB).
+//   the key Home reads them from, also what stays while it is kept:
+//   held_MB, the resident size the process keeps once the answer is
+//   delivered (nothing trimmed by the benchmark; more than the reply's
+//   size fails the benchmark), and kept_MB, what of it is in use (the
+//   allocator's free pages handed back first); the seconds
+//   to the answer and what Home's notice strip of the first child's 6,000
+//   notices adds (strip_MB).
 // - CompressedReplyOf31MB: a 31 MB reply gzip-compressed to about 31 KB on
 //   the wire, answered to the login.
 // - PageOf31MB: the in-app web page screen opening a 31 MB page (file cache
@@ -326,13 +330,25 @@ void LoginReplyOf72000Notices(benchmark::State& state) {
             break;
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        reportPeak(state, static_cast<double>(text->size()) / (1 << 20), before);
+        const double sizeMB = static_cast<double>(text->size()) / (1 << 20);
+        reportPeak(state, sizeMB, before);
+        // What the process keeps, as a parent's app keeps it at Home: less
+        // than the reply itself.
+        const double heldMB = residentMB() - before;
+        if (heldMB > sizeMB) {
+            state.SkipWithError(("the decoded reply holds " + std::to_string(heldMB) + " MB, more than its " +
+                                 std::to_string(sizeMB) + " MB")
+                                    .c_str());
+            break;
+        }
+        state.counters["held_MB"] = heldMB;
         malloc_trim(0);
         const double held = residentMB();
-        state.counters["held_MB"] = held - before;
+        state.counters["kept_MB"] = held - before;
         state.counters["answer_s"] = seconds;
         // Home's notice strip for the first child, swiped to its second page.
-        auto strip = std::make_shared<NoticeView>(Rect(0, 0, 375, 60), kept->result->students[0]->homeNotices);
+        const auto& first = kept->result->students[0];
+        auto strip = std::make_shared<NoticeView>(Rect(0, 0, 375, 60), NoticeView::Notices(first, &first->homeNotices));
         strip->myScrollView->setContentOffset({375, 0});
         malloc_trim(0);
         state.counters["strip_MB"] = residentMB() - held;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/Banner.h"
 #include "common/Classes.h"
 #include "common/HomeNotice.h"
@@ -137,27 +140,23 @@ TEST(LogInResultTest, DecodesAFullReply) {
     EXPECT_EQ(s.teacher->isShow, "Y");
 
     ASSERT_EQ(s.homeNotices.size(), 2u);
-    EXPECT_EQ(s.homeNotices[0]->noticeCode, "N1");
-    EXPECT_EQ(s.homeNotices[1]->noticeCode, "N2");
-    EXPECT_EQ(s.homeNotices[1]->writer, "");
+    EXPECT_EQ(s.homeNotices[0].noticeCode, "N1");
+    EXPECT_EQ(s.homeNotices[1].noticeCode, "N2");
     ASSERT_EQ(s.ads.size(), 1u);
     EXPECT_EQ(s.ads[0]->type, "K");
     EXPECT_EQ(s.ads[0]->adId, "5");
 }
 
-// A family's reply may carry tens of thousands of notices: a child's notices
-// keep what Home's strip shows (text and date) and the code that names each,
-// nothing else, and are not measured for the notice list's cards.
+// A family's reply may carry tens of thousands of notices: a child's notice
+// is kept as Home's strip shows it, its code, text and date, and nothing
+// else: a plain value of three texts (no record of its own, nothing measured
+// for the notice list's cards).
 TEST(LogInResultTest, AChildsNoticesKeepWhatHomeShows) {
+    static_assert(sizeof(StripNotice) == 3 * sizeof(std::string), "a strip notice is its three texts");
     auto r = LogInResult::loginResultWithDict(Json::parse(kLoginReply));
-    const HomeNotice& n = *r->result->students[0]->homeNotices[0];
-    EXPECT_EQ(n.noticeCode, "N1");
-    EXPECT_EQ(n.content, "周五春游");
-    EXPECT_EQ(n.createTime, "2015-03-04 08:00:00");
-    EXPECT_EQ(n.title, "");
-    EXPECT_EQ(n.writer, "");
-    EXPECT_EQ(n.contentSize.height, 0);
-    EXPECT_EQ(n.titleSize.height, 0);
+    const std::vector<StripNotice> kept{{"N1", "周五春游", "2015-03-04 08:00:00"},
+                                        {"N2", "清明放假", "2015-03-03 08:00:00"}};
+    EXPECT_EQ(r->result->students[0]->homeNotices, kept);
 }
 
 TEST(LogInResultTest, ChildWithoutSchoolClassOrTeacherKeepsItsOtherKeys) {
@@ -256,7 +255,7 @@ TEST(LogInResultTest, WronglyTypedChildFieldsAreEmpty) {
     EXPECT_EQ(s->classes, nullptr);
     EXPECT_EQ(s->teacher, nullptr);
     ASSERT_EQ(s->homeNotices.size(), 1u);
-    EXPECT_EQ(s->homeNotices[0]->noticeCode, "N");
+    EXPECT_EQ(s->homeNotices[0].noticeCode, "N");
     EXPECT_TRUE(s->ads.empty());
 }
 

@@ -103,6 +103,8 @@ TEST_F(HomeControllerTest, ChoosingAChildRewritesTheStateHeaderStripAndGrid) {
     // The notice strip follows the chosen child (who has no notices… here one).
     ASSERT_TRUE(home->noticeStrip);
     EXPECT_EQ(home->noticeStrip->viewsArray.at(0)->contentLabel->text, "通知 B2");
+    // It reads the child's own notices, not a copy of them.
+    EXPECT_EQ(home->noticeStrip->notices.get(), &home->students[1]->homeNotices);
 
     // The notice list opens for the chosen child.
     ui.tap(home->noticeView);

@@ -21,16 +21,22 @@ using testsupport::PeerReply;
 
 namespace {
 
-std::shared_ptr<HomeNotice> notice(const std::string& content, const std::string& time) {
-    return HomeNotice::homeNoticeWithDict(
-        {{"content", content}, {"createTime", time}, {"title", "标题"}, {"writer", "教务处"}});
+// A notice of the login reply as the strip keeps it.
+StripNotice notice(const std::string& content, const std::string& time) {
+    return StripNotice::stripNoticeWithDict(
+        {{"noticeCode", "N"}, {"content", content}, {"createTime", time}, {"title", "标题"}, {"writer", "教务处"}});
+}
+
+NoticeView::Notices shared(std::vector<StripNotice> list) {
+    return std::make_shared<const std::vector<StripNotice>>(std::move(list));
 }
 
 class NoticeStripTest : public testsupport::ScreenTest {};
 
 TEST_F(NoticeStripTest, OnePagePerNoticeAndTheDotMovesOnlyOnceAPageIsInPlace) {
-    NoticeView strip(Rect(0, 0, 200, 60), {notice("一", "2023-11-01 08:00:00"), notice("二", "2023-11-02 09:30:00"),
-                                           notice("三", "2023-11-03 10:00:00")});
+    NoticeView strip(Rect(0, 0, 200, 60),
+                     shared({notice("一", "2023-11-01 08:00:00"), notice("二", "2023-11-02 09:30:00"),
+                             notice("三", "2023-11-03 10:00:00")}));
     EXPECT_EQ(strip.kNumberOfPages, 3);
     EXPECT_EQ(strip.pageControl->numberOfPages, 3);
     EXPECT_EQ(strip.pageControl->frame(), Rect(0, 40, 200, 20));
@@ -57,9 +63,9 @@ TEST_F(NoticeStripTest, OnePagePerNoticeAndTheDotMovesOnlyOnceAPageIsInPlace) {
 // A child with thousands of notices: only the page in place and its
 // neighbours exist, whether the strip is swiped page by page or jumps.
 TEST_F(NoticeStripTest, ThousandsOfNoticesCostThePagesAroundTheOneInPlace) {
-    std::vector<std::shared_ptr<HomeNotice>> many;
+    std::vector<StripNotice> many;
     for (int i = 0; i < 5000; ++i) many.push_back(notice("通知 " + std::to_string(i), "2023-11-01 08:00:00"));
-    NoticeView strip(Rect(0, 0, 200, 60), many);
+    NoticeView strip(Rect(0, 0, 200, 60), shared(std::move(many)));
     EXPECT_EQ(strip.kNumberOfPages, 5000);
     EXPECT_EQ(strip.myScrollView->contentSize.width, 200.0 * 5000);
     const auto builtPages = [&] {
@@ -81,13 +87,22 @@ TEST_F(NoticeStripTest, ThousandsOfNoticesCostThePagesAroundTheOneInPlace) {
 }
 
 TEST_F(NoticeStripTest, PlacingAPageOutsideTheStripDoesNothing) {
-    NoticeView strip(Rect(0, 0, 200, 60), {notice("一", "2023-11-01 08:00:00")});
+    NoticeView strip(Rect(0, 0, 200, 60), shared({notice("一", "2023-11-01 08:00:00")}));
     strip.loadScrollViewWithPage(-1);
     strip.loadScrollViewWithPage(1);
     EXPECT_EQ(strip.myScrollView->subviews().size(), 1u);
     NoticeView empty(Rect(0, 0, 200, 60), {});
     empty.myScrollView->setContentOffset({100, 0});
     EXPECT_EQ(empty.kNumberOfPages, 0);
+    // Notices set later rebuild nothing: a page beyond them shows empty.
+    NoticeView fewer(Rect(0, 0, 200, 60),
+                     shared({notice("一", "2023-11-01 08:00:00"), notice("二", "2023-11-02 08:00:00"),
+                             notice("三", "2023-11-03 08:00:00")}));
+    fewer.setNotices(shared({}));
+    fewer.myScrollView->setContentOffset({400, 0});
+    ASSERT_TRUE(fewer.viewsArray.at(2));
+    EXPECT_EQ(fewer.viewsArray[2]->contentLabel->text, "");
+    EXPECT_EQ(fewer.viewsArray[1]->contentLabel->text, "二");
 }
 
 class NoticeListTest : public hometest::HomeTest {

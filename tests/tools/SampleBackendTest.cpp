@@ -193,7 +193,7 @@ TEST_F(SampleBackendTest, ClassNamesAndNoticeStripsAgreeWithTheNoticeList) {
                           {"parentCode", result->result->parent->parentCode}});
         std::vector<std::string> listed, strip;
         for (auto& n : platform::jArray(list, "RESULT")) listed.push_back(platform::jString(n, "noticeCode"));
-        for (auto& n : child->homeNotices) strip.push_back(n->noticeCode);
+        for (auto& n : child->homeNotices) strip.push_back(n.noticeCode);
         EXPECT_FALSE(listed.empty()) << child->stuName;
         EXPECT_EQ(strip, listed) << child->stuName;
     }
