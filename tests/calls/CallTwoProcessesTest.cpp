@@ -52,7 +52,6 @@ const char* kCallSettingVar = "ZORVO_CALL_SETTING";
 constexpr int kRate = 16000;  // the synthetic devices' rate
 constexpr double kToneAmplitude = 8000;
 constexpr std::size_t kHeardSeconds = 3;  // the voice bob's speaker played, for alice to judge
-constexpr int kMoreSecondsHeard = 20;     // the most bob listens on for a second that follows the tone
 
 // What alice's microphone hears: a tone whose pitch glides between 300 and
 // 600 Hz and back each second, looped (a steady tone is what the call's
@@ -115,19 +114,6 @@ double rms(const std::vector<std::int16_t>& samples) {
     double energy = 0;
     for (std::int16_t s : samples) energy += double(s) * s;
     return samples.empty() ? 0 : std::sqrt(energy / double(samples.size()));
-}
-
-// How closely a second of what bob heard must follow alice's tone.
-constexpr double kFollowsClosely = 0.95;
-
-// The aligned correlation of each whole second of `played` with the tone.
-std::vector<double> eachSecondsCorrelation(const std::vector<std::int16_t>& played) {
-    std::vector<double> out;
-    const auto tone = glidingTone();
-    for (std::size_t at = 0; at + kRate <= played.size(); at += kRate)
-        out.push_back(alignedCorrelation(
-            tone, {played.begin() + static_cast<long>(at), played.begin() + static_cast<long>(at + kRate)}));
-    return out;
 }
 
 // One side of the call: this process's application stack and its screens.
@@ -277,22 +263,6 @@ TEST_F(CallPeer, DISABLED_Bob) {
             // the seconds that are written.
             std::size_t heardSoFar = device_->Played().size();
             tick([&] { return device_->Played().size() >= heardSoFar + kRate * 3 / 2 + kRate * kHeardSeconds; });
-            // Both engines tick in real time: on a busy machine a late tick
-            // leaves a gap of a frame or a few that the decoder conceals,
-            // and the gap mars the second it falls in. While none of the
-            // seconds heard follows the tone closely, bob listens a second
-            // more (bounded), so the seconds written end with the first
-            // that does; a path that never carries the tone faithfully
-            // still fails alice's judgement.
-            auto closest = [](const std::vector<double>& each) {
-                return each.empty() ? 0.0 : *std::max_element(each.begin(), each.end());
-            };
-            double best = closest(eachSecondsCorrelation(last(kHeardSeconds)));
-            for (int more = 0; more < kMoreSecondsHeard && best <= kFollowsClosely; ++more) {
-                std::size_t heardNow = device_->Played().size();
-                if (!tick([&] { return device_->Played().size() >= heardNow + kRate; })) break;
-                best = closest(eachSecondsCorrelation(last(1)));
-            }
             std::string path = fs_util::join(AppHome::tmp(), "heard.wav");
             answer = wav::Write(path, last(kHeardSeconds), kRate) ? "heard " + path : "(not written)";
         } else if (*line == "hang up" && screen) {
@@ -460,8 +430,7 @@ protected:
         // Alice's tone at bob's speaker, through the relay: one second of
         // kHeardSeconds follows it closely. (The engines tick in real time:
         // on a loaded machine a late tick catches up in a burst, and the
-        // concealment of the gap it leaves can mar any one second; bob
-        // listens on until a second follows the tone, within a bound.)
+        // concealment of the gap it leaves can mar any one second.)
         std::string heard = bob("heard");
         ASSERT_EQ(heard.rfind("heard ", 0), 0u) << heard;
         std::vector<std::int16_t> played;
@@ -472,11 +441,13 @@ protected:
         EXPECT_GT(rms(played), kToneAmplitude / 8) << "bob hears the tone";
         double best = 0;
         std::string each;
-        for (double c : eachSecondsCorrelation(played)) {
+        for (std::size_t second = 0; second < kHeardSeconds; ++second) {
+            std::vector<std::int16_t> part(played.begin() + kRate * second, played.begin() + kRate * (second + 1));
+            double c = alignedCorrelation(glidingTone(), part);
             each += " " + std::to_string(c);
             best = std::max(best, c);
         }
-        EXPECT_GT(best, kFollowsClosely) << each;
+        EXPECT_GT(best, 0.95) << each;
         RecordProperty("correlation_" + bobsScreen, std::to_string(best));
         EXPECT_GT(relay_.direction(static_cast<std::uint16_t>(alicePort)).rtpDelivered, 50);
         EXPECT_GT(relay_.direction(static_cast<std::uint16_t>(bobPort)).received, 0) << "bob's voice path sends too";
