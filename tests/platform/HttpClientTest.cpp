@@ -1,10 +1,17 @@
 // The HTTP client against a real server on 127.0.0.1.
 #include "platform/HttpClient.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/RunLoop.h"
 #include "platform/URLLoading.h"
@@ -551,3 +558,45 @@ TEST_F(HttpClientTest, CancelledRequestCallsNoHandler) {
 }
 
 }  // namespace
+
+// The peer stands in for the application server, and a screen opens many
+// connections at once (its pictures and its requests, one request per
+// connection). A burst waits in the peer's queue until accepted: no SYN is
+// dropped for TCP to send again a second later, which a busy machine's
+// tests saw as a screen stalled for seconds.
+TEST(AppServerPeerTest, ABurstOfConnectionsWaitsInTheQueueAndNoneIsDropped) {
+    AppServerPeer peer;
+    ASSERT_TRUE(peer.start());
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(peer.port()));
+    ASSERT_EQ(inet_pton(AF_INET, "127.0.0.1", &to.sin_addr), 1);
+    constexpr int kBurst = 32;
+    std::vector<pollfd> connecting;
+    for (int i = 0; i < kBurst; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        connecting.push_back({fd, POLLOUT, 0});
+        int r = connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        ASSERT_TRUE(r == 0 || errno == EINPROGRESS) << errno;
+    }
+    // Within the second before a dropped SYN would go again, every
+    // connection is made.
+    int made = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+    while (made < kBurst && std::chrono::steady_clock::now() < until) {
+        if (poll(connecting.data(), connecting.size(), 50) <= 0) continue;
+        for (auto& p : connecting) {
+            if (!(p.revents & (POLLOUT | POLLERR | POLLHUP))) continue;
+            int error = 0;
+            socklen_t length = sizeof error;
+            getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            EXPECT_EQ(error, 0);
+            made += error == 0 ? 1 : 0;
+            p.events = 0;
+            p.revents = 0;
+        }
+    }
+    EXPECT_EQ(made, kBurst);
+    for (auto& p : connecting) close(p.fd);
+}

@@ -226,9 +226,12 @@ TEST_F(UiPhotoTest, PicturesWaitingForTheDecoderHoldBackTheNextPictures) {
                                       });
     }
     ASSERT_TRUE(runUntil([&] { return hold.holding(); }));
-    // The network and the main loop go on for a while; the decoder does not.
-    (void)runUntil([] { return false; }, 1.0);
-    EXPECT_GE(platform::httpBodyUse().waiting, 4u) << "pictures wait on the network, not in the decoder's queue";
+    // The network and the main loop go on; the decoder does not. With at
+    // most four bodies held, the other four transfers end up paused for the
+    // budget (however long a busy machine takes to get them there); the
+    // peak below covers every moment before.
+    EXPECT_TRUE(runUntil([] { return platform::httpBodyUse().waiting >= 4u; }))
+        << "pictures wait on the network, not in the decoder's queue: " << platform::httpBodyUse().waiting;
     EXPECT_LE(platform::httpBodyUse().held, 4 * body->size());
     EXPECT_LE(platform::httpBodyUse().peak, 4 * body->size()) << "the budget and the oldest body past it at most";
 

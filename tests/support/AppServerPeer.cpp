@@ -1,6 +1,7 @@
 #include "support/AppServerPeer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -217,9 +218,11 @@ bool AppServerPeer::start(int port, const std::string& host) {
     });
     // SO_REUSEADDR only: a port another process listens on (a leftover back
     // end) is refused, never shared (httplib's default adds SO_REUSEPORT).
-    server_->set_socket_options([](socket_t sock) {
+    auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
+    server_->set_socket_options([listening](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
+        *listening = sock;
     });
     if (port == 0) {
         port_ = server_->bind_to_any_port(host.c_str());
@@ -231,6 +234,13 @@ bool AppServerPeer::start(int port, const std::string& host) {
         port_ = 0;
         return false;
     }
+    // httplib listens with a queue of 5 connections. A screen opens several
+    // at once (its pictures, its requests, one request per connection), and
+    // on a busy machine the accept thread may not run for a while: past the
+    // queue the kernel drops the connection's SYN and the client waits for
+    // TCP to send it again, 1, 3, 7, 15 s later. A server's queue is as long
+    // as the system allows; listen() again on the socket sets it so.
+    if (*listening != INVALID_SOCKET) ::listen(*listening, SOMAXCONN);
     // The socket listens from here on; connections wait until accepted.
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() only reaches a server whose accept loop has begun.

@@ -288,7 +288,10 @@ TEST_F(PullTest, ABacklogWaitingForItsDeliveryHoldsNoCopyOfItsTexts) {
     EXPECT_TRUE(eventually([&] { return (waiting = heldOutsideTheStore() - before) < bound; }, 10))
         << waiting << " bytes held while " << kCount - 1 << " texts of " << kBytes << " bytes wait";
     // The next ones come from the store, in order, with what the first had.
-    ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == 4; }, 1, 0.005));
+    // Each waits 10 ms of the clock after the one before, so the clock goes
+    // on in small steps for as long as a busy machine's delivery thread
+    // takes to hand three over (once it stands still, none more is due).
+    ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == 4; }, 5, 0.005));
     auto got = rec_.received();
     for (std::size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(i);
@@ -317,7 +320,9 @@ TEST_F(PullTest, AMessageRemovedBeforeItsTurnIsNotDelivered) {
     ASSERT_TRUE(tmtp_.sendNotice("bob", 1, last));
     ASSERT_TRUE(eventually([&] { return rec_.received().size() == 1 && !client_->SyncInProgress(); }));
     ASSERT_TRUE(client_->Store().ClearMessages("carol", 1));
-    tick(0.1, 0.005);
+    // The last one delivered ends the pull: the removed one could only have
+    // come before it.
+    EXPECT_TRUE(tickUntil([&] { return rec_.received().size() >= 2; }, 5, 0.005));
     auto got = rec_.received();
     std::vector<std::pair<std::string, int>> seen;
     for (const auto& r : got) seen.emplace_back(r.content, r.left);
