@@ -199,13 +199,6 @@ private:
     };
 
     HttpEngine() {
-        // A block of kLargeBodyBytes or more (a large body, what is decoded
-        // from it) is mapped on its own and unmapped when freed. Left to
-        // itself, the allocator raises that bound to the size of the first
-        // such block freed, so a later large body grows in the network
-        // thread's heap, and freed there at the heap's top it stays
-        // resident: malloc_trim does not reach the top of a thread's heap.
-        mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeBodyBytes));
         curlGlobalInit();
         multi_ = curl_multi_init();
         share_ = curl_share_init();
