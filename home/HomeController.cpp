@@ -667,16 +667,17 @@ void HomeController::relogin() {
                                 me.loginResult = result;
                                 me.students = result->result->students;
                                 // A reply with fewer children: the first child becomes current.
-                                if (me.btnIndex >= me.students.size()) {
-                                    me.btnIndex = 0;
-                                    if (!me.students.empty()) {
-                                        me.selectStudent(0);
-                                    } else {
-                                        me.writeSignedInState(nullptr);
-                                        me._ads.clear();
-                                        me.refreshView();
-                                        me.lastSchCode.clear();
-                                    }
+                                if (me.btnIndex >= me.students.size()) me.btnIndex = 0;
+                                // The current child is read again from the new reply: the
+                                // signed-in state, header, notice strip and grid show what
+                                // the server says now, not the child of the earlier reply.
+                                if (!me.students.empty()) {
+                                    me.selectStudent(me.btnIndex);
+                                } else {
+                                    me.writeSignedInState(nullptr);
+                                    me._ads.clear();
+                                    me.refreshView();
+                                    me.lastSchCode.clear();
                                 }
                             } else {
                                 me.showMessage(reply.message, 0.5);

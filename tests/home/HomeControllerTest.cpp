@@ -332,6 +332,10 @@ TEST_F(HomeControllerTest, APullLogsInAgainWithTheSavedAccount) {
     app->passWord = "E10ADC3949BA59ABBE56E057F20F883E";
     auto renewed = hometest::twoChildren();
     renewed[0]["examResultTime"] = "2023-11-10 08:00:00";
+    renewed[0]["stuName"] = "小明明";
+    renewed[0]["classCode"] = "CL7";
+    renewed[0]["teaher"]["tchName"] = "李老师";
+    renewed[0]["notices"] = Json::array({{{"content", "新通知"}, {"createTime", "2023-11-12 08:00:00"}}});
     peer.setReply("PARENTLOGIN", testsupport::PeerReply::json(loginReply(renewed)));
     open();
     auto before = home->loginResult;
@@ -349,6 +353,13 @@ TEST_F(HomeControllerTest, APullLogsInAgainWithTheSavedAccount) {
     // The marks follow the new reply: test scores are newer than never.
     EXPECT_FALSE(home->gridButtons[4]->markImgView->hidden);
     EXPECT_FALSE(dock->items()[0]->markView->hidden);
+    // The header and the notice strip show the current child of the new reply.
+    EXPECT_EQ(home->currentStudent(), home->loginResult->result->students[0]);
+    EXPECT_EQ(home->nameLabel->text, "小明明");
+    EXPECT_EQ(home->teaNameLabel->text, "班主任: 李老师");
+    ASSERT_TRUE(home->noticeStrip);
+    EXPECT_EQ(home->noticeStrip->viewsArray.at(0)->contentLabel->text, "新通知");
+    EXPECT_EQ(app->classCode, "CL7");
 }
 
 TEST_F(HomeControllerTest, AReloginWithFewerChildrenKeepsTheCurrentChildInRange) {
