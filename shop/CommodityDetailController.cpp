@@ -187,6 +187,12 @@ std::shared_ptr<View> CommodityDetailController::pageAtIndex(int index, SCH_Cycl
     return page;
 }
 
+void CommodityDetailController::viewWillDisappear(bool animated) {
+    RootViewController::viewWillDisappear(animated);
+    if (specificationMenu) specificationMenu->close();
+    if (buyButton) buyButton->hidden = false;
+}
+
 void CommodityDetailController::showMenu() {
     if (!specificationMenu) {
         specificationMenu = SpecificationViewController::initWithSpecifs(mySpecifs, myCommodity);
