@@ -213,6 +213,8 @@ void CommodityDetailController::buyAction() {
 }
 
 void CommodityDetailController::toOrderViewController() {
+    // One confirm order: the sheet's hand-off still to come opens none now.
+    toOrder_.cancel();
     auto order = std::make_shared<OrderViewController>();
     order->commodityDetail = myCommodity;
     order->merchantCode = myCommodity->mchntCode;

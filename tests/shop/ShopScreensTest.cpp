@@ -697,6 +697,22 @@ TEST_F(ShopScreensTest, TheSheetClosesBeforeTheConfirmOrderShowsWhateverTheMomen
     }
 }
 
+// The screen's own buy button, shown again as the sheet hands over, opens
+// the confirm order at once; the sheet's hand-off then opens no second one.
+TEST_F(ShopScreensTest, ABuyDuringTheSheetsHandOverOpensOneConfirmOrder) {
+    auto detail = showCommodityAboveAScreen();
+    ASSERT_TRUE(detail);
+    ui.tap("立即购买");
+    ui.tap("平装");
+    ui.tap("立即购买");
+    ui.tap("立即购买");
+    ui.advance(1.0);
+    ASSERT_TRUE(topAs<OrderViewController>()) << ui.dump();
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+    ASSERT_TRUE(ui.tapBack(*nav));
+    EXPECT_EQ(topAs<CommodityDetailController>(), detail);
+}
+
 // Going back from the commodity closes its sheet with it, whether the sheet
 // is still sliding up, is up, or has handed over and the confirm order is
 // yet to come (which then does not come).
