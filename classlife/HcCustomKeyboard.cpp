@@ -140,8 +140,10 @@ void HcCustomKeyboard::keyboardWillHide(const Notification&) {
             frame->subviews().front()->setFrame(Rect(1, 1, 200, 28));
         },
         [weak = weak_from_this(), dim, text = mTextView](bool) {
-            if (dim) dim->removeFromSuperview();
             auto me = weak.lock();
+            // Up again before the slide down ended: the dimming and the text being typed stay.
+            if (me && me->isTop && me->mHiddeView == dim) return;
+            if (dim) dim->removeFromSuperview();
             if (me && me->mHiddeView == dim) me->mHiddeView = nullptr;
             text->text = kLaterPrompt;
         });

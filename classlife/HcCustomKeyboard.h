@@ -3,7 +3,8 @@
 // comment button. It holds the anonymous toggle, a text box that grows with
 // the text (up to a content height of 140) and the send button; while the
 // keyboard is up it sits above it and dims the rest of the screen, and a tap
-// on the dimmed area puts the keyboard down.
+// on the dimmed area puts the keyboard down. The keyboard brought up again
+// while the bar still slides down keeps the dimming and the text typed.
 //
 // The bar hands the text view to its delegate on "发送" (only while the
 // keyboard is up; otherwise "发送" brings the keyboard up) and the toggle's

@@ -187,6 +187,12 @@ std::shared_ptr<View> CommodityDetailController::pageAtIndex(int index, SCH_Cycl
     return page;
 }
 
+void CommodityDetailController::viewWillDisappear(bool animated) {
+    RootViewController::viewWillDisappear(animated);
+    if (specificationMenu) specificationMenu->close();
+    if (buyButton) buyButton->hidden = false;
+}
+
 void CommodityDetailController::showMenu() {
     if (!specificationMenu) {
         specificationMenu = SpecificationViewController::initWithSpecifs(mySpecifs, myCommodity);
@@ -207,6 +213,8 @@ void CommodityDetailController::buyAction() {
 }
 
 void CommodityDetailController::toOrderViewController() {
+    // One confirm order: the sheet's hand-off still to come opens none now.
+    toOrder_.cancel();
     auto order = std::make_shared<OrderViewController>();
     order->commodityDetail = myCommodity;
     order->merchantCode = myCommodity->mchntCode;

@@ -5,6 +5,9 @@
 // leads to the confirm-order screen, through the sheet until a
 // specification has been picked.
 //
+// The sheet never outlives the screen on screen: it closes, at once, when
+// the screen leaves (going back, or the confirm order coming).
+//
 // Created with its default constructor; the opener sets `commodity`.
 // Main thread only.
 #pragma once
@@ -37,6 +40,8 @@ public:
     std::shared_ptr<SCH_CycleScrollView> cycleScrollView;
 
     void viewDidLoad() override;
+    // The sheet closes with the screen (it stands beside the screen's view).
+    void viewWillDisappear(bool animated) override;
     void showMenu();
     void buyAction();
     void toOrderViewController();

@@ -125,49 +125,69 @@ void SpecificationViewController::viewDidLoad() {
     buyBtn->addTarget(self<SpecificationViewController>(), &SpecificationViewController::buyAction, TouchUpInside);
     mainView->addSubview(buyBtn);
     makeHUD("", root);
+    bodyFrame_ = mainView->frame();
+}
+
+Rect SpecificationViewController::bodyBelow() {
+    return Rect(bodyFrame_.x(), view()->frame().height(), bodyFrame_.width(), bodyFrame_.height());
 }
 
 void SpecificationViewController::showInView(const std::shared_ptr<View>& v) {
-    if (visible_ || animating_ || !v || !v->superview()) return;
+    if (up_ || !v || !v->superview()) return;
     auto root = view();
     auto parentView = v->superview();
+    // A sheet turned back while sliding down over another view leaves that one whole.
+    if (auto shrunk = shrunkView.lock(); shrunk && shrunk != v) shrunk->transform = Transform::identity();
     root->setFrame(parentView->bounds());
     parentView->addSubview(root);
     modalView->alpha = 0;
-    Rect shown = mainView->frame();
-    mainView->setFrame(Rect(shown.x(), root->frame().height(), shown.width(), shown.height()));
+    mainView->setFrame(bodyBelow());
+    up_ = true;
     animating_ = true;
     shrunkView = v;
+    const unsigned slide = ++slide_;
     View::animate(
         0.3,
         [&] {
             v->transform = Transform::scale(0.9, 0.9);
             modalView->alpha = 1;
-            mainView->setFrame(shown);
+            mainView->setFrame(bodyFrame_);
         },
-        guarded<SpecificationViewController>([](SpecificationViewController& me, bool) {
+        guarded<SpecificationViewController>([slide](SpecificationViewController& me, bool) {
+            if (me.slide_ != slide) return;
             me.animating_ = false;
             me.visible_ = true;
         }));
 }
 
 void SpecificationViewController::hide() {
-    if (!visible_ || animating_) return;
+    if (!up_) return;
+    up_ = false;
     animating_ = true;
-    Rect shown = mainView->frame();
+    const unsigned slide = ++slide_;
     View::animate(
         0.3,
         [&] {
             if (auto shrunk = shrunkView.lock()) shrunk->transform = Transform::identity();
             modalView->alpha = 0;
-            mainView->setFrame(Rect(shown.x(), view()->frame().height(), shown.width(), shown.height()));
+            mainView->setFrame(bodyBelow());
         },
-        guarded<SpecificationViewController>([shown](SpecificationViewController& me, bool) {
-            me.view()->removeFromSuperview();
-            me.mainView->setFrame(shown);
-            me.animating_ = false;
-            me.visible_ = false;
+        guarded<SpecificationViewController>([slide](SpecificationViewController& me, bool) {
+            if (me.slide_ != slide) return;
+            me.close();
         }));
+}
+
+void SpecificationViewController::close() {
+    ++slide_;
+    up_ = false;
+    animating_ = false;
+    visible_ = false;
+    if (auto shrunk = shrunkView.lock()) shrunk->transform = Transform::identity();
+    if (!isViewLoaded()) return;
+    view()->removeFromSuperview();
+    modalView->alpha = 0;
+    mainView->setFrame(bodyFrame_);
 }
 
 void SpecificationViewController::pressSelectButton(Control& button) {

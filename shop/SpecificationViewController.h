@@ -10,8 +10,14 @@
 // text still says 库存999件 then); a stock that is no whole number bounds
 // nothing. A stock of 0 cannot be bought: "立即购买" and "+" say kSoldOut
 // and the delegate hears nothing. The view it shows
-// over shrinks to 90 % (its transform) while it shows. A show or hide asked
-// while the sheet is sliding is ignored.
+// over shrinks to 90 % (its transform) while it shows.
+//
+// The last show or hide asked wins, whenever it comes: a hide while the
+// sheet still slides up (a tap on its buy button right after it was opened)
+// slides it down and takes it away, and a show while it slides down brings
+// it back; the end of an earlier slide changes nothing. The sheet stands in
+// the superview of the view it shows over, so its screen closes it (close())
+// when it leaves.
 //
 // Made once by its screen (initWithSpecifs); main thread only.
 #pragma once
@@ -63,8 +69,13 @@ public:
     static int maxQuantityFor(const Specification* specification, const CommodityDetail* commodity);
 
     void viewDidLoad() override;
+    // Nothing while the sheet is up or sliding up.
     void showInView(const std::shared_ptr<platform::View>& view);
+    // Nothing while the sheet is hidden or sliding down.
     void hide();
+    // Takes the sheet away at once, without sliding, wherever it is, and
+    // gives the view it showed over its full size again.
+    void close();
 
     void pressSelectButton(platform::Control& button);
     void deleteBtnAction();
@@ -79,6 +90,12 @@ public:
     std::shared_ptr<platform::Button> lastSelectedBtn;
 
 private:
+    // The body's frame below the sheet's view, out of sight.
+    platform::Rect bodyBelow();
+
     bool visible_ = false;
     bool animating_ = false;
+    bool up_ = false;           // shown or sliding up: the last ask was a show
+    unsigned slide_ = 0;        // the latest slide; an earlier one's end does nothing
+    platform::Rect bodyFrame_;  // the body's frame while up
 };

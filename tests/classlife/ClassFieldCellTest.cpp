@@ -250,4 +250,41 @@ TEST_F(ClassFieldCellTest, TheCommentBarFollowsTheKeyboardGrowsToItsCapAndForget
     bar->mHiddeView = nullptr;
 }
 
+// The bar brought up again while it still goes down (a tap on the dimmed
+// area, then one on the text box, with no time between) keeps its dimming
+// and what is typed: the end of the slide down changes nothing then.
+TEST_F(ClassFieldCellTest, TheCommentBarUpAgainWhileItGoesDownKeepsItsDimmingAndTheText) {
+    auto window = makeWindow();
+    auto screen = std::make_shared<ViewController>();
+    window->setRootViewController(screen);
+    auto sender = std::make_shared<Sender>();
+    auto bar = HcCustomKeyboard::customKeyboard();
+    bar->textViewShowView(screen, sender);
+    ui.run();
+    ui.tap("发送");
+    ASSERT_TRUE(bar->isTop);
+    ASSERT_NE(bar->mHiddeView, nullptr);
+    ui.tap(bar->mHiddeView->subviews().front());
+    EXPECT_FALSE(bar->isTop);
+    ui.tap(bar->mTextView);
+    EXPECT_TRUE(bar->isTop);
+    ui.typeInto(*bar->mTextView, "明天见");
+    ui.advance(1.0);
+    EXPECT_TRUE(bar->isTop);
+    EXPECT_EQ(bar->mTextView->text, "明天见");
+    ASSERT_NE(bar->mHiddeView, nullptr);
+    EXPECT_TRUE(bar->mHiddeView->isDescendantOf(screen->view().get()));
+    EXPECT_DOUBLE_EQ(bar->mHiddeView->alpha, 0.4);
+    ui.tap("发送");
+    EXPECT_EQ(sender->sent, std::vector<std::string>{"明天见"});
+    EXPECT_FALSE(bar->isTop);
+
+    window->setRootViewController(std::make_shared<ViewController>());
+    screen.reset();
+    ui.run();
+    bar->mBackView = nullptr;
+    bar->mTextView = nullptr;
+    bar->mHiddeView = nullptr;
+}
+
 }  // namespace

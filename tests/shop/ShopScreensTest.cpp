@@ -109,6 +109,31 @@ protected:
         ui.settle();
         return std::dynamic_pointer_cast<OrderViewController>(top());
     }
+    // The commodity of commodityReply with the specifications 平装 and 精装,
+    // pushed above a plain screen (so that going back leaves it); null when
+    // the server's answer did not arrive.
+    std::shared_ptr<CommodityDetailController> showCommodityAboveAScreen() {
+        peer.setReply(
+            "FINDCOMMDITYDETAILS",
+            PeerReply::json(commodityReply(Json::array(
+                {{{"specifNote", "平装"}, {"specifCode", "S1"}, {"specifAmount", "9.95"}, {"specifSurplus", "10"}},
+                 {{"specifNote", "精装"}, {"specifCode", "S2"}, {"specifAmount", "19.90"}, {"specifSurplus", "5"}}}))));
+        showInStack(std::make_shared<ViewController>());
+        auto detail = std::make_shared<CommodityDetailController>();
+        detail->commodity = std::make_shared<Commodity>();
+        detail->commodity->commCode = "G1";
+        nav->pushViewController(detail, true);
+        ui.settle();
+        return replied("FINDCOMMDITYDETAILS", "FINDCOMMDITYDETAILS", ++commoditiesShown_) ? detail : nullptr;
+    }
+    // Whether the sheet is listed or drawn: its view in the window, or any
+    // of its views among those a user sees.
+    bool sheetShows(SpecificationViewController& sheet) const {
+        if (sheet.view()->window()) return true;
+        for (auto& v : ui.findAll<View>())
+            if (v->isDescendantOf(sheet.view().get())) return true;
+        return false;
+    }
 };
 
 TEST_F(ShopScreensTest, CategoriesShowThreeToARowAndARefusalLeavesThemPullable) {
@@ -576,7 +601,7 @@ TEST_F(ShopScreensTest, OnlyTheStockBoundsTheQuantityAndAStockOfNoneOrdersNothin
     EXPECT_TRUE(CardPayment::shared().starts().empty());
 }
 
-TEST_F(ShopScreensTest, TheQuantityIsBoundedAndTheSheetIgnoresShowAndHideWhileItSlides) {
+TEST_F(ShopScreensTest, TheQuantityIsBoundedAndTheSheetFollowsTheLastShowOrHideWhileItSlides) {
     auto order = openConfirmOrder();
     ASSERT_TRUE(order);
     ui.tapBack(*nav);
@@ -584,10 +609,16 @@ TEST_F(ShopScreensTest, TheQuantityIsBoundedAndTheSheetIgnoresShowAndHideWhileIt
     auto detail = std::dynamic_pointer_cast<CommodityDetailController>(top());
     ASSERT_TRUE(detail);
     auto sheet = detail->specificationMenu;
-    // Stock 5 for the chosen specification: no more than 5.
     detail->showMenu();
     EXPECT_TRUE(sheet->isAnimating());
-    sheet->hide();  // ignored while it slides up
+    sheet->hide();  // while it slides up: it slides down and goes
+    ui.settle();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(sheet->isAnimating());
+    EXPECT_EQ(sheet->view()->superview(), nullptr);
+    EXPECT_TRUE(detail->view()->transform.isIdentity());
+    // Stock 5 for the chosen specification: no more than 5.
+    detail->showMenu();
     ui.settle();
     EXPECT_TRUE(sheet->isVisible());
     // The screen behind shrinks to 90 % while the sheet shows, and its
@@ -602,12 +633,118 @@ TEST_F(ShopScreensTest, TheQuantityIsBoundedAndTheSheetIgnoresShowAndHideWhileIt
     EXPECT_EQ(ui.hudText(), "已达到最大购买数量");
     for (int i = 0; i < 10; ++i) ui.tap(sheet->minusBtn);
     EXPECT_EQ(sheet->goodsNum, 1);
+    const Rect body = sheet->mainView->frame();
     sheet->hide();
-    sheet->showInView(detail->view());  // ignored while it slides down
+    sheet->showInView(detail->view());  // while it slides down: it comes back up and stays
+    ui.settle();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->view()->superview(), detail->view()->superview());
+    EXPECT_EQ(sheet->mainView->frame(), body);
+    EXPECT_EQ(sheet->modalView->alpha, 1);
+    EXPECT_EQ(detail->view()->transform, Transform::scale(0.9, 0.9));
+    sheet->hide();
     ui.settle();
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_TRUE(detail->view()->transform.isIdentity());
     EXPECT_EQ(sheet->view()->superview(), nullptr);
+}
+
+// The sheet's buy closes the sheet before the confirm order shows, at
+// whatever moment the taps come (the scripts at the terminal write them one
+// after another, while the sheet still slides up): it shows neither over
+// the confirm order nor over the commodity after going back, where the
+// screen's own buy button takes the tap again.
+TEST_F(ShopScreensTest, TheSheetClosesBeforeTheConfirmOrderShowsWhateverTheMomentOfTheTaps) {
+    struct Case {
+        const char* name;
+        double afterOpening;  // seconds between opening the sheet and the next taps
+    };
+    const Case cases[] = {{"taps one after another", 0}, {"half-way up", 0.1}, {"once it is up", 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto detail = showCommodityAboveAScreen();
+        ASSERT_TRUE(detail);
+        ui.tap("立即购买");
+        if (c.afterOpening > 0) ui.advance(c.afterOpening);
+        auto sheet = detail->specificationMenu;
+        ASSERT_TRUE(sheet);
+        ui.tap("平装");
+        ui.tap("立即购买");
+        ui.advance(0.6);
+        auto order = topAs<OrderViewController>();
+        ASSERT_TRUE(order) << ui.dump();
+        ASSERT_TRUE(order->selectSpecification);
+        EXPECT_EQ(order->selectSpecification->specifNote, "平装");
+        EXPECT_EQ(order->goodsCount, 1);
+        EXPECT_TRUE(ui.sees("确认订单"));
+        EXPECT_FALSE(sheetShows(*sheet)) << ui.dump();
+        EXPECT_FALSE(sheet->isVisible());
+        // Back on the commodity: full size, without the sheet, and its own
+        // buy button goes on to the confirm order with the taken variant.
+        ASSERT_TRUE(ui.tapBack(*nav));
+        ASSERT_EQ(topAs<CommodityDetailController>(), detail);
+        EXPECT_FALSE(sheetShows(*sheet)) << ui.dump();
+        EXPECT_TRUE(detail->view()->transform.isIdentity());
+        ui.tap("立即购买");
+        ASSERT_TRUE(topAs<OrderViewController>()) << ui.dump();
+        EXPECT_FALSE(sheetShows(*sheet)) << ui.dump();
+        ASSERT_TRUE(ui.tapBack(*nav));
+        ui.settle();
+        ASSERT_TRUE(ui.tapBack(*nav));
+        ui.settle();
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+        EXPECT_FALSE(sheetShows(*sheet)) << ui.dump();
+    }
+}
+
+// The screen's own buy button, shown again as the sheet hands over, opens
+// the confirm order at once; the sheet's hand-off then opens no second one.
+TEST_F(ShopScreensTest, ABuyDuringTheSheetsHandOverOpensOneConfirmOrder) {
+    auto detail = showCommodityAboveAScreen();
+    ASSERT_TRUE(detail);
+    ui.tap("立即购买");
+    ui.tap("平装");
+    ui.tap("立即购买");
+    ui.tap("立即购买");
+    ui.advance(1.0);
+    ASSERT_TRUE(topAs<OrderViewController>()) << ui.dump();
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+    ASSERT_TRUE(ui.tapBack(*nav));
+    EXPECT_EQ(topAs<CommodityDetailController>(), detail);
+}
+
+// Going back from the commodity closes its sheet with it, whether the sheet
+// is still sliding up, is up, or has handed over and the confirm order is
+// yet to come (which then does not come).
+TEST_F(ShopScreensTest, TheSheetClosesWithItsScreen) {
+    struct Case {
+        const char* name;
+        double afterOpening;
+        bool buy;  // the sheet's buy pressed before going back
+    };
+    const Case cases[] = {
+        {"sliding up", 0, false}, {"up", 1.0, false}, {"handed over", 0, true}, {"up, handed over", 1.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto detail = showCommodityAboveAScreen();
+        ASSERT_TRUE(detail);
+        ui.tap("立即购买");
+        if (c.afterOpening > 0) ui.advance(c.afterOpening);
+        auto sheet = detail->specificationMenu;
+        ASSERT_TRUE(sheet);
+        if (c.buy) {
+            ui.tap("精装");
+            ui.tap("立即购买");
+        }
+        ASSERT_TRUE(ui.tapBack(*nav));
+        EXPECT_FALSE(sheetShows(*sheet)) << ui.dump();
+        ui.advance(1.0);
+        ui.settle();
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+        EXPECT_FALSE(sheetShows(*sheet)) << ui.dump();
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_TRUE(detail->view()->transform.isIdentity());
+    }
 }
 
 TEST_F(ShopScreensTest, OrdersCountTheirLinesAndAnUnpaidOrderIsPaidAgain) {
