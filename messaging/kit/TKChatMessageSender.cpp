@@ -64,7 +64,7 @@ std::shared_ptr<TKMessage> TKChatMessageSender::send(std::shared_ptr<TKMessageCo
     TKIM::sharedTKIM()->connectIfOffline();
     auto message = TKIMClient::sharedTKIMClient().sendMessage(conversationType_, targetId_, content, relay_, {});
     if (!message) return nullptr;
-    ++sendingCount_;
+    sending_.insert(message->messageId);
     host->listSentMessage(message, TKMessageUtility::isExactly<TKTextMessage>(content));
     postCellStatus(message->messageId, tkchat::kSendBegin);
     return message;
@@ -159,8 +159,12 @@ void TKChatMessageSender::responseSendMessageStatus(std::int64_t status, std::in
         onMain([messageId, type](TKChatMessageSender& s) { s.postCellStatus(messageId, type); });
     }
     onMain([messageId](TKChatMessageSender& s) {
-        if (s.sendingCount_ > 0) --s.sendingCount_;
-        if (s.sendingCount_ == 0)
+        // A late acknowledgement (the message was reported failed before)
+        // only turns its row to sent.
+        auto inFlight = s.sending_.find(messageId);
+        if (inFlight == s.sending_.end()) return;
+        s.sending_.erase(inFlight);
+        if (s.sending_.empty())
             NotificationCenter::defaultCenter().post(
                 tkchat::kNormalStatus, {},
                 {{"TargetId", s.targetId_}, {"ConversationType", s.conversationType_}, {"MessageId", messageId}});

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "messaging/lib/TKIMClient.h"
@@ -45,10 +46,12 @@ public:
     TKChatMessageSender(std::weak_ptr<TKChatMessageSenderHost> host, std::uint64_t conversationType,
                         std::string targetId);
 
-    // Sends in flight: counted, so overlapping sends keep the chat listed
-    // until the last result.
-    bool isSending() const { return sendingCount_ > 0; }
-    int sendingCount() const { return sendingCount_; }
+    // Sends in flight, by message: overlapping sends keep the chat listed
+    // until the last result. A result for a message no longer in flight (an
+    // acknowledgement that came after the send was reported failed) changes
+    // its row only.
+    bool isSending() const { return !sending_.empty(); }
+    int sendingCount() const { return static_cast<int>(sending_.size()); }
 
     // `content` as the host lets it go out; the message listed, or nothing.
     std::shared_ptr<TKMessage> send(std::shared_ptr<TKMessageContent> content);
@@ -78,6 +81,6 @@ private:
     std::weak_ptr<TKChatMessageSenderHost> host_;
     const std::uint64_t conversationType_;
     const std::string targetId_;
-    int sendingCount_ = 0;
+    std::multiset<std::int64_t> sending_;  // the ids of the messages in flight
     std::shared_ptr<Relay> relay_;
 };

@@ -72,6 +72,11 @@ public:
 class TKSendMessageDelegate {
 public:
     virtual ~TKSendMessageDelegate() = default;
+    // The send's result, once; except that a send reported failed with 900
+    // (its acknowledgement did not come in time) is told a second time, with
+    // the accepted status (0, 21405, 22405 or 23405), when that
+    // acknowledgement still comes on the same connection: the message was
+    // sent after all, and its stored row says so.
     virtual void responseSendMessageStatus(int64_t status, int64_t messageId, const TKObject& object) = 0;
     // Upload progress and failure of a media message (optional).
     virtual void responseProgress(int32_t percent, int64_t messageId, const TKObject& object) {}

@@ -171,6 +171,13 @@ void TKSendMessageListener::OnPublishAck(int status) {
     if (delegate_) delegate_->responseSendMessageStatus(status, message_ ? message_->messageId : 0, object_);
 }
 
+std::unique_ptr<PublishAckListener> TKSendMessageListener::LateAckListener() {
+    if (!delegate_) return nullptr;
+    auto late = std::make_unique<TKSendMessageListener>(delegate_, object_);
+    late->setMessage(message_);
+    return late;
+}
+
 // ---- Media ------------------------------------------------------------------------------
 
 void TKUploadFileListener::OnProgress(int percent) {

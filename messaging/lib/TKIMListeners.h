@@ -88,6 +88,9 @@ public:
         : delegate_(std::move(delegate)), object_(std::move(object)) {}
     void setMessage(std::shared_ptr<TKMessage> message) { message_ = std::move(message); }
     void OnPublishAck(int status) override;
+    // The same delegate, object and message hear an acknowledgement that
+    // comes after the send was reported failed with 900.
+    std::unique_ptr<PublishAckListener> LateAckListener() override;
 
 private:
     std::shared_ptr<TKSendMessageDelegate> delegate_;

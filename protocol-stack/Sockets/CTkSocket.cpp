@@ -1,5 +1,6 @@
 #include "protocol-stack/Sockets/CTkSocket.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/Clock.h"
@@ -97,6 +98,7 @@ bool CTkSocket::Refuse(const char* what, std::size_t length, ICallback* callback
 
 std::optional<uint16_t> CTkSocket::Enlist(ICallback* callback, const std::string& digest) {
     Record replaced;
+    std::unique_ptr<ICallback> staleLate;
     uint16_t id;
     {
         platform::MutexLock g(waitMutex_);
@@ -115,6 +117,12 @@ std::optional<uint16_t> CTkSocket::Enlist(ICallback* callback, const std::string
         auto it = waiting_.find(id);
         if (it != waiting_.end()) replaced = std::move(it->second);
         waiting_[id] = std::move(rec);
+        // A late answer left under this id belongs to the packet that had it
+        // before the wrap-around: a PUBACK for the id is this one's now.
+        if (auto late = late_.find(id); late != late_.end()) {
+            staleLate = std::move(late->second);
+            late_.erase(late);
+        }
     }
     // After a wrap-around the id's older packet is still waiting: it gets its
     // one final answer now rather than never.
@@ -229,22 +237,36 @@ void CTkSocket::CheckTmtpConnectState() {
 }
 
 void CTkSocket::ScanWaittingList() {
-    std::vector<Record> expired;
+    std::vector<std::pair<uint16_t, Record>> expired;
     {
         platform::MutexLock g(waitMutex_);
         double now = platform::clock().now();
+        // An acknowledgement comes behind the frame the server is writing:
+        // while that frame's bytes arrive, the waits behind it go on.
+        const double lastByte = lastReceiveTime_;
         for (auto it = waiting_.begin(); it != waiting_.end();) {
             // Packets still queued for the wire time out like written ones.
-            if (!it->second->receiving && now - it->second->sendTime >= 11) {
+            if (!it->second->receiving && now - std::max(it->second->sendTime, lastByte) >= 11) {
                 TMTP_LOG("!error: waitting ack timeout!");
-                expired.push_back(std::move(it->second));
+                expired.emplace_back(it->first, std::move(it->second));
                 it = waiting_.erase(it);
             } else {
                 ++it;
             }
         }
     }
-    for (auto& r : expired) r->Error(900, "ack timeout");
+    for (auto& [id, r] : expired) {
+        // A publish's acknowledgement may still come (the server has the
+        // packet, its answer is only late): who is to hear it is asked
+        // before the failure is reported, and kept once it has been.
+        std::unique_ptr<ICallback> late;
+        if (r->digest.empty() && r->callback) late = r->callback->LateAcknowledgement();
+        r->Error(900, "ack timeout");
+        if (!late) continue;
+        platform::MutexLock g(waitMutex_);
+        // Kept unless the id came round again meanwhile.
+        if (!waiting_.contains(id)) late_[id] = std::move(late);
+    }
 }
 
 CTkSocket::Record CTkSocket::FindAndEraseWaittingPackage(uint16_t messageId) {
@@ -256,18 +278,37 @@ CTkSocket::Record CTkSocket::FindAndEraseWaittingPackage(uint16_t messageId) {
     return r;
 }
 
+std::unique_ptr<ICallback> CTkSocket::TakeLateAnswer(uint16_t messageId) {
+    platform::MutexLock g(waitMutex_);
+    auto it = late_.find(messageId);
+    if (it == late_.end()) return nullptr;
+    std::unique_ptr<ICallback> late = std::move(it->second);
+    late_.erase(it);
+    return late;
+}
+
+std::size_t CTkSocket::LateCount() {
+    platform::MutexLock g(waitMutex_);
+    return late_.size();
+}
+
 void CTkSocket::EraseWaittingList() {
     std::map<uint16_t, Record> all;
+    // The connection ends: no late acknowledgement can come on it any more.
+    std::map<uint16_t, std::unique_ptr<ICallback>> late;
     {
         platform::MutexLock g(waitMutex_);
         all.swap(waiting_);
+        late.swap(late_);
     }
     for (auto& [id, r] : all) r->Error(900, "ack timeout");
 }
 
 void CTkSocket::DiscardWaittingList() {
+    std::map<uint16_t, std::unique_ptr<ICallback>> late;
     platform::MutexLock g(waitMutex_);
     waiting_.clear();
+    late.swap(late_);
 }
 
 std::size_t CTkSocket::WaittingCount() {
@@ -333,7 +374,12 @@ void CTkSocket::OnRawData(const char* data, std::size_t length) {
     // Bytes arriving are a sign of life: while a ping waits for its answer,
     // the frame ahead of it still arriving (a large answer on a slow link)
     // restarts the wait, so the link is cut only after 300 s without a byte.
-    if (length > 0 && !pingAnswered_) pingSentTime_ = platform::clock().now();
+    // The same holds for the waits for acknowledgements (ScanWaittingList).
+    if (length > 0) {
+        const double now = platform::clock().now();
+        lastReceiveTime_ = now;
+        if (!pingAnswered_) pingSentTime_ = now;
+    }
     platform::MutexLock g(readMutex_);
     CircularBuffer& ring = InputBuffer();
     std::size_t offset = 0;
@@ -427,7 +473,15 @@ void CTkSocket::ProcessTmtpPackage(std::unique_ptr<TmtpInPacket> packet) {
             if (!reader.ReadU16(mid) || !reader.ReadU32(time) || !reader.ReadU16(status)) return;
             Record rec = FindAndEraseWaittingPackage(mid);
             if (!rec) {
-                TMTP_LOG("pPackage is null");
+                // The wait ended before this acknowledgement came: its late
+                // answer, when one was left, hears it now.
+                std::unique_ptr<ICallback> late = packet->type == TMTP_PUBACK ? TakeLateAnswer(mid) : nullptr;
+                if (late) {
+                    TMTP_LOG("late ack for %d", mid);
+                    late->Error(status, std::to_string(time).c_str());
+                } else {
+                    TMTP_LOG("pPackage is null");
+                }
                 return;
             }
             if (packet->type == TMTP_PUBACK) {

@@ -11,6 +11,14 @@
 // read lock, then the send lock, then the waiting-list lock; no callback is
 // ever called with the waiting-list lock held. A record on the waiting list
 // is reported exactly once: whoever takes it off the list reports it.
+//
+// Waits: a packet's wait for its acknowledgement counts from the later of
+// its send and the last byte received. Acknowledgements come in order on the
+// one stream, behind whatever frame the server is writing (a pull's large
+// answer on a slow link): while that frame's bytes arrive, no wait behind it
+// runs out; 11 s without a byte end it as before. A PUBACK that comes after
+// its wait ended goes to the late answer its callback left
+// (ICallback::LateAcknowledgement), so a message the server took ends sent.
 #pragma once
 
 #include <atomic>
@@ -83,6 +91,10 @@ public:
     // destroyed: its packets get no answer).
     void DiscardWaittingList() EXCLUDES(waitMutex_);
     std::size_t WaittingCount() EXCLUDES(waitMutex_);
+    // Late answers kept for publishes whose wait ended (see above).
+    std::size_t LateCount() EXCLUDES(waitMutex_);
+    // Clock time of the last bytes received (0: none yet).
+    double LastReceiveTime() const { return lastReceiveTime_.load(); }
     int State() const { return state_.load(); }
     bool IsReadyForPackets() const { return ready_.load(); }
     void SetReconnectMarker(int m) { reconnectMarker_ = m; }
@@ -100,6 +112,7 @@ private:
     uint16_t NextMessageId() EXCLUDES(waitMutex_);
     void SendPackage(CTmtpPackage& packet, uint16_t messageId);
     Record FindAndEraseWaittingPackage(uint16_t messageId) EXCLUDES(waitMutex_);
+    std::unique_ptr<ICallback> TakeLateAnswer(uint16_t messageId) EXCLUDES(waitMutex_);
     void EraseWaittingList() EXCLUDES(waitMutex_);
     void MarkWaittingReceiving(uint16_t messageId) EXCLUDES(waitMutex_);
     bool Refuse(const char* what, std::size_t length, ICallback* callback);
@@ -108,11 +121,14 @@ private:
     TmtpChannel& channel_;
     std::atomic<double> lastSendTime_{0};
     std::atomic<double> pingSentTime_{0};
+    std::atomic<double> lastReceiveTime_{0};
     std::atomic<bool> pingAnswered_{true};
     std::atomic<int> state_{0};
     platform::Mutex waitMutex_;
     std::map<uint16_t, Record> waiting_ GUARDED_BY(waitMutex_);
     uint16_t counter_ GUARDED_BY(waitMutex_) = 0;
+    // Message id -> who hears its PUBACK should it come after the wait ended.
+    std::map<uint16_t, std::unique_ptr<ICallback>> late_ GUARDED_BY(waitMutex_);
     CConnectCallbackProxy proxy_;
     ICallback* connectCallback_;
     int reconnectMarker_ = 0;

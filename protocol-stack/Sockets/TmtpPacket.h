@@ -57,6 +57,15 @@ public:
     virtual int Callme(const char* data, uint32_t length) = 0;
     // The final result; 0 is success.
     virtual void Error(int code, const char* text) = 0;
+    // Asked by the socket when the wait for a PUBLISH's acknowledgement ends
+    // (just before Error(900, "ack timeout")): who is to hear the
+    // acknowledgement should it still come on the same connection (it was
+    // only late, queued behind a long frame: the server has the packet).
+    // That object's Error then gets the PUBACK's status and server time,
+    // once; it is dropped unheard when the connection ends first or the
+    // message id comes round again. Null (the default): a late
+    // acknowledgement is dropped.
+    virtual std::unique_ptr<ICallback> LateAcknowledgement() { return nullptr; }
 };
 
 class CTkBuffer {

@@ -55,15 +55,18 @@ void CCommand::Finish(int code, const char* text) {
     // Off the client's list: taken by the answer (Error) or by the reaper.
     tracked_ = false;
     status_ = code;
-    if (text) {
-        // The leading decimal digits, bounded so that no overflow can happen.
-        int64_t seconds = 0;
-        for (int i = 0; i < 12 && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-            seconds = seconds * 10 + (text[i] - '0');
-        serverTime_ = seconds * 1000;
-    }
+    if (text) serverTime_ = ServerTimeMs(text);
     if (code == tk_code::kOk && !Decode()) status_ = tk_code::kNoPayload;
     Complete();
+}
+
+int64_t CCommand::ServerTimeMs(const char* text) {
+    if (!text) return 0;
+    // The leading decimal digits, bounded so that no overflow can happen.
+    int64_t seconds = 0;
+    for (int i = 0; i < 12 && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        seconds = seconds * 10 + (text[i] - '0');
+    return seconds * 1000;
 }
 
 void CCommand::SetClient(TokaloClient* client) {

@@ -91,6 +91,10 @@ public:
     // Reports the status and retires the command (or sends its next step).
     virtual void Complete() = 0;
 
+    // The server time of an answer's text in milliseconds (its leading
+    // decimal digits are seconds), 0 when there are none.
+    static int64_t ServerTimeMs(const char* text);
+
     int32_t Status() const { return status_; }
     int64_t ServerTime() const { return serverTime_; }
     const TmtpChannelPtr& Channel() const { return channel_; }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/SingleShot.h"
 #include "protocol-stack/tksdk/CStorage.h"
@@ -119,6 +120,14 @@ class PublishAckListener {
 public:
     virtual ~PublishAckListener() = default;
     virtual void OnPublishAck(int status) = 0;
+    // Asked for a message whose acknowledgement did not come in time, just
+    // before OnPublishAck(900): who is to hear that acknowledgement should it
+    // still come on the same connection (the message was sent after all; its
+    // stored row is then sent too). That listener's OnPublishAck then gets the
+    // accepted status (0, 21405, 22405 or 23405), once, on the transport's
+    // thread; it is freed unheard when no acknowledgement comes. Null (the
+    // default): nobody hears it.
+    virtual std::unique_ptr<PublishAckListener> LateAckListener() { return nullptr; }
 };
 
 class PushSettingListener {

@@ -150,6 +150,22 @@ void CMessageCommand::Complete() {
     Retire();
 }
 
+std::unique_ptr<ICallback> CMessageCommand::LateAcknowledgement() {
+    // Nothing to mend without a stored row or a listener to tell. The
+    // listener has not answered yet (its 900 follows on this thread).
+    PublishAckListener* listener = listener_.target();
+    if (messageId_ < 1 && !listener) return nullptr;
+    return std::make_unique<CLateMessageAck>(messageId_, listener ? listener->LateAckListener() : nullptr);
+}
+
+void CLateMessageAck::Error(int code, const char* text) {
+    if (!tk_code::isAcceptedAck(code)) return;
+    TkLog(42, "late ack messageId[%lld] status[%d]\n", static_cast<long long>(messageId_), code);
+    const int64_t serverTime = CCommand::ServerTimeMs(text);
+    if (messageId_ >= 1) CStorage::GetInstance().SetSendResult(messageId_, serverTime != 0 ? serverTime : NowMs());
+    if (listener_) listener_->OnPublishAck(code);
+}
+
 // ---- Message pull ------------------------------------------------------------
 
 void CSyncMessageCommand::Encode() {

@@ -69,9 +69,15 @@ public:
 
 // Publishes one UpStreamMessage; on the acknowledgement records the outcome
 // in the store (sent with the server's time, or failed) and tells the
-// listener the status unchanged.
+// listener the status unchanged. When the acknowledgement does not come in
+// time (900), the message is failed as for any failure, and the transport
+// keeps a late answer (CLateMessageAck) for the acknowledgement should it
+// still come on the connection: an accepted one marks the stored row sent
+// and tells the listener's late listener (PublishAckListener::LateAckListener).
 class CMessageCommand : public CCommand {
 public:
+    // Asked by the transport on the transport's thread, before Error(900).
+    std::unique_ptr<ICallback> LateAcknowledgement() override;
     void SetArgs(std::unique_ptr<CMessageArgs> args);
     // Takes the arguments' fields (no record kept).
     void SetArgs(CMessageArgs&& args);
@@ -106,6 +112,23 @@ private:
     bool bodyFits_ = false;
     int64_t messageId_ = 0;
     Answer<PublishAckListener> listener_;
+};
+
+// The acknowledgement of a message that came after its wait ended (the
+// message was failed meanwhile). An accepted status marks the stored row
+// sent with the server's time (as the command would have) and tells the late
+// listener; any other status leaves the failure as it stands. Holds no
+// client: the store is the process's.
+class CLateMessageAck : public ICallback {
+public:
+    CLateMessageAck(int64_t messageId, std::unique_ptr<PublishAckListener> listener)
+        : messageId_(messageId), listener_(std::move(listener)) {}
+    int Callme(const char*, uint32_t) override { return 0; }
+    void Error(int code, const char* text) override;
+
+private:
+    int64_t messageId_;
+    std::unique_ptr<PublishAckListener> listener_;
 };
 
 // "pullMsg": everything after the stored sync time. Started by the client's

@@ -42,7 +42,9 @@
 #include "platform/services/Location.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/MenuController.h"
+#include "protocol-stack/tksdk/TokaloClient.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
+#include "support/messaging/SlowLink.h"
 
 using namespace platform;
 
@@ -641,6 +643,74 @@ TEST_F(ChatScreenTest, ResendingAFailedMessageTakesThatMessageNotTheFirstRow) {
     ASSERT_TRUE(tickMain([&] { return !chat->SendingCount(); }));
     EXPECT_EQ(rowTexts(*chat), (std::vector<std::string>{"second", "first"}));
     EXPECT_TRUE(cells[1]->msgStatusView->hidden);
+}
+
+// A backlog answered on a slow link (the session's second pull, about 20 KB
+// at 1 KB a second) while the parent sends two texts: their
+// acknowledgements come behind the answer on the one stream. While its
+// bytes arrive, the rows keep sending and end sent, without 重发. When the
+// answer stops for longer than the wait, the rows offer 重发 (as on a silent
+// link); the acknowledgements that come after all take it away again and
+// leave the texts sent in the store. The teacher gets each text once.
+TEST_F(ChatScreenTest, TextsSentWhileABacklogTricklesInEndSentWithoutResend) {
+    ASSERT_TRUE(tickMain([&] {
+        return framesOnTopic("pullMsg") >= 1 && TokaloClient::Instance() && !TokaloClient::Instance()->SyncInProgress();
+    }));
+    auto chat = open();
+    auto& cells = chat->conversionDataSource->chatCellRepository;
+    auto resendShown = [&] {
+        return std::count_if(cells.begin(), cells.end(), [](auto& c) { return !c->msgStatusView->hidden; });
+    };
+    // One second later, `bytes` more of the answer (none: a second of
+    // silence), read by the client.
+    auto step = [&](std::size_t bytes) {
+        advance(1);
+        const double t = now();
+        const std::size_t left = tmtp_.trickle(bytes);
+        if (bytes > 0) EXPECT_TRUE(testsupport::eventually([&] { return testsupport::messagingClientReadAt(t); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));  // the channel's checks run
+        ui.run();
+        return left;
+    };
+    for (bool stalls : {false, true}) {
+        SCOPED_TRACE(stalls ? "the answer stops for 12 s" : "the answer keeps arriving");
+        tmtp_.holdPullAnswers(true);
+        ASSERT_TRUE(tmtp_.sendNotice("alice", 1, tmtp_.floodMailbox("alice", 40, 500)));
+        ASSERT_TRUE(tickMain([&] { return tmtp_.heldPullAnswers() == 1; }, 2, 0.05));
+        ASSERT_TRUE(tmtp_.trickleHeldPullAnswer());
+        tmtp_.holdPullAnswers(false);
+        for (int i = 0; i < 3; ++i) step(1000);
+        const std::size_t firstRow = cells.size();
+        for (const char* t : {"王老师好", "明天见"}) {
+            chat->inputField()->text = t;
+            chat->inputField()->pressReturn();
+        }
+        ASSERT_EQ(cells.size(), firstRow + 2);
+        ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.mailbox("bob").size() == firstRow + 2; }));
+        if (!stalls) {
+            std::ptrdiff_t shownWhileArriving = 0;
+            while (step(1000) > 0) shownWhileArriving = std::max(shownWhileArriving, resendShown());
+            EXPECT_EQ(shownWhileArriving, 0) << "no 重发 while the answer arrives";
+        } else {
+            step(1000);
+            for (int i = 0; i < 10; ++i) step(0);
+            EXPECT_EQ(resendShown(), 0) << "10 s after the last byte";
+            ASSERT_TRUE(tickMain([&] { return resendShown() == 2 && !chat->SendingCount(); }, 3));
+            auto stored = client().getLatestMessages(1, "bob", 2);
+            ASSERT_TRUE(stored && stored->size() == 2u);
+            for (auto& m : *stored) EXPECT_EQ(m->sentStatus, TKSentStatusFailed);
+            tmtp_.trickle(SIZE_MAX);
+        }
+        ASSERT_TRUE(tickMain([&] { return resendShown() == 0 && !chat->SendingCount(); }, 5)) << ui.dump();
+        for (std::size_t r = firstRow; r < cells.size(); ++r)
+            EXPECT_EQ(chat->messages()[r]->sentStatus, TKSentStatusSent);
+        auto stored = client().getLatestMessages(1, "bob", 10);
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->size(), firstRow + 2);
+        for (auto& m : *stored) EXPECT_EQ(m->sentStatus, TKSentStatusSent);
+        EXPECT_EQ(tmtp_.mailbox("bob").size(), firstRow + 2) << "each text reached the teacher once";
+        EXPECT_EQ(tmtp_.connections(), 1);
+    }
 }
 
 // A failed picture whose file has gone cannot be sent again: it stays, in

@@ -6,10 +6,12 @@
 #include "messaging/lib/TKTextMessage.h"
 #include "messaging/lib/detail/Base64.h"
 #include "platform/Json.h"
+#include "protocol-stack/tksdk/TokaloClient.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
 #include "support/DecodeWatch.h"
 #include "support/IMClientFixture.h"
 #include "support/LargePicture.h"
+#include "support/messaging/SlowLink.h"
 
 using namespace imtest;
 namespace sdk = com::tokalo::sdk;
@@ -55,6 +57,46 @@ TEST_F(IMClientTest, ASentTextIsStoredAsSendingThenSentAndTheDelegateHearsOnce) 
     EXPECT_EQ(sends[0].object, "row-1");
     EXPECT_EQ(rows("sender_id||'|'||message_direction||'|'||send_status||'|'||content"),
               std::vector<std::string>{"alice|0|30|{\"content\":\"hi bob\"}"});
+    EXPECT_EQ(tmtp_.mailbox("bob").size(), 1u);
+}
+
+// A text's acknowledgement comes behind a pull's answer that stops on a slow
+// link for longer than the wait: the delegate hears 900 and the row fails;
+// when the acknowledgement comes after all, the delegate hears the accepted
+// status for the same message and object, and the row is sent.
+TEST_F(IMClientTest, AnAcknowledgementAfterTheWaitTellsTheDelegateAgainAndTheRowIsSent) {
+    connect("tok-a");
+    ASSERT_TRUE(tickUntil([] { return !TokaloClient::Instance()->SyncInProgress(); }));
+    tmtp_.holdPullAnswers(true);
+    ASSERT_TRUE(tmtp_.sendNotice("alice", 1, tmtp_.floodMailbox("alice", 10, 500)));
+    ASSERT_TRUE(tickUntil([&] { return tmtp_.heldPullAnswers() == 1; }));
+    ASSERT_TRUE(tmtp_.trickleHeldPullAnswer());
+    tmtp_.holdPullAnswers(false);
+    clock_->advance(1);
+    const double t = clock_->now();
+    tmtp_.trickle(1000);
+    ASSERT_TRUE(eventually([&] { return testsupport::messagingClientReadAt(t); }));
+    auto m = client().sendMessage(1, "bob", text("hi bob"), rec_, std::string("row-1"));
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.mailbox("bob").size() == 1; }));
+    auto own = [&] {
+        std::vector<std::string> out;
+        for (auto& r : rows("sender_id||'|'||send_status"))
+            if (r.starts_with("alice|")) out.push_back(r);
+        return out;
+    };
+    ASSERT_TRUE(tickUntil([&] { return !rec_->read(&Recorder::sends).empty(); }, 15, 0.25));
+    auto sends = rec_->read(&Recorder::sends);
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].status, 900);
+    EXPECT_EQ(own(), std::vector<std::string>{"alice|20"});
+    tmtp_.trickle(SIZE_MAX);
+    ASSERT_TRUE(eventually([&] { return rec_->read(&Recorder::sends).size() == 2; }));
+    sends = rec_->read(&Recorder::sends);
+    EXPECT_EQ(sends[1].status, 0);
+    EXPECT_EQ(sends[1].messageId, m->messageId);
+    EXPECT_EQ(sends[1].object, "row-1");
+    EXPECT_EQ(own(), std::vector<std::string>{"alice|30"});
     EXPECT_EQ(tmtp_.mailbox("bob").size(), 1u);
 }
 

@@ -299,6 +299,112 @@ TEST_F(TransportTest, AnswerFrameStillArrivingKeepsTheLinkPastThePingDeadline) {
     }
 }
 
+namespace {
+// A publish's callback that leaves a late answer, recorded in `late`.
+struct PublishWithLateAnswer : RecordingCallback {
+    RecordingCallback late;
+    struct Forward : ICallback {
+        RecordingCallback* to;
+        int Callme(const char* data, uint32_t length) override { return to->Callme(data, length); }
+        void Error(int code, const char* text) override { to->Error(code, text); }
+    };
+    std::unique_ptr<ICallback> LateAcknowledgement() override {
+        auto f = std::make_unique<Forward>();
+        f->to = &late;
+        return f;
+    }
+};
+
+// Clock time of the last bytes the channel's socket received.
+double lastByteTime(const TmtpChannelPtr& ch) {
+    platform::RecursiveMutexLock g(ch->lock);
+    return ch->socket ? ch->socket->LastReceiveTime() : 0;
+}
+}  // namespace
+
+// Acknowledgements come in order on the one stream: a PUBACK waits behind
+// the answer frame the server is writing. While that frame's bytes arrive
+// (a large answer on a slow link), the publish's wait goes on and the PUBACK
+// behind the frame settles it. When the frame stops, the wait ends 11 s
+// after its last byte, as on a silent link; the PUBACK that comes after all
+// then reaches the late answer its callback left, and a callback that left
+// none hears nothing more.
+TEST_F(TransportTest, AnAcknowledgementBehindAFrameStillArrivingIsWaitedFor) {
+    using testsupport::TmtpPeer;
+    for (bool stalls : {false, true}) {
+        SCOPED_TRACE(stalls ? "the frame stops advancing" : "the frame keeps advancing");
+        RecordingCallback cb, answer, plain;
+        PublishWithLateAnswer withLate;
+        auto ch = connected(cb);
+        tmtp_.answerQuery = false;
+        tmtp_.ackPublish = false;
+        SendQuery(ch, "pullMsg", "", 1, 1, stalls ? "q2" : "q1", 1, &answer);
+        ASSERT_TRUE(tmtp_.waitFor([&] { return !tmtp_.framesOfType(5).empty(); }));
+        auto q = tmtp_.framesOfType(5).back();
+        const std::string payload(3000, 'm');
+        const std::string frame =
+            TmtpPeer::frame(0x60, TmtpPeer::be16(q.messageId) + TmtpPeer::be32(5) + TmtpPeer::be16(0) + payload);
+        std::size_t sent = 0;
+        // One second later, `n` more bytes of the frame, read by the client.
+        auto feed = [&](std::size_t n) {
+            clock_->advance(1);
+            const double now = clock_->now();
+            tmtp_.sendRaw(frame.substr(sent, n));
+            sent += n;
+            ASSERT_TRUE(eventually([&] { return lastByteTime(ch) == now; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));  // the once-a-second checks run
+        };
+        feed(100);
+        const int publishesBefore = static_cast<int>(tmtp_.framesOfType(3).size());
+        SendPublish(ch, "p_msg", "peer", 1, 0, "a", 1, &plain);
+        SendPublish(ch, "p_msg", "peer", 1, 0, "b", 1, &withLate);
+        ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.framesOfType(3).size() == std::size_t(publishesBefore + 2); }));
+        auto pubs = tmtp_.framesOfType(3);
+        const uint16_t plainId = pubs[publishesBefore].messageId, lateId = pubs[publishesBefore + 1].messageId;
+        if (!stalls) {
+            // 100 bytes a second: the frame takes about 30 s.
+            while (sent < frame.size()) ASSERT_NO_FATAL_FAILURE(feed(std::min<std::size_t>(100, frame.size() - sent)));
+            EXPECT_EQ(plain.errorCount(), 0u) << "no wait ran out while the frame arrived";
+            EXPECT_EQ(withLate.errorCount(), 0u);
+        } else {
+            for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(feed(100));
+            tick(10);
+            EXPECT_EQ(plain.errorCount(), 0u) << "10 s after the last byte";
+            tick(1.5, 0.5);
+            ASSERT_TRUE(eventually([&] { return plain.errorCount() == 1 && withLate.errorCount() == 1; }));
+            EXPECT_EQ(plain.errors(), (std::vector<Answer>{{900, "ack timeout"}}));
+            EXPECT_EQ(withLate.errors(), (std::vector<Answer>{{900, "ack timeout"}}));
+            {
+                platform::RecursiveMutexLock g(ch->lock);
+                EXPECT_EQ(ch->socket->LateCount(), 1u);
+            }
+            tmtp_.sendRaw(frame.substr(sent));
+        }
+        tmtp_.sendPuback(plainId, 0);
+        tmtp_.sendPuback(lateId, 0);
+        ASSERT_TRUE(eventually([&] { return answer.errorCount() == 1; }));
+        EXPECT_EQ(answer.callmes(), (std::vector<std::string>{payload}));
+        if (!stalls) {
+            ASSERT_TRUE(eventually([&] { return plain.errorCount() == 1 && withLate.errorCount() == 1; }));
+            EXPECT_EQ(plain.errors(), (std::vector<Answer>{{0, "1700000000"}}));
+            EXPECT_EQ(withLate.errors(), (std::vector<Answer>{{0, "1700000000"}}));
+            EXPECT_EQ(withLate.late.errorCount(), 0u);
+        } else {
+            ASSERT_TRUE(eventually([&] { return withLate.late.errorCount() == 1; }));
+            EXPECT_EQ(withLate.late.errors(), (std::vector<Answer>{{0, "1700000000"}}));
+            tick(2);
+            EXPECT_EQ(plain.errors(), (std::vector<Answer>{{900, "ack timeout"}})) << "reported once";
+            EXPECT_EQ(withLate.errors(), (std::vector<Answer>{{900, "ack timeout"}}));
+            platform::RecursiveMutexLock g(ch->lock);
+            EXPECT_EQ(ch->socket->LateCount(), 0u);
+        }
+        DestroyChannel(4);
+        ASSERT_TRUE(eventually([] { return tmtp_state::runningThreads() == 0; }));
+        tmtp_.answerQuery = true;
+        tmtp_.ackPublish = true;
+    }
+}
+
 TEST_F(TransportTest, ServerDisconnectKickEndsTheChannelWithoutReconnect) {
     RecordingCallback cb;
     auto ch = connected(cb);

@@ -4,6 +4,7 @@
 #include "platform/AppHome.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
 #include "protocol-stack/tksdk/Topics.h"
+#include "support/messaging/SlowLink.h"
 
 namespace coretest {
 
@@ -39,6 +40,22 @@ std::vector<std::pair<int, std::string>> Recorder::exceptions() {
 std::vector<Received> Recorder::received() {
     std::lock_guard<std::mutex> g(m_);
     return received_;
+}
+std::unique_ptr<PublishAckListener> Recorder::LateAckListener() {
+    struct Late : PublishAckListener {
+        Recorder* to;
+        void OnPublishAck(int status) override {
+            std::lock_guard<std::mutex> g(to->m_);
+            to->lateAcks_.push_back(status);
+        }
+    };
+    auto late = std::make_unique<Late>();
+    late->to = this;
+    return late;
+}
+std::vector<int> Recorder::lateAcks() {
+    std::lock_guard<std::mutex> g(m_);
+    return lateAcks_;
 }
 std::vector<int> Recorder::publishAcks() {
     std::lock_guard<std::mutex> g(m_);
@@ -138,6 +155,17 @@ bool CoreTest::tickUntil(const std::function<bool()>& cond, double maxSeconds, d
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return eventually(cond, 2);
+}
+
+std::size_t CoreTest::trickleStep(std::size_t bytes, double seconds) {
+    clock_->advance(seconds);
+    const double now = clock_->now();
+    const std::size_t left = tmtp_.trickle(bytes);
+    EXPECT_TRUE(eventually([&] { return testsupport::messagingClientReadAt(now); }))
+        << "the client read the bytes trickled at " << now;
+    // The channel's once-a-second checks run at this time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    return left;
 }
 
 int CoreTest::framesOnTopic(const std::string& topic) {

@@ -47,19 +47,23 @@ public:
     void OnException(int code, const char* text) override;
     void OnReceived(CMessageInfo* record, int left) override;
     void OnPublishAck(int status) override;
+    // Acknowledgements that came after the message's wait ended go to
+    // lateAcks().
+    std::unique_ptr<PublishAckListener> LateAckListener() override;
     void OnEnvironmentChanged(int code, const char* text) override;
 
     std::vector<std::pair<int, std::string>> connectAcks();
     std::vector<std::pair<int, std::string>> exceptions();
     std::vector<Received> received();
     std::vector<int> publishAcks();
+    std::vector<int> lateAcks();
     int environmentCalls();
 
 private:
     std::mutex m_;
     std::vector<std::pair<int, std::string>> connectAcks_, exceptions_;
     std::vector<Received> received_;
-    std::vector<int> publishAcks_;
+    std::vector<int> publishAcks_, lateAcks_;
     int environment_ = 0;
 };
 
@@ -98,6 +102,11 @@ protected:
     // `maxSeconds` of clock time).
     bool tickUntil(const std::function<bool()>& cond, double maxSeconds = 5, double step = 0.05);
     int framesOnTopic(const std::string& topic);
+    // One step of a slow link: the clock moves `seconds`, then the peer
+    // trickles `bytes` more of what waits on the trickled connection, and the
+    // client has read them (its socket's last byte is at the new time).
+    // Returns the bytes still waiting.
+    std::size_t trickleStep(std::size_t bytes, double seconds = 1);
 
     testsupport::TmtpPeer tmtp_;
     testsupport::NaviPeer navi_;

@@ -230,6 +230,67 @@ TEST_F(PullTest, AKillWhileAPullIsStoredLosesNoMessage) {
     EXPECT_EQ(syncOf(*client_), mailbox.back().sendtime());
 }
 
+// ---- Texts sent while a backlog arrives on a slow link ------------------------
+
+// A pull answered with a backlog on a slow link (about 20 KB at 1 KB a
+// second); three seconds into it the user sends two texts. Their
+// acknowledgements come on the one stream behind the answer. While its bytes
+// arrive, the texts stay sending and end sent, the listener hearing 0 once.
+// When the answer stops for longer than the wait, the texts fail (900) as on
+// a silent link; the acknowledgements that come after all mark them sent,
+// and the listener's late listener hears them.
+TEST_F(PullTest, TextsSentWhileABacklogTricklesInEndSent) {
+    ASSERT_NO_FATAL_FAILURE(connectAndHoldPulls());
+    client_->RegisterMessageType("TK:TxtMsg", 3);
+    for (bool stalls : {false, true}) {
+        SCOPED_TRACE(stalls ? "the answer stops for 12 s" : "the answer keeps arriving");
+        const std::size_t acksBefore = rec_.publishAcks().size();
+        ASSERT_NO_FATAL_FAILURE(pullHeld(tmtp_.floodMailbox("bob", 40, 500)));
+        ASSERT_TRUE(tmtp_.trickleHeldPullAnswer());
+        ASSERT_GT(tmtp_.trickleWaiting(), 20000u);
+        for (int i = 0; i < 3; ++i) trickleStep(1000);
+        std::vector<int64_t> ids;
+        for (const char* text : {"first", "second"}) {
+            const std::string content = std::string("{\"content\":\"") + text + "\"}";
+            ids.push_back(client_->Store().SaveMessage("alice", 1, std::string("TK:TxtMsg"), std::nullopt, content,
+                                                       std::nullopt, 0, 1, 10, 0, 0));
+            client_->SendMessage("alice", 1, 3, "TK:TxtMsg", content, "", ids.back(), &rec_);
+        }
+        const std::string ours = "id IN (" + std::to_string(ids[0]) + "," + std::to_string(ids[1]) + ")";
+        ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.mailbox("alice").size() == (stalls ? 4u : 2u); }))
+            << "the service took both texts";
+        if (!stalls) {
+            std::size_t acksWhileArriving = 0;
+            while (trickleStep(1000) > 0) acksWhileArriving = std::max(acksWhileArriving, rec_.publishAcks().size());
+            EXPECT_EQ(acksWhileArriving, acksBefore) << "no wait ran out while the answer arrived";
+        } else {
+            trickleStep(1000);
+            tick(10);
+            EXPECT_EQ(rec_.publishAcks().size(), acksBefore) << "10 s after the last byte";
+            ASSERT_TRUE(tickUntil([&] { return rec_.publishAcks().size() == acksBefore + 2; }, 3));
+            EXPECT_EQ(rec_.publishAcks().back(), 900);
+            EXPECT_EQ(rows("bob", "send_status", ours), (std::vector<std::string>{"20", "20"}));
+            EXPECT_TRUE(rec_.lateAcks().empty());
+            tmtp_.trickle(SIZE_MAX);
+        }
+        ASSERT_TRUE(tickUntil([&] { return !client_->SyncInProgress(); }, 3));
+        ASSERT_TRUE(eventually([&] {
+            return rows("bob", "send_status||'|'||send_time", ours) ==
+                   std::vector<std::string>{"30|1700000000000", "30|1700000000000"};
+        }));
+        if (!stalls) {
+            EXPECT_EQ(rec_.publishAcks(), (std::vector<int>{0, 0}));
+            EXPECT_TRUE(rec_.lateAcks().empty());
+        } else {
+            EXPECT_EQ(rec_.publishAcks(), (std::vector<int>{0, 0, 900, 900}));
+            ASSERT_TRUE(eventually([&] { return rec_.lateAcks().size() == 2; }));
+            EXPECT_EQ(rec_.lateAcks(), (std::vector<int>{0, 0}));
+        }
+        EXPECT_EQ(rows("bob", "count(*)", "sender_id='flood'"), std::vector<std::string>{stalls ? "80" : "40"});
+        EXPECT_EQ(tmtp_.connections(), 1);
+    }
+}
+
 // ---- Backlogs larger than a frame of any other kind ---------------------------
 
 // A pull's answer holds every message since the last sync in one frame: a

@@ -117,6 +117,17 @@ public:
     void holdPullAnswers(bool on);
     void releasePullAnswers();
     int heldPullAnswers();
+    // A slow link: the first held "pullMsg" answer goes out only as the
+    // test trickles it, and everything else written to its connection
+    // meanwhile (the acknowledgements of the client's publishes) waits
+    // behind the bytes not yet trickled, as on the one TCP stream. False
+    // when no answer is held.
+    bool trickleHeldPullAnswer();
+    // Writes the next `bytes` bytes waiting on the trickled connection and
+    // returns how many still wait; at 0 the connection is written to
+    // directly again.
+    std::size_t trickle(std::size_t bytes);
+    std::size_t trickleWaiting();
     // When not 0, "pullMsg" queries are answered by the head of a QUERYACK
     // announcing this many body bytes, and nothing after it (a backlog over
     // what a client takes in one answer, without making it).
@@ -184,6 +195,10 @@ private:
     std::atomic<bool> queryPayloadChanged_{false};
     std::mutex writeMutex_;
     std::map<int, int> fds_;  // connection index -> socket, guarded by writeMutex_
+    // The trickled connection (-1: none) and its bytes waiting, guarded by
+    // writeMutex_.
+    int trickleIndex_ = -1;
+    std::string trickleWaiting_;
 
     // Messaging service state, guarded by mutex_.
     std::atomic<bool> serving_{false};

@@ -120,6 +120,39 @@ void TmtpPeer::releasePullAnswers() {
     for (auto& [index, bytes] : held) writeTo(index, bytes);
 }
 
+bool TmtpPeer::trickleHeldPullAnswer() {
+    std::pair<int, std::string> held;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (heldPulls_.empty()) return false;
+        held = std::move(heldPulls_.front());
+        heldPulls_.erase(heldPulls_.begin());
+    }
+    std::lock_guard<std::mutex> w(writeMutex_);
+    trickleIndex_ = held.first;
+    trickleWaiting_ = std::move(held.second) + trickleWaiting_;
+    return true;
+}
+
+std::size_t TmtpPeer::trickle(std::size_t bytes) {
+    std::lock_guard<std::mutex> w(writeMutex_);
+    auto it = fds_.find(trickleIndex_);
+    const std::size_t n = std::min(bytes, trickleWaiting_.size());
+    for (std::size_t sent = 0; it != fds_.end() && sent < n;) {
+        ssize_t k = ::send(it->second, trickleWaiting_.data() + sent, n - sent, MSG_NOSIGNAL);
+        if (k <= 0) break;
+        sent += static_cast<std::size_t>(k);
+    }
+    trickleWaiting_.erase(0, n);
+    if (trickleWaiting_.empty()) trickleIndex_ = -1;
+    return trickleWaiting_.size();
+}
+
+std::size_t TmtpPeer::trickleWaiting() {
+    std::lock_guard<std::mutex> w(writeMutex_);
+    return trickleWaiting_.size();
+}
+
 int TmtpPeer::heldPullAnswers() {
     std::lock_guard<std::mutex> g(mutex_);
     return static_cast<int>(heldPulls_.size());
@@ -150,6 +183,10 @@ bool TmtpPeer::userConnected(const std::string& user) {
 
 void TmtpPeer::writeTo(int index, const std::string& bytes) {
     std::lock_guard<std::mutex> w(writeMutex_);
+    if (index == trickleIndex_) {
+        trickleWaiting_ += bytes;
+        return;
+    }
     auto it = fds_.find(index);
     if (it == fds_.end()) return;
     // A large answer may leave a send call part written.
