@@ -22,16 +22,20 @@ namespace sdk = com::tokalo::sdk;
 
 namespace {
 
-sdk::DownStreamMessage fromBob(const std::string& text) {
+sdk::DownStreamMessage from(const std::string& sender, const std::string& text) {
     static std::int64_t sent = 1700000000000;
     sdk::DownStreamMessage m;
-    m.set_fromuserid("bob");
+    m.set_fromuserid(sender);
     m.set_type(sdk::ChannelType(1));
     m.set_objectname("TK:TxtMsg");
     m.set_content("{\"content\":\"" + text + "\"}");
     m.set_sendtime(++sent);
     m.set_flags(0x31);
     return m;
+}
+
+sdk::DownStreamMessage fromBob(const std::string& text) {
+    return from("bob", text);
 }
 
 std::shared_ptr<TKMessage> received(std::uint64_t type, const std::string& target, const std::string& sender,
@@ -121,6 +125,40 @@ TEST_F(ReceivePathTest, ABatchInTheBackgroundGivesOneLocalNotificationForItsLast
     EXPECT_FALSE(n.applicationIconBadgeNumber);
     // No sound in the background.
     EXPECT_EQ(SystemSound::shared().plays().size(), 0u);
+}
+
+// The parent clears carol's conversation while a pulled batch is handed over
+// and carol's messages end it: the batch still ends, so its notification
+// (in the background) or its sound (in the foreground) still comes, for the
+// last message that goes.
+TEST_F(ReceivePathTest, ABatchWhoseLastMessagesAreClearedBeforeTheirTurnStillNotifiesAndSounds) {
+    for (const char* text : {"m1", "m2"}) tmtp_.addMessage("alice", fromBob(text));
+    for (const char* text : {"c1", "c2"}) tmtp_.addMessage("alice", from("carol", text));
+    background();
+    connect("tok-a");
+    // The first goes as the pull's answer is stored; the others wait for
+    // the clock, which moves in steps shorter than their pacing.
+    ASSERT_TRUE(tickUntil([&] { return delegate_->read().size() == 1; }, 5, 0.004));
+    ASSERT_TRUE(TKIM::sharedTKIM()->clearMessages(1, "carol"));
+    ASSERT_TRUE(tickUntil([&] { return LocalNotifications::shared().history().size() == 1; }));
+    EXPECT_EQ(delegate_->read(), (std::vector<std::int32_t>{3, 0}));
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"Bob Lee:m2"}));
+
+    // The peer answers a pull with the message at the asked time again (c2,
+    // cleared): a live message moves the sync time past it.
+    ASSERT_TRUE(tmtp_.pushMessage("alice", fromBob("live")));
+    ASSERT_TRUE(eventually([&] { return LocalNotifications::shared().history().size() == 2; }));
+    // The next batch, in the foreground, ends as usual; cleared just after
+    // its first message went, it still sounds once.
+    foreground();
+    tmtp_.addMessage("alice", fromBob("m3"));
+    tmtp_.addMessage("alice", from("carol", "c3"));
+    const std::int64_t last = tmtp_.addMessage("alice", from("carol", "c4"));
+    ASSERT_TRUE(tmtp_.sendNotice("alice", 1, last));
+    ASSERT_TRUE(eventually([&] { return delegate_->read().size() == 4; }));
+    ASSERT_TRUE(TKIM::sharedTKIM()->clearMessages(1, "carol"));
+    ASSERT_TRUE(tickUntil([] { return SystemSound::shared().soundCount() == 1; }));
+    EXPECT_EQ(delegate_->read(), (std::vector<std::int32_t>{3, 0, 0, 2, 0}));
 }
 
 TEST_F(ReceivePathTest, InTheForegroundTheSoundPlaysOncePerBurstAndNeverForTheChatOnScreen) {
