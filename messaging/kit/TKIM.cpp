@@ -359,6 +359,14 @@ std::string TKIM::formatPhraseByRules(const std::shared_ptr<TKMessage>& message)
     return TKMessageUtility::localizedDescription(message->content).value_or("");
 }
 
+bool TKIM::stillStored(const TKMessage& message) {
+    // The conversation's newest message older than the next id is this one
+    // while the store holds it. Unanswered: taken as stored.
+    auto found = TKIMClient::sharedTKIMClient().getHistoryMessages(message.conversationType, message.targetId,
+                                                                   message.messageId + 1, 1);
+    return !found || (!found->empty() && found->front() && found->front()->messageId == message.messageId);
+}
+
 void TKIM::responseOnReceived(std::shared_ptr<TKMessage> message, std::int32_t left, const TKObject&) {
     if (!message) return;
     std::shared_ptr<TKIMReceiveMessageDelegate> delegate;
@@ -367,6 +375,11 @@ void TKIM::responseOnReceived(std::shared_ptr<TKMessage> message, std::int32_t l
         delegate = receiveDelegate_;
     }
     if (delegate) delegate->didReceivedMessage(message, left);
+    // The last message of a batch whose conversation was cleared while the
+    // batch was handed over (the library ends a batch with it): the batch
+    // has ended for the delegate (the badge), but the cleared message is not
+    // shown, sounded or notified again.
+    if (left == 0 && message->messageId > 0 && !stillStored(*message)) return;
 
     const auto& content = message->content;
     bool displayed = TKMessageUtility::isImpTheMessage(content);

@@ -10,7 +10,9 @@
 // (object the TKMessage, user info {"left": count still to come}) for the
 // displayed kinds; for the last message of a batch the new-message sound
 // (foreground) or one local notification (background), each only when the
-// conversation's notifications are on.
+// conversation's notifications are on. A batch's last message that the store
+// no longer holds (its conversation cleared meanwhile) reaches the delegate
+// only.
 //
 // Thread contract: set-up, connect and the pass-throughs on the main thread;
 // connect results reach the success and error blocks on the main loop,
@@ -199,6 +201,8 @@ private:
     void connectAgain() EXCLUDES(mutex_);
     void stopKeeping() EXCLUDES(mutex_);
     void composeLocalNotification(const std::shared_ptr<TKMessage>& message);
+    // Whether the store still holds a received message (true when it cannot tell).
+    static bool stillStored(const TKMessage& message);
 
     mutable platform::Mutex mutex_;
     std::string appKey_ GUARDED_BY(mutex_);

@@ -137,8 +137,9 @@ public:
     // then nothing of the batch is stored and the ids are not set.
     bool SaveReceivedMessages(std::span<ReceivedRow> rows, int64_t syncTime) EXCLUDES(mutex_);
     // A stored message's fields, as a received message's delivery reads them
-    // back (`ReadMessage`).
+    // back (`ReadFirstMessage`).
     struct StoredMessage {
+        int64_t id = 0;
         std::string targetId;
         std::string senderId;
         std::string objectName;
@@ -148,8 +149,9 @@ public:
         int64_t sendTime = 0;
         int64_t receiveTime = 0;
     };
-    // False when the store holds no message `id` (removed, or the store closed).
-    bool ReadMessage(int64_t id, StoredMessage& out) EXCLUDES(mutex_);
+    // The stored message with the lowest id from `first` to `last`; false
+    // when the store holds none of them (removed, or the store closed).
+    bool ReadFirstMessage(int64_t first, int64_t last, StoredMessage& out) EXCLUDES(mutex_);
     // True when the conversation holds a message with the same direction,
     // content (null compares with NULL), send time and sender.
     bool MessageExists(const std::string& targetId, int32_t category, int32_t direction,

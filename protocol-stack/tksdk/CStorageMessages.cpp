@@ -107,23 +107,26 @@ bool CStorage::SaveReceivedMessages(std::span<ReceivedRow> rows, int64_t syncTim
     return CommitSaveLocked(syncTime, unapplied);
 }
 
-bool CStorage::ReadMessage(int64_t id, StoredMessage& out) {
+bool CStorage::ReadFirstMessage(int64_t first, int64_t last, StoredMessage& out) {
     Lock guard(*this);
     if (!db_) return false;
     Statement s(db_,
-                "SELECT target_id,ifnull(sender_id,''),ifnull(clazz_name,''),ifnull(content,''),category_id,"
-                "message_direction,send_time,receive_time FROM TKT_MESSAGE WHERE id=?");
+                "SELECT id,target_id,ifnull(sender_id,''),ifnull(clazz_name,''),ifnull(content,''),category_id,"
+                "message_direction,send_time,receive_time FROM TKT_MESSAGE WHERE id BETWEEN ? AND ? ORDER BY id "
+                "LIMIT 1");
     if (!s.Ok()) return false;
-    s.BindInt64(1, id);
+    s.BindInt64(1, first);
+    s.BindInt64(2, last);
     if (s.step() != SQLITE_ROW) return false;
-    out.targetId = s.ColumnView(0);
-    out.senderId = s.ColumnView(1);
-    out.objectName = s.ColumnView(2);
-    out.content = s.ColumnView(3);
-    out.category = s.ColumnInt(4);
-    out.direction = s.ColumnInt(5);
-    out.sendTime = s.ColumnInt64(6);
-    out.receiveTime = s.ColumnInt64(7);
+    out.id = s.ColumnInt64(0);
+    out.targetId = s.ColumnView(1);
+    out.senderId = s.ColumnView(2);
+    out.objectName = s.ColumnView(3);
+    out.content = s.ColumnView(4);
+    out.category = s.ColumnInt(5);
+    out.direction = s.ColumnInt(6);
+    out.sendTime = s.ColumnInt64(7);
+    out.receiveTime = s.ColumnInt64(8);
     return true;
 }
 

@@ -220,7 +220,13 @@ public:
     // holds) never waits for the pacing. Once `canceled` (may be null) is
     // set, the messages of this call not yet handed over are dropped. A
     // message given by its row is read from the store as it goes: one
-    // removed from the store meanwhile is not delivered.
+    // removed from the store meanwhile is not delivered, and the count a
+    // message goes with leaves out those found removed after it, so the
+    // last message of a call always goes with 0. A message that went with
+    // more to come has promised the next: when by its turn the store holds
+    // neither it nor any later one of the call (the conversation cleared
+    // meanwhile), that next one goes as it was read when it was announced,
+    // with 0, and ends the call.
     void DeliverMessages(ReceivedBatch received, std::shared_ptr<const std::atomic<bool>> canceled)
         EXCLUDES(deliveryMutex_);
 
@@ -354,14 +360,27 @@ private:
         int left = 0;
         bool paced = false;
         std::shared_ptr<const std::atomic<bool>> canceled;
+        // The part's next message (a row) as read when the message before it
+        // went announcing it; goes in its place only to end the call.
+        std::unique_ptr<CMessageInfo> announced;
     };
-    // Takes the next message of `d` (a part of rows gives its first row and
-    // stays with the others); true when `d` has nothing left.
-    static bool TakeNext(Delivery& d, std::unique_ptr<CMessageInfo>& record, int64_t& row);
-    // The record of a stored received message, read back from the store for
-    // its delivery; null when no listener would take it or the store no
-    // longer holds it.
-    std::unique_ptr<CMessageInfo> RecordOfRow(int64_t row);
+    // One turn of the delivery, taken by the holder of the turn
+    // (`delivering_`): the next message of the front call that the store
+    // still holds, with the count to hand over with it; null when nothing
+    // of the call is to go (dropped, removed, or the delivery stops). The
+    // lock is let go while the store is read.
+    std::unique_ptr<CMessageInfo> TakeTurn(int& left, std::shared_ptr<const std::atomic<bool>>& canceled)
+        REQUIRES(deliveryMutex_);
+    // Drops what the store no longer holds from the head of the front call,
+    // whose next `count` messages are in line: returns how many of them are
+    // still to go (0 when none; the call's parts are then out of the line);
+    // a row at the head is read into `record`. The lock is let go while the
+    // store is read; only the holder of the turn takes from the front.
+    int SkipRemoved(int count, std::unique_ptr<CMessageInfo>& record) REQUIRES(deliveryMutex_);
+    // The record of the first stored received message among `rows` rows from
+    // `firstRow`, read back from the store for its delivery (its row in
+    // `row`); null when the store holds none of them.
+    std::unique_ptr<CMessageInfo> FirstStoredRecord(int64_t firstRow, int64_t rows, int64_t& row);
     platform::Mutex deliveryMutex_;
     std::condition_variable deliveryCv_;
     std::deque<Delivery> deliveries_ GUARDED_BY(deliveryMutex_);

@@ -265,24 +265,17 @@ void TokaloClient::ReceivedBatch::AddRecord(std::unique_ptr<CMessageInfo> record
     parts_.push_back(Part{0, 0, std::move(record)});
 }
 
-bool TokaloClient::TakeNext(Delivery& d, std::unique_ptr<CMessageInfo>& record, int64_t& row) {
-    if (d.part.record) {
-        record = std::move(d.part.record);
-        return true;
-    }
-    row = d.part.firstRow++;
-    --d.left;
-    d.paced = true;  // only the first message of a call goes unpaced
-    return --d.part.rows == 0;
-}
-
-std::unique_ptr<CMessageInfo> TokaloClient::RecordOfRow(int64_t row) {
-    if (!messageListener_.load()) return nullptr;
+std::unique_ptr<CMessageInfo> TokaloClient::FirstStoredRecord(int64_t firstRow, int64_t rows, int64_t& row) {
     CStorage::StoredMessage stored;
-    if (!Store().ReadMessage(row, stored)) {
-        TkLog(67, "message %lld left the store before its delivery\n", static_cast<long long>(row));
+    if (!Store().ReadFirstMessage(firstRow, firstRow + rows - 1, stored)) {
+        TkLog(67, "messages %lld to %lld left the store before their delivery\n", static_cast<long long>(firstRow),
+              static_cast<long long>(firstRow + rows - 1));
         return nullptr;
     }
+    row = stored.id;
+    if (row > firstRow)
+        TkLog(67, "messages %lld to %lld left the store before their delivery\n", static_cast<long long>(firstRow),
+              static_cast<long long>(row - 1));
     // The fields FillMessageInfo gives a received message.
     auto record = std::make_unique<CMessageInfo>();
     record->messageId = row;
@@ -299,34 +292,95 @@ std::unique_ptr<CMessageInfo> TokaloClient::RecordOfRow(int64_t row) {
     return record;
 }
 
+int TokaloClient::SkipRemoved(int count, std::unique_ptr<CMessageInfo>& record) {
+    while (count > 0 && !deliveryStop_ && !deliveries_.empty()) {
+        const Delivery& head = deliveries_.front();
+        if (head.part.record) return count;  // a record waits in line: it is not removed
+        const int64_t first = head.part.firstRow;
+        const int64_t rows = head.part.rows;
+        int64_t row = 0;
+        deliveryMutex_.unlock();
+        std::unique_ptr<CMessageInfo> found = FirstStoredRecord(first, rows, row);
+        deliveryMutex_.lock();
+        // Stopped meanwhile: the line was dropped.
+        if (deliveryStop_ || deliveries_.empty()) return 0;
+        // Still the same part: parts are only added at the back meanwhile.
+        Delivery& d = deliveries_.front();
+        if (found) {
+            const auto gone = static_cast<int>(row - first);
+            d.part.firstRow = row;
+            d.part.rows -= gone;
+            d.left -= gone;
+            if (gone > 0) d.announced.reset();
+            record = std::move(found);
+            return count - gone;
+        }
+        count -= static_cast<int>(rows);
+        deliveries_.pop_front();
+    }
+    return 0;
+}
+
+std::unique_ptr<CMessageInfo> TokaloClient::TakeTurn(int& left, std::shared_ptr<const std::atomic<bool>>& canceled) {
+    left = 0;
+    Delivery& head = deliveries_.front();
+    canceled = head.canceled;
+    if (canceled && *canceled) {
+        deliveries_.pop_front();
+        return nullptr;
+    }
+    std::unique_ptr<CMessageInfo> announced = std::move(head.announced);
+    std::unique_ptr<CMessageInfo> record;
+    const int count = SkipRemoved(head.left + 1, record);
+    if (deliveryStop_) return nullptr;
+    // Nothing of the call is left in the store: the message the one before
+    // announced ends it (none was announced when no message of the call went
+    // yet, and then nothing is owed).
+    if (count == 0) return announced;
+    Delivery& d = deliveries_.front();
+    if (d.part.record) {
+        record = std::move(d.part.record);
+        deliveries_.pop_front();
+    } else {
+        // The first row was read by SkipRemoved; the others stay in line.
+        ++d.part.firstRow;
+        --d.left;
+        d.paced = true;  // only the first message of a call goes unpaced
+        if (--d.part.rows == 0) deliveries_.pop_front();
+    }
+    left = count - 1;
+    if (left > 0) {
+        // The count goes without those removed already; the next one, read
+        // now, is what this message announces.
+        std::unique_ptr<CMessageInfo> next;
+        left = SkipRemoved(left, next);
+        if (deliveryStop_) return nullptr;
+        if (next) deliveries_.front().announced = std::move(next);
+    }
+    return record;
+}
+
 void TokaloClient::DeliverMessages(ReceivedBatch received, std::shared_ptr<const std::atomic<bool>> canceled) {
     const std::size_t n = received.Size();
     if (n == 0) return;
     std::unique_ptr<CMessageInfo> now;
-    int64_t nowRow = 0;
+    int left = 0;
     bool goesNow = false;
     {
         platform::MutexLock g(deliveryMutex_);
         if (deliveryStop_) return;
+        goesNow = deliveries_.empty() && !delivering_;
         std::size_t queued = 0;  // messages of this call before the part
-        std::size_t first = 0;
-        if (deliveries_.empty() && !delivering_) {
-            Delivery d{std::move(received.parts_[0]), static_cast<int>(n - 1), false, canceled};
-            bool done = TakeNext(d, now, nowRow);
-            delivering_ = true;
-            goesNow = true;
-            queued = 1;
-            if (done) {
-                first = 1;
-            } else {
-                received.parts_[0] = std::move(d.part);
-            }
-        }
-        for (std::size_t i = first; i < received.parts_.size(); ++i) {
-            ReceivedBatch::Part& part = received.parts_[i];
+        for (ReceivedBatch::Part& part : received.parts_) {
             const std::size_t count = part.record ? 1 : static_cast<std::size_t>(part.rows);
-            deliveries_.push_back(Delivery{std::move(part), static_cast<int>(n - 1 - queued), queued > 0, canceled});
+            deliveries_.push_back(
+                Delivery{std::move(part), static_cast<int>(n - 1 - queued), queued > 0, canceled, nullptr});
             queued += count;
+        }
+        if (goesNow) {
+            delivering_ = true;
+            std::shared_ptr<const std::atomic<bool>> ignored;
+            now = TakeTurn(left, ignored);
         }
         if (!deliveries_.empty() && !deliverer_.joinable()) deliverer_ = std::thread([this] { DeliveryFunc(); });
     }
@@ -334,10 +388,8 @@ void TokaloClient::DeliverMessages(ReceivedBatch received, std::shared_ptr<const
         deliveryCv_.notify_all();
         return;
     }
-    if (!(canceled && *canceled)) {
-        if (!now) now = RecordOfRow(nowRow);
-        if (now) NotifyMessageListener(now.get(), static_cast<int>(n - 1));
-    }
+    if (now && !(canceled && *canceled)) NotifyMessageListener(now.get(), left);
+    now.reset();
     {
         platform::MutexLock g(deliveryMutex_);
         delivering_ = false;
@@ -364,17 +416,11 @@ void TokaloClient::DeliveryFunc() {
             delivering_ = false;
             return;
         }
-        Delivery& d = deliveries_.front();
-        const int left = d.left;
-        std::shared_ptr<const std::atomic<bool>> canceled = d.canceled;
-        std::unique_ptr<CMessageInfo> record;
-        int64_t row = 0;
-        if (TakeNext(d, record, row)) deliveries_.pop_front();
+        int left = 0;
+        std::shared_ptr<const std::atomic<bool>> canceled;
+        std::unique_ptr<CMessageInfo> record = TakeTurn(left, canceled);
         lk.unlock();
-        if (!(canceled && *canceled)) {
-            if (!record) record = RecordOfRow(row);
-            if (record) NotifyMessageListener(record.get(), left);
-        }
+        if (record && !(canceled && *canceled)) NotifyMessageListener(record.get(), left);
         record.reset();
         lk.lock();
         delivering_ = false;

@@ -10,9 +10,11 @@
 // engines tick in real time, so the voice is awaited with bounded real-time
 // waits.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -41,6 +43,8 @@
 #include "support/PeerProcess.h"
 #include "support/ScreenDriver.h"
 #include "support/VoipIdle.h"
+#include "velk4ios/IMediaSession.h"
+#include "velk4ios/VelkApi.h"
 #include "velk4ios/engine/AudioDevice.h"
 
 using namespace platform;
@@ -67,17 +71,25 @@ std::vector<std::int16_t> glidingTone() {
     return out;
 }
 
-// How well `heard` follows the looped `sent`, aligned: the first loud 100 ms
-// window of `heard` is matched against every alignment of the loop; each
-// later window within 40 ms of where the one before it matched (a jitter
-// buffer stretches and shrinks the audio as it goes), by normalised
-// correlation; the windows are averaged weighted by their energy.
+// How well `heard` follows the looped `sent`, and whether it is heard
+// throughout. Each 100 ms window of `heard` is matched, by normalised
+// correlation, within 40 ms of where the one before it matched (a jitter
+// buffer stretches and shrinks the audio as it goes); the first window, and
+// any window that matches there below kLost (a playout jump: a stall, then
+// its burst, moves the audio further), against every alignment of the loop.
+// The correlations are averaged weighted by the windows' energy, and the
+// average is scaled by the share of the windows that are voiced, at least a
+// quarter of the tone's level: a voice that stops or fades out scores only
+// what is left of it, however well that part follows the tone.
 double alignedCorrelation(const std::vector<std::int16_t>& sent, const std::vector<std::int16_t>& heard) {
     constexpr std::size_t kWindow = kRate / 10, kDrift = kRate / 25;
+    constexpr double kLost = 0.8;
     const std::size_t period = sent.size();
-    auto correlationAt = [&](std::size_t at, std::size_t lag) {
+    if (period == 0 || heard.size() < kWindow) return 0;
+    // Over every `stride`th sample of the window.
+    auto correlationAt = [&](std::size_t at, std::size_t lag, std::size_t stride = 1) {
         double dot = 0, sentEnergy = 0, heardEnergy = 0;
-        for (std::size_t i = 0; i < kWindow; ++i) {
+        for (std::size_t i = 0; i < kWindow; i += stride) {
             double x = sent[(lag + i) % period], y = heard[at + i];
             dot += x * y;
             sentEnergy += x * x;
@@ -85,29 +97,43 @@ double alignedCorrelation(const std::vector<std::int16_t>& sent, const std::vect
         }
         return sentEnergy > 0 && heardEnergy > 0 ? dot / std::sqrt(sentEnergy * heardEnergy) : 0.0;
     };
+    // The best alignment of the window at `at` among `count` lags from `first`.
+    auto search = [&](std::size_t at, std::size_t first, std::size_t count, double& best, std::size_t& bestLag) {
+        for (std::size_t d = 0; d < count; ++d) {
+            std::size_t lag = (first + d) % period;
+            if (double c = correlationAt(at, lag); c > best) best = c, bestLag = lag;
+        }
+    };
+    // Every alignment: every third lag over every fourth sample (the tone
+    // stays under 600 Hz), then the lags around the best of those.
+    auto searchAll = [&](std::size_t at, double& best, std::size_t& bestLag) {
+        double coarse = -1;
+        std::size_t coarseLag = 0;
+        for (std::size_t lag = 0; lag < period; lag += 3)
+            if (double c = correlationAt(at, lag, 4); c > coarse) coarse = c, coarseLag = lag;
+        search(at, coarseLag + period - 3, 7, best, bestLag);
+    };
+    double sentEnergy = 0;
+    for (std::int16_t x : sent) sentEnergy += double(x) * x;
+    const double voicedEnergy = sentEnergy / double(period) * kWindow / 16;  // a quarter of the level
     std::optional<std::size_t> previous;  // where in the loop the window before matched
     double sum = 0, weight = 0;
+    std::size_t windows = 0, voiced = 0;
     for (std::size_t at = 0; at + kWindow <= heard.size(); at += kWindow) {
+        ++windows;
         double energy = 0;
         for (std::size_t i = 0; i < kWindow; ++i) energy += double(heard[at + i]) * heard[at + i];
+        if (energy >= voicedEnergy) ++voiced;
         if (energy <= 0) continue;
         double best = 0;
         std::size_t bestLag = 0;
-        if (!previous) {
-            for (std::size_t lag = 0; lag < period; ++lag)
-                if (double c = correlationAt(at, lag); c > best) best = c, bestLag = lag;
-        } else {
-            std::size_t expected = (*previous + kWindow) % period;
-            for (std::size_t d = 0; d <= 2 * kDrift; ++d) {
-                std::size_t lag = (expected + period + d - kDrift) % period;
-                if (double c = correlationAt(at, lag); c > best) best = c, bestLag = lag;
-            }
-        }
+        if (previous) search(at, (*previous + kWindow + period - kDrift) % period, 2 * kDrift + 1, best, bestLag);
+        if (best < kLost) searchAll(at, best, bestLag);
         previous = bestLag;
         sum += energy * best;
         weight += energy;
     }
-    return weight > 0 ? sum / weight : 0;
+    return weight > 0 ? sum / weight * double(voiced) / double(windows) : 0;
 }
 
 double rms(const std::vector<std::int16_t>& samples) {
@@ -218,7 +244,8 @@ class CallPeer : public CallSideTest {};
 // "await incoming" ("incoming <status line>|<ringing>|<who opened it>"),
 // "answer" ("answered <the call's local port>"), "heard" ("heard <a WAV
 // file of the last kHeardSeconds played>"), "hang up" and "await closed"
-// ("closed"), "quit".
+// ("closed"), "statistics" (the receive figures of bob's voice engine),
+// "quit".
 TEST_F(CallPeer, DISABLED_Bob) {
     auto& alice = PeerLink::fromEnvironment();
     ASSERT_TRUE(alice) << "runs only as Bob's process of the two-process call test";
@@ -265,6 +292,19 @@ TEST_F(CallPeer, DISABLED_Bob) {
             tick([&] { return device_->Played().size() >= heardSoFar + kRate * 3 / 2 + kRate * kHeardSeconds; });
             std::string path = fs_util::join(AppHome::tmp(), "heard.wav");
             answer = wav::Write(path, last(kHeardSeconds), kRate) ? "heard " + path : "(not written)";
+        } else if (*line == "statistics") {
+            NetworkStatistics net;
+            IMediaSession* session = VELK_CurrentSessionForTesting();
+            answer = "(no voice path)";
+            if (session && session->GetAudioNetworkStatistics(1, &net) == 0) {
+                std::ostringstream o;
+                o << "statistics: packets received " << net.packetsReceived << ", lost " << net.packetsLost
+                  << ", discarded " << net.packetsDiscarded << ", frames concealed " << net.framesConcealed
+                  << ", expand rate " << net.currentExpandRate / 163.84 << " %, loss rate "
+                  << net.currentPacketLossRate / 163.84 << " %, buffer " << net.currentBufferSize << " ms (preferred "
+                  << net.preferredBufferSize << " ms)";
+                answer = o.str();
+            }
         } else if (*line == "hang up" && screen) {
             answer = ui.tap("结束") && tick([&] { return callClosed(screen); }) ? "closed" : "(still open)";
         } else if (*line == "await closed" && screen) {
@@ -447,7 +487,18 @@ protected:
             each += " " + std::to_string(c);
             best = std::max(best, c);
         }
-        EXPECT_GT(best, 0.95) << each;
+        if (best <= 0.95) {
+            // What bob's speaker played stays for a listener, with his
+            // engine's receive figures.
+            std::string kept = fs_util::join(::testing::TempDir(),
+                                             "call-heard-" + bobsScreen + "-" + std::to_string(::getpid()) + ".wav");
+            std::error_code failed;
+            std::filesystem::copy_file(heard.substr(6), kept, std::filesystem::copy_options::overwrite_existing,
+                                       failed);
+            ADD_FAILURE() << "bob's speaker did not follow alice's tone:" << each
+                          << "\nplayed: " << (failed ? "(not kept: " + failed.message() + ")" : kept) << "\n"
+                          << bob("statistics");
+        }
         RecordProperty("correlation_" + bobsScreen, std::to_string(best));
         EXPECT_GT(relay_.direction(static_cast<std::uint16_t>(alicePort)).rtpDelivered, 50);
         EXPECT_GT(relay_.direction(static_cast<std::uint16_t>(bobPort)).received, 0) << "bob's voice path sends too";
@@ -458,6 +509,53 @@ protected:
 };
 
 }  // namespace
+
+// The measure itself, on made-up speaker audio: the tone as it leaves the
+// microphone, at a lower level and somewhere in its loop, follows it closely
+// also across playout jumps (a stall and its burst move the audio on by
+// more than a jitter buffer's drift); a voice that stops or fades out does
+// not, however well its first half follows the tone.
+TEST(AlignedCorrelation, FollowsTheToneAcrossPlayoutJumpsButNotAVoiceThatStopsOrFades) {
+    const std::vector<std::int16_t> tone = glidingTone();
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> jumpsAt;  // samples where the audio moves on by 120 ms
+        double stopsAt;                    // seconds; the rest is `after`
+        bool fades;                        // the level falls to nothing over the second
+        double after;                      // the level after the stop (noise), of the tone's
+        bool follows;
+    };
+    const Case cases[] = {
+        {"as sent, at 80 % of its level", {}, 1, false, 0, true},
+        {"one playout jump", {kRate * 4 / 10}, 1, false, 0, true},
+        {"a playout jump every 300 ms", {kRate * 3 / 10, kRate * 6 / 10, kRate * 9 / 10}, 1, false, 0, true},
+        {"stops halfway", {}, 0.5, false, 0, false},
+        {"stops halfway, then low noise", {}, 0.5, false, 0.03, false},
+        {"fades out", {}, 1, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int16_t> heard(kRate);
+        std::size_t lag = 1234;
+        std::uint32_t noise = 1;
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            if (std::find(c.jumpsAt.begin(), c.jumpsAt.end(), i) != c.jumpsAt.end()) lag += kRate * 12 / 100;
+            double level = 0.8 * (c.fades ? 1 - double(i) / kRate : 1);
+            double sample = level * tone[(lag + i) % tone.size()];
+            if (double(i) >= c.stopsAt * kRate) {
+                noise = noise * 1664525u + 1013904223u;
+                sample = c.after * kToneAmplitude * (double(noise >> 8) / double(1u << 24) * 2 - 1);
+            }
+            heard[i] = static_cast<std::int16_t>(std::lround(sample));
+        }
+        const double correlation = alignedCorrelation(tone, heard);
+        if (c.follows) {
+            EXPECT_GT(correlation, 0.95);
+        } else {
+            EXPECT_LT(correlation, 0.8);
+        }
+    }
+}
 
 TEST_F(CallTwoProcessesTest, BobAnswersInTheOpenChatAndAliceHangsUp) {
     call("chat", "alice");

@@ -22,16 +22,20 @@ namespace sdk = com::tokalo::sdk;
 
 namespace {
 
-sdk::DownStreamMessage fromBob(const std::string& text) {
+sdk::DownStreamMessage from(const std::string& sender, const std::string& text) {
     static std::int64_t sent = 1700000000000;
     sdk::DownStreamMessage m;
-    m.set_fromuserid("bob");
+    m.set_fromuserid(sender);
     m.set_type(sdk::ChannelType(1));
     m.set_objectname("TK:TxtMsg");
     m.set_content("{\"content\":\"" + text + "\"}");
     m.set_sendtime(++sent);
     m.set_flags(0x31);
     return m;
+}
+
+sdk::DownStreamMessage fromBob(const std::string& text) {
+    return from("bob", text);
 }
 
 std::shared_ptr<TKMessage> received(std::uint64_t type, const std::string& target, const std::string& sender,
@@ -121,6 +125,51 @@ TEST_F(ReceivePathTest, ABatchInTheBackgroundGivesOneLocalNotificationForItsLast
     EXPECT_FALSE(n.applicationIconBadgeNumber);
     // No sound in the background.
     EXPECT_EQ(SystemSound::shared().plays().size(), 0u);
+}
+
+// The parent clears carol's conversation while a pulled batch is handed over
+// and carol's messages end it: the batch still ends. Cleared before the
+// message before them went, that message ends it and its notification comes;
+// cleared just after, the message that had been announced ends it for the
+// application's delegate (the badge) and is not shown or sounded again.
+TEST_F(ReceivePathTest, ABatchWhoseLastMessagesAreClearedBeforeTheirTurnStillEnds) {
+    for (const char* text : {"m1", "m2"}) tmtp_.addMessage("alice", fromBob(text));
+    for (const char* text : {"c1", "c2"}) tmtp_.addMessage("alice", from("carol", text));
+    background();
+    connect("tok-a");
+    // The first goes as the pull's answer is stored; the others wait for
+    // the clock, which moves in steps shorter than their pacing.
+    ASSERT_TRUE(tickUntil([&] { return delegate_->read().size() == 1; }, 5, 0.004));
+    ASSERT_TRUE(TKIM::sharedTKIM()->clearMessages(1, "carol"));
+    ASSERT_TRUE(tickUntil([&] { return LocalNotifications::shared().history().size() == 1; }));
+    EXPECT_EQ(delegate_->read(), (std::vector<std::int32_t>{3, 0}));
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"Bob Lee:m2"}));
+
+    // The peer answers a pull with the message at the asked time again (c2,
+    // cleared): a live message moves the sync time past it.
+    ASSERT_TRUE(tmtp_.pushMessage("alice", fromBob("live")));
+    ASSERT_TRUE(eventually([&] { return LocalNotifications::shared().history().size() == 2; }));
+    // The next batch, in the foreground, cleared just after its first
+    // message went: it ends for the application's delegate with the message
+    // that had been announced, which no screen shows again and no sound
+    // announces.
+    foreground();
+    tmtp_.addMessage("alice", fromBob("m3"));
+    tmtp_.addMessage("alice", from("carol", "c3"));
+    const std::int64_t last = tmtp_.addMessage("alice", from("carol", "c4"));
+    ASSERT_TRUE(tmtp_.sendNotice("alice", 1, last));
+    ASSERT_TRUE(eventually([&] { return delegate_->read().size() == 4; }));
+    const std::size_t shown = posted().size();
+    ASSERT_TRUE(TKIM::sharedTKIM()->clearMessages(1, "carol"));
+    ASSERT_TRUE(tickUntil([&] { return delegate_->read().size() == 5; }));
+    EXPECT_EQ(delegate_->read(), (std::vector<std::int32_t>{3, 0, 0, 2, 0}));
+    EXPECT_EQ(posted().size(), shown);
+    // The next message sounds, alone: the status question asked for it is
+    // answered after any asked before.
+    advance(1.0);
+    ASSERT_TRUE(tmtp_.pushMessage("alice", fromBob("after")));
+    ASSERT_TRUE(eventually([] { return SystemSound::shared().soundCount() >= 1; }));
+    EXPECT_EQ(SystemSound::shared().soundCount(), 1u);
 }
 
 TEST_F(ReceivePathTest, InTheForegroundTheSoundPlaysOncePerBurstAndNeverForTheChatOnScreen) {

@@ -390,3 +390,69 @@ TEST_F(PullTest, AMessageRemovedBeforeItsTurnIsNotDelivered) {
     EXPECT_EQ(seen,
               (std::vector<std::pair<std::string, int>>{{"{\"content\":\"one\"}", 2}, {"{\"content\":\"three\"}", 0}}));
 }
+
+// Messages at the end of a batch removed from the store before their turn
+// (the parent cleared that conversation while the batch was being handed
+// over) still leave the batch with an end: its last delivery goes with 0
+// still to come, which is what the kit's sound, notification and badge wait
+// for. Removed before the message before them went: that one goes with 0.
+// Removed just after a delivery that announced them: the announced one ends
+// the batch. Either way the next batch starts as usual.
+TEST_F(PullTest, ABatchWhoseLastMessagesAreRemovedBeforeTheirTurnStillEndsWithNoneLeft) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> batch;  // sender, text
+        std::vector<std::pair<std::string, int>> delivered;      // content, left
+    };
+    auto text = [](const std::string& t) { return "{\"content\":\"" + t + "\"}"; };
+    const std::vector<Case> cases = {
+        {"cleared before the one before went",
+         {{"alice", "a1"}, {"alice", "a2"}, {"carol", "c1"}, {"carol", "c2"}, {"carol", "c3"}},
+         {{text("a1"), 4}, {text("a2"), 0}}},
+        {"cleared right after the one announcing them went",
+         {{"alice", "a3"}, {"carol", "c4"}, {"carol", "c5"}},
+         {{text("a3"), 2}, {text("c4"), 0}}},
+    };
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    std::size_t before = 0;
+    // The peer answers a pull with the message at the asked time again; the
+    // last batch's one was cleared, so a live message moves the sync time
+    // past it first.
+    auto pastTheClearedOnes = [&] {
+        auto live = textMessage("erin", "live");
+        live.set_sendtime(tmtp_.addMessage("bob", live));
+        EXPECT_TRUE(tmtp_.pushMessage("bob", live));
+        EXPECT_TRUE(eventually([&] { return rec_.received().size() == before + 1; }));
+        before = rec_.received().size();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (before > 0) pastTheClearedOnes();
+        int64_t last = 0;
+        for (const auto& [from, t] : c.batch) last = tmtp_.addMessage("bob", textMessage(from, t));
+        ASSERT_TRUE(tmtp_.sendNotice("bob", 1, last));
+        // The first goes at once; the clock stands still, so no other yet.
+        ASSERT_TRUE(eventually([&] { return rec_.received().size() == before + 1 && !client_->SyncInProgress(); }));
+        ASSERT_TRUE(client_->Store().ClearMessages("carol", 1));
+        ASSERT_TRUE(tickUntil([&] { return rec_.received().size() >= before + c.delivered.size(); }, 5, 0.005));
+        // Nothing more comes for the removed ones.
+        tick(0.2, 0.01);
+        auto got = rec_.received();
+        std::vector<std::pair<std::string, int>> seen;
+        for (std::size_t i = before; i < got.size(); ++i) seen.emplace_back(got[i].content, got[i].left);
+        EXPECT_EQ(seen, c.delivered);
+        before = got.size();
+    }
+    // The next batch goes as any other.
+    pastTheClearedOnes();
+    tmtp_.addMessage("bob", textMessage("alice", "n1"));
+    int64_t last = tmtp_.addMessage("bob", textMessage("alice", "n2"));
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, last));
+    ASSERT_TRUE(eventually([&] { return rec_.received().size() == before + 1; }));
+    ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == before + 2; }, 5, 0.005));
+    auto got = rec_.received();
+    EXPECT_EQ(got[before].left, 1);
+    EXPECT_EQ(got[before + 1].left, 0);
+    EXPECT_EQ(got[before + 1].content, text("n2"));
+}
