@@ -27,6 +27,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -130,6 +131,9 @@ private:
     // Runs what is pending now and lets a running transition end.
     void settle();
     void printScreen();
+    // Prints what the application asked the system to open since the last
+    // call (an address, a number to call): the system here only records it.
+    void reportOpened();
     bool fail(const std::string& message);
     // A failure because what the command acts on is not on the screen (or
     // not ready for it). In a script the command waits for it instead.
@@ -141,6 +145,8 @@ private:
     std::weak_ptr<platform::Control> held_;
     ItemNumbering numbering_;
     std::string lastPrinted_;
+    // How many of the application's opened addresses were printed.
+    std::size_t reportedOpened_ = 0;
     bool quit_ = false;
     int failedLine_ = 0;
     // While a script's command waits: its absences are kept, not printed.
