@@ -27,7 +27,7 @@ using namespace platform;
 
 const char* const TerminalFrontEnd::kHelp =
     "commands (n is an item number as printed, [n]; a number in double quotes, \"12\", is a text on the screen):\n"
-    "  tap <text|n>          tap the button, row or link showing <text>, or item n\n"
+    "  tap <text|n>          tap the button, row or link showing <text> (a button before a row), or item n\n"
     "  row <text|n>          tap the table row showing <text>, or item n\n"
     "  type <text|n> <words> type <words> into the field showing <text>, replacing its text\n"
     "                        (or answer a waiting item, such as a date)\n"
@@ -56,6 +56,7 @@ const char* const TerminalFrontEnd::kHelp =
     "  help, quit            (Ctrl-C at the prompt quits too)\n"
     "Texts with blanks go in double quotes; '#' starts a comment.\n"
     "A sent message whose row offers 重发 was not delivered: tap 重发 to send it again.\n"
+    "\"(system) open <address>\" and \"(system) call <number>\" say what the application asked the system for.\n"
     "A chat's rows read \"sender: | text | time\"; pictures, voice and places read [图片 w×h], [语音], [位置].\n";
 
 namespace {

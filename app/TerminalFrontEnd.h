@@ -11,6 +11,10 @@
 // presentation has ended. A number names an item; a number in double
 // quotes ("12") is a text on the screen, such as a day of a calendar.
 //
+// What the application asks the system to open (a link, a number to call)
+// is printed after the command, "(system) open <address>" or "(system)
+// call <number>": the system here only records it.
+//
 // Texts with blanks are written in double quotes; a word starting with '#'
 // begins a comment. A script is a file of the same commands; it stops at
 // the first command that fails and says which line it was.
