@@ -738,7 +738,7 @@ TEST_F(EndToEndTest, FeeNoticePaidByCardShowsThePaidProject) {
 // A declined fee can still be paid: its action row reads as the title of its
 // button, and "tap 同意缴费" presses the button (a finger goes for the
 // button, not for the row it lies in), which records the payment and hands
-// it to the card.
+// it to the card; the card's success is told to the server.
 TEST_F(EndToEndTest, ADeclinedFeeIsPaidByTheTitleOfItsButton) {
     TerminalFrontEnd fe(log);
     fe.expectTimeout = 3.0;
@@ -756,6 +756,12 @@ TEST_F(EndToEndTest, ADeclinedFeeIsPaidByTheTitleOfItsButton) {
     ASSERT_TRUE(record && record->json) << log.str();
     EXPECT_EQ(platform::jString(*record->json, "proCode"), "PRJ03");
     EXPECT_EQ(platform::jString(*record->json, "isagree"), "Y");
+    // The card pays: the server is told of the fee's payment, and the
+    // notices show it paid once the server took it.
+    run(fe, {"answer success", "alert 确定", "expect 兴趣班学费 | 截止时间：2026-12-20 | 已缴费"});
+    auto notice = lastRequest("PAYNOTICE");
+    ASSERT_TRUE(notice && notice->json) << fe.screenText();
+    EXPECT_EQ((*notice->json)["orderAmount"], platform::Json("600.00"));
 }
 
 // The shop's road, as tests/app/scripts/shop.script walks it: the education
