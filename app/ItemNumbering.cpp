@@ -87,6 +87,8 @@ struct ItemNumbering::ScreenNumbers {
     std::unordered_map<std::string, std::set<std::size_t>> sameItem, sameText;
     // The rows the last listing showed.
     std::vector<std::size_t> lastRows;
+    // The row last seen at each place of a table.
+    std::map<std::pair<const TableView*, IndexPath>, std::size_t> rowAt;
 };
 
 namespace {
@@ -172,20 +174,31 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
     // The oldest item under `key` not yet given to an item of this listing
     // (and, looking for the same item, still alive: a view that went may
     // have left its address to a new one).
+    auto available = [&](const Remembered& r, bool alive) {
+        return r.taken != now &&
+               (!alive || r.kind == ScreenItem::Kind::Prompt ||
+                !(r.kind == ScreenItem::Kind::Row || r.rowNumber ? r.table.expired() : r.view.expired()));
+    };
     auto take = [&](std::unordered_map<std::string, std::set<std::size_t>>& map, const std::string& key,
                     bool alive) -> Remembered* {
         auto it = map.find(key);
         if (it == map.end()) return nullptr;
         for (std::size_t k : it->second) {
             auto& r = known[k];
-            if (r.taken == now) continue;
-            if (alive && r.kind != ScreenItem::Kind::Prompt &&
-                (r.kind == ScreenItem::Kind::Row || r.rowNumber ? r.table.expired() : r.view.expired()))
-                continue;
+            if (!available(r, alive)) continue;
             r.taken = now;
             return &r;
         }
         return nullptr;
+    };
+    // The row under `key` last seen at the place `item` shows now.
+    auto takeInPlace = [&](const ScreenItem& item, const std::string& key) -> Remembered* {
+        auto at = numbers->rowAt.find({item.table.get(), item.row});
+        if (at == numbers->rowAt.end()) return nullptr;
+        auto& r = known[at->second];
+        if (r.row != item.row || r.itemKey != key || !available(r, true)) return nullptr;
+        r.taken = now;
+        return &r;
     };
     // The rows each table shows now, first and last.
     std::map<const TableView*, std::pair<IndexPath, IndexPath>> showing;
@@ -199,7 +212,18 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
     auto slotOf = [&](const Remembered* r) { return static_cast<std::size_t>(r - known.data()); };
     // The same item first, then an item rebuilt with the same text; the
     // items inside rows once their rows have their numbers.
-    std::vector<ScreenItem*> unmatched, inRows;
+    std::vector<ScreenItem*> unmatched, inRows, moved;
+    auto sameItemKey = [](const ScreenItem& item) {
+        return numberingItemKey(item.kind, item.view.get(), item.table.get(), item.answerable, item.text, item.url, 0);
+    };
+    auto found = [&](ScreenItem& item, Remembered& slot) {
+        item.number = slot.number;
+        slot.row = item.row;
+        slot.shown = now;
+        if (slot.kind != ScreenItem::Kind::Row) return;
+        shownRows.push_back(slotOf(&slot));
+        numbers->rowAt[{item.table.get(), item.row}] = slotOf(&slot);
+    };
     for (auto& item : d.items) {
         if (!actionable(item)) continue;
         item.number = 0;
@@ -207,19 +231,23 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
             inRows.push_back(&item);
             continue;
         }
-        auto* slot = take(
-            numbers->sameItem,
-            numberingItemKey(item.kind, item.view.get(), item.table.get(), item.answerable, item.text, item.url, 0),
-            true);
-        if (slot) {
-            item.number = slot->number;
-            slot->row = item.row;
-            slot->shown = now;
-            if (slot->kind == ScreenItem::Kind::Row) shownRows.push_back(slotOf(slot));
-        } else {
-            unmatched.push_back(&item);
-        }
+        // A row is first the one showing the same texts in the same place,
+        // so that rows alike keep their own numbers when one of them changes
+        // (a voice message of a sender while it plays, beside another).
+        const bool row = item.kind == ScreenItem::Kind::Row;
+        if (auto* slot = row ? takeInPlace(item, sameItemKey(item)) : take(numbers->sameItem, sameItemKey(item), true))
+            found(item, *slot);
+        else
+            (row ? moved : unmatched).push_back(&item);
     }
+    // Then one showing the same texts wherever it moved.
+    for (auto* item : moved) {
+        if (auto* slot = take(numbers->sameItem, sameItemKey(*item), true))
+            found(*item, *slot);
+        else
+            unmatched.push_back(item);
+    }
+    std::sort(unmatched.begin(), unmatched.end());
     // A row whose texts changed where it shows (a conversation whose last
     // message and count changed, moved to the top) is the row the last
     // listing showed in the same table, within the rows it shows now, that
@@ -260,6 +288,21 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
         known[found].taken = now;
         return &known[found];
     };
+    // A row whose texts changed where it shows and share no word with what
+    // it showed (a voice message's "[语音]" while it plays, "[语音 播放中]")
+    // is the row the last listing showed at the same place of the same
+    // table, when no row of this listing took that one (its texts show
+    // nowhere now).
+    auto rowInPlace = [&](const ScreenItem& item) -> Remembered* {
+        for (std::size_t k : recentRows) {
+            auto& r = known[k];
+            if (r.taken != now && r.row == item.row && r.table.lock() == item.table) {
+                r.taken = now;
+                return &r;
+            }
+        }
+        return nullptr;
+    };
     // What shows an item now. A row is known by its table and text, an item
     // inside a row by its row: their cells are not held (a chat lets the
     // cells of rows out of view go).
@@ -276,13 +319,25 @@ void ItemNumbering::number(const std::shared_ptr<ViewController>& screen, Screen
         slot.taken = now;
         item.number = slot.number;
         index(slotOf(&slot));
-        if (slot.kind == ScreenItem::Kind::Row) shownRows.push_back(slotOf(&slot));
+        if (slot.kind != ScreenItem::Kind::Row) return;
+        shownRows.push_back(slotOf(&slot));
+        numbers->rowAt[{item.table.get(), item.row}] = slotOf(&slot);
     };
     std::vector<ScreenItem*> fresh;  // items seen for the first time
+    std::vector<ScreenItem*> changedInPlace;
     for (auto* item : unmatched) {
         Remembered* slot = take(numbers->sameText, numberingKey(item->kind, nullptr, item->text, {}), false);
         if (!slot && item->kind == ScreenItem::Kind::Row) slot = changedRow(*item);
         if (slot)
+            keep(*slot, *item, 0);
+        else if (item->kind == ScreenItem::Kind::Row)
+            changedInPlace.push_back(item);
+        else
+            fresh.push_back(item);
+    }
+    // Once every row that shares words with one it showed has its number.
+    for (auto* item : changedInPlace) {
+        if (Remembered* slot = rowInPlace(*item))
             keep(*slot, *item, 0);
         else
             fresh.push_back(item);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -26,7 +27,7 @@ using namespace platform;
 
 const char* const TerminalFrontEnd::kHelp =
     "commands (n is an item number as printed, [n]; a number in double quotes, \"12\", is a text on the screen):\n"
-    "  tap <text|n>          tap the button, row or link showing <text>, or item n\n"
+    "  tap <text|n>          tap the button, row or link showing <text> (a button before a row), or item n\n"
     "  row <text|n>          tap the table row showing <text>, or item n\n"
     "  type <text|n> <words> type <words> into the field showing <text>, replacing its text\n"
     "                        (or answer a waiting item, such as a date)\n"
@@ -55,6 +56,7 @@ const char* const TerminalFrontEnd::kHelp =
     "  help, quit            (Ctrl-C at the prompt quits too)\n"
     "Texts with blanks go in double quotes; '#' starts a comment.\n"
     "A sent message whose row offers 重发 was not delivered: tap 重发 to send it again.\n"
+    "\"(system) open <address>\" and \"(system) call <number>\" say what the application asked the system for.\n"
     "A chat's rows read \"sender: | text | time\"; pictures, voice and places read [图片 w×h], [语音], [位置].\n";
 
 namespace {
@@ -201,6 +203,8 @@ TerminalFrontEnd::TerminalFrontEnd(std::ostream& out) : out_(out) {
     inspector_.imageLabel = imageLabel;
     inspector_.imageState = imageState;
     interrupted().store(false);
+    // What was opened before this front end started is not its to tell.
+    reportedOpened_ = Application::shared().openedURLs().size();
 }
 
 bool TerminalFrontEnd::interrupt() {
@@ -314,7 +318,13 @@ bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly, bool lite
         if (!item) return absent("no item [" + what + "]");
         return act(*item);
     }
-    // What the screen prints first, then a control or row showing the text.
+    // An enabled button showing the text, as a finger goes for it rather
+    // than for the row it lies in (an action row reads as its buttons'
+    // titles); then what the screen prints first, then a control or row
+    // showing the text.
+    if (!rowsOnly)
+        for (auto& item : d.items)
+            if (item.kind == ScreenItem::Kind::Button && item.enabled && item.text == what) return act(item);
     for (auto& item : d.items)
         if (actionable(item) && item.text == what && (!rowsOnly || item.kind == ScreenItem::Kind::Row))
             return act(item);
@@ -643,7 +653,25 @@ bool TerminalFrontEnd::execute(const std::string& line) {
         return fail("unknown command \"" + cmd + "\" (help lists them)");
     }
     settle();
+    reportOpened();
     return ok;
+}
+
+void TerminalFrontEnd::reportOpened() {
+    const auto& opened = Application::shared().openedURLs();
+    // The record starts again when the application is reset (a test).
+    if (opened.size() < reportedOpened_) reportedOpened_ = 0;
+    for (; reportedOpened_ < opened.size(); ++reportedOpened_) {
+        const std::string& url = opened[reportedOpened_];
+        std::string number;
+        for (const char* scheme : {"tel://", "tel:"})
+            if (number.empty() && url.rfind(scheme, 0) == 0) number = url.substr(std::string_view(scheme).size());
+        if (!number.empty())
+            out_ << "(system) call " << ScreenDescription::printable(number) << "\n";
+        else
+            out_ << "(system) open " << ScreenDescription::printable(url) << "\n";
+    }
+    out_ << std::flush;
 }
 
 std::optional<bool> TerminalFrontEnd::heldByModal(const std::vector<std::string>& words, bool literal) {
@@ -765,6 +793,7 @@ void TerminalFrontEnd::run(std::function<std::optional<std::string>()> readLine)
         if (!RunLoop::main().runUntil(ready, 0.25)) {
             // The loop went idle: show what changed meanwhile.
             settle();
+            reportOpened();
             if (screenText() != lastPrinted_) printScreen();
             continue;
         }

@@ -11,6 +11,10 @@
 // presentation has ended. A number names an item; a number in double
 // quotes ("12") is a text on the screen, such as a day of a calendar.
 //
+// What the application asks the system to open (a link, a number to call)
+// is printed after the command, "(system) open <address>" or "(system)
+// call <number>": the system here only records it.
+//
 // Texts with blanks are written in double quotes; a word starting with '#'
 // begins a comment. A script is a file of the same commands; it stops at
 // the first command that fails and says which line it was.
@@ -27,6 +31,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -130,6 +135,9 @@ private:
     // Runs what is pending now and lets a running transition end.
     void settle();
     void printScreen();
+    // Prints what the application asked the system to open since the last
+    // call (an address, a number to call): the system here only records it.
+    void reportOpened();
     bool fail(const std::string& message);
     // A failure because what the command acts on is not on the screen (or
     // not ready for it). In a script the command waits for it instead.
@@ -141,6 +149,8 @@ private:
     std::weak_ptr<platform::Control> held_;
     ItemNumbering numbering_;
     std::string lastPrinted_;
+    // How many of the application's opened addresses were printed.
+    std::size_t reportedOpened_ = 0;
     bool quit_ = false;
     int failedLine_ = 0;
     // While a script's command waits: its absences are kept, not printed.

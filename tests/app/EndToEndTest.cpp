@@ -735,6 +735,35 @@ TEST_F(EndToEndTest, FeeNoticePaidByCardShowsThePaidProject) {
     EXPECT_EQ((*notice->json)["orderAmount"], platform::Json("299.90"));
 }
 
+// A declined fee can still be paid: its action row reads as the title of its
+// button, and "tap 同意缴费" presses the button (a finger goes for the
+// button, not for the row it lies in), which records the payment and hands
+// it to the card; the card's success is told to the server.
+TEST_F(EndToEndTest, ADeclinedFeeIsPaidByTheTitleOfItsButton) {
+    TerminalFrontEnd fe(log);
+    fe.expectTimeout = 3.0;
+    logIn(fe);
+    for (const char* line : {"tap 校园缴费", "row 兴趣班学费", "expect 美术:600.00元"})
+        ASSERT_TRUE(fe.executeWaiting(line)) << line << "\n" << log.str();
+    const std::string screen = fe.screenText();
+    ASSERT_NE(screen.find("] row: 同意缴费\n"), std::string::npos) << screen;
+    ASSERT_NE(screen.find("] <同意缴费>\n"), std::string::npos) << screen;
+    ASSERT_FALSE(lastRequest("CREATEPAYRECORD"));
+
+    ASSERT_TRUE(fe.execute("tap 同意缴费")) << log.str();
+    ASSERT_TRUE(fe.execute("expect success, fail or cancel")) << log.str();
+    auto record = lastRequest("CREATEPAYRECORD");
+    ASSERT_TRUE(record && record->json) << log.str();
+    EXPECT_EQ(platform::jString(*record->json, "proCode"), "PRJ03");
+    EXPECT_EQ(platform::jString(*record->json, "isagree"), "Y");
+    // The card pays: the server is told of the fee's payment, and the
+    // notices show it paid once the server took it.
+    run(fe, {"answer success", "alert 确定", "expect 兴趣班学费 | 截止时间：2026-12-20 | 已缴费"});
+    auto notice = lastRequest("PAYNOTICE");
+    ASSERT_TRUE(notice && notice->json) << fe.screenText();
+    EXPECT_EQ((*notice->json)["orderAmount"], platform::Json("600.00"));
+}
+
 // The shop's road, as tests/app/scripts/shop.script walks it: the education
 // services from the Discover tab (opened through the route table as the tab
 // does while the tab has no row for it), a bookshop, its picture books in
