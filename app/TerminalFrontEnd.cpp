@@ -155,7 +155,8 @@ std::string heldOr(const View& view, const std::string& otherwise) {
 // and no field name until it goes.
 std::string whileOverlay(const ScreenDescription& d, const std::string& missing) {
     if (!d.overlayShowing) return missing;
-    return missing + " while the overlay shows " + (d.overlay.empty() ? std::string("…") : d.overlay);
+    return missing + ": the overlay is showing: " + (d.overlay.empty() ? std::string("…") : d.overlay) +
+           " (wait for it to go)";
 }
 
 // The field (or, for typing, a stand-in waiting for an answer) called
