@@ -147,6 +147,20 @@ bool isBackButtonText(const std::string& text) {
     return t == "返回";
 }
 
+// Why a command on `view` did nothing: what holds it (an alert, the
+// overlay over it), else `otherwise`.
+std::string heldOr(const View& view, const std::string& otherwise) {
+    return Inspector::inTheWayOf(view).value_or(otherwise);
+}
+
+// `missing`, with the overlay while one shows: what it holds has no number
+// and no field name until it goes.
+std::string whileOverlay(const ScreenDescription& d, const std::string& missing) {
+    if (!d.overlayShowing) return missing;
+    return missing + ": the overlay is showing: " + (d.overlay.empty() ? std::string("…") : d.overlay) +
+           " (wait for it to go)";
+}
+
 // The field (or, for typing, a stand-in waiting for an answer) called
 // `what`: by what it shows, by its placeholder or by the label printed just
 // before it, whatever it holds, so a typed field can be corrected by the
@@ -315,7 +329,7 @@ bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly, bool lite
     };
     if (int n = literal ? 0 : itemNumber(what)) {
         const ScreenItem* item = d.item(n);
-        if (!item) return absent("no item [" + what + "]");
+        if (!item) return absent(whileOverlay(d, "no item [" + what + "]"));
         return act(*item);
     }
     // An enabled button showing the text, as a finger goes for it rather
@@ -330,10 +344,10 @@ bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly, bool lite
             return act(item);
     if (!rowsOnly) {
         if (auto v = inspector_.tapTarget(what); v && Inspector::tappable(v))
-            return Inspector::tap(v) || absent("\"" + what + "\" takes no tap");
+            return Inspector::tap(v) || absent(heldOr(*v, "\"" + what + "\" takes no tap"));
     }
     if (auto row = inspector_.rowShowing(what))
-        return Inspector::tapRow(*row->first, row->second) || absent("the row takes no tap");
+        return Inspector::tapRow(*row->first, row->second) || absent(heldOr(*row->first, "the row takes no tap"));
     if (!rowsOnly && inspector_.selectSegment(what)) return true;
     return absent("nothing shows \"" + what + "\"");
 }
@@ -343,11 +357,11 @@ bool TerminalFrontEnd::typeInto(const std::string& what, const std::string& text
     const ScreenItem* target = nullptr;
     if (int n = literal ? 0 : itemNumber(what)) {
         target = d.item(n);
-        if (!target) return absent("no item [" + what + "]");
+        if (!target) return absent(whileOverlay(d, "no item [" + what + "]"));
     } else {
         target = fieldNamed(d, what, true);
     }
-    if (!target) return absent("no field \"" + what + "\"");
+    if (!target) return absent(whileOverlay(d, "no field \"" + what + "\""));
     if (target->kind == ScreenItem::Kind::Prompt) {
         std::string why = target->answerable->answer(text);
         return why.empty() || fail(why);
@@ -402,7 +416,7 @@ bool TerminalFrontEnd::clearField(const std::string& what, bool literal) {
     } else if (auto* item = fieldNamed(d, what, false)) {
         field = item->view;
     }
-    if (!field) return absent("no field \"" + what + "\"");
+    if (!field) return absent(whileOverlay(d, "no field \"" + what + "\""));
     return clearText(field);
 }
 
@@ -431,6 +445,8 @@ bool TerminalFrontEnd::goBack() {
     if (auto* a = dynamic_cast<Answerable*>(inspector_.topScreen().get()); a && a->cancelAnswer()) return true;
     auto nav = inspector_.topNavigationController();
     if (nav && Inspector::tapBack(*nav)) return true;
+    if (nav)
+        if (auto held = Inspector::inTheWayOf(*nav->navigationBar())) return absent(*held);
     // A screen with a back button of its own (the help page, the forgotten
     // password): back presses the one it shows.
     for (auto& item : describe().items)
@@ -442,6 +458,7 @@ bool TerminalFrontEnd::goBack() {
 bool TerminalFrontEnd::pull(bool loadMore) {
     auto list = inspector_.refreshableScrollView(loadMore);
     if (!list) return absent(loadMore ? "no list here loads more" : "no list here refreshes");
+    if (auto held = Inspector::inTheWayOf(*list)) return absent(*held);
     if (loadMore)
         Inspector::pullUp(*list);
     else
@@ -459,6 +476,7 @@ bool TerminalFrontEnd::scrollDown() {
             page = sv;
     }
     if (!page) return fail("nothing here scrolls");
+    if (auto held = Inspector::inTheWayOf(*page)) return absent(*held);
     const double end = page->contentSize.height - page->bounds().height();
     const Point at = page->contentOffset();
     if (at.y >= end - 0.5) return fail("the page shows its end already");
@@ -483,6 +501,7 @@ bool TerminalFrontEnd::longPressItem(const std::string& what, bool literal) {
     auto d = describe();
     const ScreenItem* item = namedItem(d, what, literal ? 0 : itemNumber(what));
     if (!item || !item->view) return absent("nothing shows \"" + what + "\"");
+    if (auto held = Inspector::inTheWayOf(*item->view)) return absent(*held);
     return Inspector::longPress(item->view) || fail("\"" + item->text + "\" takes no long press");
 }
 
@@ -503,6 +522,7 @@ bool TerminalFrontEnd::holdItem(const std::string& what, bool literal) {
     const ScreenItem* item = namedItem(d, what, literal ? 0 : itemNumber(what));
     auto control = item ? std::dynamic_pointer_cast<Control>(item->view) : nullptr;
     if (!control) return absent("no button \"" + what + "\" to hold");
+    if (auto held = Inspector::inTheWayOf(*control)) return absent(*held);
     if (!control->enabled || control->hidden) return absent("\"" + what + "\" takes no touch");
     control->setHighlighted(true);
     control->sendActions(TouchDown);

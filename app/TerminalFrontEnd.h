@@ -119,6 +119,9 @@ private:
     // beneath fails, saying what is in the way; a tap on one of the alert's
     // button titles presses it, and the card payment takes its answer.
     // The command's result when it was handled so; nothing when it goes on.
+    // A showing progress overlay holds only the view it covers
+    // (Inspector::inTheWayOf): a command on what it holds fails so too,
+    // while the navigation bar above stays free.
     std::optional<bool> heldByModal(const std::vector<std::string>& words, bool literal);
     bool pull(bool loadMore);
     // Scrolls the largest scroll view that holds more than it shows down by

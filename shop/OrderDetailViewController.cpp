@@ -281,31 +281,37 @@ void OrderDetailViewController::payBtnAction() {
     if (!claim_) return showMessage(kPaymentWaiting);
     setBusy(true);
     showProgress("正在提交数据...");
+    // The notice of this payment, made now for the order as it was asked to
+    // be paid (the order may load again meanwhile); the reply adds its number.
+    op::PAYORDERNOTICE notice{.orderNum = "",
+                              .merchantCode = payOrder->mchntCode,
+                              .amount = payOrder->amount.text(),
+                              .memberCode = memberCode,
+                              .memberType = "P",
+                              .parentCode = parentCode()};
     ServerRequests::send(
         op::PAYNOPAYORDER{.orderCode = payOrder->orderCode,
                           .orderType = payOrder->orderType,
                           .isUseBalance = "N",
-                          .parentCode = parentCode()},
-        guarded<OrderDetailViewController>([](OrderDetailViewController& me, const ResultOf<op::PAYNOPAYORDER>& r) {
+                          .parentCode = notice.parentCode.value},
+        guarded<OrderDetailViewController>([notice, orderCode = payOrder->orderCode](
+                                               OrderDetailViewController& me, const ResultOf<op::PAYNOPAYORDER>& r) {
             auto order = transactionToPay(me, r);
             if (!order) {
                 me.claim_.reset();
                 return me.setBusy(false);
             }
             me.orderNum = order->orderNum;
+            auto paid = notice;
+            paid.orderNum = me.orderNum;
             // "支付" stays inactive until the payment's result.
             const bool started = PaymentNotices::startPayment(
                 {.tn = order->tn,
                  .mode = order->mode,
                  .screen = me.className(),
-                 .notice = ServerRequests::request(op::PAYORDERNOTICE{.orderNum = me.orderNum,
-                                                                      .merchantCode = me.payOrder->mchntCode,
-                                                                      .amount = me.payOrder->amount.text(),
-                                                                      .memberCode = me.memberCode,
-                                                                      .memberType = "P",
-                                                                      .parentCode = parentCode()}),
+                 .notice = ServerRequests::request(paid),
                  // Its order is the one paid for, whatever number the reply gave.
-                 .orderCode = me.payOrder->orderCode,
+                 .orderCode = orderCode,
                  .claim = std::move(me.claim_),
                  .receiver = me.self<OrderDetailViewController>(),
                  .noticeDone = me.guarded<OrderDetailViewController>(

@@ -237,59 +237,66 @@ void OrderViewController::confirmBtnAction() {
     }
     setSubmitting(true);
     showProgress("正在提交订单...");
-    ServerRequests::send(op::SAVEPORDER{.amount = totalPrice().text(),
-                                        .memberCode = memberCode,
-                                        .merchantCode = merchantCode,
-                                        .memberType = "P",
-                                        .commCode = commodityDetail->commCode,
-                                        .specifCode = specifCode,
-                                        .buyCount = goodsCount,
-                                        .orderDesc = orderDesc,
-                                        .contactsName = contactsName,
-                                        .contactsPhone = contactsPhone,
-                                        .receiptAddress = delivered() ? receiptAddress : std::string(),
-                                        .isUseBalance = "N",
-                                        .expressWay = delivered() ? "E" : "S",
-                                        .paymentMode = "YL",
-                                        .balanceAmount = "0",
-                                        .parentCode = parentCode()},
-                         guarded<OrderViewController>([](OrderViewController& me, const ResultOf<op::SAVEPORDER>& r) {
-                             auto order = transactionToPay(me, r);
-                             if (!order) return me.setSubmitting(false);
-                             me.orderNum = order->orderNum;
-                             // The new order's payment, known to every screen that shows
-                             // the order: by its own code when the server gives it.
-                             const std::string code = order->orderCode;
-                             auto claim = PaymentsUnderway::claim(PaidItem::order(code.empty() ? me.orderNum : code));
-                             if (!claim) {
-                                 me.setSubmitting(false);
-                                 return me.showMessage(kPaymentWaiting);
-                             }
-                             // "确认" stays inactive until the payment's result.
-                             const bool started = PaymentNotices::startPayment(
-                                 {.tn = order->tn,
-                                  .mode = order->mode,
-                                  .screen = me.className(),
-                                  .notice = ServerRequests::request(op::PAYORDERNOTICE{.orderNum = me.orderNum,
-                                                                                       .merchantCode = me.merchantCode,
-                                                                                       .amount = me.totalPrice().text(),
-                                                                                       .memberCode = me.memberCode,
-                                                                                       .memberType = "P",
-                                                                                       .parentCode = parentCode()}),
-                                  .orderCode = code,
-                                  .claim = std::move(claim),
-                                  .receiver = me.self<OrderViewController>(),
-                                  .noticeDone = me.guarded<OrderViewController>(
-                                      [](OrderViewController& screen, const PaymentNotices::Answer& answer) {
-                                          tellNoticeAnswer(screen, answer);
-                                      }),
-                                  .postsPayPost = true,
-                                  .sender = me.self<OrderViewController>()});
-                             if (!started) {
-                                 me.setSubmitting(false);
-                                 me.showMessage(kPaymentWaiting);
-                             }
-                         }));
+    // The notice of this order's payment, made now: it tells the server what
+    // this request ordered, whatever the screen shows when the reply comes
+    // (the reply only adds the order's number).
+    op::PAYORDERNOTICE notice{.orderNum = "",
+                              .merchantCode = merchantCode,
+                              .amount = totalPrice().text(),
+                              .memberCode = memberCode,
+                              .memberType = "P",
+                              .parentCode = parentCode()};
+    ServerRequests::send(
+        op::SAVEPORDER{.amount = notice.amount.value,
+                       .memberCode = memberCode,
+                       .merchantCode = merchantCode,
+                       .memberType = "P",
+                       .commCode = commodityDetail->commCode,
+                       .specifCode = specifCode,
+                       .buyCount = goodsCount,
+                       .orderDesc = orderDesc,
+                       .contactsName = contactsName,
+                       .contactsPhone = contactsPhone,
+                       .receiptAddress = delivered() ? receiptAddress : std::string(),
+                       .isUseBalance = "N",
+                       .expressWay = delivered() ? "E" : "S",
+                       .paymentMode = "YL",
+                       .balanceAmount = "0",
+                       .parentCode = notice.parentCode.value},
+        guarded<OrderViewController>([notice](OrderViewController& me, const ResultOf<op::SAVEPORDER>& r) {
+            auto order = transactionToPay(me, r);
+            if (!order) return me.setSubmitting(false);
+            me.orderNum = order->orderNum;
+            // The new order's payment, known to every screen that shows
+            // the order: by its own code when the server gives it.
+            const std::string code = order->orderCode;
+            auto claim = PaymentsUnderway::claim(PaidItem::order(code.empty() ? me.orderNum : code));
+            if (!claim) {
+                me.setSubmitting(false);
+                return me.showMessage(kPaymentWaiting);
+            }
+            auto paid = notice;
+            paid.orderNum = me.orderNum;
+            // "确认" stays inactive until the payment's result.
+            const bool started = PaymentNotices::startPayment(
+                {.tn = order->tn,
+                 .mode = order->mode,
+                 .screen = me.className(),
+                 .notice = ServerRequests::request(paid),
+                 .orderCode = code,
+                 .claim = std::move(claim),
+                 .receiver = me.self<OrderViewController>(),
+                 .noticeDone = me.guarded<OrderViewController>(
+                     [](OrderViewController& screen, const PaymentNotices::Answer& answer) {
+                         tellNoticeAnswer(screen, answer);
+                     }),
+                 .postsPayPost = true,
+                 .sender = me.self<OrderViewController>()});
+            if (!started) {
+                me.setSubmitting(false);
+                me.showMessage(kPaymentWaiting);
+            }
+        }));
 }
 
 void OrderViewController::setSubmitting(bool submitting) {

@@ -5,7 +5,9 @@
 // transaction goes to the card-payment plug-in through PaymentNotices, which
 // reports a success with "PAYORDERNOTICE" (kept until the server takes it,
 // even when this screen has gone) and posts "NotificationPayPost" after
-// every result (after a success, once the notice has its answer). "确认" is
+// every result (after a success, once the notice has its answer). The
+// notice is made when the order is sent: it tells the amount that order
+// asked for, whatever the screen shows by the reply. "确认" is
 // inactive from its tap until the payment's result (or the order's
 // failure): a second tap orders nothing.
 //

@@ -302,6 +302,15 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
     if (isagree == "Y") claim_ = PaymentsUnderway::claim(PaidItem::fee(proCode, stuCode));
     setBusy(true);
     showProgress("正在提交数据...");
+    // The notice of this record's payment, made now: it tells the server the
+    // amount of the option this record asked for, whatever option the
+    // screen shows when the reply comes (the reply only adds its number).
+    op::PAYNOTICE notice{.orderNum = "",
+                         .merchantCode = merchantCode,
+                         .proCode = proCode,
+                         .orderAmount = myOption->amount,
+                         .stuCode = stuCode,
+                         .parentCode = parent ? parent->parentCode : parentCode()};
     ServerRequests::send(
         op::CREATEPAYRECORD{.amount = myOption->amount,
                             .stuCode = stuCode,
@@ -312,7 +321,7 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
                             .payType = "YL",
                             .parentCode = parentCode()},
         guarded<PaymentDetailViewController>(
-            [isagree](PaymentDetailViewController& me, const ResultOf<op::CREATEPAYRECORD>& r) {
+            [isagree, notice](PaymentDetailViewController& me, const ResultOf<op::CREATEPAYRECORD>& r) {
                 if (isagree == "N" || !r.succeeded()) {
                     me.claim_.reset();
                     me.setBusy(false);
@@ -347,18 +356,14 @@ void PaymentDetailViewController::sendRecord(const std::string& isagree) {
                 }
                 me.payResult = record;
                 me.detailInfoResult->isagree = isagree;
+                auto paid = notice;
+                paid.orderNum = record->orderNum;
                 // The pay buttons stay inactive until the payment's result.
                 const bool started = PaymentNotices::startPayment(
                     {.tn = record->tn,
                      .mode = record->mode,
                      .screen = me.className(),
-                     .notice = ServerRequests::request(
-                         op::PAYNOTICE{.orderNum = record->orderNum,
-                                       .merchantCode = me.merchantCode,
-                                       .proCode = me.proCode,
-                                       .orderAmount = me.myOption ? me.myOption->amount : std::string(),
-                                       .stuCode = me.stuCode,
-                                       .parentCode = me.parent ? me.parent->parentCode : parentCode()}),
+                     .notice = ServerRequests::request(paid),
                      .orderCode = {},
                      .claim = std::move(me.claim_),
                      .receiver = me.self<PaymentDetailViewController>(),

@@ -6,7 +6,8 @@
 // server has accepted it. A pay record's transaction goes to the
 // card-payment plug-in through PaymentNotices, which reports a success with
 // "PAYNOTICE" (kept until the server accepts it, even when this screen has
-// gone); the screen shows the project paid, or, when the server has not
+// gone; made when the record is sent, it tells the amount of the option
+// that record asked for); the screen shows the project paid, or, when the server has not
 // taken the notice, PaymentNotices::kAwaiting (with the server's refusal
 // and PaymentNotices::kContactSchool under the action row). Opening the fee
 // sends its kept notice again. The action row's buttons are inactive while a

@@ -309,7 +309,7 @@ bool Inspector::selectSegment(const std::string& text) const {
         auto segments = std::dynamic_pointer_cast<SegmentedControl>(v);
         if (!segments) continue;
         for (int i = 0; i < segments->numberOfSegments(); ++i)
-            if (segments->titleForSegment(i) == text) return segments->simulateSelect(i);
+            if (segments->titleForSegment(i) == text) return !inTheWayOf(*segments) && segments->simulateSelect(i);
     }
     return false;
 }
@@ -404,6 +404,29 @@ std::optional<std::string> Inspector::inTheWay() {
         return what + " is showing: " + (buttons.empty() ? std::string("it has no button") : buttons);
     }
     if (auto* prompt = coveringPrompt()) return "waiting for an answer: " + prompt->question() + " (answer or cancel)";
+    return std::nullopt;
+}
+
+std::shared_ptr<ProgressHUD> Inspector::overlayOver(const View& view) {
+    // Up from the view: an overlay above it or above one of its ancestors,
+    // among that one's siblings, holds it.
+    for (const View* a = &view; View* parent = a->superview(); a = parent) {
+        const auto& subs = parent->subviews();
+        auto at = std::find_if(subs.begin(), subs.end(), [&](const auto& s) { return s.get() == a; });
+        if (at == subs.end()) continue;
+        for (auto it = std::next(at); it != subs.end(); ++it)
+            if (auto hud = std::dynamic_pointer_cast<ProgressHUD>(*it); hud && hud->isShowing() && shows(*hud))
+                return hud;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> Inspector::inTheWayOf(const View& view) {
+    if (auto modal = inTheWay()) return modal;
+    if (auto hud = overlayOver(view)) {
+        const std::string text = hud->visibleText();
+        return "the overlay is showing: " + (text.empty() ? std::string("…") : text) + " (wait for it to go)";
+    }
     return std::nullopt;
 }
 
@@ -604,6 +627,21 @@ ScreenDescription Inspector::describeScreen() const {
             item.table = nullptr;
             item.at.reset();
         }
+    } else if (d.overlayShowing) {
+        // Beneath a showing overlay the same, for what it holds: the rest
+        // (the navigation bar) keeps its items.
+        number = 0;
+        for (auto& item : d.items) {
+            if (item.kind == ScreenItem::Kind::Label) continue;
+            if (item.view && overlayOver(*item.view)) {
+                item.kind = ScreenItem::Kind::Label;
+                item.number = 0;
+                item.table = nullptr;
+                item.at.reset();
+            } else {
+                item.number = ++number;
+            }
+        }
     }
     return d;
 }
@@ -631,7 +669,7 @@ std::shared_ptr<View> Inspector::tappable(const std::shared_ptr<View>& v) {
 }
 
 bool Inspector::tap(const std::shared_ptr<View>& view) {
-    if (!view || inTheWay()) return false;
+    if (!view || inTheWayOf(*view)) return false;
     // A tap on a text input starts editing it, as the finger would.
     // (Its delegate may refuse, opening a picker instead: the tap was still taken.)
     if (auto f = std::dynamic_pointer_cast<TextField>(view)) {
@@ -658,7 +696,7 @@ bool Inspector::tap(const std::shared_ptr<View>& view) {
 }
 
 bool Inspector::tapAt(const std::shared_ptr<View>& view, Point point) {
-    if (!view || inTheWay()) return false;
+    if (!view || inTheWayOf(*view)) return false;
     auto target = tappable(view);
     if (!target) return false;
     for (auto& g : target->gestureRecognizers())
@@ -677,7 +715,7 @@ bool Inspector::tapItem(const ScreenItem& item) {
 }
 
 bool Inspector::tapRow(TableView& table, IndexPath row) {
-    return !inTheWay() && table.simulateTapRow(row);
+    return !inTheWayOf(table) && table.simulateTapRow(row);
 }
 
 bool Inspector::longPress(const std::shared_ptr<View>& view) {
@@ -690,7 +728,7 @@ bool Inspector::longPress(const std::shared_ptr<View>& view) {
             }
         return false;
     };
-    if (inTheWay()) return false;
+    if (!view || inTheWayOf(*view)) return false;
     for (View* p = view.get(); p; p = p->superview())
         if (press(*p)) return true;
     std::function<bool(View&)> inside = [&](View& v) {
@@ -698,18 +736,18 @@ bool Inspector::longPress(const std::shared_ptr<View>& view) {
             if (!s->hidden && (press(*s) || inside(*s))) return true;
         return false;
     };
-    return view && inside(*view);
+    return inside(*view);
 }
 
 bool Inspector::typeInto(const std::shared_ptr<View>& view, const std::string& text) {
-    if (inTheWay()) return false;
+    if (!view || inTheWayOf(*view)) return false;
     if (auto f = std::dynamic_pointer_cast<TextField>(view)) return f->typeText(text);
     if (auto t = std::dynamic_pointer_cast<TextView>(view)) return t->typeText(text);
     return false;
 }
 
 bool Inspector::tapBack(NavigationController& nav) {
-    if (inTheWay()) return false;
+    if (inTheWayOf(*nav.navigationBar())) return false;
     if (auto item = nav.navigationBar()->backItem()) return item->simulateTap();
     bool somewhere = nav.viewControllers().size() > 1;
     for (ViewController* c = &nav; c && !somewhere; c = c->parentViewController())
@@ -719,20 +757,21 @@ bool Inspector::tapBack(NavigationController& nav) {
 }
 
 bool Inspector::pullDown(ScrollView& sv) {
-    if (inTheWay()) return false;
+    if (inTheWayOf(sv)) return false;
     sv.drag({sv.contentOffset().x, -(sv.barInsets().top + PullRefreshHeader::kTriggerDistance + 15)});
     return true;
 }
 
 bool Inspector::pullUp(ScrollView& sv) {
-    if (inTheWay()) return false;
+    if (inTheWayOf(sv)) return false;
     double end = std::max(sv.contentSize.height, sv.bounds().height()) - sv.bounds().height();
     sv.drag({sv.contentOffset().x, end + LoadMoreFooter::kTriggerDistance + 15});
     return true;
 }
 
 bool Inspector::tapBarItem(BarButtonItem& item) {
-    return !inTheWay() && item.simulateTap();
+    if (item.customView ? inTheWayOf(*item.customView).has_value() : inTheWay().has_value()) return false;
+    return item.simulateTap();
 }
 
 std::shared_ptr<ScrollView> Inspector::refreshableScrollView(bool loadMore) const {

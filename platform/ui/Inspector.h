@@ -147,8 +147,21 @@ public:
     static std::optional<std::string> inTheWay();
     // The waiting stand-in that covers the screen, or null.
     static Answerable* coveringPrompt();
+    // The showing progress overlay that holds `view`, or null. An overlay
+    // takes every touch on the view it was added to, as on the phone:
+    // whatever lies in that view beneath it (added before it, or below it in
+    // an ancestor) is held, spinner or message alike, until it hides; what
+    // lies outside that view (the navigation bar above a screen whose view
+    // holds the overlay) stays free. While it shows, describeScreen() lists
+    // nothing actionable beneath it (its texts stay), and the doing
+    // functions below act on nothing it holds.
+    static std::shared_ptr<ProgressHUD> overlayOver(const View& view);
+    // What takes a touch meant for `view`: inTheWay(), else the overlay that
+    // holds it ("the overlay is showing: 正在提交订单..."); nothing when the
+    // touch reaches it.
+    static std::optional<std::string> inTheWayOf(const View& view);
 
-    // --- doing (no loop run afterwards; nothing while inTheWay())
+    // --- doing (no loop run afterwards; nothing while inTheWayOf() the view)
     // The nearest view from `view` up that takes a tap: a control or a view
     // with a tap gesture.
     static std::shared_ptr<View> tappable(const std::shared_ptr<View>& view);

@@ -75,10 +75,33 @@ TEST_F(ScreenDescriptionTest, ReadsRowsGesturesLabelButtonsAndTheOverlay) {
     hidden->text = "看不见";
     hidden->hidden = true;
     view->addSubview(hidden);
-    ProgressHUD::showHUDAddedTo(view, false);
+    auto hud = ProgressHUD::showHUDAddedTo(view, false);
     ui.run();
 
+    // The overlay holds the view it covers, as on the phone: what lies
+    // beneath reads as texts and takes no touch until it goes.
     Inspector inspector;
+    EXPECT_EQ(inspector.describeScreen().render(),
+              "    姓名 | 请输入名字\n"
+              "    (请输入名字)\n"
+              "    生日\n"
+              "    王芳的头像\n"
+              "    通知\n"
+              "    登录\n"
+              "    发送\n"
+              "(overlay) …\n");
+    EXPECT_EQ(Inspector::inTheWayOf(*login), "the overlay is showing: … (wait for it to go)");
+    EXPECT_FALSE(Inspector::tap(inspector.tapTarget("登录")));
+    EXPECT_FALSE(Inspector::tapRow(*table, {0, 1}));
+    EXPECT_FALSE(Inspector::typeInto(rows->nameField, "王丽"));
+    EXPECT_EQ(logins, 0);
+    EXPECT_EQ(rows->nameField->text, "");
+    hud->labelText = "正在登录...";
+    EXPECT_EQ(Inspector::inTheWayOf(*rows->nameField), "the overlay is showing: 正在登录... (wait for it to go)");
+    hud->hide(false);
+    ui.run();
+    EXPECT_FALSE(Inspector::inTheWayOf(*login));
+
     EXPECT_EQ(inspector.describeScreen().render(),
               "[1] row: 姓名 | 请输入名字\n"
               "[2] field: (请输入名字)\n"
@@ -86,8 +109,7 @@ TEST_F(ScreenDescriptionTest, ReadsRowsGesturesLabelButtonsAndTheOverlay) {
               "[4] <王芳的头像>\n"
               "[5] <通知>\n"
               "[6] <登录>\n"
-              "[7] <发送> (disabled)\n"
-              "(overlay) …\n");
+              "[7] <发送> (disabled)\n");
 
     // A label on a button is tapped through the button; a gesture view by its text.
     EXPECT_TRUE(Inspector::tap(inspector.tapTarget("登录")));

@@ -129,6 +129,7 @@ TEST_F(TerminalFrontEndTest, TypesIntoAFieldByPlaceholderOrNumberAndTapsByText) 
 
     EXPECT_TRUE(fe_.execute("tap 提交"));
     EXPECT_EQ(testsupport::ScreenDriver::stack(*nav_), (std::vector<std::string>{"Form", "ClassList"}));
+    EXPECT_TRUE(fe_.execute("wait 1.5"));  // "已提交" holds the screen while it shows
     std::string screen = fe_.screenText();
     EXPECT_NE(screen.find("== 班级 =="), std::string::npos) << screen;
     EXPECT_NE(screen.find("] row: 三年级(1)班\n"), std::string::npos) << screen;
@@ -203,6 +204,8 @@ TEST_F(TerminalFrontEndTest, ScriptRunsCommandsPrintsEachScreenAndStopsAtTheFirs
     EXPECT_EQ(log.find("> back"), std::string::npos) << "the script stopped";
     EXPECT_EQ(nav_->viewControllers().size(), 2u);
 
+    // "back" waits for the overlay "已提交" to go, as a command waits for its item.
+    fe_.expectTimeout = 10;
     std::istringstream good("back\nwait 1\nexpect 表单\nquit\ntap 提交\n");
     EXPECT_TRUE(fe_.runScript(good));
     EXPECT_TRUE(fe_.quitRequested());

@@ -170,6 +170,7 @@ TEST_F(ClassDayScreensTest, ALeaveRequestIsCheckedSentAndThenShownInTheRecordsAn
     // No reason: refused on the spot; the untouched prompt is no reason.
     ui.tapRightBarButton(*nav);
     EXPECT_EQ(ui.hudText(), "请填写请假理由");
+    ui.settle();  // the message holds the form while it shows
 
     // The reason holds 100 characters, typed or pasted.
     ui.typeInto(*form->myTextView, std::string(99, 'x'));
@@ -194,6 +195,7 @@ TEST_F(ClassDayScreensTest, ALeaveRequestIsCheckedSentAndThenShownInTheRecordsAn
     ui.tapRightBarButton(*nav);
     EXPECT_EQ(ui.hudText(), "结束时间不能早于开始时间");
     EXPECT_TRUE(packets("ADDLEAVE").empty());
+    ui.settle();
 
     ui.tap(form->dateBar->endDateBtn);
     form->dateView->datePicker->simulatePick(dateFromComponents({2026, 12, 14, 12, 0, 0}));

@@ -213,6 +213,7 @@ TEST_F(ClassFieldControllerTest, ACommentIsTrimmedSentAndShownFirstUnderTheParen
     ui.tap("发送");
     EXPECT_EQ(ui.hudText(), "请输入评论内容");
     EXPECT_TRUE(packets("POSTCOMMENT").empty());
+    ui.settle();  // the message holds the screen while it shows
 
     peer.setReply("POSTCOMMENT", PeerReply::json(ok()));
     tapInPanel(0, false);
@@ -271,6 +272,7 @@ TEST_F(ClassFieldControllerTest, DeletingConfirmsThenRemovesThePostItWasAskedFor
         R"({"requestType":"DELETECLASSPOST","postCode":"Y","authorCode":"P1","authorType":"P","parentCode":"P1"})");
     EXPECT_EQ(ui.hudText(), "只能删除自己的动态");
     EXPECT_EQ(screen->list->count(), 2u);
+    ui.settle();
 
     ui.tap(cellOf(1)->deleteBtn);
     ui.pressAlertButton("确定");
@@ -281,15 +283,16 @@ TEST_F(ClassFieldControllerTest, DeletingConfirmsThenRemovesThePostItWasAskedFor
     ui.advance(0.75);
     EXPECT_EQ(ui.hudText(), "");
 
-    // A refresh replaces the rows while the deletion is on its way: the post
-    // deleted leaves the fresh list too.
+    // A refresh replaces the rows while the deletion is on its way (no
+    // finger pulls beneath its overlay: a new post reloads the list): the
+    // post deleted leaves the fresh list too.
     peer.queueReply("FINDCLASSPOST", page({post("Z", "P1", "三"), post("X", "P1", "一")}));
     peer.queueReply("DELETECLASSPOST", PeerReply::json(ok()).held());
     ui.tap(cellOf(0)->deleteBtn);
     ui.pressAlertButton("确定");
     ASSERT_TRUE(peer.waitForHeld(1));
-    screen->myTableView->setContentOffset({0, 0});
-    ui.pullToRefresh(*screen->myTableView);
+    NotificationCenter::defaultCenter().post(ClassFieldController::kNewPostNotification);
+    ui.advance(0.5);
     ASSERT_TRUE(replied("FINDCLASSPOST", "FINDCLASSPOST", 2));
     ASSERT_EQ(screen->list->count(), 2u);
     peer.release();
@@ -371,6 +374,7 @@ TEST_F(ClassFieldControllerTest, TheComposerPostsThenUploadsAndNeverPostsTwice) 
     ui.tap(composer->publishButton);
     EXPECT_EQ(ui.hudText(), "内容不能为空");
     EXPECT_EQ(peer.requestCount(), 1u);
+    ui.settle();  // the message holds the screen while it shows
 
     ui.typeInto(*composer->myTextView, "秋游照片");
     composer->newImage->images.push_back(Image::fromRgb(8, 8, std::vector<std::uint8_t>(192, 50)));
@@ -389,6 +393,7 @@ TEST_F(ClassFieldControllerTest, TheComposerPostsThenUploadsAndNeverPostsTwice) 
               R"({"requestType":"ADDCLASSPOSTPIC","postCode":"CP9","versionCode":"5","parentCode":"P1"})");
     EXPECT_EQ(ui.hudText(), "网络连接失败");
     EXPECT_EQ(top(), composer);
+    ui.settle();  // the message holds the screen while it shows
 
     // Again: only the pictures go, for the same post.
     ui.tap(composer->publishButton);
@@ -474,6 +479,7 @@ TEST_F(ClassFieldControllerTest, AMembersRefusedFirstPageShowsItsEmptyTextAndSta
         R"({"requestType":"FINDMYCLASSPOST","authorCode":"P1","authorType":"","pageNumber":"1","parentCode":"P1"})");
     EXPECT_TRUE(ui.sees(UserInfoFieldController::kMemberEmptyText));
     EXPECT_FALSE(member->myTableView->hidden);
+    ui.settle();  // the message holds the screen while it shows
     member->myTableView->setContentOffset({0, 0});
     ui.pullToRefresh(*member->myTableView);
     ASSERT_TRUE(replied("FINDMYCLASSPOST", "FINDMYCLASSPOST", 2));

@@ -64,12 +64,14 @@ TEST_F(EducationalLogTest, ARefusedFirstPageKeepsTheMarkAndStaysRefreshable) {
     EXPECT_EQ(ui.hudText(), "暂无日志");
     EXPECT_TRUE(ui.sees("暂未发布教育日志"));
     EXPECT_FALSE(UserDefaults::standard().stringForKey("ClassLogRefeshLastTime_C2"));
+    ui.settle();  // the message holds the screen while it shows
 
     peer.queueReply("GETCLASSLOGS", PeerReply::close());
     ui.pullToRefresh(*s->myTableView);
     ASSERT_TRUE(replied("GETCLASSLOGS", "GETCLASSLOGS", 2));
     EXPECT_EQ(ui.hudText(), "网络连接失败");
     EXPECT_FALSE(UserDefaults::standard().stringForKey("ClassLogRefeshLastTime_C2"));
+    ui.settle();
 
     peer.queueReply("GETCLASSLOGS", PeerReply::json(ok({{"classLogs", Json::array({log("雪人")})}})));
     ui.pullToRefresh(*s->myTableView);

@@ -187,6 +187,7 @@ TEST_F(QuestionnaireScreensTest, TheListPagesAndSavesItsTimeOnlyAfterAGoodFirstP
     ASSERT_TRUE(replied("FINDQUESTIONNAIRES", "FINDQUESTIONNAIRES", 4));
     EXPECT_NE(packets("FINDQUESTIONNAIRES").at(3).find(R"("pageNumber":2})"), std::string::npos);
     EXPECT_EQ(ui.hudText(), "没有更多数据了");
+    ui.settle();  // the message holds the screen while it shows
 
     peer.queueReply("FINDQUESTIONNAIRED", PeerReply::json(ok(questionnaire("Q3", "1"))));
     ui.tapRow(*screen->myTableView, {0, 3});
@@ -275,6 +276,7 @@ TEST_F(QuestionnaireScreensTest, AnsweringEveryKindSendsTheAnswersAndReturnsToTh
     ui.tap(screen->nextBtn);
     EXPECT_EQ(ui.hudText(), "请先回答当前题");
     EXPECT_EQ(screen->currentPage, 0);
+    ui.settle();  // the message holds the screen while it shows
 
     // A typed "other" answer replaces the chosen option; an option afterwards replaces it.
     ui.tap("选项1");
@@ -325,6 +327,7 @@ TEST_F(QuestionnaireScreensTest, AnsweringEveryKindSendsTheAnswersAndReturnsToTh
         R"({"requestType":"ADDANSWER","qtnCode":"QTN","answererCode":"P1","answererType":"P","isAnonymity":"N","answerResult":"[{\"code\":\"Q1\",\"answer\":[\"@都不错\"]},{\"code\":\"Q2\",\"answer\":[\"C\",\"@编程\"]},{\"code\":\"Q3\",\"answer\":[\"@多组织活动\"]}]"})");
     EXPECT_EQ(ui.hudText(), "服务器忙");
     EXPECT_EQ(top(), screen);
+    ui.settle();  // the message holds the screen while it shows
 
     peer.queueReply("ADDANSWER", PeerReply::json(ok()));
     ui.tap(screen->nextBtn);

@@ -212,6 +212,7 @@ TEST_F(UiPagedListTest, EveryListPagesTextOneThenNumbersAndStaysRefreshableAfter
         ui.advance(s.doneDelay);
         EXPECT_FALSE(list().isLoadingMore());
         EXPECT_EQ(list().footer()->state(), RefreshState::Normal);
+        ui.advance(s.messageDelay);  // the message holds the list while it shows
 
         ui.pullUp(*table_);
         ASSERT_EQ(wire_.asked.size(), 1u);
@@ -227,6 +228,7 @@ TEST_F(UiPagedListTest, EveryListPagesTextOneThenNumbersAndStaysRefreshableAfter
         ui.run();
         EXPECT_EQ(ui.hudText(), s.networkFailureText);
         ui.advance(s.doneDelay);
+        ui.advance(s.messageDelay);
         ui.pullUp(*table_);
         EXPECT_EQ(wire_.asked.front().first, wire_.request(3));
         wire_.answer(List::Result::refused("稍后再试"));

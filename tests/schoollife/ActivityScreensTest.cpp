@@ -109,18 +109,21 @@ TEST_F(ActivityScreensTest, AVoteCountsForTheEntryItWasCastForAndEndsTodaysVotin
         R"({"requestType":"GETENROLLLIST","userCode":"P1","splendorCode":"SP01","pageNumber":"1","parentCode":"P1"})");
     EXPECT_EQ(buttonOf(*screen, 0), "投票");
     auto first = screen->list->at(0);
-    // The vote for E1 is on its way when a pull replaces the rows.
+    // The vote for E1 is on its way when a pull's page replaces the rows
+    // (the pull made before the vote: no finger pulls beneath its overlay).
+    peer.queueReply("GETENROLLLIST", PeerReply::json(entriesPage("true", "", {entry("E2", 5), entry("E1", 3)})).held());
+    ui.pullToRefresh(*screen->myTableView);
+    ASSERT_TRUE(peer.waitForHeld(1));
     peer.queueReply("VOTEENROLL", PeerReply::json(ok()).held());
     auto cell = std::dynamic_pointer_cast<CheckEnrollCell>(screen->myTableView->cellForRow({0, 0}));
     ui.tap(cell->enrollBtn);
     ASSERT_TRUE(ui.alert());
     EXPECT_TRUE(ui.pressAlertButton("是"));
-    ASSERT_TRUE(peer.waitForHeld(1));
+    ASSERT_TRUE(peer.waitForHeld(2));
     EXPECT_EQ(
         packets("VOTEENROLL").at(0),
         R"({"requestType":"VOTEENROLL","userCode":"P1","splendorCode":"SP01","enrollCode":"E1","parentCode":"P1"})");
-    peer.queueReply("GETENROLLLIST", PeerReply::json(entriesPage("true", "", {entry("E2", 5), entry("E1", 3)})));
-    ui.pullToRefresh(*screen->myTableView);
+    peer.release("GETENROLLLIST");
     ASSERT_TRUE(replied("GETENROLLLIST", "GETENROLLLIST", 2));
     peer.release();
     ASSERT_TRUE(replied("VOTEENROLL", "VOTEENROLL"));
@@ -167,6 +170,7 @@ TEST_F(ActivityScreensTest, TheEntryFormSendsThePictureAsHeadPhotoAndNeverLeaves
     showInStack(form);
     ui.tap(form->submitButton);
     EXPECT_EQ(ui.hudText(), "内容不能为空");
+    ui.settle();  // the message holds the screen while it shows
     ui.typeInto(*form->titleTextView, "小画家");
     ui.typeInto(*form->detailTextView, "一幅画");  // still being edited when "报名" is pressed
     form->myImg = Image::fromRgb(8, 8, std::vector<std::uint8_t>(192, 90));

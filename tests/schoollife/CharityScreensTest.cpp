@@ -244,6 +244,7 @@ TEST_F(ApplyFormTest, ARefusedOrFailedApplicationKeepsTheFormAndAMissingValueSen
     ui.tap(form->applyButton);
     EXPECT_EQ(ui.hudText(), "请将信息填写完整");
     EXPECT_EQ(escapedPacket(), "");
+    ui.settle();  // the message holds the screen while it shows
     ui.typeInto(*form->familyConditionTextView, "三口之家");
     ui.typeInto(*form->incomeField, "5000");
     peer.setHandler("", [](const testsupport::PeerRequest&) { return PeerReply::json(refused("该学生已结对")); });
@@ -329,6 +330,7 @@ TEST_F(CharityScreensTest, TheDiaryListsPostsAndTheComposerUploadsTextAndPicture
     ui.settle();
     ui.tap(composer->publishButton);
     EXPECT_EQ(ui.hudText(), "内容不能为空");
+    ui.settle();  // the message holds the screen while it shows
     // The first tap takes the prompt away; a second tap keeps what was typed.
     ui.tap(composer->myTextView);
     EXPECT_EQ(composer->myTextView->text, "");

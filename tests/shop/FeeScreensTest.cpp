@@ -2,6 +2,7 @@
 // their colours, refusals and the last-refresh time, the fee payment screen
 // (option choice, decline only once the server has it, the exact pay record,
 // each payment result, the notice kept when it fails) and the paid project.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "platform/NotificationCenter.h"
@@ -198,6 +199,46 @@ TEST_F(FeeScreensTest, TheChosenOptionIsPaidAndItsNoticeIsKeptUntilTheServerTake
     ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE", 2));
     EXPECT_EQ(packets("PAYNOTICE").at(1), notice);
     EXPECT_TRUE(PaymentNotices::pending().empty());
+}
+
+// What the server is told was paid is the option the pay record asked for.
+// While the record is on its way the overlay holds the screen: the open
+// option list takes no finger and says so. And whatever option the screen
+// shows by the reply (chosen beneath, by the list's own action), the
+// notice carries the record's option's amount, for the record its reply
+// named.
+TEST_F(FeeScreensTest, ThePaidFeesNoticeCarriesTheAmountOfTheOptionItsRecordAskedFor) {
+    auto screen = openPayment(project("Y", "", "N"));
+    ui.tapRow(*screen->myTableView, {2, 0});
+    ui.settle();
+    peer.setReply("CREATEPAYRECORD", PeerReply::json(ok({{"tn", "TN9"}, {"mode", "00"}, {"orderNum", "FN9"}})).held());
+    peer.setReply("PAYNOTICE", PeerReply::json(ok()));
+    ui.tap("同意缴费");
+    ASSERT_TRUE(peer.waitForHeld(1));
+    EXPECT_EQ(ui.hudText(), "正在提交数据...");
+    auto second = ui.findTag(100001);  // the open list's 两套
+    ASSERT_TRUE(second);
+    EXPECT_NONFATAL_FAILURE(ui.tap(second), "tap: the overlay is showing: 正在提交数据... (wait for it to go)");
+    EXPECT_NONFATAL_FAILURE(ui.tapRow(*screen->myTableView, {2, 0}), "tapRow: the overlay is showing: 正在提交数据...");
+    EXPECT_FALSE(fingerOn("两套:299.90"));
+    EXPECT_TRUE(screen->isOpen);
+    EXPECT_EQ(screen->myOption->optCode, "O1");
+
+    screen->chooseOption(1);
+    EXPECT_TRUE(ui.sees("两套:299.90元"));
+    peer.release();
+    ASSERT_TRUE(replied("CREATEPAYRECORD", "CREATEPAYRECORD"));
+    ASSERT_EQ(packets("CREATEPAYRECORD").size(), 1u);
+    EXPECT_EQ(packets("CREATEPAYRECORD").at(0),
+              R"({"requestType":"CREATEPAYRECORD","amount":"150.00","stuCode":"S1","isagree":"Y","orderDesc":null,)"
+              R"("optCode":"O1","proCode":"PRJ1","payType":"YL","parentCode":"P1"})");
+    ASSERT_TRUE(CardPayment::shared().isWaiting());
+    EXPECT_EQ(CardPayment::shared().answer("success"), "");
+    ASSERT_TRUE(replied("PAYNOTICE", "PAYNOTICE"));
+    EXPECT_EQ(packets("PAYNOTICE").at(0),
+              R"({"requestType":"PAYNOTICE","orderNum":"FN9","merchantCode":"MC1","proCode":"PRJ1",)"
+              R"("orderAmount":"150.00","stuCode":"S1","parentCode":"P1"})");
+    EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
 }
 
 // The fee's card payment outlives its screen: a success after going back is

@@ -3,6 +3,7 @@
 // confirm order with the exact order, each card-payment result, the payment
 // notice that is kept when it fails and sent again, the order list and the
 // order detail.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -75,8 +76,9 @@ protected:
     }
     std::size_t commoditiesShown_ = 0;  // by showCommodity
     // The confirm-order screen for the commodity of commodityReply, through
-    // the detail's sheet with the second specification and quantity 3.
-    std::shared_ptr<OrderViewController> openConfirmOrder() {
+    // the detail's sheet with the second specification (精装, 19.90) and
+    // `quantity`.
+    std::shared_ptr<OrderViewController> openConfirmOrder(int quantity = 3) {
         peer.setReply(
             "FINDCOMMDITYDETAILS",
             PeerReply::json(commodityReply(Json::array(
@@ -98,12 +100,12 @@ protected:
         EXPECT_TRUE(sheet && sheet->isVisible());
         ui.tap(sheet->buyBtn);
         EXPECT_EQ(ui.hudText(), "请选择产品规格");
+        ui.settle();  // the message holds the screen while it shows
         ui.tap(sheet->optionButtons.at(1));
         EXPECT_EQ(sheet->priceLabel->text, "￥19.90");
         EXPECT_EQ(sheet->kuCunLabel->text, "库存5件");
-        ui.tap(sheet->plusBtn);
-        ui.tap(sheet->plusBtn);
-        EXPECT_EQ(sheet->numCountLab->text, "3");
+        for (int n = 1; n < quantity; ++n) ui.tap(sheet->plusBtn);
+        EXPECT_EQ(sheet->numCountLab->text, std::to_string(quantity));
         ui.tap(sheet->buyBtn);
         ui.advance(0.6);
         ui.settle();
@@ -427,6 +429,79 @@ TEST_F(ShopScreensTest, ASecondTapBeforeThePaymentEndsOrdersAndPaysNothingMore) 
     ASSERT_TRUE(replied("PAYNOPAYORDER", "PAYNOPAYORDER", 2));
 }
 
+// What the server is told was paid is what the order asked for. While the
+// order is on its way the overlay holds the screen: "+" takes no finger and
+// says so, the navigation bar stays free. And whatever changes the quantity
+// meanwhile (the stepper's own action, run beneath), the paid order's notice
+// carries the amount its request carried, for the order its reply named.
+TEST_F(ShopScreensTest, ThePaidOrdersNoticeCarriesTheAmountItsOrderAskedFor) {
+    storeAddress();
+    auto order = openConfirmOrder(1);
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->totalLabel->text, "合计：￥19.90");
+    peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "N101"}})).held());
+    peer.setReply("PAYORDERNOTICE", PeerReply::json(ok()));
+    ui.tap("确认");
+    ASSERT_TRUE(peer.waitForHeld(1));
+    EXPECT_EQ(ui.hudText(), "正在提交订单...");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NONFATAL_FAILURE(ui.tap("+"), "tap: the overlay is showing: 正在提交订单... (wait for it to go)");
+        EXPECT_FALSE(fingerOn("+"));
+        EXPECT_FALSE(fingerOn("-"));
+    }
+    EXPECT_EQ(order->numCountLab->text, "1");
+    EXPECT_EQ(order->totalLabel->text, "合计：￥19.90");
+    EXPECT_TRUE(Inspector::inTheWayOf(*order->noteField));
+    EXPECT_FALSE(Inspector::inTheWayOf(*nav->navigationBar()));
+
+    order->pressAddBtn();
+    order->pressAddBtn();
+    EXPECT_EQ(order->totalLabel->text, "合计：￥59.70");
+    peer.release();
+    ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER"));
+    ASSERT_EQ(packets("SAVEPORDER").size(), 1u);
+    EXPECT_NE(packets("SAVEPORDER").at(0).find(R"("amount":19.9,)"), std::string::npos) << packets("SAVEPORDER")[0];
+    EXPECT_NE(packets("SAVEPORDER").at(0).find(R"("specifCode":"S2","buyCount":1,)"), std::string::npos);
+    ASSERT_TRUE(CardPayment::shared().isWaiting());
+    EXPECT_EQ(CardPayment::shared().answer("success"), "");
+    ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE"));
+    EXPECT_EQ(packets("PAYORDERNOTICE").at(0),
+              R"({"requestType":"PAYORDERNOTICE","orderNum":"N101","merchantCode":"M1","amount":19.9,)"
+              R"("memberCode":"P1","memberType":"P","parentCode":"P1"})");
+    EXPECT_EQ(CardPayment::shared().starts().size(), 1u);
+}
+
+// Going back beneath the overlay works: the navigation bar is above the
+// screen it covers. The order on its way is the one request; its reply
+// starts no payment for a screen that has gone.
+TEST_F(ShopScreensTest, BackBeneathTheOverlayLeavesWithTheOneOrderSent) {
+    storeAddress();
+    auto order = openConfirmOrder();
+    ASSERT_TRUE(order);
+    peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})).held());
+    ui.tap("确认");
+    ASSERT_TRUE(peer.waitForHeld(1));
+    EXPECT_EQ(ui.hudText(), "正在提交订单...");
+    // Listed: nothing beneath the overlay is numbered; the bar's back button is.
+    bool back = false;
+    for (const auto& item : Inspector().describeScreen().items) {
+        if (!item.number) continue;
+        EXPECT_FALSE(item.view->isDescendantOf(order->view().get())) << item.text;
+        back = back || item.view->isDescendantOf(nav->navigationBar().get());
+    }
+    EXPECT_TRUE(back);
+    EXPECT_TRUE(ui.tapBack(*nav));
+    ui.settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<CommodityDetailController>(top()));
+    std::weak_ptr<OrderViewController> gone = order;
+    order.reset();
+    peer.release();
+    ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER"));
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(packets("SAVEPORDER").size(), 1u);
+    EXPECT_LE(CardPayment::shared().starts().size(), 1u);
+}
+
 // An order reply that says success but carries no order starts no payment
 // and is said as a failure; so does one without a transaction.
 TEST_F(ShopScreensTest, ASuccessWithoutAnOrderStartsNoPayment) {
@@ -579,6 +654,7 @@ TEST_F(ShopScreensTest, OnlyTheStockBoundsTheQuantityAndAStockOfNoneOrdersNothin
     ui.tap(sheet->plusBtn);
     EXPECT_EQ(ui.hudText(), "暂无库存，无法购买");
     EXPECT_EQ(sheet->goodsNum, 1);
+    ui.settle();  // the message holds the screen while it shows
     ui.tap(sheet->buyBtn);
     EXPECT_EQ(ui.hudText(), "暂无库存，无法购买");
     ui.advance(1.0);
@@ -594,6 +670,7 @@ TEST_F(ShopScreensTest, OnlyTheStockBoundsTheQuantityAndAStockOfNoneOrdersNothin
     order->pressAddBtn();
     EXPECT_EQ(ui.hudText(), "暂无库存，无法购买");
     EXPECT_EQ(order->goodsCount, 1);
+    ui.settle();
     ui.tap(order->confirmButton);
     EXPECT_EQ(ui.hudText(), "暂无库存，无法购买");
     ui.run();
@@ -628,9 +705,15 @@ TEST_F(ShopScreensTest, TheQuantityIsBoundedAndTheSheetFollowsTheLastShowOrHideW
     const Point corner = detail->view()->convertPoint({0, 0}, detail->view()->superview());
     EXPECT_NEAR(corner.x, whole.x() + whole.width() * 0.05, 1e-9);
     EXPECT_NEAR(corner.y, whole.y() + whole.height() * 0.05, 1e-9);
-    for (int i = 0; i < 10; ++i) ui.tap(sheet->plusBtn);
+    // (Each tap once the message of the one before has gone: it holds the
+    // screen while it shows.)
+    for (int i = 0; i < 10; ++i) {
+        ui.tap(sheet->plusBtn);
+        if (i + 1 < 10) ui.settle();
+    }
     EXPECT_EQ(sheet->goodsNum, 5);
     EXPECT_EQ(ui.hudText(), "已达到最大购买数量");
+    ui.settle();
     for (int i = 0; i < 10; ++i) ui.tap(sheet->minusBtn);
     EXPECT_EQ(sheet->goodsNum, 1);
     const Rect body = sheet->mainView->frame();

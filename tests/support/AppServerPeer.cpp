@@ -349,6 +349,14 @@ void AppServerPeer::release() {
     changed_.notify_all();
 }
 
+void AppServerPeer::release(const std::string& requestType) {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        ++typeReleases_[requestType];
+    }
+    changed_.notify_all();
+}
+
 void AppServerPeer::holdReplies(bool on) {
     {
         std::lock_guard<std::mutex> g(mutex_);
@@ -469,10 +477,12 @@ void AppServerPeer::handlePost(const httplib::Request& req, httplib::Response& r
     if (reply.hold || holdAll_) {
         ++held_;
         changed_.notify_all();
-        std::uint64_t generation = releases_;
-        changed_.wait(lock, [&] { return releases_ != generation || stopping_; });
+        const std::uint64_t generation = releases_;
+        std::uint64_t& ofType = typeReleases_[r.requestType];
+        const std::uint64_t typeGeneration = ofType;
+        changed_.wait(lock, [&] { return releases_ != generation || ofType != typeGeneration || stopping_; });
         --held_;
-        stopped = releases_ == generation;
+        stopped = releases_ == generation && ofType == typeGeneration;
     }
     --inFlight_;
     lock.unlock();

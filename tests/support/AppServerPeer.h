@@ -174,6 +174,10 @@ public:
     // --- held replies ---
     // Releases every reply held now.
     void release();
+    // Releases the replies held now to requests of `requestType` only: the
+    // others stay held (a test that lets one of two requests on their way
+    // answer first).
+    void release(const std::string& requestType);
     // While on, every reply (whatever is scripted) is held until release():
     // a test that looks at an in-flight state (an overlay after a tap, a
     // pull's spinner) turns it on before the action, looks, then turns it
@@ -223,6 +227,7 @@ private:
     std::size_t piecesAllowed_ = 0;
     std::size_t held_ = 0;
     std::uint64_t releases_ = 0;
+    std::map<std::string, std::uint64_t> typeReleases_;  // by request type
     bool holdAll_ = false;
     bool stopping_ = false;
     int inFlight_ = 0;

@@ -57,8 +57,8 @@ std::vector<std::shared_ptr<View>> ScreenDriver::findClass(const std::string& na
     return Inspector(window()).findClass(name);
 }
 
-bool ScreenDriver::inTheWay(const char* what) const {
-    auto blocker = Inspector::inTheWay();
+bool ScreenDriver::inTheWay(const char* what, const View* view) const {
+    auto blocker = view ? Inspector::inTheWayOf(*view) : Inspector::inTheWay();
     if (blocker) ADD_FAILURE() << what << ": " << *blocker << "\n" << dump();
     return blocker.has_value();
 }
@@ -68,7 +68,7 @@ bool ScreenDriver::tap(const std::shared_ptr<View>& view) {
         ADD_FAILURE() << "tap: no view\n" << dump();
         return false;
     }
-    if (inTheWay("tap")) return false;
+    if (inTheWay("tap", view.get())) return false;
     bool taken = Inspector::tap(view);
     if (!taken) ADD_FAILURE() << "tap: " << view->describe() << " takes no tap\n" << dump();
     run();
@@ -86,7 +86,7 @@ bool ScreenDriver::tap(const std::string& text) {
 }
 
 bool ScreenDriver::tapRow(TableView& table, IndexPath row) {
-    if (inTheWay("tapRow")) return false;
+    if (inTheWay("tapRow", &table)) return false;
     bool ok = Inspector::tapRow(table, row);
     if (!ok) ADD_FAILURE() << "tapRow: row " << row.section << "/" << row.row << " not tappable\n" << dump();
     run();
@@ -101,7 +101,7 @@ bool ScreenDriver::tapRow(const std::string& text) {
 }
 
 bool ScreenDriver::longPress(const std::shared_ptr<View>& view) {
-    if (inTheWay("longPress")) return false;
+    if (inTheWay("longPress", view.get())) return false;
     bool ok = Inspector::longPress(view);
     if (!ok) ADD_FAILURE() << "longPress: no long-press gesture\n" << dump();
     run();
@@ -109,27 +109,27 @@ bool ScreenDriver::longPress(const std::shared_ptr<View>& view) {
 }
 
 bool ScreenDriver::typeInto(TextField& field, const std::string& text) {
-    if (inTheWay("typeInto")) return false;
+    if (inTheWay("typeInto", &field)) return false;
     bool ok = field.typeText(text);
     run();
     return ok;
 }
 
 bool ScreenDriver::typeInto(TextView& view, const std::string& text) {
-    if (inTheWay("typeInto")) return false;
+    if (inTheWay("typeInto", &view)) return false;
     bool ok = view.typeText(text);
     run();
     return ok;
 }
 
 void ScreenDriver::pullToRefresh(ScrollView& sv) {
-    if (inTheWay("pullToRefresh")) return;
+    if (inTheWay("pullToRefresh", &sv)) return;
     Inspector::pullDown(sv);
     run();
 }
 
 void ScreenDriver::pullUp(ScrollView& sv) {
-    if (inTheWay("pullUp")) return;
+    if (inTheWay("pullUp", &sv)) return;
     Inspector::pullUp(sv);
     run();
 }
@@ -151,11 +151,11 @@ bool ScreenDriver::seesWhole(const View& view) const {
 
 bool ScreenDriver::tapBack(NavigationController& nav) {
     auto item = nav.navigationBar()->backItem();
-    return tapBarItem(item ? item : nav.navigationBar()->leftItem(), "tapBack");
+    return tapBarItem(nav, item ? item : nav.navigationBar()->leftItem(), "tapBack");
 }
 
-bool ScreenDriver::tapBarItem(const std::shared_ptr<BarButtonItem>& item, const char* what) {
-    if (inTheWay(what)) return false;
+bool ScreenDriver::tapBarItem(NavigationController& nav, const std::shared_ptr<BarButtonItem>& item, const char* what) {
+    if (inTheWay(what, nav.navigationBar().get())) return false;
     bool ok = item && Inspector::tapBarItem(*item);
     if (!ok) ADD_FAILURE() << what << ": no such bar button\n" << dump();
     run();
@@ -163,11 +163,11 @@ bool ScreenDriver::tapBarItem(const std::shared_ptr<BarButtonItem>& item, const 
 }
 
 bool ScreenDriver::tapLeftBarButton(NavigationController& nav) {
-    return tapBarItem(nav.navigationBar()->leftItem(), "tapLeftBarButton");
+    return tapBarItem(nav, nav.navigationBar()->leftItem(), "tapLeftBarButton");
 }
 
 bool ScreenDriver::tapRightBarButton(NavigationController& nav) {
-    return tapBarItem(nav.navigationBar()->rightItem(), "tapRightBarButton");
+    return tapBarItem(nav, nav.navigationBar()->rightItem(), "tapRightBarButton");
 }
 
 bool ScreenDriver::pressAlertButton(int index) {

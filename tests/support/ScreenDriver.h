@@ -11,9 +11,12 @@
 // window out and runs what is pending on the main loop afterwards. On a
 // failed look-up the driver reports a test failure with the view tree.
 // As on the phone, an alert, an action sheet or the card payment's screens
-// take every touch while they show (platform::Inspector::inTheWay): a tap,
-// a typed text, a pull or a bar button beneath them is a test failure that
-// names what is in the way, so a test dismisses it first as a user would.
+// take every touch while they show (platform::Inspector::inTheWay), and a
+// showing progress overlay every touch on the view it covers, message or
+// spinner (Inspector::inTheWayOf; the navigation bar above stays free): a
+// tap, a typed text, a pull or a bar button beneath them is a test failure
+// that names what is in the way, so a test dismisses the alert, or lets the
+// overlay go (the reply, the message's time), first as a user would.
 //
 // ScreenTest is the fixture for screen tests: the platform fixture, whose
 // reset point here also gives a fresh application object, no alerts, no
@@ -126,9 +129,11 @@ public:
 
 private:
     std::vector<std::shared_ptr<platform::View>> visibleViews() const;
-    // True (and a test failure) when an alert or a covering stand-in takes the touch `what` wanted.
-    bool inTheWay(const char* what) const;
-    bool tapBarItem(const std::shared_ptr<platform::BarButtonItem>& item, const char* what);
+    // True (and a test failure) when an alert, a covering stand-in or (for
+    // `view`) the overlay that holds it takes the touch `what` wanted.
+    bool inTheWay(const char* what, const platform::View* view = nullptr) const;
+    bool tapBarItem(platform::NavigationController& nav, const std::shared_ptr<platform::BarButtonItem>& item,
+                    const char* what);
     platform::Window* window_;
 };
 

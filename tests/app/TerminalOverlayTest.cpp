@@ -1,0 +1,91 @@
+// The terminal front end under a showing progress overlay: it holds the view
+// it covers as an alert holds the screen (nothing beneath is numbered, a
+// command on what it holds fails saying so, a script's command waits for it
+// to go), while the navigation bar above stays free.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/TerminalFrontEnd.h"
+#include "platform/ui/UI.h"
+#include "support/ScreenDriver.h"
+
+using namespace platform;
+
+namespace {
+
+// A screen with a field and a button that counts its taps.
+class Saving : public ViewController {
+public:
+    void viewDidLoad() override {
+        title = "保存";
+        field = make<TextField>(Rect(10, 10, 300, 30));
+        field->placeholder = "备注";
+        view()->addSubview(field);
+        auto save = make<Button>(Rect(10, 60, 300, 44));
+        save->setTitle("提交");
+        save->addAction([this](Control&) { ++saves; }, TouchUpInside);
+        view()->addSubview(save);
+        hud = std::make_shared<ProgressHUD>(view());
+        view()->addSubview(hud);
+    }
+    std::shared_ptr<TextField> field;
+    std::shared_ptr<ProgressHUD> hud;
+    int saves = 0;
+};
+
+class TerminalOverlayTest : public testsupport::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        window_ = makeWindow();
+        nav_ = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+        window_->setRootViewController(nav_);
+        saving_ = std::make_shared<Saving>();
+        nav_->pushViewController(saving_, false);
+        ui.run();
+    }
+    std::ostringstream out_;
+    TerminalFrontEnd fe_{out_};
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<NavigationController> nav_;
+    std::shared_ptr<Saving> saving_;
+};
+
+TEST_F(TerminalOverlayTest, NothingTheOverlayHoldsTakesACommandButTheBarStaysFree) {
+    ASSERT_TRUE(fe_.execute("tap 提交"));
+    EXPECT_EQ(saving_->saves, 1);
+    saving_->hud->showWaiting("正在提交数据...");
+    ui.run();
+    const std::string screen = fe_.screenText();
+    EXPECT_NE(screen.find("    提交\n"), std::string::npos) << "the texts beneath still read:\n" << screen;
+    EXPECT_EQ(screen.find("<提交>"), std::string::npos) << "nothing beneath is numbered:\n" << screen;
+    EXPECT_EQ(screen.find("field:"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("(overlay) 正在提交数据...\n"), std::string::npos) << screen;
+    for (const char* command : {"tap 提交", "type 备注 明天交", "press 提交", "hold 提交"}) {
+        out_.str("");
+        EXPECT_FALSE(fe_.execute(command)) << command;
+        EXPECT_NE(out_.str().find("! "), std::string::npos) << command;
+        EXPECT_NE(out_.str().find("the overlay is showing: 正在提交数据..."), std::string::npos)
+            << command << ": " << out_.str();
+    }
+    EXPECT_EQ(saving_->saves, 1);
+    EXPECT_EQ(saving_->field->text, "");
+
+    // A script's command waits for the overlay to go, then acts.
+    saving_->hud->hide(true, 2.0);
+    std::istringstream script("tap 提交\n");
+    EXPECT_TRUE(fe_.runScript(script)) << out_.str();
+    EXPECT_EQ(saving_->saves, 2);
+
+    // Back goes on beneath a showing overlay: the bar is above the view it covers.
+    saving_->hud->showWaiting("");
+    ui.run();
+    out_.str("");
+    EXPECT_FALSE(fe_.execute("tap 提交"));
+    EXPECT_NE(out_.str().find("! the overlay is showing: … (wait for it to go)"), std::string::npos) << out_.str();
+    EXPECT_TRUE(fe_.execute("back")) << out_.str();
+    EXPECT_EQ(nav_->viewControllers().size(), 1u);
+}
+
+}  // namespace
