@@ -743,7 +743,7 @@ TEST_F(EndToEndTest, ADeclinedFeeIsPaidByTheTitleOfItsButton) {
     TerminalFrontEnd fe(log);
     fe.expectTimeout = 3.0;
     logIn(fe);
-    for (const char* line : {"tap 校园缴费", "row 兴趣班学费", "expect 美术:600.00元"})
+    for (const char* line : {"tap 校园缴费", "expect 兴趣班学费", "row 兴趣班学费", "expect 美术:600.00元"})
         ASSERT_TRUE(fe.executeWaiting(line)) << line << "\n" << log.str();
     const std::string screen = fe.screenText();
     ASSERT_NE(screen.find("] row: 同意缴费\n"), std::string::npos) << screen;

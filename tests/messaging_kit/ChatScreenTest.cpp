@@ -667,7 +667,9 @@ TEST_F(ChatScreenTest, TextsSentWhileABacklogTricklesInEndSentWithoutResend) {
         advance(1);
         const double t = now();
         const std::size_t left = tmtp_.trickle(bytes);
-        if (bytes > 0) EXPECT_TRUE(testsupport::eventually([&] { return testsupport::messagingClientReadAt(t); }));
+        if (bytes > 0) {
+            EXPECT_TRUE(testsupport::eventually([&] { return testsupport::messagingClientReadAt(t); }));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(15));  // the channel's checks run
         ui.run();
         return left;

@@ -139,8 +139,12 @@ TEST_F(IMClientTest, TheBackgroundWaitEnds120SecondsAfterTheLatestSuspend) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(disconnects(tmtp_), 0);
-    // The wait ends at t = 180 and tells the transport to disconnect.
-    EXPECT_TRUE(tickUntil([&] { return disconnects(tmtp_) == 1; }, 15, 0.5));
+    // The wait ends at t = 180 and tells the transport to disconnect. The
+    // wait's thread reads the clock once a real second, then the channel's
+    // thread sends: on a busy machine that can take a few real seconds
+    // after the clock has passed 180.
+    const auto disconnected = [&] { return disconnects(tmtp_) == 1; };
+    EXPECT_TRUE(tickUntil(disconnected, 15, 0.5) || eventually(disconnected, 10));
     tickUntil([] { return false; }, 3, 0.5);  // the waits finish
 }
 
