@@ -159,6 +159,8 @@ TEST_F(ReceivePathTest, ABatchWhoseLastMessagesAreClearedBeforeTheirTurnStillEnd
     const std::int64_t last = tmtp_.addMessage("alice", from("carol", "c4"));
     ASSERT_TRUE(tmtp_.sendNotice("alice", 1, last));
     ASSERT_TRUE(eventually([&] { return delegate_->read().size() == 4; }));
+    // Each message the delegate heard is posted to the screens just after.
+    ASSERT_TRUE(eventually([&] { return posted().size() == 4; }));
     const std::size_t shown = posted().size();
     ASSERT_TRUE(TKIM::sharedTKIM()->clearMessages(1, "carol"));
     ASSERT_TRUE(tickUntil([&] { return delegate_->read().size() == 5; }));
@@ -170,6 +172,9 @@ TEST_F(ReceivePathTest, ABatchWhoseLastMessagesAreClearedBeforeTheirTurnStillEnd
     ASSERT_TRUE(tmtp_.pushMessage("alice", fromBob("after")));
     ASSERT_TRUE(eventually([] { return SystemSound::shared().soundCount() >= 1; }));
     EXPECT_EQ(SystemSound::shared().soundCount(), 1u);
+    // Posted before its sound, the new message is the only one posted since
+    // the clear: the cleared one, had it been posted, would stand before it.
+    EXPECT_EQ(posted().size(), shown + 1);
 }
 
 TEST_F(ReceivePathTest, InTheForegroundTheSoundPlaysOncePerBurstAndNeverForTheChatOnScreen) {
