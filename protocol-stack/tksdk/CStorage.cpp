@@ -262,12 +262,25 @@ bool CStorage::PrepareSaveLocked() {
     // Every message is saved with read_status 0: bound once here, as the
     // save never clears its bindings.
     sqlite3_bind_int(save_.insert, 7, 0);
+    // The kept keys of removed messages, when their table is there.
+    if (!prepare("SELECT max(send_time) FROM TKT_REMOVED_MESSAGE WHERE target_id = ? AND category_id = ?",
+                 save_.removedNewest) ||
+        !prepare("SELECT 1 FROM TKT_REMOVED_MESSAGE WHERE target_id = ? AND category_id = ? AND send_time = ? AND "
+                 "content_digest IS ? AND sender_id IS ? AND message_direction = ? LIMIT 1",
+                 save_.removedExists)) {
+        TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db_));
+        for (sqlite3_stmt** stmt : {&save_.removedNewest, &save_.removedExists}) {
+            sqlite3_finalize(*stmt);
+            *stmt = nullptr;
+        }
+    }
     return true;
 }
 
 void CStorage::FinalizeSaveLocked() {
-    for (sqlite3_stmt** stmt : {&save_.begin, &save_.commit, &save_.exists, &save_.newest, &save_.conversation,
-                                &save_.insert, &save_.sync, &save_.sent, &pageSelect_, &historySelect_}) {
+    for (sqlite3_stmt** stmt :
+         {&save_.begin, &save_.commit, &save_.exists, &save_.newest, &save_.conversation, &save_.insert, &save_.sync,
+          &save_.sent, &save_.removedNewest, &save_.removedExists, &pageSelect_, &historySelect_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }

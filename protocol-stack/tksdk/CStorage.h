@@ -3,12 +3,29 @@
 // One store file per user ("<folder>/<user id>/storage", or ":memory:" for an
 // empty folder) at database version "1.1000", with the tables
 // TKT_CONVERSATION, TKT_GROUP, TKT_MEMBER, TKT_MESSAGE, TKT_SESSION, TKT_SYNC,
-// TKT_USER and TKT_VERSION. The store keeps messages (saving without
-// duplicates, send state, paging as JSON text), conversations (list and one
-// conversation as JSON text, unread counts, drafts, pinning, removal,
+// TKT_USER and TKT_VERSION, and TKT_REMOVED_MESSAGE (below), which every
+// opening adds to a store that lacks it. The store keeps messages (saving
+// without duplicates, send state, paging as JSON text), conversations (list
+// and one conversation as JSON text, unread counts, drafts, pinning, removal,
 // clearing), users, groups and discussions, the block-push setting, the sync
 // time and the login digest. Older stores are brought up to date by CDatabase
 // (CDatabase.h) before they are opened here.
+//
+// Removed messages stay received: a server may send a message again (a pull
+// asks for the messages after the sync time and gets the one at that time
+// once more; a live message may come twice), and the duplicate test finds
+// only rows still stored. So deleting messages, clearing a conversation and
+// clearing categories keep, in the same transaction, the key of each
+// removed received message (conversation, send time, sender, direction and
+// the MD5 of its content; not the content) in TKT_REMOVED_MESSAGE, and the
+// saves take a message matching a kept key as a duplicate. The table is
+// bounded: it keeps the kRemovedKeysKept keys of the latest send times and
+// drops the rest with each removal. A repeat brings messages at or after
+// the sync time, the newest ones, which those keys cover; a removed message
+// older than every kept key may be stored again if a server repeats it.
+// Chat-room messages keep no key: each join clears the room and fetches its
+// history anew. A removed conversation (RemoveConversation, a discussion
+// left) keeps its messages, so their repeats are found as before.
 //
 // JSON results are compact UTF-8 texts {"result":[...]} written into the
 // caller's CTextBuffer. Message ids are 64-bit; times are 64-bit milliseconds
@@ -44,8 +61,9 @@
 #include "protocol-stack/tksdk/detail/SendResultLog.h"
 
 namespace tksdk::detail {
+class Statement;
 class StatementCache;
-}
+}  // namespace tksdk::detail
 
 // The user record exchanged with the user-info command.
 struct CUserRecord {
@@ -71,6 +89,9 @@ class CStorage {
 public:
     // Target id of the group summary conversation, titled "我的群组".
     static constexpr const char* kGroupSummaryTarget = "2764D3FE-5E9F-43D1-A81E-8751EF3F352C";
+    // How many keys of removed received messages the store keeps at most
+    // (those of the latest send times; see above).
+    static constexpr int kRemovedKeysKept = 1000;
 
     // The process-wide store, created on first use and never destroyed.
     static CStorage& GetInstance();
@@ -101,9 +122,10 @@ public:
     // ---- Messages --------------------------------------------------------------
 
     // Stores a message and creates its conversation; returns the new id, or
-    // -1 when nothing was stored (a duplicate in the same conversation, or a
-    // failure; `failed`, when given, tells the two apart). A message saved
-    // with send time 0 is stamped now and is never a duplicate. direction 0 = own
+    // -1 when nothing was stored (a duplicate in the same conversation, one
+    // whose key a removal kept included, or a failure; `failed`, when given,
+    // tells the two apart). A message saved with send time 0 is stamped now
+    // and is never a duplicate. direction 0 = own
     // message (sender becomes the own user id). A message saved as sending
     // (10) is awaiting its acknowledgement until SetSendResult. The texts
     // are read during the call only (a caller's string, or a literal, needs
@@ -177,6 +199,8 @@ public:
     // As GetPagedMessage, only messages of one object name.
     bool GetHistoryMessages(const std::string& targetId, int32_t category, const std::string& objectName,
                             int64_t beginId, int32_t count, CTextBuffer& out) EXCLUDES(mutex_);
+    // The removals keep the keys of the received messages they remove (see
+    // above) in their own transaction: false removes nothing.
     bool DeleteMessage(const std::vector<int64_t>& messageIds) EXCLUDES(mutex_);
     bool ClearMessages(const std::string& targetId, int32_t category) EXCLUDES(mutex_);
     // Runs one statement whose parameters are the target id and the category.
@@ -203,6 +227,8 @@ public:
     bool GetTextMessageDraft(const std::string& targetId, int32_t category, CTextBuffer& out) EXCLUDES(mutex_);
     bool SetTextMessageDraft(const std::string& targetId, int32_t category, const std::optional<std::string>& draft)
         EXCLUDES(mutex_);
+    // Removes the conversations of the categories and their messages (the
+    // received ones' keys kept, as DeleteMessage).
     bool ClearConversations(const std::vector<int32_t>& categories) EXCLUDES(mutex_);
 
     // ---- Users, groups, discussions --------------------------------------------
@@ -320,6 +346,14 @@ private:
         REQUIRES(mutex_);
     // The unlocked entries of the public operations of the same name.
     bool ExecuteForTargetLocked(const std::string& targetId, int32_t category, const std::string& sql) REQUIRES(mutex_);
+    // A removal in one transaction: `keep` keeps the keys of the received
+    // messages about to go (KeepRemovedKeysLocked), `remove` removes them;
+    // then the kept keys are cut back to kRemovedKeysKept. False when any
+    // step failed (rolled back: nothing removed).
+    bool RemoveMessagesLocked(const std::function<bool()>& keep, const std::function<bool()>& remove) REQUIRES(mutex_);
+    // Keeps the keys of the rows `select` gives (target, category, send
+    // time, sender, direction, content), at most kRemovedKeysKept of them.
+    bool KeepRemovedKeysLocked(tksdk::detail::Statement& select) REQUIRES(mutex_);
     bool ConversationExistsLocked(const std::string& targetId, int32_t category) REQUIRES(mutex_);
     bool SetConversationTitleLocked(const std::string& targetId, int32_t category,
                                     const std::optional<std::string>& title) REQUIRES(mutex_);
@@ -364,6 +398,12 @@ private:
         sqlite3_stmt* insert = nullptr;
         sqlite3_stmt* sync = nullptr;
         sqlite3_stmt* sent = nullptr;  // a send result marking a message sent
+        // The kept keys of removed messages: a conversation's newest send
+        // time among them, and one key. Without TKT_REMOVED_MESSAGE (its
+        // creation failed at the opening) they stay null and the saves go
+        // without them.
+        sqlite3_stmt* removedNewest = nullptr;
+        sqlite3_stmt* removedExists = nullptr;
     };
     bool PrepareSaveLocked() REQUIRES(mutex_);
     // Begins a save's transaction on the kept snapshot (again from the file

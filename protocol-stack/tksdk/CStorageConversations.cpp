@@ -268,14 +268,21 @@ bool CStorage::ClearConversations(const std::vector<int32_t>& categories) {
     std::vector<int32_t> list = CategoryList(categories);
     if (list.empty()) return false;
     Lock guard(*this);
-    {
-        Statement s(db_, "DELETE FROM TKT_CONVERSATION WHERE category_id IN (" + Placeholders(list.size()) + ")");
+    const std::string inList = "category_id IN (" + Placeholders(list.size()) + ")";
+    auto run = [&](const std::string& sql) REQUIRES(mutex_) {
+        Statement s(db_, sql);
         if (!s.Ok()) return false;
         s.BindInts(1, list);
-        if (!s.StepDone()) return false;
-    }
-    Statement s(db_, "DELETE FROM TKT_MESSAGE WHERE category_id IN (" + Placeholders(list.size()) + ")");
-    if (!s.Ok()) return false;
-    s.BindInts(1, list);
-    return s.StepDone();
+        return s.StepDone();
+    };
+    return RemoveMessagesLocked(
+        [&]() REQUIRES(mutex_) {
+            Statement s(db_, tksdk::detail::kRemovedKeySelect + inList + " ORDER BY send_time DESC LIMIT ?");
+            s.BindInt(s.BindInts(1, list), kRemovedKeysKept);
+            return KeepRemovedKeysLocked(s);
+        },
+        [&]() REQUIRES(mutex_) {
+            return run("DELETE FROM TKT_CONVERSATION WHERE " + inList) &&
+                   run("DELETE FROM TKT_MESSAGE WHERE " + inList);
+        });
 }

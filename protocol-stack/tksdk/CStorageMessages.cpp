@@ -176,16 +176,30 @@ void CStorage::ConversationKeyLocked(std::string_view targetId, int32_t category
     savedKey_.assign(reinterpret_cast<const char*>(&category), sizeof category).append(targetId);
 }
 
+namespace {
+
+// The largest send time `stmt` (target and category bound) finds, INT64_MIN
+// when none; false when it failed.
+bool NewestOf(sqlite3_stmt* stmt, std::string_view targetId, int32_t category, int64_t* newest) {
+    BindStatic(stmt, 1, targetId);
+    sqlite3_bind_int(stmt, 2, category);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+        *newest = std::max<int64_t>(*newest, sqlite3_column_int64(stmt, 0));
+    sqlite3_reset(stmt);
+    return rc == SQLITE_ROW;
+}
+
+}  // namespace
+
 int64_t* CStorage::NewestSentLocked(std::string_view targetId, int32_t category) {
     if (auto it = newestSent_.find(std::string_view(savedKey_)); it != newestSent_.end()) return &it->second;
-    // The last entry of the duplicate index.
-    BindStatic(save_.newest, 1, targetId);
-    sqlite3_bind_int(save_.newest, 2, category);
-    const int rc = sqlite3_step(save_.newest);
-    const bool any = rc == SQLITE_ROW && sqlite3_column_type(save_.newest, 0) != SQLITE_NULL;
-    const int64_t newest = any ? sqlite3_column_int64(save_.newest, 0) : INT64_MIN;
-    sqlite3_reset(save_.newest);
-    if (rc != SQLITE_ROW) return nullptr;
+    // The last entry of the duplicate index, and of the kept keys of removed
+    // messages (a message sent again after its conversation was cleared is
+    // looked up too).
+    int64_t newest = INT64_MIN;
+    if (!NewestOf(save_.newest, targetId, category, &newest)) return nullptr;
+    if (save_.removedNewest && !NewestOf(save_.removedNewest, targetId, category, &newest)) return nullptr;
     if (newestSent_.size() >= kRememberedConversations) newestSent_.clear();
     return &newestSent_.emplace(savedKey_, newest).first->second;
 }
@@ -233,6 +247,22 @@ int64_t CStorage::SaveRowLocked(const ReceivedRow& row, std::optional<std::strin
         int found = StepOnce(exists);
         if (found == SQLITE_ROW) return -1;
         if (found != SQLITE_DONE) return 0;
+        // A received message the parent removed stays removed, however
+        // often the server sends it again.
+        if (save_.removedExists) {
+            std::optional<std::string> digest;
+            if (row.content) digest = CMd5(std::string(*row.content)).HexDigest();
+            sqlite3_stmt* removed = save_.removedExists;
+            BindStatic(removed, 1, row.targetId);
+            sqlite3_bind_int(removed, 2, row.category);
+            sqlite3_bind_int64(removed, 3, sendTime);
+            BindStatic(removed, 4, digest ? std::optional<std::string_view>(*digest) : std::nullopt);
+            BindStatic(removed, 5, sender.value_or(std::string_view("", 0)));
+            sqlite3_bind_int(removed, 6, row.direction);
+            found = StepOnce(removed);
+            if (found == SQLITE_ROW) return -1;
+            if (found != SQLITE_DONE) return 0;
+        }
     }
     sqlite3_stmt* insert = save_.insert;
     BindStatic(insert, 1, row.targetId);
@@ -588,21 +618,83 @@ bool CStorage::DeleteMessage(const std::vector<int64_t>& messageIds) {
     if (messageIds.empty()) return false;
     Lock guard(*this);
     if (!db_) return false;
-    bool ok = true;
-    for (size_t at = 0; at < messageIds.size(); at += tksdk::detail::kMaxBoundList) {
-        std::vector<int64_t> chunk(messageIds.begin() + static_cast<std::ptrdiff_t>(at),
-                                   messageIds.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                            messageIds.size(), at + tksdk::detail::kMaxBoundList)));
-        Statement s(db_, "DELETE FROM TKT_MESSAGE WHERE id in (" + tksdk::detail::Placeholders(chunk.size()) + ")");
-        if (!s.Ok()) return false;
-        s.BindInt64s(1, chunk);
-        ok = s.StepDone() && ok;
-    }
-    return ok;
+    auto eachChunk = [&](const std::string& sql, bool keep) REQUIRES(mutex_) {
+        for (size_t at = 0; at < messageIds.size(); at += tksdk::detail::kMaxBoundList) {
+            std::vector<int64_t> chunk(messageIds.begin() + static_cast<std::ptrdiff_t>(at),
+                                       messageIds.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                messageIds.size(), at + tksdk::detail::kMaxBoundList)));
+            Statement s(db_, sql + "(" + tksdk::detail::Placeholders(chunk.size()) + ")");
+            if (!s.Ok()) return false;
+            s.BindInt64s(1, chunk);
+            if (keep ? !KeepRemovedKeysLocked(s) : !s.StepDone()) return false;
+        }
+        return true;
+    };
+    return RemoveMessagesLocked(
+        [&]() REQUIRES(mutex_) { return eachChunk(std::string(tksdk::detail::kRemovedKeySelect) + "id IN ", true); },
+        [&]() REQUIRES(mutex_) { return eachChunk("DELETE FROM TKT_MESSAGE WHERE id IN ", false); });
 }
 
 bool CStorage::ClearMessages(const std::string& targetId, int32_t category) {
-    return ExecuteForTarget(targetId, category, "DELETE FROM TKT_MESSAGE WHERE target_id=? AND category_id = ?");
+    Lock guard(*this);
+    if (!db_) return false;
+    return RemoveMessagesLocked(
+        [&]() REQUIRES(mutex_) {
+            // Through the duplicate index, newest first: a class group of
+            // years of messages keeps only its latest keys.
+            Statement s(db_, *cache_,
+                        std::string(tksdk::detail::kRemovedKeySelect) +
+                            "target_id = ? AND category_id = ? ORDER BY send_time DESC LIMIT ?");
+            s.BindText(1, targetId);
+            s.BindInt(2, category);
+            s.BindInt(3, kRemovedKeysKept);
+            return s.Ok() && KeepRemovedKeysLocked(s);
+        },
+        [&]() REQUIRES(mutex_) {
+            return ExecuteForTargetLocked(targetId, category,
+                                          "DELETE FROM TKT_MESSAGE WHERE target_id=? AND category_id = ?");
+        });
+}
+
+bool CStorage::RemoveMessagesLocked(const std::function<bool()>& keep, const std::function<bool()>& remove) {
+    if (!db_ || !ExecuteCached("BEGIN IMMEDIATE")) return false;
+    // Without the table of kept keys (its creation failed at the opening)
+    // the removal goes without them.
+    const bool keys = save_.removedExists != nullptr;
+    bool ok = (!keys || keep()) && remove();
+    if (ok && keys) {
+        // The keys of the latest send times stay.
+        Statement cut(db_, *cache_,
+                      "DELETE FROM TKT_REMOVED_MESSAGE WHERE rowid IN (SELECT rowid FROM TKT_REMOVED_MESSAGE ORDER "
+                      "BY send_time DESC, rowid DESC LIMIT -1 OFFSET ?)");
+        cut.BindInt(1, kRemovedKeysKept);
+        ok = cut.Ok() && cut.StepDone();
+    }
+    if (ok && ExecuteCached("COMMIT")) return true;
+    ExecuteCached("ROLLBACK");
+    return false;
+}
+
+bool CStorage::KeepRemovedKeysLocked(Statement& select) {
+    if (!select.Ok()) return false;
+    Statement insert(db_, *cache_,
+                     "INSERT INTO TKT_REMOVED_MESSAGE(target_id,category_id,send_time,sender_id,message_direction,"
+                     "content_digest) VALUES(?,?,?,?,?,?)");
+    if (!insert.Ok()) return false;
+    int kept = 0;
+    while (kept < kRemovedKeysKept && select.step() == SQLITE_ROW) {
+        ++kept;
+        BindStatic(insert.Raw(), 1, select.ColumnView(0));
+        sqlite3_bind_int(insert.Raw(), 2, select.ColumnInt(1));
+        sqlite3_bind_int64(insert.Raw(), 3, select.ColumnInt64(2));
+        BindStatic(insert.Raw(), 4, select.ColumnView(3));
+        sqlite3_bind_int(insert.Raw(), 5, select.ColumnInt(4));
+        std::optional<std::string> digest;
+        if (!select.ColumnIsNull(5)) digest = CMd5(std::string(select.ColumnView(5))).HexDigest();
+        BindStatic(insert.Raw(), 6, digest ? std::optional<std::string_view>(*digest) : std::nullopt);
+        if (StepOnce(insert.Raw()) != SQLITE_DONE) return false;
+    }
+    return select.Status() == SQLITE_ROW || select.Status() == SQLITE_DONE;
 }
 
 bool CStorage::ExecuteForTarget(const std::string& targetId, int32_t category, const std::string& sql) {

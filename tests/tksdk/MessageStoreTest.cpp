@@ -666,6 +666,115 @@ TEST_F(MessageStoreTest, OneColumnUpdatesAndDeletes) {
     EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_CONVERSATION"), 2);
 }
 
+// A server sends a message again (a pull gets the one at its sync time once
+// more, a live message may come twice). One the parent removed stays
+// removed, however it was removed and whether it comes alone or in a
+// batch; another message at the same time (another text, sender or
+// conversation, or one without content) is stored. A removed conversation
+// keeps its messages, so they are found as before. A chat room's clear
+// (each join clears the room and fetches its history anew) keeps nothing.
+TEST_F(MessageStoreTest, AReceivedMessageTheParentRemovedStaysRemovedWhenSentAgain) {
+    struct Case {
+        const char* name;
+        std::function<void()> remove;
+        int32_t category = 1;
+        bool comesBack = false;
+    };
+    int64_t newest = 0;  // the id of "b", the conversation's newest
+    const std::vector<Case> cases = {
+        {"the newest message deleted", [&] { ASSERT_TRUE(store_->DeleteMessage({newest})); }},
+        {"every message deleted",
+         [&] {
+             ASSERT_TRUE(store_->DeleteMessage({newest - 2, newest - 1, newest}));
+         }},
+        {"the chat cleared", [&] { ASSERT_TRUE(store_->ClearMessages("peer", 1)); }},
+        {"its category cleared",
+         [&] {
+             ASSERT_TRUE(store_->ClearConversations({1, 3}));
+         }},
+        {"the conversation removed", [&] { ASSERT_TRUE(store_->RemoveConversation("peer", 1)); }},
+        {"the discussion left", [&] { ASSERT_TRUE(store_->RemoveConversation("peer", 2)); }, 2},
+        {"a chat room cleared", [&] { ASSERT_TRUE(store_->ClearMessages("peer", 4)); }, 4, true},
+    };
+    auto receive = [&](int32_t category, const char* sender, std::optional<std::string> text, int64_t time) {
+        return store_->SaveMessage("peer", category, std::string("TK:TxtMsg"), std::string(sender), text, std::nullopt,
+                                   1, 0, 30, 0, time);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawDb raw(Path());
+        ASSERT_TRUE(raw.Exec("DELETE FROM TKT_MESSAGE; DELETE FROM TKT_CONVERSATION"));
+        raw.Exec("DELETE FROM TKT_REMOVED_MESSAGE");
+        ASSERT_GT(receive(c.category, "peer", std::nullopt, 2000), 0);
+        ASSERT_GT(receive(c.category, "peer", std::string("a"), 2000), 0);
+        ASSERT_GT(newest = receive(c.category, "peer", std::string("b"), 2500), 0);
+        const int64_t stored = raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE");
+        ASSERT_NO_FATAL_FAILURE(c.remove());
+        const int64_t left = raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE");
+        const bool listed = List({c.category}).find("\"target_id\":\"peer\"") != std::string::npos;
+
+        // Live, one by one: the removed ones are duplicates, not failures.
+        bool failed = true;
+        EXPECT_EQ(store_->SaveMessage("peer", c.category, std::string("TK:TxtMsg"), std::string("peer"),
+                                      std::string("b"), std::nullopt, 1, 0, 30, 0, 2500, &failed) > 0,
+                  c.comesBack);
+        EXPECT_FALSE(failed);
+        // In a pull's batch, with the messages before it.
+        std::vector<CStorage::ReceivedRow> batch = {{"peer", c.category, "TK:TxtMsg", "peer", std::nullopt, 1, 0, 2000},
+                                                    {"peer", c.category, "TK:TxtMsg", "peer", "a", 1, 0, 2000},
+                                                    {"peer", c.category, "TK:TxtMsg", "peer", "b", 1, 0, 2500}};
+        ASSERT_TRUE(store_->SaveReceivedMessages(batch, 2500));
+        const int64_t back = raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE") - left;
+        EXPECT_EQ(back, c.comesBack ? stored : 0);
+        EXPECT_EQ(List({c.category}).find("\"target_id\":\"peer\"") != std::string::npos, listed || c.comesBack);
+        if (c.comesBack) continue;
+
+        // Other messages at the same time are new.
+        EXPECT_GT(receive(c.category, "peer", std::string("c"), 2500), 0);
+        EXPECT_GT(receive(c.category, "teacher", std::string("b"), 2500), 0);
+        EXPECT_GT(store_->SaveMessage("other", c.category, std::string("TK:TxtMsg"), std::string("peer"),
+                                      std::string("b"), std::nullopt, 1, 0, 30, 0, 2500),
+                  0);
+        EXPECT_EQ(receive(c.category, "peer", std::string("c"), 2500), -1);
+    }
+}
+
+// What the store keeps of removed messages stays bounded: whether a chat of
+// many messages is cleared or messages are deleted one at a time, it keeps
+// the keys of the latest send times and no more. The latest, which a
+// server's repeat brings, stay removed; only a message older than every
+// kept key may be stored again.
+TEST_F(MessageStoreTest, WhatTheStoreKeepsOfRemovedMessagesStaysBoundedAndKeepsTheLatest) {
+    const int kept = CStorage::kRemovedKeysKept;
+    RawDb raw(Path());
+    auto keys = [&] { return raw.Int("SELECT COUNT(*) FROM TKT_REMOVED_MESSAGE"); };
+    auto fill = [&](const std::string& target, int count, int64_t from) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < count; ++i) texts.push_back("m" + std::to_string(i));
+        std::vector<CStorage::ReceivedRow> rows;
+        for (int i = 0; i < count; ++i) rows.push_back({target, 1, "TK:TxtMsg", target, texts[i], 1, 0, from + i});
+        ASSERT_TRUE(store_->SaveReceivedMessages(rows, 0));
+    };
+    // A chat of one and a half times as many messages, cleared.
+    ASSERT_NO_FATAL_FAILURE(fill("peer", kept * 3 / 2, 1000));
+    ASSERT_TRUE(store_->ClearMessages("peer", 1));
+    EXPECT_EQ(keys(), kept);
+    EXPECT_EQ(raw.Int("SELECT MIN(send_time) FROM TKT_REMOVED_MESSAGE"), 1000 + kept / 2);
+    EXPECT_EQ(Receive("peer", 1, "peer", "m" + std::to_string(kept * 3 / 2 - 1), 1000 + kept * 3 / 2 - 1), -1);
+    EXPECT_GT(Receive("peer", 1, "peer", "m0", 1000), 0);
+
+    // Later messages of another chat deleted one at a time push the oldest
+    // keys out.
+    ASSERT_NO_FATAL_FAILURE(fill("other", 300, 100000));
+    for (const std::string& id : raw.Column("SELECT id FROM TKT_MESSAGE WHERE target_id = 'other' ORDER BY id"))
+        ASSERT_TRUE(store_->DeleteMessage({std::stoll(id)}));
+    EXPECT_EQ(keys(), kept);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_REMOVED_MESSAGE WHERE target_id = 'other'"), 300);
+    EXPECT_EQ(Receive("other", 1, "other", "m299", 100299), -1);
+    EXPECT_EQ(Receive("other", 1, "other", "m0", 100000), -1);
+    EXPECT_EQ(RawDb(Path()).Int("SELECT COUNT(*) FROM TKT_MESSAGE WHERE target_id = 'other'"), 0);
+}
+
 TEST_F(MessageStoreTest, HistoryFiltersByObjectNameWithoutPuttingItIntoSql) {
     store_->SaveMessage("peer", 1, std::string("TK:ImgMsg"), std::string("peer"), std::string("img"), std::nullopt, 1,
                         0, 30, 0, 1);

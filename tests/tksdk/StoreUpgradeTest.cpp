@@ -161,6 +161,13 @@ TEST_F(StoreUpgradeTest, EveryHistoricalSchemaReachesTheCurrentVersionWithEveryR
         CTextBuffer out;
         EXPECT_TRUE(store.GetPagedMessage("alice", 1, -1, 20, out));
         EXPECT_NE(out.Text().find(R"("id":8,)"), std::string::npos);
+        // A received message deleted stays deleted when the server sends it
+        // again: the store keeps its key from this opening on.
+        ASSERT_TRUE(store.DeleteMessage({7}));
+        EXPECT_EQ(store.SaveMessage("alice", 1, std::string("TK:TxtMsg"), std::string("alice"), std::string("hi"),
+                                    std::nullopt, 1, 0, 30, 0, 90),
+                  -1);
+        EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM TKT_MESSAGE WHERE id > 9"), 0);
         unlink(path.c_str());
     }
 }

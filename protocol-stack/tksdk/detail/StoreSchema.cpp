@@ -220,7 +220,15 @@ bool EnsureStoreShape(sqlite3* db) {
                         "CREATE INDEX IF NOT EXISTS TKI_MESSAGE_NOT_READ ON TKT_MESSAGE(target_id,category_id) WHERE "
                         "read_status=0;"
                         "CREATE INDEX IF NOT EXISTS TKI_MESSAGE_SENDING ON TKT_MESSAGE(send_status) WHERE "
-                        "send_status=10");
+                        "send_status=10;"
+                        // Added after "1.1000" without a version step: a
+                        // store from before gains it at its next opening,
+                        // and older library versions leave it alone.
+                        "CREATE TABLE IF NOT EXISTS TKT_REMOVED_MESSAGE(target_id VARCHAR (64) NOT NULL,category_id "
+                        "SMALLINT NOT NULL,send_time INTEGER NOT NULL,sender_id VARCHAR (64),message_direction "
+                        "BOOLEAN,content_digest VARCHAR (32));"
+                        "CREATE INDEX IF NOT EXISTS TKI_REMOVED_MESSAGE ON "
+                        "TKT_REMOVED_MESSAGE(target_id,category_id,send_time)");
     }
     if (!ok) {
         ExecuteSql(db, "ROLLBACK TO store_shape");
@@ -281,6 +289,10 @@ const char* const kMarkNotReadReadSql =
     "read_status = 0";
 
 const char* const kFailSendingSql = "UPDATE TKT_MESSAGE SET send_status=20 WHERE send_status=10";
+
+const char* const kRemovedKeySelect =
+    "SELECT target_id,category_id,send_time,ifnull(sender_id,''),message_direction,content FROM TKT_MESSAGE WHERE "
+    "message_direction = 1 AND category_id <> 4 AND ";
 
 const char* const kUncountOrphansSql =
     "UPDATE TKT_MESSAGE SET extra_column1 = 1 WHERE extra_column1 = 0 AND NOT EXISTS (SELECT * FROM TKT_CONVERSATION "

@@ -35,8 +35,9 @@ std::map<std::string, std::string> CopyStatementsFor(const std::string& version)
 bool IsStoreTableName(const std::string& name);
 
 // Brings a store that has a version to the shape this code expects: the
-// group table keyed by (group_id, category_id), and the message lookup
-// indexes. Runs in one transaction; false leaves the store unchanged.
+// group table keyed by (group_id, category_id), the message lookup indexes,
+// and TKT_REMOVED_MESSAGE (the keys of removed received messages, CStorage.h)
+// with its index. Runs in one transaction; false leaves the store unchanged.
 bool EnsureStoreShape(sqlite3* db);
 
 // The conversation list's statement for `categories` bound categories
@@ -61,5 +62,9 @@ extern const char* const kMarkNotReadReadSql;
 // (through TKI_MESSAGE_UNREAD).
 extern const char* const kFailSendingSql;
 extern const char* const kUncountOrphansSql;
+// The start of the select of the keys a removal keeps (a condition on the
+// rows to remove follows): target, category, send time, sender, direction
+// and content of the received messages among them, chat rooms' excepted.
+extern const char* const kRemovedKeySelect;
 
 }  // namespace tksdk::detail
