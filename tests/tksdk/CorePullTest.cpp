@@ -16,6 +16,8 @@
 #include "platform/AppHome.h"
 #include "protocol-stack/Sockets/TmtpChannel.h"
 #include "protocol-stack/Sockets/TmtpPacket.h"
+#include "protocol-stack/tksdk/TkEntries.h"
+#include "protocol-stack/tksdk/TkSocialEntries.h"
 #include "support/HeapBytes.h"
 #include "support/PeerProcess.h"
 
@@ -389,6 +391,84 @@ TEST_F(PullTest, AMessageRemovedBeforeItsTurnIsNotDelivered) {
     for (const auto& r : got) seen.emplace_back(r.content, r.left);
     EXPECT_EQ(seen,
               (std::vector<std::pair<std::string, int>>{{"{\"content\":\"one\"}", 2}, {"{\"content\":\"three\"}", 0}}));
+}
+
+// The peer answers a pull with the message at the asked sync time again, as
+// a server may. The newest message of a conversation the parent removed
+// (deleted, the chat cleared) heads the next pull's batch and comes live
+// once more: it is neither stored nor delivered again, and only the
+// messages after it are. A removed conversation and a discussion left keep
+// their messages, so their repeats stay single as well.
+TEST_F(PullTest, AMessageTheParentRemovedComesBackNeitherWithTheNextPullNorLive) {
+    struct Case {
+        const char* name;
+        int type;  // the conversation's category
+        std::function<void(const std::string& target, int64_t newestId)> remove;
+    };
+    const std::vector<Case> cases = {
+        {"the newest deleted", 1, [](const std::string&, int64_t id) { ASSERT_EQ(DeleteMessage(&id, 1), 1); }},
+        {"the chat cleared", 1,
+         [](const std::string& target, int64_t) { ASSERT_EQ(ClearMessages(target.c_str(), 1), 1); }},
+        {"the conversation removed", 1,
+         [](const std::string& target, int64_t) { ASSERT_EQ(RemoveConversation(target.c_str(), 1), 1); }},
+        {"the discussion left", 2,
+         [this](const std::string& target, int64_t) {
+             const std::size_t acks = rec_.publishAcks().size();
+             QuitDiscussion(target.c_str(), &rec_);
+             ASSERT_TRUE(eventually([&] { return rec_.publishAcks().size() > acks; }));
+             ASSERT_EQ(rec_.publishAcks().back(), 0);
+         }},
+    };
+    tmtp_.social.putDiscussion({"diz-1", "Trip", "alice", {"alice", "bob"}, 0});
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(++round);
+        const std::string target = c.type == 2 ? "diz-1" : "alice";
+        auto message = [&](const std::string& text) {
+            auto m = textMessage("alice", text + tag, 0, 0x31, c.type, c.type == 2 ? target : "");
+            m.set_sendtime(tmtp_.addMessage("bob", m));
+            return m;
+        };
+        auto contentsSince = [&](std::size_t from) {
+            std::vector<std::pair<std::string, int>> seen;
+            auto got = rec_.received();
+            for (std::size_t i = from; i < got.size(); ++i) seen.emplace_back(got[i].content, got[i].left);
+            return seen;
+        };
+        message("older");
+        auto newest = message("newest");
+        const std::size_t before = rec_.received().size();
+        ASSERT_TRUE(tmtp_.sendNotice("bob", 1, newest.sendtime()));
+        ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == before + 2 && !client_->SyncInProgress(); }));
+        ASSERT_EQ(syncOf(*client_), newest.sendtime());
+        ASSERT_NO_FATAL_FAILURE(c.remove(target, rec_.received().back().messageId));
+        const auto kept = rows("bob", "content", "target_id='" + target + "'");
+
+        // The next pull's batch: the removed newest, then a new one.
+        auto later = message("later");
+        ASSERT_TRUE(tmtp_.sendNotice("bob", 1, later.sendtime()));
+        ASSERT_TRUE(tickUntil([&] { return syncOf(*client_) == later.sendtime() && !client_->SyncInProgress(); }));
+        // Live again, then a new one.
+        ASSERT_TRUE(tmtp_.pushMessage("bob", newest));
+        auto after = message("after");
+        ASSERT_TRUE(tmtp_.pushMessage("bob", after));
+        ASSERT_TRUE(tickUntil([&] {
+            return contentsSince(before + 2).size() >= 2 && contentsSince(before + 2).back().first == after.content();
+        }));
+        tick(0.2, 0.01);
+        EXPECT_EQ(contentsSince(before + 2),
+                  (std::vector<std::pair<std::string, int>>{{later.content(), 0}, {after.content(), 0}}));
+        auto expected = kept;
+        expected.push_back(later.content());
+        expected.push_back(after.content());
+        auto stored = rows("bob", "content", "target_id='" + target + "'");
+        std::sort(expected.begin(), expected.end());
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(stored, expected);
+    }
 }
 
 // Messages at the end of a batch removed from the store before their turn
