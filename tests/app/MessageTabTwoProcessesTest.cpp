@@ -3,6 +3,8 @@
 // back end and connects through its navigation and TMTP peers; the class
 // teacher's messaging client runs in a second process (this program again,
 // limited to MessageTabPeer.DISABLED_Teacher) and sends texts on request.
+// Where the sample teacher's own answers suffice, no second process runs,
+// and the application may quit and start again against the same back end.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -122,9 +124,11 @@ protected:
         fe_.reset();
         // Still running after this, or failed, fails the test; the process
         // is ended when the fixture goes.
-        teacher_.send("quit");
-        EXPECT_EQ(teacher_.wait(60), std::optional<int>(0))
-            << "the teacher's process: nullopt if it still ran 60 s after \"quit\", else its exit status";
+        if (teacherStarted_) {
+            teacher_.send("quit");
+            EXPECT_EQ(teacher_.wait(60), std::optional<int>(0))
+                << "the teacher's process: nullopt if it still ran 60 s after \"quit\", else its exit status";
+        }
         imtest::stopClient();
         TKIM::resetForTesting();
         TKKitDataCenter::resetForTesting();
@@ -172,9 +176,14 @@ protected:
     // The teacher's client online in the other process, the application
     // launched, the parent signed in and on the Message tab.
     void signInWithTheTeacherOnline() {
+        teacherStarted_ = true;
         ASSERT_TRUE(teacher_.start("MessageTabPeer.DISABLED_Teacher",
                                    {{"ZORVO_HOME", home_ + "/teacher"}, {kSettingVar, setting(backend)}}));
         ASSERT_EQ(teacher_.receive(60).value_or(""), "connected ok:TR0001");
+        ASSERT_NO_FATAL_FAILURE(signIn());
+    }
+    // The application launched, the parent signed in and on the Message tab.
+    void signIn() {
         Application::shared().launch(AppDelegate::shared(), Json::object());
         fe_ = std::make_unique<TerminalFrontEnd>(log_);
         fe_->expectTimeout = 5.0;
@@ -184,7 +193,36 @@ protected:
             ASSERT_TRUE(fe_->execute(line)) << line << "\n" << log_.str();
     }
 
+    // The application quits as its process ends (its messaging stopped, the
+    // store closed, every screen and shared state gone; the home stays) and
+    // starts again against the same back end: the saved login signs the
+    // parent in, and the Message tab shows.
+    void quitAndStartAgain() {
+        fe_.reset();
+        imtest::stopClient();
+        TKIM::resetForTesting();
+        TKKitDataCenter::resetForTesting();
+        ZorvoAPIClient::sharedClient()->reset();
+        AppDelegate::resetShared();
+        testsupport::resetProcessState();
+        Application::shared().launch(AppDelegate::shared(), Json::object());
+        fe_ = std::make_unique<TerminalFrontEnd>(log_);
+        fe_->expectTimeout = 5.0;
+        for (const char* line : {"expect 首页", "tap 消息", "expect 王芳"})
+            ASSERT_TRUE(fe_->execute(line)) << line << "\n" << log_.str();
+    }
+    // The texts of the open chat's rows, top to bottom.
+    static std::vector<std::string> chatTexts() {
+        auto chat = std::dynamic_pointer_cast<TKChatViewController>(Inspector().topScreen());
+        std::vector<std::string> out;
+        if (!chat) return {"(no chat)"};
+        for (auto& m : chat->messages())
+            if (auto* t = dynamic_cast<TKTextMessage*>(m->content.get())) out.push_back(t->content.value_or(""));
+        return out;
+    }
+
     SampleBackend backend;
+    bool teacherStarted_ = false;
     testsupport::PeerProcess teacher_;
     std::ostringstream log_;
     std::unique_ptr<TerminalFrontEnd> fe_;
@@ -242,6 +280,47 @@ TEST_F(MessageTabTest, ATextFromTheTeacherShowsInTheMessageTabRingsOnceNotifiesO
     ASSERT_TRUE(fe.execute("back")) << log.str();
     ASSERT_TRUE(tickUntil([&] { return teacherRow().substr(teacherRow().rfind('|')) == "|-"; })) << teacherRow();
     EXPECT_EQ(TKIM::sharedTKIM()->getUnreadCount(1, "TR0001"), 0);
+}
+
+// The sample teacher answers the parent's text and the parent clears the
+// chat in its settings. The back end answers the next pull with the
+// message at the asked sync time again (the answer), as a server may: when
+// the application starts again it stays cleared, neither in the Message
+// tab (no unread answer) nor in the chat, where a new text and its answer
+// are then all there is.
+TEST_F(MessageTabTest, AChatClearedInItsSettingsStaysClearedWhenTheApplicationStartsAgain) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    auto& log = log_;
+    const std::string answer = SampleMessaging::kDefaultAcknowledgement;
+    for (const std::string& line :
+         std::vector<std::string>{"expect 欢迎使用家校通", "row 王芳", "type chat_input_textView 王老师好", "return",
+                                  "expect " + answer, "tap 设置", "row 清空聊天记录", "alert 确定", "back"})
+        ASSERT_TRUE(fe_->execute(line)) << line << "\n" << log.str();
+    ASSERT_EQ(chatTexts(), std::vector<std::string>{});
+    ASSERT_TRUE(fe_->execute("back")) << log.str();
+
+    auto& tmtp = backend.messaging().tmtp();
+    auto pulls = [&] {
+        int n = 0;
+        for (auto& f : tmtp.frames()) n += f.topic == "pullMsg";
+        return n;
+    };
+    const int pulledBefore = pulls();
+    ASSERT_NO_FATAL_FAILURE(quitAndStartAgain());
+    // The pull of the new connection, answered with the cleared answer
+    // first, and its messages' time to come.
+    ASSERT_TRUE(tickUntil([&] { return pulls() > pulledBefore; })) << log.str();
+    for (int i = 0; i < 40; ++i) {
+        ui.run();
+        advance(0.05);
+    }
+    EXPECT_EQ(teacherRow().find(answer), std::string::npos) << teacherRow();
+    EXPECT_EQ(teacherRow().substr(teacherRow().rfind('|')), "|-") << teacherRow();
+
+    for (const char* line : {"row 王芳", "type chat_input_textView 王老师再见", "return"})
+        ASSERT_TRUE(fe_->execute(line)) << line << "\n" << log.str();
+    ASSERT_TRUE(tickUntil([&] { return chatTexts().size() >= 2 && chatTexts().back() == answer; })) << log.str();
+    EXPECT_EQ(chatTexts(), (std::vector<std::string>{"王老师再见", answer}));
 }
 
 // The parent's open chat with the teacher (the teacher's client in the

@@ -814,6 +814,40 @@ TEST_F(ChatScreenTest, ALongPressOffersCopyForTextsAndDeleteForEveryRow) {
     for (auto& m : *stored) EXPECT_NE(m->messageId, id);
 }
 
+// A server may send a message again, live or at the head of the next pull
+// (which asks from the sync time, the time of the newest message). A text
+// from bob that the parent deleted with a long press stays deleted: neither
+// brings its row back, in the chat or in the store, and the next text shows.
+TEST_F(ChatScreenTest, ATextDeletedWithALongPressComesBackNeitherLiveNorWithTheNextPull) {
+    auto chat = open();
+    auto bobSends = [&](const std::string& t) {
+        com::tokalo::sdk::DownStreamMessage m;
+        m.set_fromuserid("bob");
+        m.set_type(com::tokalo::sdk::ChannelType(1));
+        m.set_objectname("TK:TxtMsg");
+        m.set_content("{\"content\":\"" + t + "\"}");
+        m.set_flags(0x31);
+        m.set_sendtime(tmtp_.addMessage("alice", m));
+        return m;
+    };
+    auto deleted = bobSends("删除我");
+    ASSERT_TRUE(tmtp_.pushMessage("alice", deleted));
+    ASSERT_TRUE(tickMain([&] { return rowTexts(*chat) == std::vector<std::string>{"删除我"}; }));
+    ASSERT_TRUE(ui.longPress(chat->conversionDataSource->chatCellRepository.at(0)->bubbleBg));
+    ASSERT_TRUE(MenuController::shared().simulateTap("删除"));
+    ASSERT_TRUE(rowTexts(*chat).empty());
+
+    ASSERT_TRUE(tmtp_.pushMessage("alice", deleted));
+    auto next = bobSends("下一条");
+    ASSERT_TRUE(tmtp_.sendNotice("alice", 1, next.sendtime()));
+    ASSERT_TRUE(tickMain([&] { return !rowTexts(*chat).empty() && rowTexts(*chat).back() == "下一条"; }));
+    tickMain([] { return false; }, 1);
+    EXPECT_EQ(rowTexts(*chat), std::vector<std::string>{"下一条"});
+    auto stored = client().getLatestMessages(1, "bob", 5);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 1u);
+}
+
 // Two live chat screens: carol's left the stack but lives on (as one with a
 // send in flight does in the data centre) while bob's shows. A long press, a
 // delete and a picture tap in bob's chat are answered by bob's chat alone,
