@@ -276,12 +276,15 @@ private:
     bool CreateSchemaLocked() REQUIRES(mutex_);
     void FailSendingMessagesLocked() REQUIRES(mutex_);
     // Send results: `WriteSendResultLocked` updates the message row (with
-    // `onlyWhileSending`, only a row still sending); the unapplied ones are
+    // `replayed`, a result read back from the log, which the database may
+    // already hold: a failure changes only a row still sending, a "sent" a
+    // row still sending or failed, as a late acknowledgement after the 900
+    // did in the running process); the unapplied ones are
     // written inside the caller's transaction by `WriteUnappliedLocked` and
     // forgotten (the log emptied) by `UnappliedCommittedLocked` once that
     // transaction committed; `ApplySendResultsLocked` does both in a
     // transaction of its own.
-    bool WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool onlyWhileSending = false) REQUIRES(mutex_);
+    bool WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool replayed = false) REQUIRES(mutex_);
     bool WriteUnappliedLocked() REQUIRES(mutex_);
     void UnappliedCommittedLocked() REQUIRES(mutex_);
     void ApplySendResultsLocked() REQUIRES(mutex_);
@@ -291,16 +294,17 @@ private:
     // The send status a reader is given for a stored one: a message still
     // sending in the file is sent or failed when its result waits, sending
     // while this session awaits its acknowledgement, else failed (the next
-    // opening fails it). A waiting result's time replaces `sendTime`.
+    // opening fails it); a failed one is sent when a "sent" waits (its late
+    // acknowledgement). A waiting result's time replaces `sendTime`.
     int32_t ReportedStatusLocked(int64_t messageId, int32_t stored, int64_t* sendTime) const REQUIRES(mutex_) {
-        if (stored != 10) return stored;
+        if (stored != 10 && stored != 20) return stored;
         int64_t serverTime = 0;
         if (WaitingResultLocked(messageId, &serverTime)) {
             if (serverTime == 0) return 20;
             *sendTime = serverTime;
             return 30;
         }
-        return IsPendingLocked(messageId) ? 10 : 20;
+        return stored == 10 && IsPendingLocked(messageId) ? 10 : 20;
     }
     // Opening: opens the log beside the store file, applies what it holds (a
     // process killed before its send results reached the database) and fails
@@ -453,7 +457,7 @@ private:
     tksdk::detail::SendResultLog sendLog_ GUARDED_BY(mutex_);
     std::vector<tksdk::detail::SendResult> unapplied_ GUARDED_BY(mutex_);
     // Results read from the log at the opening whose transaction could not
-    // commit: written (to messages still sending only) ahead of unapplied_
+    // commit: written (as replayed results) ahead of unapplied_
     // by the next write that commits, and until then kept in the log.
     std::vector<tksdk::detail::SendResult> recovered_ GUARDED_BY(mutex_);
 };

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,18 @@ namespace {
 using tksdk::detail::SendResult;
 using tksdk::detail::SendResultLog;
 using Results = std::vector<SendResult>;
+
+// The send status and send time of message `id` in a page of JSON text.
+std::string SendStateIn(const std::string& page, int64_t id) {
+    std::size_t item = page.find("{\"id\":" + std::to_string(id) + ",");
+    if (item == std::string::npos) return "missing";
+    auto field = [&](const char* name) {
+        std::string key = std::string("\"") + name + "\":";
+        std::size_t at = page.find(key, item);
+        return at == std::string::npos ? std::string("?") : std::to_string(std::stoll(page.substr(at + key.size())));
+    };
+    return field("send_status") + "/" + field("send_time");
+}
 
 class SendResultLogTest : public StoreTest {
 protected:
@@ -194,6 +207,80 @@ TEST_F(SendResultLogTest, AResultSurvivesAKillBeforeItReachesTheDatabase) {
     store_.reset();
     ASSERT_TRUE(log.Open(LogPath()));
     EXPECT_EQ(log.ReadAll(), Results{});
+}
+
+// A text whose acknowledgement came after its wait (failed with 900, then
+// sent by the late acknowledgement), the process killed before the store's
+// next operation, or after a save that wrote some of it: the reopened store
+// has the text where the running process left it, sent with the server's
+// time; a text that only failed stays failed.
+TEST_F(SendResultLogTest, ALateAcknowledgementSurvivesAKill) {
+    enum Step { kFail, kLateAck, kSave };
+    struct Round {
+        const char* name;
+        std::vector<Step> steps;
+        std::string expected;  // send status/send time
+        // Another connection writes while the store opens: the opening
+        // cannot commit, and pages show what the log holds meanwhile.
+        bool openedUnderAWriter = false;
+    };
+    const std::vector<Round> rounds = {
+        {"killed right after the late acknowledgement", {kFail, kLateAck}, "30/9000"},
+        {"the failure saved, killed after the late acknowledgement", {kFail, kSave, kLateAck}, "30/9000"},
+        {"the same, opened while another connection writes", {kFail, kSave, kLateAck}, "30/9000", true},
+        {"both saved, killed before the log's head moved", {kFail, kLateAck, kSave}, "30/9000"},
+        {"killed after the failure only", {kFail}, "20/"},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.name);
+        store_.reset();
+        std::filesystem::remove_all(folder_ + "/me");
+        std::filesystem::create_directories(folder_ + "/me");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CStorage store;
+            if (!store.Open(folder_, "me")) _exit(2);
+            int64_t text = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("a"),
+                                             std::nullopt, 0, 1, 10, 0, 0);
+            if (text != 1) _exit(3);
+            int64_t sendTime = 100;
+            for (Step step : round.steps) {
+                bool ok = step == kFail ? store.SetSendResult(text, 0)
+                          : step == kLateAck
+                              ? store.SetSendResult(text, 9000)
+                              : store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"),
+                                                  std::string("answer"), std::nullopt, 1, 0, 30, 0, ++sendTime) > 0;
+                if (!ok) _exit(4);
+            }
+            kill(getpid(), SIGKILL);
+            _exit(5);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+        std::optional<RawDb> writer;
+        if (round.openedUnderAWriter) {
+            writer.emplace(Path());
+            ASSERT_TRUE(writer->Exec("BEGIN IMMEDIATE"));
+        }
+        store_ = std::make_unique<CStorage>();
+        ASSERT_TRUE(store_->Open(folder_, "me"));
+        EXPECT_EQ(SendStateIn(Paged("peer", 1, -1, 10), 1).substr(0, round.expected.size()), round.expected);
+        if (writer) {
+            ASSERT_TRUE(writer->Exec("COMMIT"));
+            writer.reset();
+            // The store's next operation writes what the opening could not.
+            EXPECT_EQ(SendStateIn(Paged("peer", 1, -1, 10), 1).substr(0, round.expected.size()), round.expected);
+        }
+        EXPECT_EQ(Status(1).substr(0, round.expected.size()), round.expected);
+        // And so it stays at the next opening.
+        store_ = std::make_unique<CStorage>();
+        ASSERT_TRUE(store_->Open(folder_, "me"));
+        EXPECT_EQ(Status(1).substr(0, round.expected.size()), round.expected);
+    }
 }
 
 TEST_F(SendResultLogTest, ALeftoverResultChangesOnlyAMessageStillSending) {
@@ -551,18 +638,6 @@ TEST_F(SendResultLogTest, AnythingButAFileInTheLogsPlaceIsNoLogAndIsLeftAlone) {
         EXPECT_EQ(fs::symlink_status(LogPath()).type(), c.type);
         EXPECT_EQ(fs::file_size(elsewhere), 1u);
     }
-}
-
-// The send status and send time of message `id` in a page of JSON text.
-std::string SendStateIn(const std::string& page, int64_t id) {
-    std::size_t item = page.find("{\"id\":" + std::to_string(id) + ",");
-    if (item == std::string::npos) return "missing";
-    auto field = [&](const char* name) {
-        std::string key = std::string("\"") + name + "\":";
-        std::size_t at = page.find(key, item);
-        return at == std::string::npos ? std::string("?") : std::to_string(std::stoll(page.substr(at + key.size())));
-    };
-    return field("send_status") + "/" + field("send_time");
 }
 
 TEST_F(SendResultLogTest, ResultsTheOpeningCouldNotCommitAreShownAndSurviveTheNextEmptying) {
