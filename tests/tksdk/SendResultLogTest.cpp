@@ -23,6 +23,7 @@
 #include "StoreFixture.h"
 #include "platform/AppHome.h"
 #include "protocol-stack/tksdk/detail/SendResultLog.h"
+#include "support/PeerProcess.h"
 
 namespace storetest {
 namespace {
@@ -209,57 +210,73 @@ TEST_F(SendResultLogTest, AResultSurvivesAKillBeforeItReachesTheDatabase) {
     EXPECT_EQ(log.ReadAll(), Results{});
 }
 
+const char* kKilledFolderVar = "ZORVO_KILLED_STORE_FOLDER";
+const char* kKilledStepsVar = "ZORVO_KILLED_STORE_STEPS";
+
+// The application's store in a second process (a process started afresh:
+// a forked copy of this one could find a lock of another thread's held for
+// ever). Saves one own text as sending, then takes the steps it is given,
+// one letter each: "F" its failure (900), "L" the late acknowledgement
+// (sent at 9000), "S" the save of a received message; tells the test and
+// waits for its kill.
+TEST(SendResultKillPeer, DISABLED_Application) {
+    auto& test = testsupport::PeerLink::fromEnvironment();
+    ASSERT_TRUE(test) << "runs only as the killed process of SendResultLogTest";
+    const std::string folder = testsupport::PeerLink::env(kKilledFolderVar);
+    platform::AppHome::setHome(folder);
+    CStorage store;
+    ASSERT_TRUE(store.Open(folder, "me"));
+    int64_t text = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("a"), std::nullopt,
+                                     0, 1, 10, 0, 0);
+    ASSERT_EQ(text, 1);
+    int64_t sendTime = 100;
+    for (char step : testsupport::PeerLink::env(kKilledStepsVar)) {
+        if (step == 'F') {
+            ASSERT_TRUE(store.SetSendResult(text, 0));
+        } else if (step == 'L') {
+            ASSERT_TRUE(store.SetSendResult(text, 9000));
+        } else {
+            ASSERT_GT(store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"), std::string("answer"),
+                                        std::nullopt, 1, 0, 30, 0, ++sendTime),
+                      0);
+        }
+    }
+    test->send("done");
+    test->receive(120);  // killed before any line comes
+}
+
 // A text whose acknowledgement came after its wait (failed with 900, then
 // sent by the late acknowledgement), the process killed before the store's
 // next operation, or after a save that wrote some of it: the reopened store
 // has the text where the running process left it, sent with the server's
 // time; a text that only failed stays failed.
 TEST_F(SendResultLogTest, ALateAcknowledgementSurvivesAKill) {
-    enum Step { kFail, kLateAck, kSave };
     struct Round {
         const char* name;
-        std::vector<Step> steps;
+        const char* steps;
         std::string expected;  // send status/send time
         // Another connection writes while the store opens: the opening
         // cannot commit, and pages show what the log holds meanwhile.
         bool openedUnderAWriter = false;
     };
     const std::vector<Round> rounds = {
-        {"killed right after the late acknowledgement", {kFail, kLateAck}, "30/9000"},
-        {"the failure saved, killed after the late acknowledgement", {kFail, kSave, kLateAck}, "30/9000"},
-        {"the same, opened while another connection writes", {kFail, kSave, kLateAck}, "30/9000", true},
-        {"both saved, killed before the log's head moved", {kFail, kLateAck, kSave}, "30/9000"},
-        {"killed after the failure only", {kFail}, "20/"},
+        {"killed right after the late acknowledgement", "FL", "30/9000"},
+        {"the failure saved, killed after the late acknowledgement", "FSL", "30/9000"},
+        {"the same, opened while another connection writes", "FSL", "30/9000", true},
+        {"both saved, killed before the log's head moved", "FLS", "30/9000"},
+        {"killed after the failure only", "F", "20/"},
     };
     for (const Round& round : rounds) {
         SCOPED_TRACE(round.name);
         store_.reset();
         std::filesystem::remove_all(folder_ + "/me");
         std::filesystem::create_directories(folder_ + "/me");
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            CStorage store;
-            if (!store.Open(folder_, "me")) _exit(2);
-            int64_t text = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("a"),
-                                             std::nullopt, 0, 1, 10, 0, 0);
-            if (text != 1) _exit(3);
-            int64_t sendTime = 100;
-            for (Step step : round.steps) {
-                bool ok = step == kFail ? store.SetSendResult(text, 0)
-                          : step == kLateAck
-                              ? store.SetSendResult(text, 9000)
-                              : store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"),
-                                                  std::string("answer"), std::nullopt, 1, 0, 30, 0, ++sendTime) > 0;
-                if (!ok) _exit(4);
-            }
-            kill(getpid(), SIGKILL);
-            _exit(5);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-        ASSERT_EQ(WTERMSIG(status), SIGKILL);
+        testsupport::PeerProcess app;
+        ASSERT_TRUE(app.start("SendResultKillPeer.DISABLED_Application",
+                              {{kKilledFolderVar, folder_}, {kKilledStepsVar, round.steps}}));
+        ASSERT_EQ(app.receive(60), std::optional<std::string>("done"));
+        ASSERT_TRUE(app.signal(SIGKILL));
+        ASSERT_EQ(app.wait(30), std::optional<int>(-1));
 
         std::optional<RawDb> writer;
         if (round.openedUnderAWriter) {
