@@ -148,10 +148,20 @@ public:
         int32_t direction = 1;
         int64_t sendTime = 0;
         int64_t receiveTime = 0;
+        // MessageRemovals() as the message was read.
+        uint64_t removals = 0;
     };
     // The stored message with the lowest id from `first` to `last`; false
     // when the store holds none of them (removed, or the store closed).
     bool ReadFirstMessage(int64_t first, int64_t last, StoredMessage& out) EXCLUDES(mutex_);
+    // A count that moves whenever messages may have left the store through
+    // this connection (any statement deleting rows of TKT_MESSAGE, even one
+    // rolled back, and every close): a message read while it stood at the
+    // same value is still stored. Removals through another connection to
+    // the file are not counted. Reads no file.
+    uint64_t MessageRemovals() EXCLUDES(mutex_);
+    // How many times ReadFirstMessage read the file, for tests.
+    uint64_t MessageReadsForTesting() EXCLUDES(mutex_);
     // True when the conversation holds a message with the same direction,
     // content (null compares with NULL), send time and sender.
     bool MessageExists(const std::string& targetId, int32_t category, int32_t direction,
@@ -425,6 +435,16 @@ private:
     // save's are: prepared on first use, finalised on close.
     sqlite3_stmt* pageSelect_ GUARDED_BY(mutex_) = nullptr;
     sqlite3_stmt* historySelect_ GUARDED_BY(mutex_) = nullptr;
+    // The select of a received message's delivery (one for every message
+    // of a pull), held the same way.
+    sqlite3_stmt* firstSelect_ GUARDED_BY(mutex_) = nullptr;
+    uint64_t messageReads_ GUARDED_BY(mutex_) = 0;
+    // MessageRemovals(): moved by the connection's update hook
+    // (OnRowChange), which SQLite calls inside a statement's step, so under
+    // the store mutex.
+    uint64_t messageRemovals_ GUARDED_BY(mutex_) = 0;
+    static void OnRowChange(void* store, int operation, const char* database, const char* table,
+                            sqlite3_int64 row) NO_THREAD_SAFETY_ANALYSIS;
     // The JSON text of pages and lists is written here, kept from one to the
     // next (up to 1 MiB), then copied into the caller's buffer.
     std::string json_ GUARDED_BY(mutex_);

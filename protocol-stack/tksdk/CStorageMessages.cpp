@@ -110,11 +110,20 @@ bool CStorage::SaveReceivedMessages(std::span<ReceivedRow> rows, int64_t syncTim
 bool CStorage::ReadFirstMessage(int64_t first, int64_t last, StoredMessage& out) {
     Lock guard(*this);
     if (!db_) return false;
-    Statement s(db_,
-                "SELECT id,target_id,ifnull(sender_id,''),ifnull(clazz_name,''),ifnull(content,''),category_id,"
-                "message_direction,send_time,receive_time FROM TKT_MESSAGE WHERE id BETWEEN ? AND ? ORDER BY id "
-                "LIMIT 1");
-    if (!s.Ok()) return false;
+    if (!firstSelect_ &&
+        sqlite3_prepare_v3(db_,
+                           "SELECT id,target_id,ifnull(sender_id,''),ifnull(clazz_name,''),ifnull(content,''),"
+                           "category_id,message_direction,send_time,receive_time FROM TKT_MESSAGE WHERE id BETWEEN ? "
+                           "AND ? ORDER BY id LIMIT 1",
+                           -1, SQLITE_PREPARE_PERSISTENT, &firstSelect_, nullptr) != SQLITE_OK) {
+        TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db_));
+        sqlite3_finalize(firstSelect_);
+        firstSelect_ = nullptr;
+        return false;
+    }
+    ++messageReads_;
+    out.removals = messageRemovals_;
+    Statement s(db_, firstSelect_);
     s.BindInt64(1, first);
     s.BindInt64(2, last);
     if (s.step() != SQLITE_ROW) return false;
@@ -128,6 +137,17 @@ bool CStorage::ReadFirstMessage(int64_t first, int64_t last, StoredMessage& out)
     out.sendTime = s.ColumnInt64(7);
     out.receiveTime = s.ColumnInt64(8);
     return true;
+}
+
+uint64_t CStorage::MessageRemovals() {
+    // Reads no file: the snapshot stays.
+    Lock guard(*this, Lock::kKeepSnapshot);
+    return messageRemovals_;
+}
+
+uint64_t CStorage::MessageReadsForTesting() {
+    Lock guard(*this, Lock::kKeepSnapshot);
+    return messageReads_;
 }
 
 bool CStorage::BeginSaveLocked(bool* unapplied) {
