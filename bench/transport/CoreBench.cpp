@@ -31,6 +31,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -439,11 +440,21 @@ class TakingListener : public MessageListener {
 public:
     void OnReceived(CMessageInfo* record, int) override {
         if (record) bytes_.fetch_add(static_cast<std::size_t>(record->content.Length()), std::memory_order_relaxed);
+        taken_.fetch_add(1, std::memory_order_release);
     }
+    std::size_t taken() const { return taken_.load(std::memory_order_acquire); }
 
 private:
     std::atomic<std::size_t> bytes_{0};
+    std::atomic<std::size_t> taken_{0};
 };
+
+// The processor time of the whole process, in seconds.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // The same backlog fetched by one pull: the service announces it on
 // "s_ntf", the core asks with "pullMsg", and the answer (every message since
@@ -451,12 +462,18 @@ private:
 // thread; timed until the sync time stands past the last message (the
 // paced hand-over to the listener follows on its own thread: with
 // `listening`, a listener takes the first at once and the others wait for
-// their turn; without, none is set). The memory counters are the resident
+// their turn; without, none is set). With `handedOver` (and a listener),
+// timed until the listener has taken every message: the hand-over, each
+// message read back from the store and handed to the listener 10 ms after
+// the one before, is counted too; its processor time per message (the
+// whole process's, over the hand-over) is the counter
+// handover_cpu_us_per_msg, what a callgrind run of the benchmark counts in
+// instructions. The memory counters are the resident
 // size's peak over the pull and what stays once it is stored, less the
 // resident size before the notice (the peer's answer is made by then), and
 // the heap in use that stays, in MB.
 void PullBacklogStore(benchmark::State& state, const std::string& base, int count = kBacklog, std::size_t textBytes = 0,
-                      bool listening = false) {
+                      bool listening = false, bool handedOver = false) {
     CoreRun run(base, "bench-pull");
     TakingListener listener;
     std::size_t answerBytes = 0;
@@ -501,9 +518,10 @@ void PullBacklogStore(benchmark::State& state, const std::string& base, int coun
     };
     if (!waitSync(synced)) state.SkipWithError("the first pull did not end");
     int64_t n = 0;
-    double peakMB = 0, heldMB = 0, heapMB = 0;
+    double peakMB = 0, heldMB = 0, heapMB = 0, handOverSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const std::size_t takenBefore = listener.taken();
         int64_t newest = answerWith(n, count);
         n += count;
         com::tokalo::sdk::NotifyMsg notice;
@@ -519,6 +537,19 @@ void PullBacklogStore(benchmark::State& state, const std::string& base, int coun
             state.SkipWithError("the pull did not store the backlog");
             break;
         }
+        if (handedOver) {
+            const double cpuBefore = ProcessCpuSeconds();
+            const auto end =
+                std::chrono::steady_clock::now() + std::chrono::seconds(30) + std::chrono::milliseconds(20) * count;
+            while (listener.taken() < takenBefore + static_cast<std::size_t>(count) &&
+                   std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            handOverSeconds += ProcessCpuSeconds() - cpuBefore;
+            if (listener.taken() < takenBefore + static_cast<std::size_t>(count)) {
+                state.SkipWithError("the listener did not take every message");
+                break;
+            }
+        }
         state.PauseTiming();
         // What stays while the messages wait for their paced delivery.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -532,6 +563,9 @@ void PullBacklogStore(benchmark::State& state, const std::string& base, int coun
     state.counters["held_MB"] = heldMB;
     state.counters["heap_held_MB"] = heapMB;
     state.counters["answer_MB"] = static_cast<double>(answerBytes) / (1024.0 * 1024.0);
+    if (handedOver)
+        state.counters["handover_cpu_us_per_msg"] =
+            handOverSeconds * 1e6 / static_cast<double>(std::max<int64_t>(1, state.iterations() * count));
 }
 
 // The same rows with plain SQLite on the store's schema, settings and file
@@ -618,6 +652,14 @@ void ReceiveBacklogPlain(benchmark::State& state, const std::string& base, int b
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
         if (at == "memory/") {
+            // A pull of 1,000 messages through to the listener, 10 ms apart
+            // (about 10 s an iteration, nearly all of it the pacing).
+            benchmark::RegisterBenchmark(
+                (at + "BM_PullBacklogHandedOver/1000").c_str(),
+                [base](benchmark::State& s) { PullBacklogStore(s, base, 1000, 0, true, true); })
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
             // Backlogs larger than any frame but a query's answer: 500 long
             // texts, 100,000 short ones.
             for (auto [count, bytes] : {std::pair<int, std::size_t>{500, 10000}, {100000, 80}})

@@ -2,6 +2,8 @@
 // empty store, and the small helpers every store operation shares.
 #include "protocol-stack/tksdk/CStorage.h"
 
+#include <cstring>
+
 #include "protocol-stack/tksdk/CDatabase.h"
 #include "protocol-stack/tksdk/detail/Statement.h"
 #include "protocol-stack/tksdk/detail/StoreSchema.h"
@@ -55,6 +57,8 @@ void CStorage::CloseLocked() {
     pending_.clear();
     ForgetSavedLocked();
     savedVersion_ = 0;
+    // A message read before is no longer known to be stored.
+    ++messageRemovals_;
 }
 
 namespace {
@@ -187,7 +191,15 @@ int CStorage::OpenFile() {
         return SQLITE_READONLY;
     }
     ExecuteSql(db_, tksdk::detail::kConnectionSettings);
+    sqlite3_update_hook(db_, &CStorage::OnRowChange, this);
     return SQLITE_OK;
+}
+
+void CStorage::OnRowChange(void* store, int operation, const char*, const char* table, sqlite3_int64) {
+    // Every statement of the store that deletes messages has a WHERE
+    // clause: SQLite reports no row of a table emptied whole.
+    if (operation == SQLITE_DELETE && std::strcmp(table, "TKT_MESSAGE") == 0)
+        ++static_cast<CStorage*>(store)->messageRemovals_;
 }
 
 bool CStorage::CreateSchemaLocked() {
@@ -280,7 +292,8 @@ bool CStorage::PrepareSaveLocked() {
 void CStorage::FinalizeSaveLocked() {
     for (sqlite3_stmt** stmt :
          {&save_.begin, &save_.commit, &save_.exists, &save_.newest, &save_.conversation, &save_.insert, &save_.sync,
-          &save_.sent, &save_.removedNewest, &save_.removedExists, &pageSelect_, &historySelect_}) {
+          &save_.sent, &save_.removedNewest, &save_.removedExists, &pageSelect_, &historySelect_,
+          &firstSelect_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }

@@ -170,10 +170,20 @@ public:
         int32_t direction = 1;
         int64_t sendTime = 0;
         int64_t receiveTime = 0;
+        // MessageRemovals() as the message was read.
+        uint64_t removals = 0;
     };
     // The stored message with the lowest id from `first` to `last`; false
     // when the store holds none of them (removed, or the store closed).
     bool ReadFirstMessage(int64_t first, int64_t last, StoredMessage& out) EXCLUDES(mutex_);
+    // A count that moves whenever messages may have left the store through
+    // this connection (any statement deleting rows of TKT_MESSAGE, even one
+    // rolled back, and every close): a message read while it stood at the
+    // same value is still stored. Removals through another connection to
+    // the file are not counted. Reads no file.
+    uint64_t MessageRemovals() EXCLUDES(mutex_);
+    // How many times ReadFirstMessage read the file, for tests.
+    uint64_t MessageReadsForTesting() EXCLUDES(mutex_);
     // True when the conversation holds a message with the same direction,
     // content (null compares with NULL), send time and sender.
     bool MessageExists(const std::string& targetId, int32_t category, int32_t direction,
@@ -302,12 +312,15 @@ private:
     bool CreateSchemaLocked() REQUIRES(mutex_);
     void FailSendingMessagesLocked() REQUIRES(mutex_);
     // Send results: `WriteSendResultLocked` updates the message row (with
-    // `onlyWhileSending`, only a row still sending); the unapplied ones are
+    // `replayed`, a result read back from the log, which the database may
+    // already hold: a failure changes only a row still sending, a "sent" a
+    // row still sending or failed, as a late acknowledgement after the 900
+    // did in the running process); the unapplied ones are
     // written inside the caller's transaction by `WriteUnappliedLocked` and
     // forgotten (the log emptied) by `UnappliedCommittedLocked` once that
     // transaction committed; `ApplySendResultsLocked` does both in a
     // transaction of its own.
-    bool WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool onlyWhileSending = false) REQUIRES(mutex_);
+    bool WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool replayed = false) REQUIRES(mutex_);
     bool WriteUnappliedLocked() REQUIRES(mutex_);
     void UnappliedCommittedLocked() REQUIRES(mutex_);
     void ApplySendResultsLocked() REQUIRES(mutex_);
@@ -317,16 +330,17 @@ private:
     // The send status a reader is given for a stored one: a message still
     // sending in the file is sent or failed when its result waits, sending
     // while this session awaits its acknowledgement, else failed (the next
-    // opening fails it). A waiting result's time replaces `sendTime`.
+    // opening fails it); a failed one is sent when a "sent" waits (its late
+    // acknowledgement). A waiting result's time replaces `sendTime`.
     int32_t ReportedStatusLocked(int64_t messageId, int32_t stored, int64_t* sendTime) const REQUIRES(mutex_) {
-        if (stored != 10) return stored;
+        if (stored != 10 && stored != 20) return stored;
         int64_t serverTime = 0;
         if (WaitingResultLocked(messageId, &serverTime)) {
             if (serverTime == 0) return 20;
             *sendTime = serverTime;
             return 30;
         }
-        return IsPendingLocked(messageId) ? 10 : 20;
+        return stored == 10 && IsPendingLocked(messageId) ? 10 : 20;
     }
     // Opening: opens the log beside the store file, applies what it holds (a
     // process killed before its send results reached the database) and fails
@@ -461,6 +475,16 @@ private:
     // save's are: prepared on first use, finalised on close.
     sqlite3_stmt* pageSelect_ GUARDED_BY(mutex_) = nullptr;
     sqlite3_stmt* historySelect_ GUARDED_BY(mutex_) = nullptr;
+    // The select of a received message's delivery (one for every message
+    // of a pull), held the same way.
+    sqlite3_stmt* firstSelect_ GUARDED_BY(mutex_) = nullptr;
+    uint64_t messageReads_ GUARDED_BY(mutex_) = 0;
+    // MessageRemovals(): moved by the connection's update hook
+    // (OnRowChange), which SQLite calls inside a statement's step, so under
+    // the store mutex.
+    uint64_t messageRemovals_ GUARDED_BY(mutex_) = 0;
+    static void OnRowChange(void* store, int operation, const char* database, const char* table,
+                            sqlite3_int64 row) NO_THREAD_SAFETY_ANALYSIS;
     // The JSON text of pages and lists is written here, kept from one to the
     // next (up to 1 MiB), then copied into the caller's buffer.
     std::string json_ GUARDED_BY(mutex_);
@@ -493,7 +517,7 @@ private:
     tksdk::detail::SendResultLog sendLog_ GUARDED_BY(mutex_);
     std::vector<tksdk::detail::SendResult> unapplied_ GUARDED_BY(mutex_);
     // Results read from the log at the opening whose transaction could not
-    // commit: written (to messages still sending only) ahead of unapplied_
+    // commit: written (as replayed results) ahead of unapplied_
     // by the next write that commits, and until then kept in the log.
     std::vector<tksdk::detail::SendResult> recovered_ GUARDED_BY(mutex_);
 };

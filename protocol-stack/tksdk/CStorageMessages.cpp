@@ -110,11 +110,20 @@ bool CStorage::SaveReceivedMessages(std::span<ReceivedRow> rows, int64_t syncTim
 bool CStorage::ReadFirstMessage(int64_t first, int64_t last, StoredMessage& out) {
     Lock guard(*this);
     if (!db_) return false;
-    Statement s(db_,
-                "SELECT id,target_id,ifnull(sender_id,''),ifnull(clazz_name,''),ifnull(content,''),category_id,"
-                "message_direction,send_time,receive_time FROM TKT_MESSAGE WHERE id BETWEEN ? AND ? ORDER BY id "
-                "LIMIT 1");
-    if (!s.Ok()) return false;
+    if (!firstSelect_ &&
+        sqlite3_prepare_v3(db_,
+                           "SELECT id,target_id,ifnull(sender_id,''),ifnull(clazz_name,''),ifnull(content,''),"
+                           "category_id,message_direction,send_time,receive_time FROM TKT_MESSAGE WHERE id BETWEEN ? "
+                           "AND ? ORDER BY id LIMIT 1",
+                           -1, SQLITE_PREPARE_PERSISTENT, &firstSelect_, nullptr) != SQLITE_OK) {
+        TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db_));
+        sqlite3_finalize(firstSelect_);
+        firstSelect_ = nullptr;
+        return false;
+    }
+    ++messageReads_;
+    out.removals = messageRemovals_;
+    Statement s(db_, firstSelect_);
     s.BindInt64(1, first);
     s.BindInt64(2, last);
     if (s.step() != SQLITE_ROW) return false;
@@ -128,6 +137,17 @@ bool CStorage::ReadFirstMessage(int64_t first, int64_t last, StoredMessage& out)
     out.sendTime = s.ColumnInt64(7);
     out.receiveTime = s.ColumnInt64(8);
     return true;
+}
+
+uint64_t CStorage::MessageRemovals() {
+    // Reads no file: the snapshot stays.
+    Lock guard(*this, Lock::kKeepSnapshot);
+    return messageRemovals_;
+}
+
+uint64_t CStorage::MessageReadsForTesting() {
+    Lock guard(*this, Lock::kKeepSnapshot);
+    return messageReads_;
 }
 
 bool CStorage::BeginSaveLocked(bool* unapplied) {
@@ -362,12 +382,12 @@ bool CStorage::SetSendResult(int64_t messageId, int64_t serverTime) {
     return WriteSendResultLocked(messageId, serverTime);
 }
 
-bool CStorage::WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool onlyWhileSending) {
+bool CStorage::WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool replayed) {
     if (!db_) return false;
     // The send time it moves may become its conversation's newest (this
     // runs inside a save's transaction too, for results from the log).
     if (serverTime != 0) newestSent_.clear();
-    if (serverTime != 0 && !onlyWhileSending) {
+    if (serverTime != 0 && !replayed) {
         // The common result, written with the next save: held as the save's
         // statements are.
         if (!save_.sent && sqlite3_prepare_v3(db_, "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ?",
@@ -384,9 +404,12 @@ bool CStorage::WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool
         return false;
     }
     const char* sql = nullptr;
-    if (onlyWhileSending) {
-        sql = serverTime != 0 ? "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ? AND send_status = 10"
-                              : "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ? AND send_status = 10";
+    if (replayed) {
+        // A "sent" also ends a failed message sent: the acknowledgement that
+        // came after its 900, as it did in the running process.
+        sql = serverTime != 0
+                  ? "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ? AND send_status IN (10, 20)"
+                  : "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ? AND send_status = 10";
     } else {
         sql = "UPDATE TKT_MESSAGE SET send_status = 20 WHERE id = ?";
     }
@@ -416,8 +439,8 @@ void CStorage::UnappliedCommittedLocked() {
     unapplied_.clear();
     recovered_.clear();
     // A log that cannot be emptied is given up: its records are in the
-    // database now, and the next opening applies them only to messages
-    // still sending.
+    // database now, and the next opening applying them again changes
+    // nothing (replayed, in order, they end each message as it is).
     if (!sendLog_.Clear()) sendLog_.Close();
 }
 
@@ -465,9 +488,12 @@ void CStorage::RecoverSendResultsLocked() {
     }
     pending_.clear();
     recovered_.clear();
-    // One transaction: the results a killed process left, to messages still
-    // sending only (one already marked keeps what it has; message ids are
-    // never reused), then every message still sending fails. If it cannot
+    // One transaction: the results a killed process left, in the order they
+    // came, each ending a message as it did in that process (a failure only
+    // one still sending, a "sent" one still sending or failed: a late
+    // acknowledgement after the 900 wins; a message sent keeps what it has,
+    // and message ids are never reused), then every message still sending
+    // fails. If it cannot
     // commit, the file keeps both for the next opening and the results wait
     // in memory for the next write that commits (the log is not emptied
     // before they are in the database); a message with a result in the log

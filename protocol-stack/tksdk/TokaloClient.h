@@ -176,7 +176,7 @@ public:
         EXCLUDES(syncMutex_);
     // Received messages handed to the delivery, in order: a message the
     // store holds goes as its row id (runs of consecutive ids as one part)
-    // and is read back from the store when its turn comes, so a backlog
+    // and is read back from the store once, as its turn nears, so a backlog
     // waiting for its paced delivery costs a few bytes per run, not a record
     // per message; a message the store keeps no row of goes as its record.
     class ReceivedBatch {
@@ -219,8 +219,10 @@ public:
     // the process clock, so the transport's thread (and the channel it
     // holds) never waits for the pacing. Once `canceled` (may be null) is
     // set, the messages of this call not yet handed over are dropped. A
-    // message given by its row is read from the store as it goes: one
-    // removed from the store meanwhile is not delivered, and the count a
+    // message given by its row is read from the store once: as the message
+    // before it of its call goes (announced), or at its turn when it is the
+    // first or messages left the store since it was read. One removed from
+    // the store before its turn is not delivered, and the count a
     // message goes with leaves out those found removed after it, so the
     // last message of a call always goes with 0. A message that went with
     // more to come has promised the next: when by its turn the store holds
@@ -361,8 +363,12 @@ private:
         bool paced = false;
         std::shared_ptr<const std::atomic<bool>> canceled;
         // The part's next message (a row) as read when the message before it
-        // went announcing it; goes in its place only to end the call.
+        // went announcing it: goes in its place when no message left the
+        // store since (CStorage::MessageRemovals() still `announcedAt`), and
+        // to end the call when by its turn the store holds none of the
+        // call's messages.
         std::unique_ptr<CMessageInfo> announced;
+        uint64_t announcedAt = 0;
     };
     // One turn of the delivery, taken by the holder of the turn
     // (`delivering_`): the next message of the front call that the store
@@ -374,13 +380,17 @@ private:
     // Drops what the store no longer holds from the head of the front call,
     // whose next `count` messages are in line: returns how many of them are
     // still to go (0 when none; the call's parts are then out of the line);
-    // a row at the head is read into `record`. The lock is let go while the
-    // store is read; only the holder of the turn takes from the front.
-    int SkipRemoved(int count, std::unique_ptr<CMessageInfo>& record) REQUIRES(deliveryMutex_);
+    // a row at the head is read into `record` (with the store's
+    // MessageRemovals() at the read in `readAt`, when given). The lock is
+    // let go while the store is read; only the holder of the turn takes
+    // from the front.
+    int SkipRemoved(int count, std::unique_ptr<CMessageInfo>& record, uint64_t* readAt = nullptr)
+        REQUIRES(deliveryMutex_);
     // The record of the first stored received message among `rows` rows from
     // `firstRow`, read back from the store for its delivery (its row in
-    // `row`); null when the store holds none of them.
-    std::unique_ptr<CMessageInfo> FirstStoredRecord(int64_t firstRow, int64_t rows, int64_t& row);
+    // `row`, the store's MessageRemovals() at the read in `removals`); null
+    // when the store holds none of them.
+    std::unique_ptr<CMessageInfo> FirstStoredRecord(int64_t firstRow, int64_t rows, int64_t& row, uint64_t& removals);
     platform::Mutex deliveryMutex_;
     std::condition_variable deliveryCv_;
     std::deque<Delivery> deliveries_ GUARDED_BY(deliveryMutex_);

@@ -265,7 +265,8 @@ void TokaloClient::ReceivedBatch::AddRecord(std::unique_ptr<CMessageInfo> record
     parts_.push_back(Part{0, 0, std::move(record)});
 }
 
-std::unique_ptr<CMessageInfo> TokaloClient::FirstStoredRecord(int64_t firstRow, int64_t rows, int64_t& row) {
+std::unique_ptr<CMessageInfo> TokaloClient::FirstStoredRecord(int64_t firstRow, int64_t rows, int64_t& row,
+                                                              uint64_t& removals) {
     CStorage::StoredMessage stored;
     if (!Store().ReadFirstMessage(firstRow, firstRow + rows - 1, stored)) {
         TkLog(67, "messages %lld to %lld left the store before their delivery\n", static_cast<long long>(firstRow),
@@ -273,6 +274,7 @@ std::unique_ptr<CMessageInfo> TokaloClient::FirstStoredRecord(int64_t firstRow, 
         return nullptr;
     }
     row = stored.id;
+    removals = stored.removals;
     if (row > firstRow)
         TkLog(67, "messages %lld to %lld left the store before their delivery\n", static_cast<long long>(firstRow),
               static_cast<long long>(row - 1));
@@ -292,15 +294,16 @@ std::unique_ptr<CMessageInfo> TokaloClient::FirstStoredRecord(int64_t firstRow, 
     return record;
 }
 
-int TokaloClient::SkipRemoved(int count, std::unique_ptr<CMessageInfo>& record) {
+int TokaloClient::SkipRemoved(int count, std::unique_ptr<CMessageInfo>& record, uint64_t* readAt) {
     while (count > 0 && !deliveryStop_ && !deliveries_.empty()) {
         const Delivery& head = deliveries_.front();
         if (head.part.record) return count;  // a record waits in line: it is not removed
         const int64_t first = head.part.firstRow;
         const int64_t rows = head.part.rows;
         int64_t row = 0;
+        uint64_t removals = 0;
         deliveryMutex_.unlock();
-        std::unique_ptr<CMessageInfo> found = FirstStoredRecord(first, rows, row);
+        std::unique_ptr<CMessageInfo> found = FirstStoredRecord(first, rows, row, removals);
         deliveryMutex_.lock();
         // Stopped meanwhile: the line was dropped.
         if (deliveryStop_ || deliveries_.empty()) return 0;
@@ -313,6 +316,7 @@ int TokaloClient::SkipRemoved(int count, std::unique_ptr<CMessageInfo>& record) 
             d.left -= gone;
             if (gone > 0) d.announced.reset();
             record = std::move(found);
+            if (readAt) *readAt = removals;
             return count - gone;
         }
         count -= static_cast<int>(rows);
@@ -330,13 +334,32 @@ std::unique_ptr<CMessageInfo> TokaloClient::TakeTurn(int& left, std::shared_ptr<
         return nullptr;
     }
     std::unique_ptr<CMessageInfo> announced = std::move(head.announced);
+    const uint64_t announcedAt = head.announcedAt;
     std::unique_ptr<CMessageInfo> record;
-    const int count = SkipRemoved(head.left + 1, record);
-    if (deliveryStop_) return nullptr;
-    // Nothing of the call is left in the store: the message the one before
-    // announced ends it (none was announced when no message of the call went
-    // yet, and then nothing is owed).
-    if (count == 0) return announced;
+    int count = 0;
+    // The message announced (read from the store when the one before it
+    // went) goes as it was read when no message has left the store since:
+    // each message of a pull is read once.
+    bool unchanged = false;
+    if (announced && !head.part.record && announced->messageId == head.part.firstRow) {
+        deliveryMutex_.unlock();
+        unchanged = Store().MessageRemovals() == announcedAt;
+        deliveryMutex_.lock();
+        // Stopped meanwhile: the line was dropped. Otherwise the front is
+        // still this part: only the holder of the turn takes from it.
+        if (deliveryStop_ || deliveries_.empty()) return nullptr;
+    }
+    if (unchanged) {
+        record = std::move(announced);
+        count = deliveries_.front().left + 1;
+    } else {
+        count = SkipRemoved(deliveries_.front().left + 1, record);
+        if (deliveryStop_) return nullptr;
+        // Nothing of the call is left in the store: the message the one
+        // before announced ends it (none was announced when no message of
+        // the call went yet, and then nothing is owed).
+        if (count == 0) return announced;
+    }
     Delivery& d = deliveries_.front();
     if (d.part.record) {
         record = std::move(d.part.record);
@@ -353,9 +376,13 @@ std::unique_ptr<CMessageInfo> TokaloClient::TakeTurn(int& left, std::shared_ptr<
         // The count goes without those removed already; the next one, read
         // now, is what this message announces.
         std::unique_ptr<CMessageInfo> next;
-        left = SkipRemoved(left, next);
+        uint64_t nextAt = 0;
+        left = SkipRemoved(left, next, &nextAt);
         if (deliveryStop_) return nullptr;
-        if (next) deliveries_.front().announced = std::move(next);
+        if (next) {
+            deliveries_.front().announced = std::move(next);
+            deliveries_.front().announcedAt = nextAt;
+        }
     }
     return record;
 }
@@ -374,7 +401,7 @@ void TokaloClient::DeliverMessages(ReceivedBatch received, std::shared_ptr<const
         for (ReceivedBatch::Part& part : received.parts_) {
             const std::size_t count = part.record ? 1 : static_cast<std::size_t>(part.rows);
             deliveries_.push_back(
-                Delivery{std::move(part), static_cast<int>(n - 1 - queued), queued > 0, canceled, nullptr});
+                Delivery{std::move(part), static_cast<int>(n - 1 - queued), queued > 0, canceled, nullptr, 0});
             queued += count;
         }
         if (goesNow) {

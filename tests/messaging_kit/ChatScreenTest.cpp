@@ -4,6 +4,7 @@
 // pull, the time labels, sending and resending, the refusal notice, voice
 // playback, the long-press menu and the draft.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <climits>
@@ -44,6 +45,7 @@
 #include "platform/ui/MenuController.h"
 #include "protocol-stack/tksdk/TokaloClient.h"
 #include "protocol-stack/tksdk/proto/CSMsg.pb.h"
+#include "support/PeerProcess.h"
 #include "support/messaging/SlowLink.h"
 
 using namespace platform;
@@ -713,6 +715,83 @@ TEST_F(ChatScreenTest, TextsSentWhileABacklogTricklesInEndSentWithoutResend) {
         EXPECT_EQ(tmtp_.mailbox("bob").size(), firstRow + 2) << "each text reached the teacher once";
         EXPECT_EQ(tmtp_.connections(), 1);
     }
+}
+
+// ---- The application killed right after a late acknowledgement --------------
+
+const char* kKilledHomeVar = "ZORVO_KILLED_APP_HOME";
+const char* kKilledSettingVar = "ZORVO_KILLED_APP_SETTING";
+
+// The parent's application in a second process (the test below kills it):
+// signs in as alice in the test's home, sends a text whose acknowledgement
+// the service holds, runs its clock past the wait (900) and tells the test;
+// then waits for the acknowledgement that comes after all and tells the
+// test the statuses its send delegate heard.
+TEST(LateAcknowledgementKillPeer, DISABLED_ParentsApplication) {
+    auto& test = testsupport::PeerLink::fromEnvironment();
+    ASSERT_TRUE(test) << "runs only as the killed process of ChatScreenRestartTest";
+    auto clock = platform::useManualClock();
+    AppHome::setHome(testsupport::PeerLink::env(kKilledHomeVar));
+    imtest::startClient(AppHome::documents(), testsupport::PeerLink::env(kKilledSettingVar));
+    auto rec = std::make_shared<imtest::Recorder>();
+    TKIMClient::connect(std::string("tok-a"), rec);
+    ASSERT_TRUE(testsupport::eventually([&] { return !rec->read(&imtest::Recorder::connects).empty(); }, 30));
+    TKIMClient::sharedTKIMClient().sendMessage(1, "bob", TKTextMessage::messageWithContent("王老师好"), rec, {});
+    auto statuses = [&] {
+        std::string out;
+        for (auto& s : rec->read(&imtest::Recorder::sends)) out += " " + std::to_string(s.status);
+        return out;
+    };
+    for (int i = 0; i < 300 && statuses().empty(); ++i) {
+        clock->advance(0.1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    test->send("failed" + statuses());
+    ASSERT_TRUE(testsupport::eventually([&] { return rec->read(&imtest::Recorder::sends).size() == 2; }, 30));
+    test->send("late" + statuses());
+    test->receive(120);  // killed before any line comes
+}
+
+// The chat screens at the application's next start, against the same
+// service (connected by the test itself).
+class ChatScreenRestartTest : public ChatScreenTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        TKVoiceMessageCell::resetPlaybackForTesting();
+    }
+};
+
+// A text whose acknowledgement comes after its wait (the row offered 重发,
+// the late acknowledgement took it away), the application killed right
+// after, before its store did anything else: at the next start the chat
+// shows the text sent, without 重发, as the running application had it.
+TEST_F(ChatScreenRestartTest, ATextAcknowledgedLateStaysSentWhenTheApplicationIsKilledRightAfter) {
+    tmtp_.ackPublish = false;
+    testsupport::PeerProcess app;
+    ASSERT_TRUE(app.start("LateAcknowledgementKillPeer.DISABLED_ParentsApplication",
+                          {{kKilledHomeVar, home_}, {kKilledSettingVar, navi_.settingFile()}}));
+    ASSERT_EQ(app.receive(60), std::optional<std::string>("failed 900"));
+    std::vector<testsupport::TmtpPeer::Frame> texts;
+    for (auto& f : tmtp_.framesOfType(3))
+        if (f.topic == "ppMsgP") texts.push_back(f);
+    ASSERT_EQ(texts.size(), 1u);
+    tmtp_.sendPuback(texts[0].messageId, 0);
+    ASSERT_EQ(app.receive(60), std::optional<std::string>("late 900 0"));
+    ASSERT_TRUE(app.signal(SIGKILL));
+    app.wait(30);
+    // Killed before the store's next operation: the file itself still has
+    // the text sending, its results only in the send-result log.
+    ASSERT_EQ(rows("send_status"), std::vector<std::string>{"10"});
+
+    tmtp_.ackPublish = true;
+    ASSERT_EQ(connectKit("tok-a"), "alice");
+    auto chat = open();
+    auto& cells = chat->conversionDataSource->chatCellRepository;
+    ASSERT_EQ(rowTexts(*chat), std::vector<std::string>{"王老师好"});
+    EXPECT_TRUE(cells[0]->msgStatusView->hidden) << "no 重发\n" << ui.dump();
+    EXPECT_EQ(chat->messages()[0]->sentStatus, TKSentStatusSent);
+    EXPECT_EQ(rows("send_status"), std::vector<std::string>{"30"});
 }
 
 // A failed picture whose file has gone cannot be sent again: it stays, in

@@ -372,6 +372,55 @@ TEST_F(PullTest, ABacklogWaitingForItsDeliveryHoldsNoCopyOfItsTexts) {
     }
 }
 
+// Each message of a pull is read back from the store once on its way to the
+// listener: the one a delivery announces goes as it was read then, unless a
+// message left the store meanwhile; after a removal the next one is read
+// again, and only the removed one is missing.
+TEST_F(PullTest, APulledMessageIsReadFromTheStoreOnce) {
+    constexpr int kCount = 40;
+    connect("tok-b");
+    ASSERT_TRUE(tickUntil([&] { return framesOnTopic("pullMsg") == 1 && !client_->SyncInProgress(); }, 1.5));
+    const int64_t newest = tmtp_.floodMailbox("bob", kCount, 100);
+    const uint64_t before = client_->Store().MessageReadsForTesting();
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, newest));
+    ASSERT_TRUE(eventually([&] { return rec_.received().size() == 1 && !client_->SyncInProgress(); }));
+    ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == kCount; }, 5, 0.005));
+    tick(0.2, 0.01);
+    auto got = rec_.received();
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(kCount));
+    EXPECT_EQ(client_->Store().MessageReadsForTesting() - before, static_cast<uint64_t>(kCount));
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].left, kCount - 1 - static_cast<int>(i));
+        EXPECT_EQ(rows("bob", "content", "id=" + std::to_string(got[i].messageId)),
+                  std::vector<std::string>{got[i].content});
+    }
+
+    // A batch whose second message is deleted after the first announced it:
+    // at its turn the store is read again, and the third goes in its place.
+    const std::size_t delivered = got.size();
+    tmtp_.addMessage("bob", textMessage("alice", "one"));
+    tmtp_.addMessage("bob", textMessage("alice", "two"));
+    int64_t last = tmtp_.addMessage("bob", textMessage("alice", "three"));
+    const uint64_t beforeBatch = client_->Store().MessageReadsForTesting();
+    ASSERT_TRUE(tmtp_.sendNotice("bob", 1, last));
+    ASSERT_TRUE(eventually([&] { return rec_.received().size() == delivered + 1 && !client_->SyncInProgress(); }));
+    const int64_t second = rec_.received().back().messageId + 1;
+    ASSERT_EQ(rows("bob", "content", "id=" + std::to_string(second)),
+              std::vector<std::string>{"{\"content\":\"two\"}"});
+    ASSERT_TRUE(client_->Store().DeleteMessage({second}));
+    ASSERT_TRUE(tickUntil([&] { return rec_.received().size() >= delivered + 2; }, 5, 0.005));
+    tick(0.2, 0.01);
+    got = rec_.received();
+    std::vector<std::pair<std::string, int>> seen;
+    for (std::size_t i = delivered; i < got.size(); ++i) seen.emplace_back(got[i].content, got[i].left);
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<std::string, int>>{{"{\"content\":\"one\"}", 2}, {"{\"content\":\"three\"}", 0}}));
+    // One, two (announced), and at the second's turn, the deletion seen,
+    // the first still stored of the two left: the third.
+    EXPECT_EQ(client_->Store().MessageReadsForTesting() - beforeBatch, 3u);
+}
+
 // A message removed from the store before its turn (the parent cleared the
 // conversation) is not delivered; the others still are.
 TEST_F(PullTest, AMessageRemovedBeforeItsTurnIsNotDelivered) {

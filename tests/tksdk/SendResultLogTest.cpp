@@ -16,12 +16,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "StoreFixture.h"
 #include "platform/AppHome.h"
 #include "protocol-stack/tksdk/detail/SendResultLog.h"
+#include "support/PeerProcess.h"
 
 namespace storetest {
 namespace {
@@ -29,6 +31,18 @@ namespace {
 using tksdk::detail::SendResult;
 using tksdk::detail::SendResultLog;
 using Results = std::vector<SendResult>;
+
+// The send status and send time of message `id` in a page of JSON text.
+std::string SendStateIn(const std::string& page, int64_t id) {
+    std::size_t item = page.find("{\"id\":" + std::to_string(id) + ",");
+    if (item == std::string::npos) return "missing";
+    auto field = [&](const char* name) {
+        std::string key = std::string("\"") + name + "\":";
+        std::size_t at = page.find(key, item);
+        return at == std::string::npos ? std::string("?") : std::to_string(std::stoll(page.substr(at + key.size())));
+    };
+    return field("send_status") + "/" + field("send_time");
+}
 
 class SendResultLogTest : public StoreTest {
 protected:
@@ -194,6 +208,96 @@ TEST_F(SendResultLogTest, AResultSurvivesAKillBeforeItReachesTheDatabase) {
     store_.reset();
     ASSERT_TRUE(log.Open(LogPath()));
     EXPECT_EQ(log.ReadAll(), Results{});
+}
+
+const char* kKilledFolderVar = "ZORVO_KILLED_STORE_FOLDER";
+const char* kKilledStepsVar = "ZORVO_KILLED_STORE_STEPS";
+
+// The application's store in a second process (a process started afresh:
+// a forked copy of this one could find a lock of another thread's held for
+// ever). Saves one own text as sending, then takes the steps it is given,
+// one letter each: "F" its failure (900), "L" the late acknowledgement
+// (sent at 9000), "S" the save of a received message; tells the test and
+// waits for its kill.
+TEST(SendResultKillPeer, DISABLED_Application) {
+    auto& test = testsupport::PeerLink::fromEnvironment();
+    ASSERT_TRUE(test) << "runs only as the killed process of SendResultLogTest";
+    const std::string folder = testsupport::PeerLink::env(kKilledFolderVar);
+    platform::AppHome::setHome(folder);
+    CStorage store;
+    ASSERT_TRUE(store.Open(folder, "me"));
+    int64_t text = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("a"), std::nullopt,
+                                     0, 1, 10, 0, 0);
+    ASSERT_EQ(text, 1);
+    int64_t sendTime = 100;
+    for (char step : testsupport::PeerLink::env(kKilledStepsVar)) {
+        if (step == 'F') {
+            ASSERT_TRUE(store.SetSendResult(text, 0));
+        } else if (step == 'L') {
+            ASSERT_TRUE(store.SetSendResult(text, 9000));
+        } else {
+            ASSERT_GT(store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::string("peer"), std::string("answer"),
+                                        std::nullopt, 1, 0, 30, 0, ++sendTime),
+                      0);
+        }
+    }
+    test->send("done");
+    test->receive(120);  // killed before any line comes
+}
+
+// A text whose acknowledgement came after its wait (failed with 900, then
+// sent by the late acknowledgement), the process killed before the store's
+// next operation, or after a save that wrote some of it: the reopened store
+// has the text where the running process left it, sent with the server's
+// time; a text that only failed stays failed.
+TEST_F(SendResultLogTest, ALateAcknowledgementSurvivesAKill) {
+    struct Round {
+        const char* name;
+        const char* steps;
+        std::string expected;  // send status/send time
+        // Another connection writes while the store opens: the opening
+        // cannot commit, and pages show what the log holds meanwhile.
+        bool openedUnderAWriter = false;
+    };
+    const std::vector<Round> rounds = {
+        {"killed right after the late acknowledgement", "FL", "30/9000"},
+        {"the failure saved, killed after the late acknowledgement", "FSL", "30/9000"},
+        {"the same, opened while another connection writes", "FSL", "30/9000", true},
+        {"both saved, killed before the log's head moved", "FLS", "30/9000"},
+        {"killed after the failure only", "F", "20/"},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.name);
+        store_.reset();
+        std::filesystem::remove_all(folder_ + "/me");
+        std::filesystem::create_directories(folder_ + "/me");
+        testsupport::PeerProcess app;
+        ASSERT_TRUE(app.start("SendResultKillPeer.DISABLED_Application",
+                              {{kKilledFolderVar, folder_}, {kKilledStepsVar, round.steps}}));
+        ASSERT_EQ(app.receive(60), std::optional<std::string>("done"));
+        ASSERT_TRUE(app.signal(SIGKILL));
+        ASSERT_EQ(app.wait(30), std::optional<int>(-1));
+
+        std::optional<RawDb> writer;
+        if (round.openedUnderAWriter) {
+            writer.emplace(Path());
+            ASSERT_TRUE(writer->Exec("BEGIN IMMEDIATE"));
+        }
+        store_ = std::make_unique<CStorage>();
+        ASSERT_TRUE(store_->Open(folder_, "me"));
+        EXPECT_EQ(SendStateIn(Paged("peer", 1, -1, 10), 1).substr(0, round.expected.size()), round.expected);
+        if (writer) {
+            ASSERT_TRUE(writer->Exec("COMMIT"));
+            writer.reset();
+            // The store's next operation writes what the opening could not.
+            EXPECT_EQ(SendStateIn(Paged("peer", 1, -1, 10), 1).substr(0, round.expected.size()), round.expected);
+        }
+        EXPECT_EQ(Status(1).substr(0, round.expected.size()), round.expected);
+        // And so it stays at the next opening.
+        store_ = std::make_unique<CStorage>();
+        ASSERT_TRUE(store_->Open(folder_, "me"));
+        EXPECT_EQ(Status(1).substr(0, round.expected.size()), round.expected);
+    }
 }
 
 TEST_F(SendResultLogTest, ALeftoverResultChangesOnlyAMessageStillSending) {
@@ -551,18 +655,6 @@ TEST_F(SendResultLogTest, AnythingButAFileInTheLogsPlaceIsNoLogAndIsLeftAlone) {
         EXPECT_EQ(fs::symlink_status(LogPath()).type(), c.type);
         EXPECT_EQ(fs::file_size(elsewhere), 1u);
     }
-}
-
-// The send status and send time of message `id` in a page of JSON text.
-std::string SendStateIn(const std::string& page, int64_t id) {
-    std::size_t item = page.find("{\"id\":" + std::to_string(id) + ",");
-    if (item == std::string::npos) return "missing";
-    auto field = [&](const char* name) {
-        std::string key = std::string("\"") + name + "\":";
-        std::size_t at = page.find(key, item);
-        return at == std::string::npos ? std::string("?") : std::to_string(std::stoll(page.substr(at + key.size())));
-    };
-    return field("send_status") + "/" + field("send_time");
 }
 
 TEST_F(SendResultLogTest, ResultsTheOpeningCouldNotCommitAreShownAndSurviveTheNextEmptying) {

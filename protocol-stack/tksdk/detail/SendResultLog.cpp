@@ -345,8 +345,8 @@ bool SendResultLog::Clear() {
     // The head is written by the next append (or by closing), after its
     // check of the file: the thread that commits the results makes no system
     // call for the log. Until then the file still holds the committed
-    // records; an opening after a kill applies them again, which changes
-    // nothing, as they apply only to messages still sending.
+    // records; an opening after a kill applies them again, in order, which
+    // changes nothing: each ends its message as the database has it.
     cleared_ = true;
     size_ = kHeadSize;
     return true;
