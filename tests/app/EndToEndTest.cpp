@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "app/ScreenPicture.h"
 #include "app/TerminalFrontEnd.h"
@@ -802,6 +805,107 @@ TEST_F(EndToEndTest, CommodityWithASpecificationAndQuantityIsOrderedPaidAndShown
     EXPECT_EQ((*order->json)["buyCount"], platform::Json(3));
     EXPECT_EQ((*order->json)["amount"], platform::Json(89.7));
     ASSERT_TRUE(lastRequest("PAYORDERNOTICE"));
+}
+
+}  // namespace
+
+namespace {
+
+// The actionable items of the screen as the front end numbers them.
+std::vector<std::pair<int, std::string>> numberedItems(TerminalFrontEnd& fe) {
+    std::vector<std::pair<int, std::string>> out;
+    for (auto& item : fe.describe().items)
+        if (item.number) out.emplace_back(item.number, item.text);
+    return out;
+}
+// The number of the first item showing `text` (or, `prefix`, starting with it); 0 when none.
+int numberShowing(TerminalFrontEnd& fe, const std::string& text, bool prefix = false) {
+    for (auto& [number, shown] : numberedItems(fe))
+        if (prefix ? shown.rfind(text, 0) == 0 : shown == text) return number;
+    return 0;
+}
+
+// The goods screen under its specification sheet: the items beneath keep
+// their numbers, the screen's own 立即购买 (hidden by the sheet) keeps its
+// number for when it shows again and, read before the sheet, takes no tap
+// while the sheet covers it; the sheet's buttons take numbers of their own,
+// which they keep when it opens again; the banner's page dots keep theirs
+// as the banner pages by itself.
+TEST_F(EndToEndTest, TheGoodsScreensNumbersStayWithTheirItemsUnderAndAfterItsSpecificationSheet) {
+    platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
+    TerminalFrontEnd fe(log);
+    bool atTheGoods = false;
+    ASSERT_TRUE(runLines(fe, "shop.script", log, [&](const std::string& line) {
+        atTheGoods = atTheGoods || line == "tap 立即购买";
+        return atTheGoods;
+    }));
+    ASSERT_TRUE(atTheGoods);
+    const auto before = numberedItems(fe);
+    const int buy = numberShowing(fe, "立即购买"), back = numberShowing(fe, "‹ 返回");
+    const int dots = numberShowing(fe, "page ", true);
+    ASSERT_NE(buy * back * dots, 0) << fe.screenText();
+    std::set<int> numbersBefore;
+    for (auto& item : before) numbersBefore.insert(item.first);
+
+    ASSERT_TRUE(fe.execute("tap " + std::to_string(buy))) << log.str();
+    ASSERT_TRUE(fe.execute("expect 请选择产品规格")) << log.str();
+    const auto withSheet = numberedItems(fe);
+    std::set<int> shown;
+    for (auto& [number, text] : withSheet) {
+        EXPECT_TRUE(shown.insert(number).second) << "[" << number << "] twice:\n" << fe.screenText();
+        const bool beneath = std::find(before.begin(), before.end(), std::pair{number, text}) != before.end();
+        // An item of the screen keeps its number; the sheet's take new ones.
+        if (!beneath && text.rfind("page ", 0) != 0)
+            EXPECT_FALSE(numbersBefore.contains(number))
+                << "[" << number << "] <" << text << "> took a number of the screen's:\n"
+                << fe.screenText();
+    }
+    EXPECT_EQ(numberShowing(fe, "‹ 返回"), back) << fe.screenText();
+    EXPECT_EQ(numberShowing(fe, "page ", true), dots) << fe.screenText();
+    const int sheetBuy = numberShowing(fe, "立即购买"), paperback = numberShowing(fe, "平装"),
+              close = numberShowing(fe, "关闭");
+    ASSERT_NE(sheetBuy * paperback * close, 0) << fe.screenText();
+    EXPECT_NE(sheetBuy, buy);
+    // The screen's own button, read before the sheet, is covered: no tap.
+    log.str("");
+    EXPECT_FALSE(fe.execute("tap " + std::to_string(buy)));
+    EXPECT_NE(log.str().find("no item [" + std::to_string(buy) + "]"), std::string::npos) << log.str();
+    EXPECT_EQ(numberShowing(fe, "平装"), paperback) << "the sheet still shows:\n" << fe.screenText();
+    EXPECT_FALSE(lastRequest("SAVEPORDER"));
+
+    ASSERT_TRUE(fe.execute("tap " + std::to_string(close))) << log.str();
+    fe.execute("wait 1");
+    EXPECT_EQ(numberShowing(fe, "立即购买"), buy) << fe.screenText();
+    EXPECT_EQ(numberShowing(fe, "‹ 返回"), back) << fe.screenText();
+    EXPECT_EQ(numberShowing(fe, "平装"), 0) << fe.screenText();
+    // The banner pages by itself: its dots keep their number.
+    const auto closed = fe.describe();
+    ASSERT_TRUE(closed.item(dots)) << fe.screenText();
+    const std::string dotsBefore = closed.item(dots)->text;
+    for (int second = 0; second < 8 && numberShowing(fe, dotsBefore) != 0; ++second) fe.execute("wait 1");
+    EXPECT_EQ(numberShowing(fe, dotsBefore), 0) << "the banner paged:\n" << fe.screenText();
+    EXPECT_EQ(numberShowing(fe, "page ", true), dots) << fe.screenText();
+
+    // Open again, the sheet's buttons have the numbers they had.
+    ASSERT_TRUE(fe.execute("tap " + std::to_string(buy))) << log.str();
+    ASSERT_TRUE(fe.execute("expect 请选择产品规格")) << log.str();
+    EXPECT_EQ(numberShowing(fe, "立即购买"), sheetBuy) << fe.screenText();
+    EXPECT_EQ(numberShowing(fe, "平装"), paperback) << fe.screenText();
+    EXPECT_EQ(numberShowing(fe, "关闭"), close) << fe.screenText();
+}
+
+// A praise count is one button whatever it counts: praised by its number,
+// the post's <12> becomes <13> under the same number.
+TEST_F(EndToEndTest, APraiseCountKeepsItsNumberWhenItCountsOneMore) {
+    TerminalFrontEnd fe(log);
+    logIn(fe);
+    run(fe, {"tap 班级圈", "expect 今天的升旗仪式上", "tap 赞和评论"});
+    const int count = numberShowing(fe, "12");
+    ASSERT_NE(count, 0) << fe.screenText();
+    run(fe, {"tap " + std::to_string(count), "wait 1", "tap 赞和评论", "expect <13>"});
+    ASSERT_TRUE(lastRequest("ADDPRAISE"));
+    EXPECT_EQ(numberShowing(fe, "13"), count) << fe.screenText();
+    EXPECT_EQ(numberShowing(fe, "12"), 0) << fe.screenText();
 }
 
 }  // namespace
