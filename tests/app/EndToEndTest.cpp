@@ -71,6 +71,17 @@ protected:
                                  "type 请输入您的密码 123456", "tap 登录", "expect 首页", "alert 不播放"})
             ASSERT_TRUE(fe.execute(line)) << line << "\n" << log.str();
     }
+    // The shop script's "row 教育服务" while the Discover tab has no row for
+    // it: the screen opened through the route table, as the tab does; true
+    // when so. False (the line is left to the script) when the row shows.
+    bool openEducationServicesWithoutItsRow(TerminalFrontEnd& fe) {
+        if (fe.execute("expect 教育服务")) return false;
+        auto main = std::dynamic_pointer_cast<DockController>(ui.root());
+        auto nav = main ? std::dynamic_pointer_cast<platform::NavigationController>(main->controller) : nullptr;
+        if (!nav) return false;
+        nav->pushViewController(Router::shared().screenFor(route::ServiceViewController, RouteContext()), true);
+        return true;
+    }
     // Launches the application with the front end waiting up to 3 s for a
     // text; true once the login screen shows.
     bool launchToLogin(TerminalFrontEnd& fe) {
@@ -783,13 +794,7 @@ TEST_F(EndToEndTest, CommodityWithASpecificationAndQuantityIsOrderedPaidAndShown
         drawAndCheck(fe, screen);
     };
     ASSERT_TRUE(runLines(fe, "shop.script", log, [&](const std::string& line) {
-        if (line == "row 教育服务" && !fe.execute("expect 教育服务")) {
-            auto main = std::dynamic_pointer_cast<DockController>(ui.root());
-            auto nav = main ? std::dynamic_pointer_cast<platform::NavigationController>(main->controller) : nullptr;
-            if (!nav) return false;
-            nav->pushViewController(Router::shared().screenFor(route::ServiceViewController, RouteContext()), true);
-            return true;
-        }
+        if (line == "row 教育服务") return openEducationServicesWithoutItsRow(fe);
         if (line == "tap 图书教辅") check("education services");
         if (line == "row 阳光书店") check("merchants");
         if (line == "tap 英语分级绘本") check("merchant");
@@ -837,7 +842,13 @@ TEST_F(EndToEndTest, TheGoodsScreensNumbersStayWithTheirItemsUnderAndAfterItsSpe
     bool atTheGoods = false;
     ASSERT_TRUE(runLines(fe, "shop.script", log, [&](const std::string& line) {
         atTheGoods = atTheGoods || line == "tap 立即购买";
-        return atTheGoods;
+        if (atTheGoods) return true;
+        if (line == "row 教育服务") return openEducationServicesWithoutItsRow(fe);
+        // What a row or a tap names comes with a reply of the back end: the
+        // front end waits for it in real time.
+        for (const char* command : {"row ", "tap "})
+            if (line.rfind(command, 0) == 0) fe.execute("expect " + line.substr(4));
+        return false;
     }));
     ASSERT_TRUE(atTheGoods);
     const auto before = numberedItems(fe);
@@ -855,10 +866,11 @@ TEST_F(EndToEndTest, TheGoodsScreensNumbersStayWithTheirItemsUnderAndAfterItsSpe
         EXPECT_TRUE(shown.insert(number).second) << "[" << number << "] twice:\n" << fe.screenText();
         const bool beneath = std::find(before.begin(), before.end(), std::pair{number, text}) != before.end();
         // An item of the screen keeps its number; the sheet's take new ones.
-        if (!beneath && text.rfind("page ", 0) != 0)
+        if (!beneath && text.rfind("page ", 0) != 0) {
             EXPECT_FALSE(numbersBefore.contains(number))
                 << "[" << number << "] <" << text << "> took a number of the screen's:\n"
                 << fe.screenText();
+        }
     }
     EXPECT_EQ(numberShowing(fe, "‹ 返回"), back) << fe.screenText();
     EXPECT_EQ(numberShowing(fe, "page ", true), dots) << fe.screenText();
