@@ -161,6 +161,16 @@ std::string whileOverlay(const ScreenDescription& d, const std::string& missing)
            " (wait for it to go)";
 }
 
+// Why nothing takes a command on `what`: what holds the item beneath that
+// shows it (the overlay over it), else `missing`, with the overlay while
+// one shows (what it holds has no number until it goes).
+std::string heldOrMissing(const ScreenDescription& d, const std::string& what, const std::string& missing) {
+    for (auto& item : d.items)
+        if (item.view && item.text == what)
+            if (auto held = Inspector::inTheWayOf(*item.view)) return *held;
+    return whileOverlay(d, missing);
+}
+
 // The field (or, for typing, a stand-in waiting for an answer) called
 // `what`: by what it shows, by its placeholder or by the label printed just
 // before it, whatever it holds, so a typed field can be corrected by the
@@ -349,7 +359,7 @@ bool TerminalFrontEnd::tapItem(const std::string& what, bool rowsOnly, bool lite
     if (auto row = inspector_.rowShowing(what))
         return Inspector::tapRow(*row->first, row->second) || absent(heldOr(*row->first, "the row takes no tap"));
     if (!rowsOnly && inspector_.selectSegment(what)) return true;
-    return absent("nothing shows \"" + what + "\"");
+    return absent(heldOrMissing(d, what, "nothing shows \"" + what + "\""));
 }
 
 bool TerminalFrontEnd::typeInto(const std::string& what, const std::string& text, bool literal) {
@@ -500,7 +510,7 @@ const ScreenItem* namedItem(const ScreenDescription& d, const std::string& what,
 bool TerminalFrontEnd::longPressItem(const std::string& what, bool literal) {
     auto d = describe();
     const ScreenItem* item = namedItem(d, what, literal ? 0 : itemNumber(what));
-    if (!item || !item->view) return absent("nothing shows \"" + what + "\"");
+    if (!item || !item->view) return absent(heldOrMissing(d, what, "nothing shows \"" + what + "\""));
     if (auto held = Inspector::inTheWayOf(*item->view)) return absent(*held);
     return Inspector::longPress(item->view) || fail("\"" + item->text + "\" takes no long press");
 }
@@ -521,7 +531,7 @@ bool TerminalFrontEnd::holdItem(const std::string& what, bool literal) {
     auto d = describe();
     const ScreenItem* item = namedItem(d, what, literal ? 0 : itemNumber(what));
     auto control = item ? std::dynamic_pointer_cast<Control>(item->view) : nullptr;
-    if (!control) return absent("no button \"" + what + "\" to hold");
+    if (!control) return absent(heldOrMissing(d, what, "no button \"" + what + "\" to hold"));
     if (auto held = Inspector::inTheWayOf(*control)) return absent(*held);
     if (!control->enabled || control->hidden) return absent("\"" + what + "\" takes no touch");
     control->setHighlighted(true);

@@ -7,11 +7,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "app/TerminalFrontEnd.h"
 #include "common/SANavigationController.h"
 #include "messaging/kit/TKChatViewController.h"
+#include "messaging/kit/TKConversionDataSource.h"
+#include "messaging/kit/TKMessageCell.h"
 #include "messaging/kit/TKVoiceMessageCell.h"
 #include "messaging/lib/TKTextMessage.h"
 #include "messaging/lib/TKVoiceMessage.h"
@@ -75,6 +78,16 @@ std::vector<ListedRow> listedRows(TerminalFrontEnd& fe) {
 }
 std::ostream& operator<<(std::ostream& out, const ListedRow& row) {
     return out << "[" << row.number << "] " << row.text << " <播放语音> [" << row.play << "]";
+}
+
+// The message each numbered row of the listing shows, by its number.
+std::map<int, std::int64_t> messagesByNumber(TerminalFrontEnd& fe) {
+    std::map<int, std::int64_t> out;
+    for (auto& item : fe.describe().items)
+        if (auto* cell = dynamic_cast<TKMessageCell*>(item.view.get());
+            item.kind == ScreenItem::Kind::Row && cell && cell->messageItem)
+            out[item.number] = cell->messageItem->messageId;
+    return out;
 }
 
 }  // namespace
@@ -144,4 +157,85 @@ TEST_F(ChatTerminalTest, AVoiceMessagesRowKeepsItsNumbersWhileItPlaysAndAfter) {
 
     ASSERT_TRUE(fe.execute("wait 3"));
     EXPECT_EQ(listedRows(fe), before) << fe.screenText();
+}
+
+// Eight answers that read alike, "bob: | 收到，谢谢！", each keep their own
+// number while the chat scrolls through them and after a pull loads older
+// messages above them: the number read from the screen long-presses, and
+// deletes, the answer it was read beside.
+TEST_F(ChatTerminalTest, AnswersThatReadAlikeKeepTheirOwnNumbersAsTheChatScrollsAndPulls) {
+    for (int i = 0; i < 16; ++i) {
+        if (i % 2 == 0)
+            client().insertMessage(1, "bob", "alice",
+                                   TKTextMessage::messageWithContent("第" + std::to_string(i) + "条通知"));
+        else
+            client().insertMessage(1, "bob", "bob", TKTextMessage::messageWithContent("收到，谢谢！"));
+        advance(1);
+    }
+    std::ostringstream out;
+    TerminalFrontEnd fe(out);
+    auto chat = openChat(fe);
+    auto& table = *chat->chatListTableView;
+    // Every listing below: a number names one message, and a message has one number.
+    std::map<int, std::int64_t> messageOf;
+    std::map<std::int64_t, int> numberOf;
+    auto look = [&](const std::string& when) {
+        const auto shown = messagesByNumber(fe);
+        EXPECT_FALSE(shown.empty()) << when;
+        for (auto [number, message] : shown) {
+            auto [m, newNumber] = messageOf.try_emplace(number, message);
+            EXPECT_EQ(m->second, message) << when << ": [" << number << "] passed to another message\n"
+                                          << fe.screenText();
+            auto [n, newMessage] = numberOf.try_emplace(message, number);
+            EXPECT_EQ(n->second, number) << when << ": a message took a new number\n" << fe.screenText();
+        }
+    };
+    // From the bottom up and down again, a row at a time.
+    auto scrollThrough = [&](const std::string& when) {
+        const double bottom = table.contentOffset().y;
+        for (double y = bottom; y > -40; y -= 40) {
+            table.setContentOffset(Point{0, std::max(0.0, y)});
+            look(when + " scrolled up");
+        }
+        for (double y = 0; y <= bottom; y += 40) {
+            table.setContentOffset(Point{0, y});
+            look(when + " scrolled down");
+        }
+        table.setContentOffset(Point{0, bottom});
+    };
+    look("opened");
+    scrollThrough("before the pull");
+    // An answer the parent reads before the pull: the second of the alike ones.
+    std::int64_t read = 0;
+    int readNumber = 0;
+    int alike = 0;
+    const auto atTheBottom = fe.describe();
+    for (auto [message, number] : numberOf)
+        if (auto* row = atTheBottom.item(number); row && row->text == "bob: | 收到，谢谢！" && ++alike == 2) {
+            read = message;
+            readNumber = number;
+        }
+    ASSERT_NE(read, 0) << fe.screenText();
+
+    const std::size_t before = chat->conversionDataSource->chatDataRepository.size();
+    table.setContentOffset(Point{0, 0});
+    ASSERT_TRUE(fe.execute("pull")) << out.str();
+    fe.execute("wait 1");
+    ASSERT_GT(chat->conversionDataSource->chatDataRepository.size(), before) << "older messages loaded";
+    look("pulled");
+    scrollThrough("after the pull");
+    ASSERT_EQ(numberOf[read], readNumber);
+
+    // Scrolled to where it shows, the number read before deletes that answer.
+    for (double y = 0; !fe.describe().item(readNumber); y += 40) {
+        ASSERT_LT(y, table.contentSize.height) << "[" << readNumber << "] never shows";
+        table.setContentOffset(Point{0, y});
+    }
+    const std::size_t held = chat->conversionDataSource->chatDataRepository.size();
+    ASSERT_TRUE(fe.execute("press " + std::to_string(readNumber))) << out.str();
+    ASSERT_TRUE(fe.execute("menu 删除")) << out.str();
+    std::vector<std::int64_t> left;
+    for (auto& message : chat->conversionDataSource->chatDataRepository) left.push_back(message->messageId);
+    EXPECT_EQ(left.size(), held - 1);
+    EXPECT_EQ(std::count(left.begin(), left.end(), read), 0) << "the answer read beside [" << readNumber << "] went";
 }

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "app/ScreenPicture.h"
 #include "app/TerminalFrontEnd.h"
@@ -67,6 +70,17 @@ protected:
         for (const char* line : {"expect 请输入您的手机号", "type 请输入您的手机号 13800138000",
                                  "type 请输入您的密码 123456", "tap 登录", "expect 首页", "alert 不播放"})
             ASSERT_TRUE(fe.execute(line)) << line << "\n" << log.str();
+    }
+    // The shop script's "row 教育服务" while the Discover tab has no row for
+    // it: the screen opened through the route table, as the tab does; true
+    // when so. False (the line is left to the script) when the row shows.
+    bool openEducationServicesWithoutItsRow(TerminalFrontEnd& fe) {
+        if (fe.execute("expect 教育服务")) return false;
+        auto main = std::dynamic_pointer_cast<DockController>(ui.root());
+        auto nav = main ? std::dynamic_pointer_cast<platform::NavigationController>(main->controller) : nullptr;
+        if (!nav) return false;
+        nav->pushViewController(Router::shared().screenFor(route::ServiceViewController, RouteContext()), true);
+        return true;
     }
     // Launches the application with the front end waiting up to 3 s for a
     // text; true once the login screen shows.
@@ -780,13 +794,7 @@ TEST_F(EndToEndTest, CommodityWithASpecificationAndQuantityIsOrderedPaidAndShown
         drawAndCheck(fe, screen);
     };
     ASSERT_TRUE(runLines(fe, "shop.script", log, [&](const std::string& line) {
-        if (line == "row 教育服务" && !fe.execute("expect 教育服务")) {
-            auto main = std::dynamic_pointer_cast<DockController>(ui.root());
-            auto nav = main ? std::dynamic_pointer_cast<platform::NavigationController>(main->controller) : nullptr;
-            if (!nav) return false;
-            nav->pushViewController(Router::shared().screenFor(route::ServiceViewController, RouteContext()), true);
-            return true;
-        }
+        if (line == "row 教育服务") return openEducationServicesWithoutItsRow(fe);
         if (line == "tap 图书教辅") check("education services");
         if (line == "row 阳光书店") check("merchants");
         if (line == "tap 英语分级绘本") check("merchant");
@@ -802,6 +810,114 @@ TEST_F(EndToEndTest, CommodityWithASpecificationAndQuantityIsOrderedPaidAndShown
     EXPECT_EQ((*order->json)["buyCount"], platform::Json(3));
     EXPECT_EQ((*order->json)["amount"], platform::Json(89.7));
     ASSERT_TRUE(lastRequest("PAYORDERNOTICE"));
+}
+
+}  // namespace
+
+namespace {
+
+// The actionable items of the screen as the front end numbers them.
+std::vector<std::pair<int, std::string>> numberedItems(TerminalFrontEnd& fe) {
+    std::vector<std::pair<int, std::string>> out;
+    for (auto& item : fe.describe().items)
+        if (item.number) out.emplace_back(item.number, item.text);
+    return out;
+}
+// The number of the first item showing `text` (or, `prefix`, starting with it); 0 when none.
+int numberShowing(TerminalFrontEnd& fe, const std::string& text, bool prefix = false) {
+    for (auto& [number, shown] : numberedItems(fe))
+        if (prefix ? shown.rfind(text, 0) == 0 : shown == text) return number;
+    return 0;
+}
+
+// The goods screen under its specification sheet: the items beneath keep
+// their numbers, the screen's own 立即购买 (hidden by the sheet) keeps its
+// number for when it shows again and, read before the sheet, takes no tap
+// while the sheet covers it; the sheet's buttons take numbers of their own,
+// which they keep when it opens again; the banner's page dots keep theirs
+// as the banner pages by itself.
+TEST_F(EndToEndTest, TheGoodsScreensNumbersStayWithTheirItemsUnderAndAfterItsSpecificationSheet) {
+    platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
+    TerminalFrontEnd fe(log);
+    bool atTheGoods = false;
+    ASSERT_TRUE(runLines(fe, "shop.script", log, [&](const std::string& line) {
+        atTheGoods = atTheGoods || line == "tap 立即购买";
+        if (atTheGoods) return true;
+        if (line == "row 教育服务") return openEducationServicesWithoutItsRow(fe);
+        // What a row or a tap names comes with a reply of the back end: the
+        // front end waits for it in real time.
+        for (const char* command : {"row ", "tap "})
+            if (line.rfind(command, 0) == 0) fe.execute("expect " + line.substr(4));
+        return false;
+    }));
+    ASSERT_TRUE(atTheGoods);
+    const auto before = numberedItems(fe);
+    const int buy = numberShowing(fe, "立即购买"), back = numberShowing(fe, "‹ 返回");
+    const int dots = numberShowing(fe, "page ", true);
+    ASSERT_NE(buy * back * dots, 0) << fe.screenText();
+    std::set<int> numbersBefore;
+    for (auto& item : before) numbersBefore.insert(item.first);
+
+    ASSERT_TRUE(fe.execute("tap " + std::to_string(buy))) << log.str();
+    ASSERT_TRUE(fe.execute("expect 请选择产品规格")) << log.str();
+    const auto withSheet = numberedItems(fe);
+    std::set<int> shown;
+    for (auto& [number, text] : withSheet) {
+        EXPECT_TRUE(shown.insert(number).second) << "[" << number << "] twice:\n" << fe.screenText();
+        const bool beneath = std::find(before.begin(), before.end(), std::pair{number, text}) != before.end();
+        // An item of the screen keeps its number; the sheet's take new ones.
+        if (!beneath && text.rfind("page ", 0) != 0) {
+            EXPECT_FALSE(numbersBefore.contains(number))
+                << "[" << number << "] <" << text << "> took a number of the screen's:\n"
+                << fe.screenText();
+        }
+    }
+    EXPECT_EQ(numberShowing(fe, "‹ 返回"), back) << fe.screenText();
+    EXPECT_EQ(numberShowing(fe, "page ", true), dots) << fe.screenText();
+    const int sheetBuy = numberShowing(fe, "立即购买"), paperback = numberShowing(fe, "平装"),
+              close = numberShowing(fe, "关闭");
+    ASSERT_NE(sheetBuy * paperback * close, 0) << fe.screenText();
+    EXPECT_NE(sheetBuy, buy);
+    // The screen's own button, read before the sheet, is covered: no tap.
+    log.str("");
+    EXPECT_FALSE(fe.execute("tap " + std::to_string(buy)));
+    EXPECT_NE(log.str().find("no item [" + std::to_string(buy) + "]"), std::string::npos) << log.str();
+    EXPECT_EQ(numberShowing(fe, "平装"), paperback) << "the sheet still shows:\n" << fe.screenText();
+    EXPECT_FALSE(lastRequest("SAVEPORDER"));
+
+    ASSERT_TRUE(fe.execute("tap " + std::to_string(close))) << log.str();
+    fe.execute("wait 1");
+    EXPECT_EQ(numberShowing(fe, "立即购买"), buy) << fe.screenText();
+    EXPECT_EQ(numberShowing(fe, "‹ 返回"), back) << fe.screenText();
+    EXPECT_EQ(numberShowing(fe, "平装"), 0) << fe.screenText();
+    // The banner pages by itself: its dots keep their number.
+    const auto closed = fe.describe();
+    ASSERT_TRUE(closed.item(dots)) << fe.screenText();
+    const std::string dotsBefore = closed.item(dots)->text;
+    for (int second = 0; second < 8 && numberShowing(fe, dotsBefore) != 0; ++second) fe.execute("wait 1");
+    EXPECT_EQ(numberShowing(fe, dotsBefore), 0) << "the banner paged:\n" << fe.screenText();
+    EXPECT_EQ(numberShowing(fe, "page ", true), dots) << fe.screenText();
+
+    // Open again, the sheet's buttons have the numbers they had.
+    ASSERT_TRUE(fe.execute("tap " + std::to_string(buy))) << log.str();
+    ASSERT_TRUE(fe.execute("expect 请选择产品规格")) << log.str();
+    EXPECT_EQ(numberShowing(fe, "立即购买"), sheetBuy) << fe.screenText();
+    EXPECT_EQ(numberShowing(fe, "平装"), paperback) << fe.screenText();
+    EXPECT_EQ(numberShowing(fe, "关闭"), close) << fe.screenText();
+}
+
+// A praise count is one button whatever it counts: praised by its number,
+// the post's <12> becomes <13> under the same number.
+TEST_F(EndToEndTest, APraiseCountKeepsItsNumberWhenItCountsOneMore) {
+    TerminalFrontEnd fe(log);
+    logIn(fe);
+    run(fe, {"tap 班级圈", "expect 今天的升旗仪式上", "tap 赞和评论"});
+    const int count = numberShowing(fe, "12");
+    ASSERT_NE(count, 0) << fe.screenText();
+    run(fe, {"tap " + std::to_string(count), "wait 1", "tap 赞和评论", "expect <13>"});
+    ASSERT_TRUE(lastRequest("ADDPRAISE"));
+    EXPECT_EQ(numberShowing(fe, "13"), count) << fe.screenText();
+    EXPECT_EQ(numberShowing(fe, "12"), 0) << fe.screenText();
 }
 
 }  // namespace

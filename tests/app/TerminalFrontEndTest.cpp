@@ -27,6 +27,7 @@
 #include "platform/services/Camera.h"
 #include "platform/services/CardPayment.h"
 #include "support/ScreenDriver.h"
+#include "widgets/CycleScrollView.h"
 
 using namespace platform;
 
@@ -1075,4 +1076,38 @@ TEST_F(TerminalFrontEndTest, ARowsItemsKeepTheirNumbersWithTheirRow) {
     chat->texts[3] = "王芳: | [语音 播放中]";
     chat->table->reloadData();
     EXPECT_EQ(numbersOf(chat->texts[3]), before) << fe_.screenText();
+}
+
+// A self-paging banner on a screen (not in a row) makes a new view for each
+// page and lets the one it showed go: the page shown keeps the banner's
+// number, whatever it reads, and so do the buttons beside it.
+TEST_F(TerminalFrontEndTest, ABannerThatPagesByItselfKeepsItsNumber) {
+    const std::vector<std::string> pages{"亲子阅读月", "春季运动会", "家长开放日"};
+    std::vector<int> tapped;
+    auto banner = std::make_shared<CycleScrollView>(Rect(0, 130, 320, 120), 2.0);
+    banner->fetchContentViewAtIndex = [&](int page) {
+        auto label = std::make_shared<Label>(Rect(0, 0, 320, 120));
+        label->text = pages[static_cast<std::size_t>(page)];
+        return label;
+    };
+    banner->TapActionBlock = [&](int page) { tapped.push_back(page); };
+    form_->view()->addSubview(banner);
+    banner->setTotalPagesCount([&] { return static_cast<int>(pages.size()); });
+    ui.run();
+    auto numberOf = [&](const std::string& text) {
+        for (auto& item : fe_.describe().items)
+            if (item.text == text) return item.number;
+        return 0;
+    };
+    const int number = numberOf(pages[0]), submit = numberOf("提交");
+    ASSERT_NE(number, 0) << fe_.screenText();
+    // Round the pages and back to the first.
+    for (std::size_t page = 1; page <= pages.size(); ++page) {
+        ASSERT_TRUE(fe_.execute("wait 2.5"));
+        EXPECT_EQ(numberOf(pages[page % pages.size()]), number) << fe_.screenText();
+        EXPECT_EQ(numberOf("提交"), submit) << fe_.screenText();
+    }
+    ASSERT_TRUE(fe_.execute("wait 2.5"));
+    EXPECT_TRUE(fe_.execute("tap " + std::to_string(number))) << out_.str();
+    EXPECT_EQ(tapped, std::vector<int>{1}) << "the page shown, 春季运动会, took the tap";
 }

@@ -34,6 +34,20 @@ public:
     int saves = 0;
 };
 
+// One row that reads as two texts, "王芳 | 收到，谢谢！", and counts its taps.
+class OneAnswer : public TableViewDataSource, public TableViewDelegate {
+public:
+    int numberOfRows(TableView&, int) override { return 1; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath) override {
+        auto cell = std::make_shared<TableViewCell>(CellStyle::Subtitle);
+        cell->textLabel()->text = "王芳";
+        cell->detailTextLabel()->text = "收到，谢谢！";
+        return cell;
+    }
+    void didSelectRow(TableView&, IndexPath) override { ++taps; }
+    int taps = 0;
+};
+
 class TerminalOverlayTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
@@ -86,6 +100,47 @@ TEST_F(TerminalOverlayTest, NothingTheOverlayHoldsTakesACommandButTheBarStaysFre
     EXPECT_NE(out_.str().find("! the overlay is showing: … (wait for it to go)"), std::string::npos) << out_.str();
     EXPECT_TRUE(fe_.execute("back")) << out_.str();
     EXPECT_EQ(nav_->viewControllers().size(), 1u);
+}
+
+// Every command on what the overlay holds names the overlay, whether it
+// names the item by the number it had before the overlay showed, by a
+// row's texts or by what a picture button reads as.
+TEST_F(TerminalOverlayTest, ACommandOnWhatTheOverlayHoldsNamesTheOverlayHoweverItNamesTheItem) {
+    auto answers = std::make_shared<OneAnswer>();
+    auto table = make<TableView>(Rect(0, 120, 320, 100));
+    table->dataSource = answers;
+    table->delegate = answers;
+    saving_->view()->insertSubview(table, 0);
+    auto music = make<Button>(Rect(10, 230, 44, 44));
+    music->setImage(Image::named("music.png"));
+    saving_->view()->insertSubview(music, 0);
+    ui.run();
+    auto numberOf = [&](const std::string& text) {
+        for (auto& item : fe_.describe().items)
+            if (item.text == text) return std::to_string(item.number);
+        return std::string();
+    };
+    const std::string row = numberOf("王芳 | 收到，谢谢！"), save = numberOf("提交"), play = numberOf("背景音乐");
+    ASSERT_FALSE(row.empty() || save.empty() || play.empty()) << fe_.screenText();
+
+    saving_->hud->showWaiting("正在提交数据...");
+    ui.run();
+    for (const std::string& command : std::vector<std::string>{
+             "press " + row, "press " + save, "hold " + save, "tap " + row, "tap 王芳 | 收到，谢谢！",
+             "row 王芳 | 收到，谢谢！", "press 王芳 | 收到，谢谢！", "tap 背景音乐", "hold 背景音乐"}) {
+        out_.str("");
+        EXPECT_FALSE(fe_.execute(command)) << command;
+        EXPECT_NE(out_.str().find("the overlay is showing: 正在提交数据... (wait for it to go)"), std::string::npos)
+            << command << ": " << out_.str();
+    }
+    EXPECT_EQ(answers->taps, 0);
+    EXPECT_EQ(saving_->saves, 0);
+
+    // Gone, the row takes its tap by its texts again.
+    saving_->hud->hide(false);
+    ui.run();
+    EXPECT_TRUE(fe_.execute("row 王芳 | 收到，谢谢！")) << out_.str();
+    EXPECT_EQ(answers->taps, 1);
 }
 
 }  // namespace
