@@ -34,6 +34,7 @@
 #include "platform/services/AudioRecorder.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/SystemSound.h"
+#include "protocol-stack/tksdk/TokaloClient.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainController.h"
 #include "support/IMClientFixture.h"
@@ -308,8 +309,11 @@ TEST_F(MessageTabTest, AChatClearedInItsSettingsStaysClearedWhenTheApplicationSt
     const int pulledBefore = pulls();
     ASSERT_NO_FATAL_FAILURE(quitAndStartAgain());
     // The pull of the new connection, answered with the cleared answer
-    // first, and its messages' time to come.
-    ASSERT_TRUE(tickUntil([&] { return pulls() > pulledBefore; })) << log.str();
+    // first, its answer stored, and its messages' time to come.
+    ASSERT_TRUE(tickUntil([&] {
+        auto* client = TokaloClient::Instance();
+        return pulls() > pulledBefore && client && !client->SyncInProgress();
+    })) << log.str();
     for (int i = 0; i < 40; ++i) {
         ui.run();
         advance(0.05);

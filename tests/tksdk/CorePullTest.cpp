@@ -491,7 +491,9 @@ TEST_F(PullTest, AMessageTheParentRemovedComesBackNeitherWithTheNextPullNorLive)
         auto newest = message("newest");
         const std::size_t before = rec_.received().size();
         ASSERT_TRUE(tmtp_.sendNotice("bob", 1, newest.sendtime()));
-        ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == before + 2 && !client_->SyncInProgress(); }));
+        // The clock moves in small steps for as long as a busy machine takes
+        // to answer the pull and hand both over (they go 10 ms apart).
+        ASSERT_TRUE(tickUntil([&] { return rec_.received().size() == before + 2 && !client_->SyncInProgress(); }, 20));
         ASSERT_EQ(syncOf(*client_), newest.sendtime());
         ASSERT_NO_FATAL_FAILURE(c.remove(target, rec_.received().back().messageId));
         const auto kept = rows("bob", "content", "target_id='" + target + "'");
@@ -499,14 +501,17 @@ TEST_F(PullTest, AMessageTheParentRemovedComesBackNeitherWithTheNextPullNorLive)
         // The next pull's batch: the removed newest, then a new one.
         auto later = message("later");
         ASSERT_TRUE(tmtp_.sendNotice("bob", 1, later.sendtime()));
-        ASSERT_TRUE(tickUntil([&] { return syncOf(*client_) == later.sendtime() && !client_->SyncInProgress(); }));
+        ASSERT_TRUE(tickUntil([&] { return syncOf(*client_) == later.sendtime() && !client_->SyncInProgress(); }, 20));
         // Live again, then a new one.
         ASSERT_TRUE(tmtp_.pushMessage("bob", newest));
         auto after = message("after");
         ASSERT_TRUE(tmtp_.pushMessage("bob", after));
-        ASSERT_TRUE(tickUntil([&] {
-            return contentsSince(before + 2).size() >= 2 && contentsSince(before + 2).back().first == after.content();
-        }));
+        ASSERT_TRUE(tickUntil(
+            [&] {
+                return contentsSince(before + 2).size() >= 2 &&
+                       contentsSince(before + 2).back().first == after.content();
+            },
+            20));
         tick(0.2, 0.01);
         EXPECT_EQ(contentsSince(before + 2),
                   (std::vector<std::pair<std::string, int>>{{later.content(), 0}, {after.content(), 0}}));
