@@ -817,13 +817,15 @@ TEST_F(ShopScreensTest, ABuyWhileTheConfirmOrderSlidesInOpensNoSecondOne) {
         ui.tap("平装");
         ui.tap(detail->specificationMenu->buyBtn);
         ui.advance(0.5);  // the hand-off: the confirm order starts to slide in
-        ASSERT_TRUE(std::dynamic_pointer_cast<OrderViewController>(top()));
+        auto sliding = std::dynamic_pointer_cast<OrderViewController>(top());
+        ASSERT_TRUE(sliding);
         if (moment > 0) ui.advance(moment);
         ASSERT_TRUE(nav->inTransition());
         ASSERT_FALSE(detail->buyButton->hidden);
         const std::string held = "a screen is sliding in: 确认订单 (wait for it to end)";
         EXPECT_EQ(Inspector::inTheWay(), held);
         EXPECT_FALSE(fingerOn(detail->buyButton));
+        EXPECT_FALSE(fingerOn(sliding->confirmButton));  // nor the confirm order's own
         EXPECT_FALSE(Inspector::tapBack(*nav));
         EXPECT_NONFATAL_FAILURE(ui.tap(detail->buyButton), "tap: " + held);
         ui.settle();
