@@ -58,7 +58,7 @@ void ChangeParentInfoViewController::changeParentInfo() {
     form->phoneNumber = phoneNumber;
     form->Relationship = Relationship;
     form->image = image;
-    if (auto* nav = navigationController()) nav->pushViewController(form, true);
+    pushNext(form);
 }
 
 void ChangeParentInfoViewController::reloadValue(const Notification& notification) {

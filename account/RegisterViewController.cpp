@@ -153,7 +153,7 @@ void RegisterViewController::nextStepAction() {
             screen.stopCountDown();
             auto finish = std::make_shared<FinishRegisterViewController>();
             finish->setTelphoneNum(phone);
-            if (auto* nav = screen.navigationController()) nav->pushViewController(finish, true);
+            screen.pushNext(finish);
         }));
 }
 

@@ -62,7 +62,7 @@ std::shared_ptr<TableViewCell> StuInformationTableViewController::cellForRow(Tab
 void StuInformationTableViewController::changeStuInfo() {
     auto form = std::make_shared<ChangeStuInfoViewController>();
     form->student = student;
-    if (auto* nav = navigationController()) nav->pushViewController(form, true);
+    pushNext(form);
 }
 
 void StuInformationTableViewController::reloadValue(const Notification& notification) {

@@ -189,7 +189,7 @@ void ClassBoardViewController::didSelectRow(TableView& table, IndexPath ip) {
         homework->student = student;
         next = homework;
     }
-    if (next) nav->pushViewController(next, true);
+    pushNext(next);
 }
 
 void ClassBoardViewController::openFeeProject(const std::string& proCode) {
@@ -210,7 +210,7 @@ void ClassBoardViewController::openFeeProject(const std::string& proCode) {
                                                               {.stuCode = stuCode, .proCode = proCode})
                                  : Router::shared().screenFor(route::PaymentDetailViewController, context,
                                                               {.stuCode = stuCode, .proCode = proCode});
-                if (auto nav = me.navigationController(); nav && next) nav->pushViewController(next, true);
+                me.pushNext(next);
             }),
         ZorvoAPIClient::kLogInFormat);
 }

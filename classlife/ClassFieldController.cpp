@@ -126,7 +126,7 @@ void ClassFieldController::publishStatus() {
     auto composer = std::make_shared<AddNewStatusController>();
     composer->classCode = classCode;
     composer->authorCode = SignedInSession::shared()->parentCode();
-    nav->pushViewController(composer, true);
+    pushNext(composer);
 }
 
 // ---------------------------------------------------------------- table
@@ -320,8 +320,7 @@ void ClassFieldController::pressHeadPhotoView(ClassFieldCell& cell) {
     auto profile = Router::shared().screenFor(
         route::UserInfoController, {},
         {.userId = post->authorCode, .userName = post->authorName, .userHeadPhoto = serverBaseURL() + post->headPhoto});
-    auto nav = navigationController();
-    if (profile && nav) nav->pushViewController(profile, true);
+    pushNext(profile);
 }
 
 // ---------------------------------------------------------------- pictures

@@ -152,7 +152,7 @@ void HomeworkViewController::allHomework() {
     auto calendar = std::make_shared<MyCalendarDemoViewController>();
     calendar->student = student;
     calendar->type = 0;
-    nav->pushViewController(calendar, true);
+    pushNext(calendar);
 }
 
 int HomeworkViewController::numberOfRows(TableView&, int) {

@@ -145,7 +145,7 @@ void LeaveRecordViewController::didSelectRow(TableView&, IndexPath ip) {
     auto detail = std::make_shared<LeaveContentController>();
     detail->student = student;
     detail->leaveCode = leave->leaveCode;
-    nav->pushViewController(detail, true);
+    pushNext(detail);
 }
 
 void LeaveRecordViewController::scrollViewDidScroll(ScrollView& sv) {

@@ -127,5 +127,5 @@ void LeaveViewController::toRecoredController() {
     records->startDate = startDate;
     records->endDate = endDate;
     records->type = 0;
-    nav->pushViewController(records, true);
+    pushNext(records);
 }

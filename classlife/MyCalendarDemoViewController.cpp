@@ -61,7 +61,7 @@ void MyCalendarDemoViewController::cellPressed(STCalendarCell&, int year, int mo
         s->type = 1;
         next = s;
     }
-    if (next) nav->pushViewController(next, true);
+    pushNext(next);
 }
 
 void MyCalendarDemoViewController::leaveAction() {
@@ -72,7 +72,7 @@ void MyCalendarDemoViewController::leaveAction() {
     form->startDate = today;
     form->endDate = today;
     form->student = student;
-    nav->pushViewController(form, true);
+    pushNext(form);
 }
 
 std::shared_ptr<MyCalendarDemoViewController> MyCalendarDemoViewController::withRoute(

@@ -150,5 +150,5 @@ void QuestionnaireDetailController::pressParticipateBtn() {
     answering->questionaire = record;
     answering->anonymity = anonymity;
     answering->returnScreen = listScreen;
-    nav->pushViewController(answering, true);
+    pushNext(answering);
 }

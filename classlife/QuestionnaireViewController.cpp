@@ -106,7 +106,7 @@ void QuestionnaireViewController::didSelectRow(TableView&, IndexPath ip) {
     auto detail = std::make_shared<QuestionnaireDetailController>();
     detail->questionaire = q;
     detail->listScreen = self<QuestionnaireViewController>();
-    nav->pushViewController(detail, true);
+    pushNext(detail);
 }
 
 void QuestionnaireViewController::scrollViewDidScroll(ScrollView& sv) {

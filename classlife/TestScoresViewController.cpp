@@ -192,5 +192,5 @@ void TestScoresViewController::didSelectRow(TableView& table, IndexPath ip) {
     auto detail = std::make_shared<TestScoresDetailViewController>();
     detail->student = student;
     detail->exam = dataList[row];
-    nav->pushViewController(detail, true);
+    pushNext(detail);
 }

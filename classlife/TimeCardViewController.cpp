@@ -85,7 +85,7 @@ void TimeCardViewController::allTimeCard() {
     auto calendar = std::make_shared<MyCalendarDemoViewController>();
     calendar->student = student;
     calendar->type = 1;
-    nav->pushViewController(calendar, true);
+    pushNext(calendar);
 }
 
 int TimeCardViewController::numberOfRows(TableView&, int) {

@@ -459,7 +459,7 @@ void HomeController::refreshView() {
 // ---------------------------------------------------------------- actions
 
 void HomeController::push(const std::shared_ptr<ViewController>& screen) {
-    if (auto* nav = navigationController()) nav->pushViewController(screen, true);
+    pushNext(screen);
 }
 
 void HomeController::showNoChildAlert() {

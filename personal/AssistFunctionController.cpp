@@ -40,9 +40,9 @@ void AssistFunctionController::didSelectRow(TableView& table, IndexPath ip) {
         auto page = std::make_shared<FunctionViewController>();
         page->url = serverBaseURL() + "web/useHelp.jsp";
         page->title = "常见问题";
-        nav->pushViewController(page, true);
+        pushNext(page);
     } else if (ip.row == 1) {
-        nav->pushViewController(std::make_shared<FeedbackViewController>(), true);
+        pushNext(std::make_shared<FeedbackViewController>());
     } else if (ip.row == 2) {
         showProgress();
         auto done = guarded<AssistFunctionController>([](AssistFunctionController& me, std::size_t left) {

@@ -152,7 +152,7 @@ void ClassContactsScreen::toChat() {
 }
 
 void ClassContactsScreen::pushChat(const std::shared_ptr<ViewController>& chat) {
-    if (auto* nav = navigationController(); nav && chat) nav->pushViewController(chat, true);
+    pushNext(chat);
 }
 
 std::shared_ptr<Teacher> ClassContactsScreen::teacherAt(int section) const {

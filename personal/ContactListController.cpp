@@ -129,7 +129,7 @@ void ContactListController::openProfile(const std::string& code, const std::stri
     profile->userName = name;
     profile->userHeadPhoto = serverBaseURL() + headPhoto;
     profile->parent = SignedInSession::shared()->parent;
-    if (auto* nav = navigationController()) nav->pushViewController(profile, true);
+    pushNext(profile);
 }
 
 void ContactListController::pressavAtarImageView(TeacherCell1& cell) {

@@ -142,7 +142,7 @@ void DiscoverViewController::didSelectRow(TableView& table, IndexPath ip) {
         const Destination<>& destination = ip.row == 0   ? route::ActivityViewController
                                            : ip.row == 1 ? route::SupportOfLoveController
                                                          : route::ServiceViewController;
-        if (auto screen = Router::shared().screenFor(destination)) nav->pushViewController(screen, true);
+        pushNext(Router::shared().screenFor(destination));
         return;
     }
     if (ip.row < 0 || static_cast<std::size_t>(ip.row) >= entries.size()) return;
@@ -159,7 +159,7 @@ void DiscoverViewController::openPage(const std::string& address, const std::str
     auto page = std::make_shared<FunctionViewController>();
     page->url = address;
     page->title = pageTitle;
-    nav->pushViewController(page, true);
+    pushNext(page);
 }
 
 void DiscoverViewController::readerDidScanResult(QRReaderController&, const std::string& result) {

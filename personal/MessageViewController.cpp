@@ -64,5 +64,5 @@ void MessageViewController::rightBarButtonItemPressed() {
     if (!logInResult || !logInResult->result || logInResult->result->students.empty()) return;
     auto contacts = make<ContactListController>();
     contacts->setLoginResult(logInResult);
-    if (auto* nav = navigationController()) nav->pushViewController(contacts, true);
+    pushNext(contacts);
 }

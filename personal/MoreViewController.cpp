@@ -168,7 +168,7 @@ void MoreViewController::didSelectRow(TableView& table, IndexPath ip) {
         list->setLoginResult(loginResult);
         next = list;
     }
-    if (next) nav->pushViewController(next, true);
+    pushNext(next);
 }
 
 std::string MoreViewController::fanZhuan(const std::string& text) {
@@ -197,7 +197,7 @@ void MoreViewController::pressJiFenBtn(ParentInfoTableViewCell&) {
     auto page = std::make_shared<FunctionViewController>();
     page->url = pointsPageAddress();
     page->title = "爱的礼物";
-    nav->pushViewController(page, true);
+    pushNext(page);
 }
 
 void MoreViewController::reloadValue(const std::map<std::string, std::any>& userInfo) {

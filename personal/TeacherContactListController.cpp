@@ -122,7 +122,7 @@ void TeacherContactListController::didSelectRow(TableView& table, IndexPath ip) 
         if (index >= parentList.size()) return;
         auto& parent = parentList[index];
         auto chat = TKIM::sharedTKIM()->createPrivateChat(parent->parentCode, parent->parentName, nullptr);
-        if (auto* nav = navigationController()) nav->pushViewController(chat, true);
+        pushNext(chat);
         return;
     }
     if (ip.row != 0) return;
@@ -157,7 +157,7 @@ void TeacherContactListController::pressMessageBtn(TeacherCell2& cell) {
     auto teacher = teacherAt(cell.indexPath.section);
     if (!teacher) return;
     auto chat = TKIM::sharedTKIM()->createPrivateChat(teacher->tchCode, teacher->tchName, nullptr);
-    if (auto* nav = navigationController()) nav->pushViewController(chat, true);
+    pushNext(chat);
 }
 
 void TeacherContactListController::pressFuzhiBtn(TeacherCell2& cell, const std::string&) {

@@ -77,7 +77,7 @@ void UserFeedbackController::viewDidLoad() {
 }
 
 void UserFeedbackController::feedBack() {
-    if (auto nav = navigationController()) nav->pushViewController(std::make_shared<FeedbackViewController>(), true);
+    pushNext(std::make_shared<FeedbackViewController>());
 }
 
 void UserFeedbackController::reloadMyTableView() {

@@ -173,6 +173,5 @@ void UserInfoController::didSelectRow(TableView& table, IndexPath ip) {
     table.deselectRow(ip, true);
     if (ip.section != 1 || ip.row != 1 || images.empty()) return;
     auto posts = Router::shared().screenFor(route::UserInfoFieldController, {}, {.parentCode = userId, .type = type});
-    auto* nav = navigationController();
-    if (posts && nav) nav->pushViewController(posts, true);
+    pushNext(posts);
 }

@@ -22,8 +22,7 @@ void VersionInfoViewController::didSelectRow(TableView& table, IndexPath ip) {
         }
         app.openURL(call);
     } else if (ip.row == 1) {
-        if (auto nav = navigationController())
-            nav->pushViewController(std::make_shared<AboutSchoolViewController>(), true);
+        pushNext(std::make_shared<AboutSchoolViewController>());
     }
 }
 

@@ -122,7 +122,7 @@ void ActivityViewController::didSelectRow(TableView&, IndexPath ip) {
     if (!a || !nav) return;
     auto detail = std::make_shared<ShowDetailViewController>();
     detail->activity = a;
-    nav->pushViewController(detail, true);
+    pushNext(detail);
 }
 
 void ActivityViewController::scrollViewDidScroll(ScrollView& sv) {
@@ -202,7 +202,7 @@ void ShowDetailViewController::viewDidLoad() {
 void ShowDetailViewController::enroll() {
     auto form = std::make_shared<EnrollViewController>();
     form->activity = activity;
-    if (auto nav = navigationController()) nav->pushViewController(form, true);
+    pushNext(form);
 }
 
 void ShowDetailViewController::checkEnroll() {
@@ -210,5 +210,5 @@ void ShowDetailViewController::checkEnroll() {
     auto entries = std::make_shared<CheckEnrollViewController>();
     entries->activity = activity;
     entries->type = 1;
-    if (auto nav = navigationController()) nav->pushViewController(entries, true);
+    pushNext(entries);
 }

@@ -196,5 +196,5 @@ bool ApplyViewController::isIncomeAmount(const std::string& text) {
 void ApplyViewController::toNextController() {
     auto records = std::make_shared<PairRecordController>();
     records->type = 0;
-    if (auto nav = navigationController()) nav->pushViewController(records, true);
+    pushNext(records);
 }

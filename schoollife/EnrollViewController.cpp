@@ -167,5 +167,5 @@ void EnrollViewController::back() {
     auto entries = std::make_shared<CheckEnrollViewController>();
     entries->activity = activity;
     entries->type = 0;
-    if (auto nav = navigationController()) nav->pushViewController(entries, true);
+    pushNext(entries);
 }

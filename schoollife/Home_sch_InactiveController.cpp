@@ -113,7 +113,7 @@ void Home_sch_InactiveController::didSelectRow(TableView&, IndexPath ip) {
     if (!a || !nav) return;
     auto detail = std::make_shared<Home_sch_InactiveDetail2>();
     detail->home_sch = a;
-    nav->pushViewController(detail, true);
+    pushNext(detail);
 }
 
 void Home_sch_InactiveController::scrollViewDidScroll(ScrollView& sv) {

@@ -137,7 +137,7 @@ void LoveRecordController::viewWillAppear(bool animated) {
 void LoveRecordController::sendStatus() {
     auto composer = std::make_shared<AddNewRecordController>();
     composer->setLove(love);
-    if (auto nav = navigationController()) nav->pushViewController(composer, true);
+    pushNext(composer);
 }
 
 void LoveRecordController::reloadMyTableView() {

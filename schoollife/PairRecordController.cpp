@@ -80,7 +80,7 @@ void PairRecordController::didSelectRow(TableView& table, IndexPath ip) {
     if (!love || !nav) return;
     auto detail = std::make_shared<SupportLoveDetailController>();
     detail->setLove(love);
-    nav->pushViewController(detail, true);
+    pushNext(detail);
 }
 
 void PairRecordController::scrollViewDidScroll(ScrollView& sv) {

@@ -149,7 +149,7 @@ void SchoolMienViewController::didSelectRow(TableView&, IndexPath ip) {
     if (!mien) return;
     auto detail = std::make_shared<SchoolSquareDetailController>();
     detail->schPostCode = mien->schMienCode;
-    if (auto nav = navigationController()) nav->pushViewController(detail, true);
+    pushNext(detail);
 }
 
 namespace {

@@ -275,11 +275,11 @@ void SupportLoveDetailController::initRemainingUI() {
 void SupportLoveDetailController::apply() {
     auto form = std::make_shared<ApplyViewController>();
     form->setLove(love);
-    if (auto nav = navigationController()) nav->pushViewController(form, true);
+    pushNext(form);
 }
 
 void SupportLoveDetailController::loveRecord() {
     auto diary = std::make_shared<LoveRecordController>();
     diary->setLove(love);
-    if (auto nav = navigationController()) nav->pushViewController(diary, true);
+    pushNext(diary);
 }

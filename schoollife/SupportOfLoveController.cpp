@@ -99,7 +99,7 @@ void SupportOfLoveController::viewDidLoad() {
 void SupportOfLoveController::pairRecord() {
     auto records = std::make_shared<PairRecordController>();
     records->type = 0;
-    if (auto nav = navigationController()) nav->pushViewController(records, true);
+    pushNext(records);
 }
 
 void SupportOfLoveController::reloadMyTableView() {
@@ -153,7 +153,7 @@ void SupportOfLoveController::didSelectRow(TableView& table, IndexPath ip) {
     if (!love || !nav) return;
     auto detail = std::make_shared<SupportLoveDetailController>();
     detail->setLove(love);
-    nav->pushViewController(detail, true);
+    pushNext(detail);
 }
 
 void SupportOfLoveController::scrollViewDidScroll(ScrollView& sv) {

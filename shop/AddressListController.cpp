@@ -52,11 +52,11 @@ void AddressListController::viewWillAppear(bool animated) {
 }
 
 void AddressListController::addAction() {
-    push(*this, std::make_shared<AddNewAddressController>());
+    pushNext(std::make_shared<AddNewAddressController>());
 }
 
 void AddressListController::manageAction() {
-    push(*this, std::make_shared<ManageAddressController>());
+    pushNext(std::make_shared<ManageAddressController>());
 }
 
 std::shared_ptr<TableViewCell> AddressListController::cellForRow(TableView&, IndexPath ip) {
@@ -77,7 +77,7 @@ void AddressListController::didSelectRow(TableView& table, IndexPath ip) {
     if (!picks) {
         auto edit = std::make_shared<EditAddressController>();
         edit->info = address;
-        push(*this, edit);
+        pushNext(edit);
         return;
     }
     NotificationCenter::defaultCenter().post(kSelectedAddress, std::any(this), {{"info", std::any(address)}});

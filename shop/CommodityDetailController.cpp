@@ -168,7 +168,7 @@ void CommodityDetailController::didSelectRow(TableView& table, IndexPath ip) {
         case Row::Merchant: {
             auto merchant = std::make_shared<MerchantDetailViewController>();
             merchant->mchntCode = myCommodity->mchntCode;
-            push(*this, merchant);
+            pushNext(merchant);
             break;
         }
         default:
@@ -224,7 +224,7 @@ void CommodityDetailController::toOrderViewController() {
     } else {
         order->goodsCount = 1;
     }
-    push(*this, order);
+    pushNext(order);
 }
 
 void CommodityDetailController::takeOver(SpecificationViewController& sheet) {

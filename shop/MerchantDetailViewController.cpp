@@ -163,12 +163,12 @@ std::shared_ptr<TableViewCell> MerchantDetailViewController::cellForRow(TableVie
                         if (i >= me.commodityList.size()) return;
                         auto detail = std::make_shared<CommodityDetailController>();
                         detail->commodity = me.commodityList[i];
-                        push(me, detail);
+                        me.pushNext(detail);
                     });
                 goodsListView->onAll = guarded<MerchantDetailViewController>([](MerchantDetailViewController& me) {
                     auto all = std::make_shared<CommodityListController>();
                     all->merchant = me.merchant;
-                    push(me, all);
+                    me.pushNext(all);
                 });
             }
             goodsListView->setFrame(Rect(0, 0, w, h));

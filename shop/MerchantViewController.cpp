@@ -95,7 +95,7 @@ void MerchantViewController::didSelectRow(TableView& table, IndexPath ip) {
     if (!merchant) return;
     auto detail = std::make_shared<MerchantDetailViewController>();
     detail->mchntCode = merchant->mchntCode;
-    push(*this, detail);
+    pushNext(detail);
 }
 
 void CommodityListController::viewDidLoad() {
@@ -124,5 +124,5 @@ void CommodityListController::didSelectRow(TableView& table, IndexPath ip) {
     if (!commodity) return;
     auto detail = std::make_shared<CommodityDetailController>();
     detail->commodity = commodity;
-    push(*this, detail);
+    pushNext(detail);
 }

@@ -238,7 +238,7 @@ void OrderDetailViewController::didSelectRow(TableView& table, IndexPath ip) {
     if (ip.section == 1 && ip.row == 0 && payOrder) {
         auto merchant = std::make_shared<MerchantDetailViewController>();
         merchant->mchntCode = payOrder->mchntCode;
-        push(*this, merchant);
+        pushNext(merchant);
     }
 }
 

@@ -153,7 +153,7 @@ void OrderListViewController::didSelectRow(TableView& table, IndexPath ip) {
     if (!order) return;
     auto detail = std::make_shared<OrderDetailViewController>();
     detail->orderCode = order->orderCode;
-    push(*this, detail);
+    pushNext(detail);
 }
 
 void OrderListViewController::scrollViewDidScroll(ScrollView& sv) {

@@ -174,7 +174,7 @@ std::shared_ptr<TableViewCell> OrderViewController::cellForRow(TableView& table,
 
 void OrderViewController::didSelectRow(TableView& table, IndexPath ip) {
     table.deselectRow(ip, true);
-    if (delivered() && ip.section == 0) push(*this, std::make_shared<AddressListController>());
+    if (delivered() && ip.section == 0) pushNext(std::make_shared<AddressListController>());
 }
 
 void OrderViewController::scrollViewDidEndDragging(ScrollView&, bool) {

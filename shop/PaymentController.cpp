@@ -143,14 +143,14 @@ void PaymentController::didSelectRow(TableView& table, IndexPath ip) {
         auto paid = std::make_shared<PaymentDetailController>();
         paid->stuCode = stuCode;
         paid->proCode = payment->prjCode;
-        push(*this, paid);
+        pushNext(paid);
         return;
     }
     auto pay = std::make_shared<PaymentDetailViewController>();
     pay->stuCode = stuCode;
     pay->proCode = payment->prjCode;
     pay->parent = parent;
-    push(*this, pay);
+    pushNext(pay);
 }
 
 void PaymentController::scrollViewDidScroll(ScrollView& sv) {

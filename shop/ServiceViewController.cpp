@@ -104,7 +104,7 @@ void ServiceViewController::viewDidLoad() {
 }
 
 void ServiceViewController::orderListAction() {
-    push(*this, std::make_shared<OrderListViewController>());
+    pushNext(std::make_shared<OrderListViewController>());
 }
 
 void ServiceViewController::openCategory(int index) {
@@ -112,7 +112,7 @@ void ServiceViewController::openCategory(int index) {
     if (!service) return;
     auto merchants = std::make_shared<MerchantViewController>();
     merchants->service = service;
-    push(*this, merchants);
+    pushNext(merchants);
 }
 
 int ServiceViewController::numberOfRows(TableView&, int) {

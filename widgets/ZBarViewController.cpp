@@ -52,5 +52,5 @@ void ZBarViewController::readerViewDidReadSymbols(CodeReaderView& reader, const 
     reader.stop();
     auto page = std::make_shared<FunctionViewController>();
     page->url = text;
-    if (auto* nav = navigationController()) nav->pushViewController(page, true);
+    pushNext(page);
 }

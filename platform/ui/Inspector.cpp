@@ -404,6 +404,22 @@ std::optional<std::string> Inspector::inTheWay() {
         return what + " is showing: " + (buttons.empty() ? std::string("it has no button") : buttons);
     }
     if (auto* prompt = coveringPrompt()) return "waiting for an answer: " + prompt->question() + " (answer or cancel)";
+    if (auto slide = slideInTheWay()) return slide;
+    return std::nullopt;
+}
+
+std::optional<std::string> Inspector::slideInTheWay() {
+    for (auto& nav : NavigationController::sliding()) {
+        // A stack out of sight (another tab's, a window not shown) holds nothing.
+        Window* w = nav->isViewLoaded() ? nav->view()->window() : nullptr;
+        if (!w || !w->isShown()) continue;
+        bool in = true;
+        auto screen = nav->slidingScreen(&in);
+        std::string name = screen ? screen->navigationItem().title : std::string();
+        if (name.empty() && screen) name = screen->title;
+        return std::string("a screen is sliding ") + (in ? "in" : "out") + (name.empty() ? "" : ": " + name) +
+               " (wait for it to end)";
+    }
     return std::nullopt;
 }
 

@@ -144,7 +144,12 @@ public:
     // answer, are taken. Nothing when the screen is free; otherwise what is
     // in the way for a reader: "an alert is showing: alert 1: 确定, alert 2:
     // 取消", or the stand-in's question.
+    // A navigation push or pop that slides in a shown window holds every
+    // touch too, as on the phone, the bars' included, until it ends: "a
+    // screen is sliding in: 确认订单 (wait for it to end)" (slideInTheWay()).
     static std::optional<std::string> inTheWay();
+    // What a running push or pop holds, as inTheWay() says it; else nothing.
+    static std::optional<std::string> slideInTheWay();
     // The waiting stand-in that covers the screen, or null.
     static Answerable* coveringPrompt();
     // The showing progress overlay that holds `view`, or null. An overlay

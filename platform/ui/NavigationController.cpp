@@ -145,6 +145,13 @@ void NavigationBar::layoutSubviews() {
 // ---------------------------------------------------------------- NavigationController
 
 namespace {
+// The stacks whose animated transition runs (each removes itself when it
+// ends or goes).
+std::vector<NavigationController*>& slidingStacks() {
+    static std::vector<NavigationController*> stacks;
+    return stacks;
+}
+
 // The part of `screen`'s view that `bar` covers goes to its scroll view (the
 // root view, else its first subview) as bar insets.
 void adjustScrollInsets(ViewController& screen, const NavigationBar& bar, const View& stackView) {
@@ -192,6 +199,7 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 }
 
 NavigationController::~NavigationController() {
+    std::erase(slidingStacks(), this);
     bar_->owner_ = nullptr;
     if (isViewLoaded())
         if (auto* nv = dynamic_cast<NavigationView*>(view().get())) nv->owner_ = nullptr;
@@ -230,7 +238,30 @@ void NavigationController::finishTransition() {
     if (!transition_) return;
     auto t = transition_;
     transition_.reset();
+    slidingScreen_.reset();
+    std::erase(slidingStacks(), this);
     (*t)();
+}
+
+std::shared_ptr<ViewController> NavigationController::slidingScreen(bool* in) const {
+    if (!transition_) return nullptr;
+    if (in) *in = slidingIn_;
+    return slidingScreen_.lock();
+}
+
+std::vector<std::shared_ptr<NavigationController>> NavigationController::sliding() {
+    std::vector<std::shared_ptr<NavigationController>> out;
+    for (auto* nav : slidingStacks())
+        if (auto held = nav->weak_from_this().lock())
+            out.push_back(std::static_pointer_cast<NavigationController>(held));
+    return out;
+}
+
+bool NavigationController::isTop(const ViewController& screen) const {
+    auto top = topViewController();
+    for (const ViewController* s = &screen; s; s = s->parentViewController())
+        if (s == top.get()) return true;
+    return false;
 }
 
 void NavigationController::show(const std::shared_ptr<ViewController>& incoming,
@@ -269,6 +300,11 @@ void NavigationController::show(const std::shared_ptr<ViewController>& incoming,
         return;
     }
     transition_ = end;
+    // A pop's screen slides out; a push's (and a new stack's top) slides in.
+    slidingScreen_ = push ? incoming : leaving.empty() ? incoming : leaving.back();
+    slidingIn_ = push || leaving.empty();
+    if (std::find(slidingStacks().begin(), slidingStacks().end(), this) == slidingStacks().end())
+        slidingStacks().push_back(this);
     View::transition(view(), kTransitionDuration, push ? "push" : "pop", nullptr, [weak, end](bool) {
         auto nav = weak.lock();
         if (nav && nav->transition_ == end) nav->finishTransition();

@@ -14,7 +14,11 @@
 // push/pop load the incoming screen's view, then tell the delegate willShow
 // before that view is added, and didShow when the transition ends: at once, or after
 // kTransitionDuration on the clock when animated. A transition started while
-// another runs finishes the running one first. Main thread only.
+// another runs finishes the running one first. While an animated push or
+// pop slides, neither screen takes a touch, as on the phone (sliding(), read
+// by the inspector's rule of what is in the way), and a screen opens its
+// next one only while it is the top one (ViewController::pushNext).
+// Main thread only.
 #pragma once
 
 #include <map>
@@ -128,6 +132,13 @@ public:
     bool inTransition() const { return transition_ != nullptr; }
     // Ends a running transition now (as the clock would).
     void finishTransition();
+    // The screen a running push slides in, or a running pop slides out;
+    // null when no transition runs. `in`: whether it slides in.
+    std::shared_ptr<ViewController> slidingScreen(bool* in = nullptr) const;
+    // The stacks whose animated push or pop runs now, oldest first.
+    static std::vector<std::shared_ptr<NavigationController>> sliding();
+    // Whether `screen` (or the screen it is a child of) is the top one.
+    bool isTop(const ViewController& screen) const;
 
     void loadView() override;
     void viewDidLoad() override;
@@ -141,6 +152,8 @@ private:
     std::shared_ptr<NavigationBar> bar_;
     bool barHidden_ = false;
     std::shared_ptr<std::function<void()>> transition_;
+    std::weak_ptr<ViewController> slidingScreen_;
+    bool slidingIn_ = false;
 };
 
 }  // namespace platform

@@ -107,6 +107,13 @@ NavigationController* ViewController::navigationController() const {
     return nullptr;
 }
 
+bool ViewController::pushNext(const std::shared_ptr<ViewController>& next, bool animated) {
+    auto* nav = navigationController();
+    if (!nav || !next || !nav->isTop(*this)) return false;
+    nav->pushViewController(next, animated);
+    return nav->topViewController() == next;
+}
+
 namespace {
 Window* windowOf(ViewController* screen) {
     for (ViewController* s = screen; s; s = s->parentViewController())

@@ -120,6 +120,11 @@ public:
     void removeFromParentViewController();
     // The nearest navigation stack this screen is in, or null.
     NavigationController* navigationController() const;
+    // Pushes `next` onto that stack, only while this screen (or the screen
+    // it is a child of) is the stack's top: a screen another one covers, or
+    // one sliding out, opens nothing, whatever asks it (a second tap, a
+    // hand-off or reply that comes late). False when nothing was pushed.
+    bool pushNext(const std::shared_ptr<ViewController>& next, bool animated = true);
 
     // --- modal presentation
     // Shows `screen` over the window this screen is in. Animated: the

@@ -44,10 +44,6 @@ std::string parentCode() {
     return SignedInSession::shared()->parentCode();
 }
 
-void push(ViewController& from, const std::shared_ptr<ViewController>& next) {
-    if (auto nav = from.navigationController(); nav && next) nav->pushViewController(next, true);
-}
-
 void addMerchantHeader(View& cell, double w, const std::string& logo, const std::string& name,
                        const std::string& brief) {
     auto picture = std::make_shared<ImageView>(Rect(15, 10, 60, 60));
@@ -76,8 +72,8 @@ void openWebPage(ViewController& from, const std::string& url, const std::string
     std::string address = url;
     if (type == "L" && !url.empty() && url.rfind("http", 0) != 0)
         address = CustomMethod::sharedMethod().getUrlPathFromStr(url).value_or(url);
-    push(from,
-         Router::shared().screenFor(route::AdViewController, {}, {.urlStr = address, .htmlStr = html, .type = type}));
+    from.pushNext(
+        Router::shared().screenFor(route::AdViewController, {}, {.urlStr = address, .htmlStr = html, .type = type}));
 }
 
 std::string shownFee(const std::string& amount) {

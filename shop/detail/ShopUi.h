@@ -30,8 +30,6 @@ void loadPicture(const std::shared_ptr<platform::ImageView>& view, const std::st
                  const std::string& placeholder);
 // The signed-in parent's code (sent as "parentCode" and "memberCode").
 std::string parentCode();
-// Pushes `next` on `from`'s navigation stack, animated.
-void push(platform::ViewController& from, const std::shared_ptr<platform::ViewController>& next);
 // A merchant's header on `cell` of width `w`: logo, name and one line of text.
 void addMerchantHeader(platform::View& cell, double w, const std::string& logo, const std::string& name,
                        const std::string& brief);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Screen.h"
+#include "platform/ui/Inspector.h"
 #include "support/ScreenDriver.h"
 
 using namespace platform;
@@ -60,6 +61,67 @@ protected:
     std::shared_ptr<NavigationController> nav_;
     std::shared_ptr<NavLog> navLog_;
 };
+
+// While a push or pop slides in a shown window, nothing takes a touch, the
+// back button included, and the inspector says what slides; a stack out of
+// sight holds nothing, nor one that went mid-slide.
+TEST_F(UiNavigationTest, ASlideHoldsEveryTouchOfItsShownWindowUntilItEnds) {
+    auto b = screen("B");
+    auto tapped = std::make_shared<int>(0);
+    auto button = std::make_shared<Button>(Rect(10, 100, 100, 44));
+    button->setTitle("下一步");
+    button->addAction([tapped](Control&) { ++*tapped; }, TouchUpInside);
+    root_->view()->addSubview(button);
+    nav_->pushViewController(b, true);
+    ui.advance(0.2);
+    EXPECT_EQ(Inspector::inTheWay(), "a screen is sliding in: B (wait for it to end)");
+    EXPECT_EQ(Inspector::inTheWayOf(*button), Inspector::inTheWay());
+    EXPECT_FALSE(Inspector::tap(button));
+    EXPECT_FALSE(Inspector::tapBack(*nav_));
+    for (auto& item : Inspector().describeScreen().items) EXPECT_EQ(item.number, 0) << item.text;
+    ui.advance(0.15);
+    EXPECT_FALSE(Inspector::inTheWay());
+    ASSERT_TRUE(Inspector::tapBack(*nav_));
+    ui.run();
+    EXPECT_EQ(Inspector::inTheWay(), "a screen is sliding out: B (wait for it to end)");
+    EXPECT_FALSE(Inspector::tap(button));
+    ui.settle();
+    EXPECT_TRUE(Inspector::tap(button));
+    EXPECT_EQ(*tapped, 1);
+
+    // A stack in a window not shown holds nothing.
+    auto hidden = std::make_shared<Window>();
+    auto other = std::make_shared<NavigationController>(screen("C"));
+    hidden->setRootViewController(other);
+    other->pushViewController(screen("D"), true);
+    ASSERT_TRUE(other->inTransition());
+    EXPECT_FALSE(Inspector::inTheWay());
+    // Nor one that goes while it slides.
+    nav_->pushViewController(screen("E"), true);
+    ASSERT_TRUE(Inspector::inTheWay());
+    window_->setRootViewController(nullptr);
+    nav_.reset();
+    EXPECT_FALSE(Inspector::inTheWay());
+}
+
+// A screen opens its next one only while it (or the screen it is a child
+// of) is the top one.
+TEST_F(UiNavigationTest, OnlyTheTopScreenOpensItsNextOne) {
+    auto child = std::make_shared<ViewController>();
+    root_->addChildViewController(child);
+    auto b = screen("B");
+    EXPECT_TRUE(child->pushNext(b));
+    // Covered, while the new screen slides in and once it is in.
+    EXPECT_FALSE(root_->pushNext(screen("C")));
+    EXPECT_FALSE(child->pushNext(screen("C")));
+    ui.settle();
+    EXPECT_FALSE(root_->pushNext(screen("C"), false));
+    EXPECT_EQ(testsupport::ScreenDriver::stack(*nav_).size(), 2u);
+    EXPECT_TRUE(b->pushNext(screen("C"), false));
+    EXPECT_EQ(testsupport::ScreenDriver::stack(*nav_).size(), 3u);
+    // A screen in no stack opens nothing.
+    EXPECT_FALSE(std::make_shared<ViewController>()->pushNext(screen("D")));
+}
 
 TEST_F(UiNavigationTest, AnAnimatedPushEndsOnTheClock) {
     EXPECT_EQ(log_, (std::vector<std::string>{"A.load", "willShow A", "didShow A", "A.willAppear", "A.didAppear"}));

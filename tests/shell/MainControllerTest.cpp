@@ -1,5 +1,6 @@
 // The main screen driven as a user would: tabs, the dock, pushes and pops,
 // the Discover hand-off, and the page views of every screen.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "common/LogInResult.h"
@@ -10,6 +11,7 @@
 #include "platform/Json.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/UsageAnalytics.h"
+#include "platform/ui/Inspector.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainController.h"
 #include "support/ScreenDriver.h"
@@ -211,6 +213,31 @@ TEST_F(MainControllerTest, APushCarriesTheDockAwayAndAPopBringsItBack) {
         EXPECT_EQ(nav->view()->frame(), Rect(0, 0, 320, 519));
         EXPECT_TRUE(main_->dock->isVisibleOnScreen());
     }
+}
+
+// A tab tapped while a pushed screen slides in takes no tap, as on the
+// phone: the push ends with the dock carried away in the root screen, and
+// once back at the root the dock takes its taps again.
+TEST_F(MainControllerTest, ATabTappedWhileAScreenSlidesInIsHeldUntilTheSlideEnds) {
+    launch();
+    stack(0)->pushViewController(std::make_shared<PushedScreen>(), true);
+    ui.advance(ViewController::kTransitionDuration / 2);
+    ASSERT_TRUE(stack(0)->inTransition());
+    ASSERT_TRUE(main_->dock->isVisibleOnScreen());
+    EXPECT_FALSE(Inspector::tap(button(1)));
+    EXPECT_NONFATAL_FAILURE(ui.tap("消息"), "tap: a screen is sliding in (wait for it to end)");
+    ui.settle();
+    EXPECT_EQ(shownStack(), stack(0));
+    EXPECT_EQ(main_->dock->indexSelected, 0u);
+    EXPECT_FALSE(main_->dock->isVisibleOnScreen());
+    EXPECT_EQ(testsupport::ScreenDriver::stack(*stack(0)),
+              (std::vector<std::string>{"HomeController", "PushedScreen"}));
+    ui.tapLeftBarButton(*stack(0));
+    ui.settle();
+    ui.tap("消息");
+    EXPECT_EQ(shownStack(), stack(1));
+    EXPECT_TRUE(main_->dock->isVisibleOnScreen());
+    EXPECT_EQ(main_->dock->frame(), Rect(0, 519, 320, 49));
 }
 
 TEST_F(MainControllerTest, TheDockFollowsTheScrollPositionOfAScrollingRoot) {

@@ -796,6 +796,78 @@ TEST_F(ShopScreensTest, ABuyDuringTheSheetsHandOverOpensOneConfirmOrder) {
     EXPECT_EQ(topAs<CommodityDetailController>(), detail);
 }
 
+// The sheet's buy hands over half a second later, and the confirm order
+// slides in over the commodity; the screen's own buy button, still sliding
+// out, takes no finger at any moment of the slide (nor the back button) and
+// says what holds it. One confirm order shows; once paid, the alert leads
+// back to the commodity, with one order and one notice on the wire.
+TEST_F(ShopScreensTest, ABuyWhileTheConfirmOrderSlidesInOpensNoSecondOne) {
+    storeAddress();
+    peer.setReply("SAVEPORDER", PeerReply::json(ok({{"tn", "TN1"}, {"mode", "00"}, {"orderNum", "ON1"}})));
+    peer.setReply("PAYORDERNOTICE", PeerReply::json(ok()));
+    const double moments[] = {0, 0.1, 0.2, ViewController::kTransitionDuration - 0.05};
+    std::size_t round = 0;
+    for (double moment : moments) {
+        SCOPED_TRACE("at " + std::to_string(moment) + " s of the slide");
+        ++round;
+        auto detail = showCommodityAboveAScreen();
+        ASSERT_TRUE(detail);
+        ui.tap("立即购买");
+        ui.settle();
+        ui.tap("平装");
+        ui.tap(detail->specificationMenu->buyBtn);
+        ui.advance(0.5);  // the hand-off: the confirm order starts to slide in
+        auto sliding = std::dynamic_pointer_cast<OrderViewController>(top());
+        ASSERT_TRUE(sliding);
+        if (moment > 0) ui.advance(moment);
+        ASSERT_TRUE(nav->inTransition());
+        ASSERT_FALSE(detail->buyButton->hidden);
+        const std::string held = "a screen is sliding in: 确认订单 (wait for it to end)";
+        EXPECT_EQ(Inspector::inTheWay(), held);
+        EXPECT_FALSE(fingerOn(detail->buyButton));
+        EXPECT_FALSE(fingerOn(sliding->confirmButton));  // nor the confirm order's own
+        EXPECT_FALSE(Inspector::tapBack(*nav));
+        EXPECT_NONFATAL_FAILURE(ui.tap(detail->buyButton), "tap: " + held);
+        ui.settle();
+        EXPECT_FALSE(Inspector::inTheWay());
+        auto order = topAs<OrderViewController>();
+        ASSERT_TRUE(order) << ui.dump();
+        EXPECT_EQ(nav->viewControllers().size(), 3u);
+        ui.tap(order->confirmButton);
+        ASSERT_TRUE(replied("SAVEPORDER", "SAVEPORDER", round));
+        EXPECT_EQ(CardPayment::shared().answer("success"), "");
+        ASSERT_TRUE(replied("PAYORDERNOTICE", "PAYORDERNOTICE", round));
+        ui.pressAlertButton("确定");
+        EXPECT_EQ(topAs<CommodityDetailController>(), detail) << ui.dump();
+        EXPECT_EQ(nav->viewControllers().size(), 2u);
+        EXPECT_EQ(packets("SAVEPORDER").size(), round);
+        EXPECT_EQ(packets("PAYORDERNOTICE").size(), round);
+        EXPECT_EQ(CardPayment::shared().starts().size(), round);
+        nav->popToRootViewController(false);
+        ui.settle();
+    }
+}
+
+// A screen opens its next one only while it is the top one: the commodity
+// the confirm order covers (while it slides in, and once it is in) opens
+// none, whatever runs its buy.
+TEST_F(ShopScreensTest, TheCoveredCommodityOpensNoConfirmOrder) {
+    auto detail = showCommodityAboveAScreen();
+    ASSERT_TRUE(detail);
+    ui.tap("立即购买");
+    ui.settle();
+    ui.tap("平装");
+    ui.tap(detail->specificationMenu->buyBtn);
+    ui.advance(0.6);
+    ASSERT_TRUE(nav->inTransition());
+    detail->buyAction();
+    ui.settle();
+    detail->buyAction();
+    ui.settle();
+    ASSERT_TRUE(topAs<OrderViewController>());
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+}
+
 // Going back from the commodity closes its sheet with it, whether the sheet
 // is still sliding up, is up, or has handed over and the confirm order is
 // yet to come (which then does not come).
@@ -883,6 +955,41 @@ TEST_F(ShopScreensTest, OrdersCountTheirLinesAndAnUnpaidOrderIsPaidAgain) {
     ui.advance(0.5);
     ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST", 3));
     EXPECT_EQ(top(), list);
+}
+
+// A row tapped twice opens one detail: the second finger lands while the
+// detail slides in (held, as on the phone), and the list it covers opens
+// nothing more, whatever selects its row meanwhile or after.
+TEST_F(ShopScreensTest, AListRowTappedTwiceOpensOneDetail) {
+    Json order = {{"orderCode", "O1"},       {"orderState", "N"}, {"orderType", "O"},  {"stateDepict", "待付款"},
+                  {"mchntName", "阳光书店"}, {"mchntCode", "M1"}, {"amount", "39.70"}, {"expressWay", "E"}};
+    peer.setReply("FINDPAYORDERLIST", PeerReply::json(ok({{"payOrders", Json::array({order})}})));
+    peer.setReply("FINDORDERDETAILS",
+                  PeerReply::json(ok({{"order", order}, {"merchant", {{"mchntName", "阳光书店"}}}})));
+    auto list = std::make_shared<OrderListViewController>();
+    showInStack(list);
+    ui.advance(0.5);
+    ASSERT_TRUE(replied("FINDPAYORDERLIST", "FINDPAYORDERLIST"));
+    ui.settle();
+    const double moments[] = {0, 0.1, ViewController::kTransitionDuration - 0.05};
+    for (double moment : moments) {
+        SCOPED_TRACE("the second tap at " + std::to_string(moment) + " s of the slide");
+        ASSERT_TRUE(Inspector::tapRow(*list->myTableView, {0, 0}));
+        ui.run();
+        if (moment > 0) ui.advance(moment);
+        ASSERT_TRUE(nav->inTransition());
+        EXPECT_FALSE(Inspector::tapRow(*list->myTableView, {0, 0}));
+        EXPECT_NONFATAL_FAILURE(ui.tapRow(*list->myTableView, {0, 0}), "tapRow: a screen is sliding in: 订单详情");
+        list->didSelectRow(*list->myTableView, {0, 0});
+        ui.settle();
+        list->didSelectRow(*list->myTableView, {0, 0});
+        ui.settle();
+        EXPECT_EQ(nav->viewControllers().size(), 2u);
+        EXPECT_TRUE(std::dynamic_pointer_cast<OrderDetailViewController>(top()));
+        ASSERT_TRUE(ui.tapBack(*nav));
+        ui.settle();
+        ASSERT_EQ(top(), list);
+    }
 }
 
 // An order of the server, unpaid ("N") or paid ("P"), with its line.

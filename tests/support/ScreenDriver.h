@@ -16,7 +16,9 @@
 // spinner (Inspector::inTheWayOf; the navigation bar above stays free): a
 // tap, a typed text, a pull or a bar button beneath them is a test failure
 // that names what is in the way, so a test dismisses the alert, or lets the
-// overlay go (the reply, the message's time), first as a user would.
+// overlay go (the reply, the message's time), first as a user would. A
+// navigation push or pop holds every touch while it slides: a test lets it
+// end (settle()) before the next touch.
 //
 // ScreenTest is the fixture for screen tests: the platform fixture, whose
 // reset point here also gives a fresh application object, no alerts, no
