@@ -132,7 +132,7 @@ std::string TKChatListViewController::formatPhraseByRules(const TKConversation& 
 void TKChatListViewController::onSelectedTableRow(const std::shared_ptr<TKConversation>& conversation) {
     if (conversation->conversationType == TKConversationTypeGroup) {
         currentGroupListView = std::make_shared<TKGroupListViewController>();
-        if (auto* nav = navigationController()) nav->pushViewController(currentGroupListView, true);
+        pushNext(currentGroupListView);
         return;
     }
     TKConversationListScreen::onSelectedTableRow(conversation);

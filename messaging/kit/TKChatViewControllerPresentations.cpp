@@ -89,9 +89,8 @@ TKChatHooks TKChatViewController::defaultHooks() {
 }
 
 void TKChatViewController::rightBarButtonItemPressed() {
-    auto* nav = navigationController();
-    if (!nav || !hooks().settingsScreen) return;
-    if (auto screen = hooks().settingsScreen(currentTarget, conversationType)) nav->pushViewController(screen, true);
+    if (!navigationController() || !hooks().settingsScreen) return;
+    if (auto screen = hooks().settingsScreen(currentTarget, conversationType)) pushNext(screen);
 }
 
 void TKChatViewController::openSystemAlbum() {
@@ -119,9 +118,8 @@ void TKChatViewController::imagePickerControllerDidCancel(ImagePickerController&
 }
 
 void TKChatViewController::openLocationPicker() {
-    auto* nav = navigationController();
-    if (!nav || !hooks().locationPicker) return;
-    if (auto picker = hooks().locationPicker(self<TKChatViewController>())) nav->pushViewController(picker, true);
+    if (!navigationController() || !hooks().locationPicker) return;
+    if (auto picker = hooks().locationPicker(self<TKChatViewController>())) pushNext(picker);
 }
 
 void TKChatViewController::locationPicker(TKLocationPickerViewController&, Coordinate location,
@@ -134,11 +132,10 @@ void TKChatViewController::messageCell(TKMessageCell& cell, GestureRecognizer&, 
                                        std::shared_ptr<TKAttributedLabelClickedTextInfo> extraInfo) {
     if (clickedType == kClickedLocation) {
         auto* location = cell.messageItem ? dynamic_cast<TKLocationMessage*>(cell.messageItem->content.get()) : nullptr;
-        auto* nav = navigationController();
-        if (!location || !nav || !hooks().locationScreen) return;
+        if (!location || !navigationController() || !hooks().locationScreen) return;
         if (auto screen = hooks().locationScreen(location->location.latitude, location->location.longitude,
                                                  location->locationName))
-            nav->pushViewController(screen, true);
+            pushNext(screen);
         return;
     }
     if (clickedType != kClickedText || !extraInfo) return;

@@ -549,7 +549,7 @@ std::shared_ptr<TKChatViewController> chatScreen(const std::string& targetId, st
 }
 
 void push(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& screen) {
-    if (auto* nav = from ? from->navigationController() : nullptr) nav->pushViewController(screen, true);
+    if (from) from->pushNext(screen);
 }
 }  // namespace
 

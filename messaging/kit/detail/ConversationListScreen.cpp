@@ -119,7 +119,7 @@ void TKConversationListScreen::openChat(const std::string& targetId, std::uint64
     chat->currentTarget = targetId;
     chat->conversationType = type;
     chat->currentTargetName = title;
-    if (auto* nav = navigationController()) nav->pushViewController(chat, true);
+    pushNext(chat);
 }
 
 // ---------------------------------------------------------------- menus
