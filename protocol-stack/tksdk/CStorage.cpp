@@ -292,8 +292,7 @@ bool CStorage::PrepareSaveLocked() {
 void CStorage::FinalizeSaveLocked() {
     for (sqlite3_stmt** stmt :
          {&save_.begin, &save_.commit, &save_.exists, &save_.newest, &save_.conversation, &save_.insert, &save_.sync,
-          &save_.sent, &save_.removedNewest, &save_.removedExists, &pageSelect_, &historySelect_,
-          &firstSelect_}) {
+          &save_.sent, &save_.removedNewest, &save_.removedExists, &pageSelect_, &historySelect_, &firstSelect_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }
