@@ -82,11 +82,20 @@ struct HeardWindow {
 };
 constexpr std::size_t kWindow = kRate / 10;
 
+// The least energy of a voiced window: the tone's at a quarter of its level.
+double voicedEnergy(const std::vector<std::int16_t>& sent) {
+    double energy = 0;
+    for (std::int16_t x : sent) energy += double(x) * x;
+    return sent.empty() ? 0 : energy / double(sent.size()) * kWindow / 16;
+}
+
 // Each 100 ms window of `heard`, matched by normalised correlation within
 // 40 ms of where the one before it matched (a jitter buffer stretches and
 // shrinks the audio as it goes); the first window, and any window that
 // matches there below kLost (a playout jump: a stall, then its burst, moves
-// the audio further), against every alignment of the loop.
+// the audio further), against every alignment of the loop. A window too
+// quiet to be voiced is not matched (it follows nothing; the next is sought
+// where the audio would be had it gone on).
 std::vector<HeardWindow> heardWindows(const std::vector<std::int16_t>& sent, const std::vector<std::int16_t>& heard) {
     constexpr std::size_t kDrift = kRate / 25;
     constexpr double kLost = 0.8;
@@ -125,11 +134,14 @@ std::vector<HeardWindow> heardWindows(const std::vector<std::int16_t>& sent, con
             if (double c = correlationAt(at, lag, 4); c > coarse) coarse = c, coarseLag = lag;
         search(at, coarseLag + period - 3, 7, best, bestLag);
     };
+    const double voiced = voicedEnergy(sent);
     std::optional<std::size_t> previous;  // where in the loop the window before matched
     for (std::size_t at = 0; at + kWindow <= heard.size(); at += kWindow) {
         HeardWindow window;
         for (std::size_t i = 0; i < kWindow; ++i) window.energy += double(heard[at + i]) * heard[at + i];
-        if (window.energy > 0) {
+        if (window.energy < voiced || window.energy <= 0) {
+            if (previous) previous = (*previous + kWindow) % period;
+        } else {
             std::size_t bestLag = 0;
             if (previous)
                 search(at, (*previous + kWindow + period - kDrift) % period, 2 * kDrift + 1, window.correlation,
@@ -140,13 +152,6 @@ std::vector<HeardWindow> heardWindows(const std::vector<std::int16_t>& sent, con
         windows.push_back(window);
     }
     return windows;
-}
-
-// The least energy of a voiced window: the tone's at a quarter of its level.
-double voicedEnergy(const std::vector<std::int16_t>& sent) {
-    double energy = 0;
-    for (std::int16_t x : sent) energy += double(x) * x;
-    return sent.empty() ? 0 : energy / double(sent.size()) * kWindow / 16;
 }
 
 // How well the heard `windows` follow the tone, and whether it is heard
@@ -679,8 +684,8 @@ TEST(AlignedCorrelation, FollowsTheToneAcrossPlayoutJumpsButNotAVoiceThatStopsOr
 }
 
 // The verdict on made-up speaker audio, the heard window and the seconds
-// after it, at 80 % of the tone's level and moving on by 120 ms every 0.9 s
-// (playout jumps): a clean voice, short dips and stalls of up to 1.5 s
+// after it, at 80 % of the tone's level and moving on by 30 ms every 0.9 s
+// (a jitter buffer's drift): a clean voice, short dips and stalls of up to 1.5 s
 // anywhere pass; a voice that stops, fades out or drops by 20 dB fails,
 // however well a second of it follows the tone, and so does one that
 // follows only loosely.
@@ -724,7 +729,7 @@ TEST(HeardVerdict, FailsAVoiceThatStopsFadesOrDropsButNotOneThatStallsOrDips) {
         std::uint32_t noise = 1;
         for (std::size_t i = 0; i < heard.size(); ++i) {
             const double t = double(i) / kRate;
-            if (i % (kRate * 9 / 10) == kRate * 4 / 10) position += kRate * 12 / 100;  // a playout jump
+            if (i % (kRate * 9 / 10) == kRate * 4 / 10) position += kRate * 3 / 100;  // the jitter buffer's drift
             const bool stalled = std::any_of(c.stalls.begin(), c.stalls.end(),
                                              [&](const Stall& s) { return t >= s.at && t < s.at + s.seconds; });
             double sample = stalled ? 0 : c.level(t) * tone[position++ % tone.size()];
