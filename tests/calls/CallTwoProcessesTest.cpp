@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <iomanip>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -56,6 +59,7 @@ const char* kCallSettingVar = "ZORVO_CALL_SETTING";
 constexpr int kRate = 16000;  // the synthetic devices' rate
 constexpr double kToneAmplitude = 8000;
 constexpr std::size_t kHeardSeconds = 3;  // the voice bob's speaker played, for alice to judge
+constexpr std::size_t kAfterSeconds = 2;  // and what it played next: does a voice lost at the end come back?
 
 // What alice's microphone hears: a tone whose pitch glides between 300 and
 // 600 Hz and back each second, looped (a steady tone is what the call's
@@ -71,26 +75,43 @@ std::vector<std::int16_t> glidingTone() {
     return out;
 }
 
-// How well `heard` follows the looped `sent`, and whether it is heard
-// throughout. Each 100 ms window of `heard` is matched, by normalised
-// correlation, within 40 ms of where the one before it matched (a jitter
-// buffer stretches and shrinks the audio as it goes); the first window, and
-// any window that matches there below kLost (a playout jump: a stall, then
-// its burst, moves the audio further), against every alignment of the loop.
-// The correlations are averaged weighted by the windows' energy, and the
-// average is scaled by the share of the windows that are voiced, at least a
-// quarter of the tone's level: a voice that stops or fades out scores only
-// what is left of it, however well that part follows the tone.
-double alignedCorrelation(const std::vector<std::int16_t>& sent, const std::vector<std::int16_t>& heard) {
-    constexpr std::size_t kWindow = kRate / 10, kDrift = kRate / 25;
+// One 100 ms window of what was heard, matched against the looped tone.
+struct HeardWindow {
+    double energy = 0;       // the window's sum of squared samples
+    double correlation = 0;  // at its best alignment with the tone (0 for silence)
+};
+constexpr std::size_t kWindow = kRate / 10;
+
+// The least energy of a voiced window: the tone's at a quarter of its level.
+double voicedEnergy(const std::vector<std::int16_t>& sent) {
+    double energy = 0;
+    for (std::int16_t x : sent) energy += double(x) * x;
+    return sent.empty() ? 0 : energy / double(sent.size()) * kWindow / 16;
+}
+
+// Each 100 ms window of `heard`, matched by normalised correlation within
+// 40 ms of where the one before it matched (a jitter buffer stretches and
+// shrinks the audio as it goes); the first window, and any window that
+// matches there below kLost (a playout jump: a stall, then its burst, moves
+// the audio further), against every alignment of the loop. A window too
+// quiet to be voiced is not matched (it follows nothing; the next is sought
+// where the audio would be had it gone on).
+std::vector<HeardWindow> heardWindows(const std::vector<std::int16_t>& sent, const std::vector<std::int16_t>& heard) {
+    constexpr std::size_t kDrift = kRate / 25;
     constexpr double kLost = 0.8;
     const std::size_t period = sent.size();
-    if (period == 0 || heard.size() < kWindow) return 0;
+    std::vector<HeardWindow> windows;
+    if (period == 0) return windows;
+    // The loop over and over, so that a window read from any lag is one run of samples.
+    std::vector<std::int16_t> looped(sent);
+    while (looped.size() < period + kWindow) looped.insert(looped.end(), sent.begin(), sent.end());
     // Over every `stride`th sample of the window.
     auto correlationAt = [&](std::size_t at, std::size_t lag, std::size_t stride = 1) {
+        const std::int16_t* from = looped.data() + lag % period;
+        const std::int16_t* to = heard.data() + at;
         double dot = 0, sentEnergy = 0, heardEnergy = 0;
         for (std::size_t i = 0; i < kWindow; i += stride) {
-            double x = sent[(lag + i) % period], y = heard[at + i];
+            double x = from[i], y = to[i];
             dot += x * y;
             sentEnergy += x * x;
             heardEnergy += y * y;
@@ -113,27 +134,128 @@ double alignedCorrelation(const std::vector<std::int16_t>& sent, const std::vect
             if (double c = correlationAt(at, lag, 4); c > coarse) coarse = c, coarseLag = lag;
         search(at, coarseLag + period - 3, 7, best, bestLag);
     };
-    double sentEnergy = 0;
-    for (std::int16_t x : sent) sentEnergy += double(x) * x;
-    const double voicedEnergy = sentEnergy / double(period) * kWindow / 16;  // a quarter of the level
+    const double voiced = voicedEnergy(sent);
     std::optional<std::size_t> previous;  // where in the loop the window before matched
-    double sum = 0, weight = 0;
-    std::size_t windows = 0, voiced = 0;
     for (std::size_t at = 0; at + kWindow <= heard.size(); at += kWindow) {
-        ++windows;
-        double energy = 0;
-        for (std::size_t i = 0; i < kWindow; ++i) energy += double(heard[at + i]) * heard[at + i];
-        if (energy >= voicedEnergy) ++voiced;
-        if (energy <= 0) continue;
-        double best = 0;
-        std::size_t bestLag = 0;
-        if (previous) search(at, (*previous + kWindow + period - kDrift) % period, 2 * kDrift + 1, best, bestLag);
-        if (best < kLost) searchAll(at, best, bestLag);
-        previous = bestLag;
-        sum += energy * best;
-        weight += energy;
+        HeardWindow window;
+        for (std::size_t i = 0; i < kWindow; ++i) window.energy += double(heard[at + i]) * heard[at + i];
+        if (window.energy < voiced || window.energy <= 0) {
+            if (previous) previous = (*previous + kWindow) % period;
+        } else {
+            std::size_t bestLag = 0;
+            if (previous)
+                search(at, (*previous + kWindow + period - kDrift) % period, 2 * kDrift + 1, window.correlation,
+                       bestLag);
+            if (window.correlation < kLost) searchAll(at, window.correlation, bestLag);
+            previous = bestLag;
+        }
+        windows.push_back(window);
     }
-    return weight > 0 ? sum / weight * double(voiced) / double(windows) : 0;
+    return windows;
+}
+
+// How well the heard `windows` follow the tone, and whether it is heard
+// throughout (`voiced`: the least energy of a voiced window): their
+// correlations averaged weighted by their energy, scaled by the share of
+// them that are voiced. A voice that stops or fades out scores only what is
+// left of it, however well that part follows the tone.
+double score(const std::vector<HeardWindow>& windows, double voiced) {
+    double sum = 0, weight = 0;
+    std::size_t voicedWindows = 0;
+    for (const HeardWindow& w : windows) {
+        if (w.energy >= voiced) ++voicedWindows;
+        sum += w.energy * w.correlation;
+        weight += w.energy;
+    }
+    return weight > 0 ? sum / weight * double(voicedWindows) / double(windows.size()) : 0;
+}
+// The score of all of `heard` against the looped `sent`.
+double alignedCorrelation(const std::vector<std::int16_t>& sent, const std::vector<std::int16_t>& heard) {
+    return score(heardWindows(sent, heard), voicedEnergy(sent));
+}
+
+// Alice's verdict on what bob heard, and the figures it rests on.
+struct HeardVerdict {
+    bool follows = false;
+    std::string why;      // what the voice failed, when it did
+    std::string figures;  // each second's score, the longest loss, how closely the rest follows
+};
+
+// Whether `heard` follows the looped `sent` over the whole of its first
+// kHeardSeconds, the window; the kAfterSeconds after it only tell whether a
+// voice lost near the window's end comes back. A 100 ms window follows the
+// tone when it is voiced and matches at kFollows or more. The voice is lost
+// from a window that does not follow to the next that does.
+// - No loss that starts in the window lasts longer than kStall: a voice
+//   that stops, fades out or drops by 20 dB never comes back; a stall of up
+//   to 1.5 s does, with a few dips around it.
+// - The windows that follow match at kClose or more, weighted by their
+//   energy.
+// The heard audio of clean calls on a loaded machine sets the numbers: there
+// most windows match at 0.95 to 0.999, and in a dip (a late tick's gap
+// concealed, then its burst) a window is quieter or matches lower, down to
+// 0.3; the voice is lost for up to 0.4 s in dips and 1.3 s in stalls, up to
+// two of those in a window and over its end too; the windows that follow
+// match at 0.98 or more.
+HeardVerdict judgeHeard(const std::vector<std::int16_t>& sent, const std::vector<std::int16_t>& heard) {
+    constexpr double kFollows = 0.9, kClose = 0.95;
+    constexpr std::size_t kStall = 20;  // windows: two seconds
+    constexpr std::size_t kJudged = kHeardSeconds * 10;
+    HeardVerdict verdict;
+    const auto windows = heardWindows(sent, heard);
+    const double voiced = voicedEnergy(sent);
+    std::optional<std::size_t> lostAt;  // where the voice was lost, while it is
+    std::size_t longest = 0, longestAt = 0;
+    double sum = 0, weight = 0;
+    for (std::size_t i = 0; i <= windows.size(); ++i) {
+        const bool follows = i < windows.size() && windows[i].energy >= voiced && windows[i].correlation >= kFollows;
+        if (!follows && i < windows.size()) {
+            if (!lostAt) lostAt = i;
+            continue;
+        }
+        if (lostAt && *lostAt < kJudged && i - *lostAt > longest) longest = i - *lostAt, longestAt = *lostAt;
+        lostAt.reset();
+        if (i < std::min(windows.size(), kJudged)) {
+            sum += windows[i].energy * windows[i].correlation;
+            weight += windows[i].energy;
+        }
+    }
+    const bool cameBack = longest == 0 || longestAt + longest < windows.size();
+    const double close = weight > 0 ? sum / weight : 0;
+    std::ostringstream figures;
+    figures << "each second" << std::fixed << std::setprecision(2);
+    for (std::size_t first = 0; first + 10 <= windows.size(); first += 10)
+        figures << (first == kJudged ? " | after it" : "") << " "
+                << score({windows.begin() + first, windows.begin() + first + 10}, voiced);
+    figures << "; lost for at most " << std::setprecision(1) << double(longest) / 10 << " s"
+            << (longest ? " (from " + std::to_string(longestAt * 100) + " ms" + (cameBack ? ")" : ", not back)") : "")
+            << "; the rest follows at " << std::setprecision(3) << close;
+    verdict.figures = figures.str();
+    if (windows.size() < kJudged)
+        verdict.why = "less than the window heard";
+    else if (longest > kStall)
+        verdict.why = cameBack ? "the voice is lost for longer than a stall" : "the voice stops, fades out or drops";
+    else if (close < kClose)
+        verdict.why = "the voice does not follow the tone closely";
+    verdict.follows = verdict.why.empty();
+    return verdict;
+}
+
+// Keeps a copy of the heard audio at `path` in `folder` for a listener, as
+// "call-heard-<test>-<repeat>.wav", and never over an earlier one: a name
+// already taken (a run of the program before) gets "-2", "-3", ... after it.
+// Gives the copy's path in `kept`, or returns why there is none.
+std::string keepHeard(const std::string& path, const std::string& folder, const std::string& test, int repeat,
+                      std::string& kept) {
+    const std::string stem = "call-heard-" + test + "-" + std::to_string(repeat);
+    std::error_code failed;
+    for (int taken = 1; taken < 1000; ++taken) {
+        kept = fs_util::join(folder, stem + (taken == 1 ? "" : "-" + std::to_string(taken)) + ".wav");
+        if (std::filesystem::copy_file(path, kept, std::filesystem::copy_options::none, failed)) return "";
+        if (failed != std::errc::file_exists) break;
+    }
+    kept.clear();
+    return failed.message();
 }
 
 double rms(const std::vector<std::int16_t>& samples) {
@@ -243,7 +365,7 @@ class CallPeer : public CallSideTest {};
 // "chat <user>" / "list" (what is on screen when the call comes: "shown"),
 // "await incoming" ("incoming <status line>|<ringing>|<who opened it>"),
 // "answer" ("answered <the call's local port>"), "heard" ("heard <a WAV
-// file of the last kHeardSeconds played>"), "hang up" and "await closed"
+// file of the last kHeardSeconds + kAfterSeconds played>"), "hang up" and "await closed"
 // ("closed"), "statistics" (the receive figures of bob's voice engine),
 // "quit".
 TEST_F(CallPeer, DISABLED_Bob) {
@@ -288,10 +410,11 @@ TEST_F(CallPeer, DISABLED_Bob) {
             tick([&] { return rms(last(1)) > kToneAmplitude / 8; });
             // Then a second and a half more (the voice's steady state), and
             // the seconds that are written.
+            constexpr std::size_t kWritten = kHeardSeconds + kAfterSeconds;
             std::size_t heardSoFar = device_->Played().size();
-            tick([&] { return device_->Played().size() >= heardSoFar + kRate * 3 / 2 + kRate * kHeardSeconds; });
+            tick([&] { return device_->Played().size() >= heardSoFar + kRate * 3 / 2 + kRate * kWritten; });
             std::string path = fs_util::join(AppHome::tmp(), "heard.wav");
-            answer = wav::Write(path, last(kHeardSeconds), kRate) ? "heard " + path : "(not written)";
+            answer = wav::Write(path, last(kWritten), kRate) ? "heard " + path : "(not written)";
         } else if (*line == "statistics") {
             NetworkStatistics net;
             IMediaSession* session = VELK_CurrentSessionForTesting();
@@ -467,45 +590,48 @@ protected:
         ui.run();
         EXPECT_EQ(caller->timeConsumingLabel->text, "00:02");
 
-        // Alice's tone at bob's speaker, through the relay: one second of
-        // kHeardSeconds follows it closely. (The engines tick in real time:
-        // on a loaded machine a late tick catches up in a burst, and the
-        // concealment of the gap it leaves can mar any one second.)
+        // Alice's tone at bob's speaker, through the relay, followed over
+        // the kHeardSeconds (the engines tick in real time: on a loaded
+        // machine a late tick catches up in a burst after a dip or a stall,
+        // which judgeHeard allows).
         std::string heard = bob("heard");
         ASSERT_EQ(heard.rfind("heard ", 0), 0u) << heard;
         std::vector<std::int16_t> played;
         int rate = 0;
         ASSERT_TRUE(wav::Read(heard.substr(6), &played, &rate));
         EXPECT_EQ(rate, kRate);
-        ASSERT_EQ(played.size(), std::size_t{kRate} * kHeardSeconds);
+        ASSERT_EQ(played.size(), std::size_t{kRate} * (kHeardSeconds + kAfterSeconds));
         EXPECT_GT(rms(played), kToneAmplitude / 8) << "bob hears the tone";
-        double best = 0;
-        std::string each;
-        for (std::size_t second = 0; second < kHeardSeconds; ++second) {
-            std::vector<std::int16_t> part(played.begin() + kRate * second, played.begin() + kRate * (second + 1));
-            double c = alignedCorrelation(glidingTone(), part);
-            each += " " + std::to_string(c);
-            best = std::max(best, c);
-        }
-        if (best <= 0.95) {
+        const HeardVerdict verdict = judgeHeard(glidingTone(), played);
+        if (!verdict.follows) {
             // What bob's speaker played stays for a listener, with his
             // engine's receive figures.
-            std::string kept = fs_util::join(::testing::TempDir(),
-                                             "call-heard-" + bobsScreen + "-" + std::to_string(::getpid()) + ".wav");
-            std::error_code failed;
-            std::filesystem::copy_file(heard.substr(6), kept, std::filesystem::copy_options::overwrite_existing,
-                                       failed);
-            ADD_FAILURE() << "bob's speaker did not follow alice's tone:" << each
-                          << "\nplayed: " << (failed ? "(not kept: " + failed.message() + ")" : kept) << "\n"
+            std::string kept;
+            const std::string why = keepHeard(heard.substr(6), ::testing::TempDir(), testName_, repeat_, kept);
+            ADD_FAILURE() << "bob's speaker did not follow alice's tone: " << verdict.why << "\n"
+                          << verdict.figures << "\nplayed: " << (why.empty() ? kept : "(not kept: " + why + ")") << "\n"
                           << bob("statistics");
         }
-        RecordProperty("correlation_" + bobsScreen, std::to_string(best));
+        RecordProperty("heard_" + bobsScreen, verdict.figures);
         EXPECT_GT(relay_.direction(static_cast<std::uint16_t>(alicePort)).rtpDelivered, 50);
         EXPECT_GT(relay_.direction(static_cast<std::uint16_t>(bobPort)).received, 0) << "bob's voice path sends too";
     }
 
     testsupport::PeerProcess bob_;
     int alicePort_ = 0, bobPort_ = 0;  // the running call's ports
+    // This test's name and how many times it has run in this process, so
+    // far and with this time (--gtest_repeat runs it again).
+    const std::string testName_ = currentTestName();
+    const int repeat_ = ++runsOf()[testName_];
+
+    static std::string currentTestName() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        return test ? std::string(test->test_suite_name()) + "." + test->name() : "(no test)";
+    }
+    static std::map<std::string, int>& runsOf() {
+        static std::map<std::string, int> runs;
+        return runs;
+    }
 };
 
 }  // namespace
@@ -555,6 +681,100 @@ TEST(AlignedCorrelation, FollowsTheToneAcrossPlayoutJumpsButNotAVoiceThatStopsOr
             EXPECT_LT(correlation, 0.8);
         }
     }
+}
+
+// The verdict on made-up speaker audio, the heard window and the seconds
+// after it, at 80 % of the tone's level and moving on by 30 ms every 0.9 s
+// (a jitter buffer's drift): a clean voice, short dips and stalls of up to 1.5 s
+// anywhere pass; a voice that stops, fades out or drops by 20 dB fails,
+// however well a second of it follows the tone, and so does one that
+// follows only loosely.
+TEST(HeardVerdict, FailsAVoiceThatStopsFadesOrDropsButNotOneThatStallsOrDips) {
+    const std::vector<std::int16_t> tone = glidingTone();
+    constexpr double kHalfway = kHeardSeconds / 2.0;
+    struct Stall {
+        double at, seconds;  // silence, after which the tone goes on where it stopped
+    };
+    struct Case {
+        const char* name;
+        std::function<double(double)> level;  // of the tone's, at a second of what was heard
+        std::vector<Stall> stalls = {};
+        double noise = 0;  // the level of a noise under it all
+        bool follows = true;
+    };
+    const auto steady = [](double) { return 0.8; };
+    const auto dips = [](double t) {
+        return (t >= 0.6 && t < 1.0) || (t >= 1.7 && t < 2.0) || (t >= 2.8 && t < 3.0) ? 0.12 : 0.8;
+    };
+    const auto stops = [=](double t) { return t < kHalfway ? 0.8 : 0; };
+    const Case cases[] = {
+        {"clean", steady},
+        {"dips of 0.4, 0.3 and, at the window's end, 0.2 s", dips},
+        {"a stall of 0.5 s", steady, {{0.4, 0.5}}},
+        {"a stall of 1.0 s", steady, {{1.2, 1.0}}},
+        {"a stall of 1.5 s", steady, {{0.7, 1.5}}},
+        {"a stall of 1.5 s as the window starts, under low noise", steady, {{0, 1.5}}, 0.02},
+        {"a stall of 1.5 s over the window's end", steady, {{2.6, 1.5}}},
+        {"stalls of 0.6 and 1.0 s", steady, {{0.2, 0.6}, {1.6, 1.0}}},
+        {"stops halfway", stops, {}, 0, false},
+        {"stops halfway, then low noise", stops, {}, 0.03, false},
+        {"fades out", [](double t) { return 0.8 * std::max(0.0, 1 - t / kHeardSeconds); }, {}, 0, false},
+        {"drops by 20 dB halfway", [=](double t) { return t < kHalfway ? 0.8 : 0.08; }, {}, 0, false},
+        {"follows only loosely", steady, {}, 0.42, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int16_t> heard(std::size_t{kRate} * (kHeardSeconds + kAfterSeconds));
+        std::size_t position = 1234;  // in the tone's loop
+        std::uint32_t noise = 1;
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            const double t = double(i) / kRate;
+            if (i % (kRate * 9 / 10) == kRate * 4 / 10) position += kRate * 3 / 100;  // the jitter buffer's drift
+            const bool stalled = std::any_of(c.stalls.begin(), c.stalls.end(),
+                                             [&](const Stall& s) { return t >= s.at && t < s.at + s.seconds; });
+            double sample = stalled ? 0 : c.level(t) * tone[position++ % tone.size()];
+            noise = noise * 1664525u + 1013904223u;
+            sample += c.noise * kToneAmplitude * (double(noise >> 8) / double(1u << 24) * 2 - 1);
+            heard[i] = static_cast<std::int16_t>(std::lround(sample));
+        }
+        const HeardVerdict verdict = judgeHeard(tone, heard);
+        EXPECT_EQ(verdict.follows, c.follows) << verdict.why << "\n" << verdict.figures;
+    }
+}
+
+// A failing run keeps bob's audio under its test's name and repeat, and
+// never over an audio kept before: not by a later repeat, another test, or
+// the same test and repeat in a later run of the program.
+TEST(KeptHeardAudio, EachFailingRunKeepsItsOwnFile) {
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("kept-heard-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    struct Run {
+        const char* test;
+        int repeat;
+    };
+    const Run runs[] = {{"Calls.A", 1}, {"Calls.A", 2}, {"Calls.B", 1}, {"Calls.A", 1}};
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < std::size(runs); ++i) {
+        const std::string heard = (folder / "heard.wav").string();
+        ASSERT_TRUE(wav::Write(heard, std::vector<std::int16_t>(160, std::int16_t(i + 1)), kRate));
+        std::string path;
+        EXPECT_EQ(keepHeard(heard, folder.string(), runs[i].test, runs[i].repeat, path), "");
+        EXPECT_NE(path.find(std::string("call-heard-") + runs[i].test + "-" + std::to_string(runs[i].repeat)),
+                  std::string::npos)
+            << path;
+        kept.push_back(path);
+    }
+    EXPECT_EQ(std::set<std::string>(kept.begin(), kept.end()).size(), std::size(runs));
+    // Each kept file still holds the audio of its own run.
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        std::vector<std::int16_t> samples;
+        int rate = 0;
+        ASSERT_TRUE(wav::Read(kept[i], &samples, &rate)) << kept[i];
+        EXPECT_EQ(samples, std::vector<std::int16_t>(160, std::int16_t(i + 1))) << kept[i];
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(CallTwoProcessesTest, BobAnswersInTheOpenChatAndAliceHangsUp) {
