@@ -178,26 +178,39 @@ TEST_F(SendResultLogTest, TheStoreShowsResultsAtOnceAndTheFileWithItsNextOperati
     EXPECT_EQ(log.ReadAll(), Results{});
 }
 
+// The children below are the application's store in a process of its own,
+// started afresh: a forked copy of this program could find a lock another
+// of its threads held at the fork (the allocator's) held for ever. Each
+// finds its folder or file in the environment.
+const char* kStoreFolderVar = "ZORVO_CHILD_STORE_FOLDER";
+const char* kChildPathVar = "ZORVO_CHILD_PATH";
+const char* kKilledStepsVar = "ZORVO_KILLED_STORE_STEPS";
+const char* kChildTextVar = "ZORVO_CHILD_TEXT";
+
+// Saves two own texts as sending, takes the first one's acknowledgement
+// (8000) and the second one's failure, and ends without closing the store:
+// no destructor runs, so the results are only in the log.
+TEST(SendResultLogChild, DISABLED_EndsWithResultsInTheLog) {
+    ASSERT_TRUE(testsupport::PeerLink::fromEnvironment()) << "runs only as a child of SendResultLogTest";
+    const std::string folder = testsupport::PeerLink::env(kStoreFolderVar);
+    CStorage store;
+    ASSERT_TRUE(store.Open(folder, "me"));
+    int64_t sent = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("a"), std::nullopt,
+                                     0, 1, 10, 0, 0);
+    int64_t failed = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("b"),
+                                       std::nullopt, 0, 1, 10, 0, 0);
+    ASSERT_EQ(sent, 1);
+    ASSERT_EQ(failed, 2);
+    ASSERT_TRUE(store.SetSendResult(sent, 8000));
+    ASSERT_TRUE(store.SetSendResult(failed, 0));
+    _exit(0);
+}
+
 TEST_F(SendResultLogTest, AResultSurvivesAKillBeforeItReachesTheDatabase) {
     store_.reset();
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // No destructor runs: the result is only in the log.
-        CStorage store;
-        if (!store.Open(folder_, "me")) _exit(2);
-        int64_t sent = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("a"),
-                                         std::nullopt, 0, 1, 10, 0, 0);
-        int64_t failed = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("b"),
-                                           std::nullopt, 0, 1, 10, 0, 0);
-        if (sent != 1 || failed != 2) _exit(3);
-        if (!store.SetSendResult(sent, 8000) || !store.SetSendResult(failed, 0)) _exit(4);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    testsupport::PeerProcess app;
+    ASSERT_TRUE(app.start("SendResultLogChild.DISABLED_EndsWithResultsInTheLog", {{kStoreFolderVar, folder_}}));
+    ASSERT_EQ(app.wait(60), std::optional<int>(0));
     EXPECT_EQ(Status(1).substr(0, 3), "10/");
 
     store_ = std::make_unique<CStorage>();
@@ -210,19 +223,14 @@ TEST_F(SendResultLogTest, AResultSurvivesAKillBeforeItReachesTheDatabase) {
     EXPECT_EQ(log.ReadAll(), Results{});
 }
 
-const char* kKilledFolderVar = "ZORVO_KILLED_STORE_FOLDER";
-const char* kKilledStepsVar = "ZORVO_KILLED_STORE_STEPS";
-
-// The application's store in a second process (a process started afresh:
-// a forked copy of this one could find a lock of another thread's held for
-// ever). Saves one own text as sending, then takes the steps it is given,
-// one letter each: "F" its failure (900), "L" the late acknowledgement
-// (sent at 9000), "S" the save of a received message; tells the test and
-// waits for its kill.
-TEST(SendResultKillPeer, DISABLED_Application) {
+// Saves one own text as sending, then takes the steps it is given, one
+// letter each: "F" its failure (900), "L" the late acknowledgement (sent at
+// 9000), "S" the save of a received message; tells the test and waits for
+// its kill.
+TEST(SendResultLogChild, DISABLED_Application) {
     auto& test = testsupport::PeerLink::fromEnvironment();
     ASSERT_TRUE(test) << "runs only as the killed process of SendResultLogTest";
-    const std::string folder = testsupport::PeerLink::env(kKilledFolderVar);
+    const std::string folder = testsupport::PeerLink::env(kStoreFolderVar);
     platform::AppHome::setHome(folder);
     CStorage store;
     ASSERT_TRUE(store.Open(folder, "me"));
@@ -272,8 +280,8 @@ TEST_F(SendResultLogTest, ALateAcknowledgementSurvivesAKill) {
         std::filesystem::remove_all(folder_ + "/me");
         std::filesystem::create_directories(folder_ + "/me");
         testsupport::PeerProcess app;
-        ASSERT_TRUE(app.start("SendResultKillPeer.DISABLED_Application",
-                              {{kKilledFolderVar, folder_}, {kKilledStepsVar, round.steps}}));
+        ASSERT_TRUE(app.start("SendResultLogChild.DISABLED_Application",
+                              {{kStoreFolderVar, folder_}, {kKilledStepsVar, round.steps}}));
         ASSERT_EQ(app.receive(60), std::optional<std::string>("done"));
         ASSERT_TRUE(app.signal(SIGKILL));
         ASSERT_EQ(app.wait(30), std::optional<int>(-1));
@@ -354,6 +362,8 @@ public:
         if (pipe(ready) != 0 || pipe(release) != 0) return;
         child_ = fork();
         if (child_ == 0) {
+            // System calls only: no lock another thread held at the fork
+            // can stop this child.
             int fd = ::open(path.c_str(), O_RDWR);
             char byte = (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
             if (write(ready[1], &byte, 1) != 1) _exit(1);
@@ -454,39 +464,29 @@ TEST_F(SendResultLogTest, ASecondConnectionTakesTheResultsWaitingInTheOwnersLog)
     EXPECT_EQ(Status(acknowledged), "30/5000");
 }
 
-// Runs `body` in a child process with a tmpfs of `size` (mount option) at
-// `where`, in a mount namespace of its own (so nothing is left mounted):
-// the child's exit status, kCannotMount when it may not mount, or 128 + the
-// signal that ended it.
-constexpr int kCannotMount = 77;
-int InSmallFileSystem(const std::string& where, const char* size, const std::function<int()>& body) {
-    pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0) {
-            // Not allowed to this user: a user namespace of its own may.
-            uid_t uid = getuid();
-            gid_t gid = getgid();
-            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(kCannotMount);
-            auto put = [](const char* file, const std::string& text) {
-                int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-                bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-                if (fd >= 0) ::close(fd);
-                return written;
-            };
-            if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-                !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-                _exit(kCannotMount);
-        }
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", where.c_str(), "tmpfs", 0, size) != 0)
-            _exit(kCannotMount);
-        _exit(body());
+// Mounts a tmpfs of `size` (mount option) at `where` for this process, in a
+// mount namespace of its own (so nothing is left mounted): false when it may
+// not mount.
+bool MountSmallFileSystem(const std::string& where, const char* size) {
+    if (unshare(CLONE_NEWNS) != 0) {
+        // Not allowed to this user: a user namespace of its own may.
+        uid_t uid = getuid();
+        gid_t gid = getgid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        auto put = [](const char* file, const std::string& text) {
+            int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+            bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            if (fd >= 0) ::close(fd);
+            return written;
+        };
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
     }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", where.c_str(), "tmpfs", 0, size) == 0;
 }
+constexpr int kCannotMount = 77;
 
 // Fills the file system of `path` until it is full, then gives `spare`
 // bytes back.
@@ -501,36 +501,46 @@ bool FillUpTo(const std::string& path, off_t spare) {
     return full;
 }
 
+// On a file system of 512 KiB at the path it is given (exits with
+// kCannotMount when it may not mount one): a store with an acknowledged
+// text, then opened again without its log on that file system once full.
+TEST(SendResultLogChild, DISABLED_OpensOnAFullFileSystem) {
+    ASSERT_TRUE(testsupport::PeerLink::fromEnvironment()) << "runs only as a child of SendResultLogTest";
+    const std::string mounted = testsupport::PeerLink::env(kChildPathVar);
+    if (!MountSmallFileSystem(mounted, "size=512k")) _exit(kCannotMount);
+    std::string folder = mounted + "/db";
+    std::string storePath = MakeUserFolder(folder, "me");
+    int64_t acknowledged = 0;
+    {
+        CStorage store;
+        ASSERT_TRUE(store.Open(folder, "me"));
+        acknowledged = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("a"),
+                                         std::nullopt, 0, 1, 10, 0, 0);
+        ASSERT_GE(acknowledged, 1);
+        ASSERT_TRUE(store.SetSendResult(acknowledged, 5000));
+    }
+    // No log yet, and room for the store's shared memory (32 KiB) and the
+    // database log's frames of a few writes, but not for the send-result
+    // log (64 KiB).
+    ASSERT_EQ(::unlink(SendResultLog::PathFor(storePath).c_str()), 0);
+    ASSERT_TRUE(FillUpTo(mounted + "/filler", 56 * 1024));
+    CStorage store;
+    ASSERT_TRUE(store.Open(folder, "me"));
+    CTextBuffer out;
+    ASSERT_TRUE(store.GetPagedMessage("peer", 1, -1, 20, out));
+    EXPECT_NE(out.Text().find(R"("send_status":30)"), std::string::npos) << out.Text();
+}
+
 TEST_F(SendResultLogTest, TheStoreOpensOnAFullFileSystemWithoutItsLog) {
     store_.reset();
     std::string mounted = home_ + "/small";
     ASSERT_TRUE(platform::fs_util::createDirectories(mounted));
-    int status = InSmallFileSystem(mounted, "size=512k", [&] {
-        std::string folder = mounted + "/db";
-        std::string storePath = MakeUserFolder(folder, "me");
-        int64_t acknowledged = 0;
-        {
-            CStorage store;
-            if (!store.Open(folder, "me")) return 2;
-            acknowledged = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string("a"),
-                                             std::nullopt, 0, 1, 10, 0, 0);
-            if (acknowledged < 1 || !store.SetSendResult(acknowledged, 5000)) return 3;
-        }
-        // No log yet, and room for the store's shared memory (32 KiB) and the
-        // database log's frames of a few writes, but not for the send-result
-        // log (64 KiB).
-        if (::unlink(SendResultLog::PathFor(storePath).c_str()) != 0 || !FillUpTo(mounted + "/filler", 56 * 1024))
-            return 4;
-        CStorage store;
-        if (!store.Open(folder, "me")) return 5;
-        CTextBuffer out;
-        if (!store.GetPagedMessage("peer", 1, -1, 20, out) ||
-            out.Text().find(R"("send_status":30)") == std::string::npos)
-            return 6;
-        return 0;
-    });
-    ASSERT_NE(status, kCannotMount) << "needs a small file system: this user may not mount a tmpfs here";
-    EXPECT_EQ(status, 0) << "status above 128: killed by signal " << status - 128;
+    testsupport::PeerProcess child;
+    ASSERT_TRUE(child.start("SendResultLogChild.DISABLED_OpensOnAFullFileSystem", {{kChildPathVar, mounted}}));
+    std::optional<int> status = child.wait(120);
+    ASSERT_NE(status, std::optional<int>(kCannotMount))
+        << "needs a small file system: this user may not mount a tmpfs here";
+    EXPECT_EQ(status, std::optional<int>(0)) << "-1: ended by a signal; nothing: still running after 120 s";
 }
 
 TEST_F(SendResultLogTest, ALogShrunkUnderTheStoreIsGivenUpWithoutLosingAResult) {
@@ -604,18 +614,23 @@ TEST_F(SendResultLogTest, AnInMemoryStoreKeepsNoLog) {
     EXPECT_FALSE(std::filesystem::exists(":memory:-acks"));
 }
 
-// Runs `body` in a child process, ended by SIGALRM after `seconds`: its
-// exit status, or 128 + the signal that ended it.
-int InChild(unsigned seconds, const std::function<int()>& body) {
-    pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        alarm(seconds);
-        _exit(body());
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+// Ended by SIGALRM after 10 s: opens the store (a FIFO in the log's place
+// opened for reading would wait for a writer for ever), saves the text it is
+// given as its own and takes its acknowledgement, which the database has at
+// once.
+TEST(SendResultLogChild, DISABLED_OpensBesideNoLog) {
+    ASSERT_TRUE(testsupport::PeerLink::fromEnvironment()) << "runs only as a child of SendResultLogTest";
+    alarm(10);
+    const std::string folder = testsupport::PeerLink::env(kStoreFolderVar);
+    CStorage store;
+    ASSERT_TRUE(store.Open(folder, "me"));
+    int64_t id = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt,
+                                   testsupport::PeerLink::env(kChildTextVar), std::nullopt, 0, 1, 10, 0, 0);
+    ASSERT_GE(id, 1);
+    ASSERT_TRUE(store.SetSendResult(id, 9000));
+    RawDb raw(folder + "/me/storage");
+    EXPECT_EQ(raw.Text("SELECT send_status||'/'||send_time FROM TKT_MESSAGE WHERE id=" + std::to_string(id)),
+              "30/9000");
 }
 
 TEST_F(SendResultLogTest, AnythingButAFileInTheLogsPlaceIsNoLogAndIsLeftAlone) {
@@ -641,17 +656,11 @@ TEST_F(SendResultLogTest, AnythingButAFileInTheLogsPlaceIsNoLogAndIsLeftAlone) {
             file << "x";
         }
         ASSERT_TRUE(c.make());
-        // The opening comes back (a FIFO opened for reading would wait for a
-        // writer for ever) and the store writes its results at once.
-        int status = InChild(10, [&] {
-            CStorage store;
-            if (!store.Open(folder_, "me")) return 2;
-            int64_t id = store.SaveMessage("peer", 1, std::string("TK:TxtMsg"), std::nullopt, std::string(c.what),
-                                           std::nullopt, 0, 1, 10, 0, 0);
-            if (id < 1 || !store.SetSendResult(id, 9000)) return 3;
-            return Status(id) == "30/9000" ? 0 : 4;
-        });
-        EXPECT_EQ(status, 0) << "status above 128: ended by signal " << status - 128;
+        // The opening comes back and the store writes its results at once.
+        testsupport::PeerProcess child;
+        ASSERT_TRUE(child.start("SendResultLogChild.DISABLED_OpensBesideNoLog",
+                                {{kStoreFolderVar, folder_}, {kChildTextVar, c.what}}));
+        EXPECT_EQ(child.wait(60), std::optional<int>(0)) << "-1: ended by a signal (its alarm: the opening waited)";
         EXPECT_EQ(fs::symlink_status(LogPath()).type(), c.type);
         EXPECT_EQ(fs::file_size(elsewhere), 1u);
     }
@@ -687,6 +696,29 @@ TEST_F(SendResultLogTest, ResultsTheOpeningCouldNotCommitAreShownAndSurviveTheNe
     EXPECT_EQ(Status(next), "30/7000");
 }
 
+// Ended by SIGALRM after 120 s: opens the log at the path it is given,
+// tells the test, and once the test says "go" appends to it, then opens it
+// again and again and appends, however its size changes meanwhile.
+TEST(SendResultLogChild, DISABLED_AppendsWhileTheLogShrinks) {
+    auto& test = testsupport::PeerLink::fromEnvironment();
+    ASSERT_TRUE(test) << "runs only as a child of SendResultLogTest";
+    alarm(120);
+    const std::string path = testsupport::PeerLink::env(kChildPathVar);
+    SendResultLog first;
+    ASSERT_TRUE(first.Open(path));
+    ASSERT_TRUE(test->send("open"));
+    ASSERT_EQ(test->receive(60), std::optional<std::string>("go"));
+    for (int64_t id = 1; id <= 5000 && first.Append({id, id}); ++id) {
+    }
+    // Opened again and again while the file keeps changing size.
+    for (int round = 0; round < 2000; ++round) {
+        SendResultLog log;
+        if (!log.Open(path)) continue;
+        for (int64_t id = 1; id <= 50 && log.Append({id, id}); ++id) {
+        }
+    }
+}
+
 TEST_F(SendResultLogTest, ALogShrunkByAnotherProcessWhileAppendingKillsNothing) {
     std::string path = home_ + "/log";
     {
@@ -696,12 +728,14 @@ TEST_F(SendResultLogTest, ALogShrunkByAnotherProcessWhileAppendingKillsNothing) 
     // The shrinker starts once the appending side holds the log open, so
     // appends always race the shrinking, however the two are scheduled.
     int go[2];
-    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
     pid_t shrinker = fork();
     ASSERT_GE(shrinker, 0);
     if (shrinker == 0) {
         // Until killed: the file is whole half of the time, so appends pass
-        // their check of the file and then find it shrunk.
+        // their check of the file and then find it shrunk. (A fork: the
+        // child makes system calls only, so no lock another thread held at
+        // the fork can stop it.)
         char c = 0;
         if (read(go[0], &c, 1) != 1) _exit(2);
         int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -709,26 +743,18 @@ TEST_F(SendResultLogTest, ALogShrunkByAnotherProcessWhileAppendingKillsNothing) 
         }
         _exit(1);
     }
-    int status = InChild(120, [&] {
-        SendResultLog first;
-        if (!first.Open(path)) return 3;
-        if (write(go[1], "g", 1) != 1) return 4;
-        for (int64_t id = 1; id <= 5000 && first.Append({id, id}); ++id) {
-        }
-        // Opened again and again while the file keeps changing size.
-        for (int round = 0; round < 2000; ++round) {
-            SendResultLog log;
-            if (!log.Open(path)) continue;
-            for (int64_t id = 1; id <= 50 && log.Append({id, id}); ++id) {
-            }
-        }
-        return 0;
-    });
+    testsupport::PeerProcess appender;
+    bool open = appender.start("SendResultLogChild.DISABLED_AppendsWhileTheLogShrinks", {{kChildPathVar, path}}) &&
+                appender.receive(60) == std::optional<std::string>("open");
+    bool racing = open && write(go[1], "g", 1) == 1 && appender.send("go");
+    std::optional<int> status = racing ? appender.wait(180) : std::nullopt;
     close(go[0]);
     close(go[1]);
     kill(shrinker, SIGKILL);
     waitpid(shrinker, nullptr, 0);
-    EXPECT_EQ(status, 0) << "status above 128: ended by signal " << status - 128;
+    ASSERT_TRUE(open) << "the appender did not open the log";
+    ASSERT_TRUE(racing) << "the shrinker was not started";
+    EXPECT_EQ(status, std::optional<int>(0)) << "-1: ended by a signal; nothing: still running after 180 s";
     // Left alone again, the log works as before. (It may be full: when the
     // shrinker seldom ran, the appends above filled it.)
     SendResultLog log;

@@ -12,6 +12,7 @@
 
 #include "StoreFixture.h"
 #include "protocol-stack/tksdk/CDatabase.h"
+#include "support/PeerProcess.h"
 
 namespace storetest {
 namespace {
@@ -122,19 +123,25 @@ TEST_F(StoreConnectionTest, ATruncatedStoreGivesFailuresNotCrashes) {
     EXPECT_FALSE(opened && listed && paged && total == 2000);
 }
 
-// Runs `body` in a child process that may not write files it does not own
-// (root drops to "nobody" there, since root may write any file) and returns
-// its result, or -1 when the child did not end normally.
-int RunUnprivileged(const std::function<int()>& body) {
-    pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The children below are the store in a process of its own, started
+// afresh: a forked copy of this program could find a lock another of its
+// threads held at the fork (the allocator's) held for ever. Each finds the
+// store's folder in the environment.
+const char* kStoreFolderVar = "ZORVO_CHILD_STORE_FOLDER";
+
+// Opens the store as a user who may not write files it does not own (root
+// drops to "nobody", since root may write any file) and exits with 0 when
+// the store is not open, 1 when it opened, 2 when the failed opening left
+// it open, 100 when it could not drop to "nobody". (It exits at once: the
+// leak check at a normal exit cannot inspect a process that changed its
+// user.)
+TEST(StoreConnectionChild, DISABLED_OpensUnprivileged) {
+    ASSERT_TRUE(testsupport::PeerLink::fromEnvironment()) << "runs only as a child of StoreConnectionTest";
+    const std::string folder = testsupport::PeerLink::env(kStoreFolderVar);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    CStorage store;
+    if (store.Open(folder, "me")) _exit(1);
+    _exit(store.IsOpen() ? 2 : 0);
 }
 
 TEST_F(StoreConnectionTest, AStoreThatCannotBeWrittenIsNotOpened) {
@@ -151,12 +158,9 @@ TEST_F(StoreConnectionTest, AStoreThatCannotBeWrittenIsNotOpened) {
         ASSERT_EQ(chmod(dir.c_str(), 0755), 0) << dir;
     }
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    int result = RunUnprivileged([&] {
-        CStorage store;
-        if (store.Open(folder_, "me")) return 1;
-        return store.IsOpen() ? 2 : 0;
-    });
-    EXPECT_EQ(result, 0) << "1: opened a store whose writes would all be dropped";
+    testsupport::PeerProcess child;
+    ASSERT_TRUE(child.start("StoreConnectionChild.DISABLED_OpensUnprivileged", {{kStoreFolderVar, folder_}}));
+    EXPECT_EQ(child.wait(60), std::optional<int>(0)) << "1: opened a store whose writes would all be dropped";
     chmod(path.c_str(), 0644);
 }
 
@@ -322,46 +326,44 @@ TEST_F(StoreConnectionTest, TheLogStaysBoundedOverManySendsAndMarks) {
     EXPECT_LT(size, 8u * 1024 * 1024);
 }
 
+// Saves received messages, and own messages as sending and then marked
+// sent, until killed: each id goes to the test as a line once its write
+// returned (a mark as the negative id).
+TEST(StoreConnectionChild, DISABLED_WritesUntilKilled) {
+    auto& test = testsupport::PeerLink::fromEnvironment();
+    ASSERT_TRUE(test) << "runs only as the killed process of StoreConnectionTest";
+    CStorage store;
+    ASSERT_TRUE(store.Open(testsupport::PeerLink::env(kStoreFolderVar), "me"));
+    for (int i = 0;; ++i) {
+        bool own = i % 2 == 1;
+        int64_t id = store.SaveMessage("peer" + std::to_string(i % 7), 1, std::string("TK:TxtMsg"), std::string("p"),
+                                       "m" + std::to_string(i), std::nullopt, own ? 0 : 1, 0, own ? 10 : 30, 0, i + 1);
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(test->send(std::to_string(id)));
+        if (!own) continue;
+        ASSERT_TRUE(store.SetSendResult(id, 1000000 + i));
+        ASSERT_TRUE(test->send(std::to_string(-id)));
+    }
+}
+
 TEST_F(StoreConnectionTest, AKilledWriterLosesNoAcknowledgedMessage) {
     std::string path = MakeUserFolder(folder_, "me");
     {
         CStorage first;
         ASSERT_TRUE(first.Open(folder_, "me"));  // schema in place before the child starts
     }
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Received messages, and own messages saved as sending and then
-        // marked sent: each id goes to the parent once its write returned
-        // (a mark as the negative id).
-        close(fds[0]);
-        CStorage store;
-        if (!store.Open(folder_, "me")) _exit(2);
-        for (int i = 0;; ++i) {
-            bool own = i % 2 == 1;
-            int64_t id =
-                store.SaveMessage("peer" + std::to_string(i % 7), 1, std::string("TK:TxtMsg"), std::string("p"),
-                                  "m" + std::to_string(i), std::nullopt, own ? 0 : 1, 0, own ? 10 : 30, 0, i + 1);
-            if (id < 0 || write(fds[1], &id, sizeof id) != sizeof id) _exit(3);
-            if (!own) continue;
-            if (!store.SetSendResult(id, 1000000 + i)) _exit(4);
-            int64_t mark = -id;
-            if (write(fds[1], &mark, sizeof mark) != sizeof mark) _exit(3);
-        }
-    }
-    close(fds[1]);
+    testsupport::PeerProcess writer;
+    ASSERT_TRUE(writer.start("StoreConnectionChild.DISABLED_WritesUntilKilled", {{kStoreFolderVar, folder_}}));
     std::set<int64_t> acknowledged, marked;
-    int64_t id = 0;
-    auto take = [&](int64_t v) { v > 0 ? acknowledged.insert(v) : marked.insert(-v); };
-    while (acknowledged.size() < 300 && read(fds[0], &id, sizeof id) == sizeof id) take(id);
-    kill(child, SIGKILL);
-    while (read(fds[0], &id, sizeof id) == sizeof id) take(id);
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    auto take = [&](const std::string& line) {
+        int64_t v = std::stoll(line);
+        v > 0 ? acknowledged.insert(v) : marked.insert(-v);
+    };
+    std::optional<std::string> line;
+    while (acknowledged.size() < 300 && (line = writer.receive(60))) take(*line);
+    writer.signal(SIGKILL);
+    while ((line = writer.receive(30))) take(*line);
+    ASSERT_EQ(writer.wait(30), std::optional<int>(-1)) << "the writer ended before its kill";
     ASSERT_GE(acknowledged.size(), 300u);
     ASSERT_GE(marked.size(), 100u);
 
