@@ -425,13 +425,16 @@ TEST_F(TransportTest, ServerDisconnectKickEndsTheChannelWithoutReconnect) {
 TEST_F(TransportTest, ConnectionLossesReconnectUntilTheFifth) {
     RecordingCallback cb;
     auto ch = connected(cb);
+    // The channel's thread starts its pause before a reconnect only once it
+    // has seen the connection go, which a loaded machine may take a while to
+    // do: the clock moves until the next connection (or the thread's end)
+    // comes, not by a fixed amount that could pass before the pause began.
     for (int i = 1; i <= 5; ++i) {
-        ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.connections() == i; })) << i;
+        ASSERT_TRUE(tickUntil([&] { return tmtp_.connections() == i; })) << i;
         ASSERT_TRUE(tmtp_.waitFor([&] { return tmtp_.framesOfType(1).size() == static_cast<size_t>(i); })) << i;
         tmtp_.closeClient();
-        tick(2, 0.5);
     }
-    ASSERT_TRUE(eventually([] { return tmtp_state::runningThreads() == 0; }));
+    ASSERT_TRUE(tickUntil([] { return tmtp_state::runningThreads() == 0; }));
     auto errs = cb.errors();
     EXPECT_EQ(errs.back(), (Answer{3001, "net_unavaliable"}));
     // A reconnect reports the marker "1" on acceptance.
