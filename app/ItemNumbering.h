@@ -21,7 +21,7 @@
 //   text, else the row's item in the same place among its items; it never
 //   passes to another row.
 // A screen laid into another one's view without being pushed, presented or
-// held as a child (the goods screen's specification sheet) is a part of the
+// held as a child (the goods screen's variant sheet) is a part of the
 // screen it stands over: it is numbered with it, so the items beneath keep
 // their numbers and its own take new ones. Each screen (each live screen
 // object; one set for what shows without a screen) keeps its numbers until

@@ -799,7 +799,7 @@ TEST_F(EndToEndTest, CommodityWithASpecificationAndQuantityIsOrderedPaidAndShown
         if (line == "row 阳光书店") check("merchants");
         if (line == "tap 英语分级绘本") check("merchant");
         if (line == "tap 立即购买" && drawn.size() == 3) check("commodity");
-        if (line == "tap 精装") check("specification sheet");
+        if (line == "tap 精装") check("variant sheet");
         if (line == "expect 合计：￥89.70") check("confirm order");
         if (line == "expect 共3件商品") check("orders");
         return false;
@@ -830,13 +830,13 @@ int numberShowing(TerminalFrontEnd& fe, const std::string& text, bool prefix = f
     return 0;
 }
 
-// The goods screen under its specification sheet: the items beneath keep
+// The goods screen under its variant sheet: the items beneath keep
 // their numbers, the screen's own 立即购买 (hidden by the sheet) keeps its
 // number for when it shows again and, read before the sheet, takes no tap
 // while the sheet covers it; the sheet's buttons take numbers of their own,
 // which they keep when it opens again; the banner's page dots keep theirs
 // as the banner pages by itself.
-TEST_F(EndToEndTest, TheGoodsScreensNumbersStayWithTheirItemsUnderAndAfterItsSpecificationSheet) {
+TEST_F(EndToEndTest, TheGoodsScreensNumbersStayWithTheirItemsUnderAndAfterItsVariantSheet) {
     platform::Application::shared().launch(AppDelegate::shared(), platform::Json::object());
     TerminalFrontEnd fe(log);
     bool atTheGoods = false;

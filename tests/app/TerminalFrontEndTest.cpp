@@ -27,6 +27,7 @@
 #include "platform/services/Camera.h"
 #include "platform/services/CardPayment.h"
 #include "support/ScreenDriver.h"
+#include "tests/app/TerminalScreenTest.h"
 #include "widgets/CycleScrollView.h"
 
 using namespace platform;
@@ -93,21 +94,14 @@ public:
     std::shared_ptr<ClassList> pushed;
 };
 
-class TerminalFrontEndTest : public testsupport::ScreenTest {
+class TerminalFrontEndTest : public TerminalScreenTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
-        window_ = makeWindow();
+        TerminalScreenTest::SetUp();
         form_ = std::make_shared<Form>();
-        nav_ = std::make_shared<NavigationController>(form_);
-        window_->setRootViewController(nav_);
-        ui.run();
+        showInNavigation(form_);
     }
-    std::ostringstream out_;
-    TerminalFrontEnd fe_{out_};
-    std::shared_ptr<Window> window_;
     std::shared_ptr<Form> form_;
-    std::shared_ptr<NavigationController> nav_;
 };
 
 TEST_F(TerminalFrontEndTest, PrintsTitleLabelsNumberedFieldsAndButtons) {

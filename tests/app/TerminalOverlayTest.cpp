@@ -9,6 +9,7 @@
 #include "app/TerminalFrontEnd.h"
 #include "platform/ui/UI.h"
 #include "support/ScreenDriver.h"
+#include "tests/app/TerminalScreenTest.h"
 
 using namespace platform;
 
@@ -48,21 +49,13 @@ public:
     int taps = 0;
 };
 
-class TerminalOverlayTest : public testsupport::ScreenTest {
+class TerminalOverlayTest : public TerminalScreenTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
-        window_ = makeWindow();
-        nav_ = std::make_shared<NavigationController>(std::make_shared<ViewController>());
-        window_->setRootViewController(nav_);
+        TerminalScreenTest::SetUp();
         saving_ = std::make_shared<Saving>();
-        nav_->pushViewController(saving_, false);
-        ui.run();
+        showInNavigation(std::make_shared<ViewController>(), saving_);
     }
-    std::ostringstream out_;
-    TerminalFrontEnd fe_{out_};
-    std::shared_ptr<Window> window_;
-    std::shared_ptr<NavigationController> nav_;
     std::shared_ptr<Saving> saving_;
 };
 

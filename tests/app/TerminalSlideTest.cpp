@@ -10,6 +10,7 @@
 #include "app/TerminalFrontEnd.h"
 #include "platform/ui/UI.h"
 #include "support/ScreenDriver.h"
+#include "tests/app/TerminalScreenTest.h"
 
 using namespace platform;
 
@@ -34,21 +35,13 @@ public:
     int taps = 0;
 };
 
-class TerminalSlideTest : public testsupport::ScreenTest {
+class TerminalSlideTest : public TerminalScreenTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
-        window_ = makeWindow();
+        TerminalScreenTest::SetUp();
         first_ = std::make_shared<Pushing>("商品详情");
-        nav_ = std::make_shared<NavigationController>(std::make_shared<ViewController>());
-        window_->setRootViewController(nav_);
-        nav_->pushViewController(first_, false);
-        ui.run();
+        showInNavigation(std::make_shared<ViewController>(), first_);
     }
-    std::ostringstream out_;
-    TerminalFrontEnd fe_{out_};
-    std::shared_ptr<Window> window_;
-    std::shared_ptr<NavigationController> nav_;
     std::shared_ptr<Pushing> first_;
 };
 

@@ -1,5 +1,5 @@
 // The shop's screens against the application-server peer: the categories
-// with their refusals, the commodity with its specification sheet, the
+// with their refusals, the commodity with its variant sheet, the
 // confirm order with the exact order, each card-payment result, the payment
 // notice that is kept when it fails and sent again, the order list and the
 // order detail.
@@ -127,6 +127,17 @@ protected:
         nav->pushViewController(detail, true);
         ui.settle();
         return replied("FINDCOMMDITYDETAILS", "FINDCOMMDITYDETAILS", ++commoditiesShown_) ? detail : nullptr;
+    }
+    // The commodity above, with 平装 bought in its variant sheet: the sheet
+    // hands over to the confirm order half a second later.
+    std::shared_ptr<CommodityDetailController> buyPaperbackInTheSheet() {
+        auto detail = showCommodityAboveAScreen();
+        if (!detail) return nullptr;
+        ui.tap("立即购买");
+        ui.settle();
+        ui.tap("平装");
+        ui.tap(detail->specificationMenu->buyBtn);
+        return detail;
     }
     // Whether the sheet is listed or drawn: its view in the window, or any
     // of its views among those a user sees.
@@ -810,12 +821,8 @@ TEST_F(ShopScreensTest, ABuyWhileTheConfirmOrderSlidesInOpensNoSecondOne) {
     for (double moment : moments) {
         SCOPED_TRACE("at " + std::to_string(moment) + " s of the slide");
         ++round;
-        auto detail = showCommodityAboveAScreen();
+        auto detail = buyPaperbackInTheSheet();
         ASSERT_TRUE(detail);
-        ui.tap("立即购买");
-        ui.settle();
-        ui.tap("平装");
-        ui.tap(detail->specificationMenu->buyBtn);
         ui.advance(0.5);  // the hand-off: the confirm order starts to slide in
         auto sliding = std::dynamic_pointer_cast<OrderViewController>(top());
         ASSERT_TRUE(sliding);
@@ -852,12 +859,8 @@ TEST_F(ShopScreensTest, ABuyWhileTheConfirmOrderSlidesInOpensNoSecondOne) {
 // the confirm order covers (while it slides in, and once it is in) opens
 // none, whatever runs its buy.
 TEST_F(ShopScreensTest, TheCoveredCommodityOpensNoConfirmOrder) {
-    auto detail = showCommodityAboveAScreen();
+    auto detail = buyPaperbackInTheSheet();
     ASSERT_TRUE(detail);
-    ui.tap("立即购买");
-    ui.settle();
-    ui.tap("平装");
-    ui.tap(detail->specificationMenu->buyBtn);
     ui.advance(0.6);
     ASSERT_TRUE(nav->inTransition());
     detail->buyAction();
