@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -853,6 +854,24 @@ TEST(TerminalFrontEndAtATerminal, ChineseIsTypedEditedAndRecalled) {
         }
         return true;
     };
+    // Waits until the line editor holds the terminal (the terminal has
+    // stopped editing lines itself), reading what it shows meanwhile. Keys
+    // typed before that are the terminal's: it echoes an arrow as "^[[A"
+    // and its delete key takes one byte of a Chinese character.
+    auto waitForEditor = [&] {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            termios mode{};
+            if (tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            pollfd p{terminal, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0) continue;
+            char buf[4096];
+            ssize_t n = read(terminal, buf, sizeof buf);
+            if (n <= 0) return false;
+            seen.append(buf, static_cast<std::size_t>(n));
+        }
+    };
     auto typeKeys = [&](const std::string& keys) {
         // A key at a time, as fingers type (a Chinese character is one key).
         for (std::size_t i = 0; i < keys.size();) {
@@ -867,19 +886,17 @@ TEST(TerminalFrontEndAtATerminal, ChineseIsTypedEditedAndRecalled) {
         }
     };
     EXPECT_TRUE(waitFor("请输入您的手机号")) << seen;
-    // The prompt may come before or after the screen's listing.
-    EXPECT_TRUE(seen.find("> ") != std::string::npos || waitFor("> ")) << seen;
+    EXPECT_TRUE(waitForEditor()) << seen;
     // "tap 帮助", the cursor one character left, 帮 deleted, 求 typed: "tap 求助".
     typeKeys("tap 帮助\x1b[D\x7f求\r");
     EXPECT_TRUE(waitFor("! nothing shows \"求助\"")) << seen;
-    // As a person does, the next keys wait for the prompt: keys typed before
-    // the line editor takes the terminal again are the terminal's to echo
-    // (an arrow shows as "^[[A") and never reach the history.
-    EXPECT_TRUE(seen.find("> ", seen.rfind("! nothing shows")) != std::string::npos || waitFor("> ")) << seen;
+    // As a person does, the next keys wait for the prompt.
+    EXPECT_TRUE(waitForEditor()) << seen;
     // The line again from the history, its last character deleted, 援 typed.
     typeKeys("\x1b[A\x7f援\r");
     EXPECT_TRUE(waitFor("! nothing shows \"求援\"")) << seen;
     EXPECT_EQ(seen.find("usage: tap"), std::string::npos) << seen;
+    EXPECT_TRUE(waitForEditor()) << seen;
     typeKeys("quit\r");
     int status = 0;
     pid_t ended = 0;

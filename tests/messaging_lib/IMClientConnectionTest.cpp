@@ -142,8 +142,11 @@ TEST_F(IMClientTest, TheBackgroundWaitEnds120SecondsAfterTheLatestSuspend) {
     // The wait ends at t = 180 and tells the transport to disconnect. The
     // wait's thread reads the clock once a real second, then the channel's
     // thread sends: on a busy machine that can take a few real seconds
-    // after the clock has passed 180.
-    const auto disconnected = [&] { return disconnects(tmtp_) == 1; };
+    // after the clock has passed 180. The wait begun at t = 0 ends then
+    // too (it reads the latest date), and each may tell the transport: the
+    // peer, unlike a server, keeps the connection after a DISCONNECT, so
+    // it can see two when its reading lags behind the clock.
+    const auto disconnected = [&] { return disconnects(tmtp_) >= 1; };
     EXPECT_TRUE(tickUntil(disconnected, 15, 0.5) || eventually(disconnected, 10));
     tickUntil([] { return false; }, 3, 0.5);  // the waits finish
 }

@@ -225,7 +225,10 @@ TEST_F(IMClientTest, ReceivedMessagesReachTheDelegateAndFillConversationsHistory
         tmtp_.addMessage("alice", fromBob("TK:TxtMsg", "{\"content\":\"m" + std::to_string(i) + "\"}"));
     tmtp_.addMessage("alice", fromBob("X:Unknown", "{}"));
     connect("tok-a");
-    ASSERT_TRUE(tickUntil([&] { return rec_->read(&Recorder::received).size() == 4; }));
+    // The pull's answer is stored and handed over on the store's thread: on
+    // a busy machine that can take some real seconds once the clock is on.
+    const auto allFour = [&] { return rec_->read(&Recorder::received).size() == 4; };
+    ASSERT_TRUE(tickUntil(allFour) || eventually(allFour, 10));
     auto received = rec_->read(&Recorder::received);
     std::vector<int32_t> left;
     for (auto& [m, l] : received) left.push_back(l);

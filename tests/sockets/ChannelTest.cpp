@@ -240,6 +240,14 @@ TEST_F(TransportTest, PingEvery181SecondsAndSilentLinkIsClosedAfter300) {
     }));
 }
 
+namespace {
+// Clock time of the last bytes the channel's socket received.
+double lastByteTime(const TmtpChannelPtr& ch) {
+    platform::RecursiveMutexLock g(ch->lock);
+    return ch->socket ? ch->socket->LastReceiveTime() : 0;
+}
+}  // namespace
+
 // A large answer on a slow link: the PINGRESP waits behind the answer's
 // frame, whose bytes keep arriving. The link stays while the frame advances
 // and is cut 300 s after its last byte when it stops.
@@ -271,7 +279,10 @@ TEST_F(TransportTest, AnswerFrameStillArrivingKeepsTheLinkPastThePingDeadline) {
             std::size_t n = std::min(piece, frame.size() - sent);
             tmtp_.sendRaw(frame.substr(sent, n));
             sent += n;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // The clock moves on only once the channel has read the piece,
+            // as it would on a link where the next piece takes 10 s to come.
+            const double arrived = platform::clock().now();
+            ASSERT_TRUE(eventually([&] { return lastByteTime(ch) >= arrived; }));
             if (sent < frame.size()) tick(10, 10);
         }
         auto cut = [&] {
@@ -315,11 +326,6 @@ struct PublishWithLateAnswer : RecordingCallback {
     }
 };
 
-// Clock time of the last bytes the channel's socket received.
-double lastByteTime(const TmtpChannelPtr& ch) {
-    platform::RecursiveMutexLock g(ch->lock);
-    return ch->socket ? ch->socket->LastReceiveTime() : 0;
-}
 }  // namespace
 
 // Acknowledgements come in order on the one stream: a PUBACK waits behind
