@@ -47,6 +47,29 @@ int StepOnce(sqlite3_stmt* stmt) {
     return rc;
 }
 
+// A statement the store holds (prepared on its first use, finalised on
+// close): false, with the error logged, when it cannot be prepared.
+bool PrepareHeld(sqlite3* db, sqlite3_stmt*& held, const char* sql) {
+    if (held) return true;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &held, nullptr) == SQLITE_OK) return true;
+    TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db));
+    sqlite3_finalize(held);
+    held = nullptr;
+    return false;
+}
+
+// What a removed message's kept key holds of its content: its digest, none
+// without content. The removal and the saves' lookup make it alike.
+std::optional<std::string> RemovedContentDigest(std::optional<std::string_view> content) {
+    if (!content) return std::nullopt;
+    return CMd5(std::string(*content)).HexDigest();
+}
+
+// Binds a kept key's digest (NULL when there is none).
+void BindDigest(sqlite3_stmt* stmt, int index, const std::optional<std::string>& digest) {
+    BindStatic(stmt, index, digest ? std::optional<std::string_view>(*digest) : std::nullopt);
+}
+
 }  // namespace
 
 int64_t CStorage::SaveMessage(const std::string& targetId, int32_t category, std::optional<std::string_view> objectName,
@@ -110,17 +133,11 @@ bool CStorage::SaveReceivedMessages(std::span<ReceivedRow> rows, int64_t syncTim
 bool CStorage::ReadFirstMessage(int64_t first, int64_t last, StoredMessage& out) {
     Lock guard(*this);
     if (!db_) return false;
-    if (!firstSelect_ &&
-        sqlite3_prepare_v3(db_,
-                           "SELECT id,target_id,ifnull(sender_id,''),ifnull(clazz_name,''),ifnull(content,''),"
-                           "category_id,message_direction,send_time,receive_time FROM TKT_MESSAGE WHERE id BETWEEN ? "
-                           "AND ? ORDER BY id LIMIT 1",
-                           -1, SQLITE_PREPARE_PERSISTENT, &firstSelect_, nullptr) != SQLITE_OK) {
-        TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db_));
-        sqlite3_finalize(firstSelect_);
-        firstSelect_ = nullptr;
+    if (!PrepareHeld(db_, firstSelect_,
+                     "SELECT id,target_id,ifnull(sender_id,''),ifnull(clazz_name,''),ifnull(content,''),category_id,"
+                     "message_direction,send_time,receive_time FROM TKT_MESSAGE WHERE id BETWEEN ? AND ? ORDER BY id "
+                     "LIMIT 1"))
         return false;
-    }
     ++messageReads_;
     out.removals = messageRemovals_;
     Statement s(db_, firstSelect_);
@@ -270,13 +287,12 @@ int64_t CStorage::SaveRowLocked(const ReceivedRow& row, std::optional<std::strin
         // A received message the parent removed stays removed, however
         // often the server sends it again.
         if (save_.removedExists) {
-            std::optional<std::string> digest;
-            if (row.content) digest = CMd5(std::string(*row.content)).HexDigest();
+            const auto digest = RemovedContentDigest(row.content);
             sqlite3_stmt* removed = save_.removedExists;
             BindStatic(removed, 1, row.targetId);
             sqlite3_bind_int(removed, 2, row.category);
             sqlite3_bind_int64(removed, 3, sendTime);
-            BindStatic(removed, 4, digest ? std::optional<std::string_view>(*digest) : std::nullopt);
+            BindDigest(removed, 4, digest);
             BindStatic(removed, 5, sender.value_or(std::string_view("", 0)));
             sqlite3_bind_int(removed, 6, row.direction);
             found = StepOnce(removed);
@@ -390,13 +406,8 @@ bool CStorage::WriteSendResultLocked(int64_t messageId, int64_t serverTime, bool
     if (serverTime != 0 && !replayed) {
         // The common result, written with the next save: held as the save's
         // statements are.
-        if (!save_.sent && sqlite3_prepare_v3(db_, "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ?",
-                                              -1, SQLITE_PREPARE_PERSISTENT, &save_.sent, nullptr) != SQLITE_OK) {
-            TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db_));
-            sqlite3_finalize(save_.sent);
-            save_.sent = nullptr;
+        if (!PrepareHeld(db_, save_.sent, "UPDATE TKT_MESSAGE SET send_time=?,send_status = 30 WHERE id = ?"))
             return false;
-        }
         sqlite3_bind_int64(save_.sent, 1, serverTime);
         sqlite3_bind_int64(save_.sent, 2, messageId);
         if (StepOnce(save_.sent) == SQLITE_DONE) return true;
@@ -586,13 +597,7 @@ bool CStorage::MessageListJson(const std::string& targetId, int32_t category, in
         return false;
     }
     sqlite3_stmt*& select = objectName ? historySelect_ : pageSelect_;
-    if (!select && sqlite3_prepare_v3(db_, objectName ? kHistorySelect : kPagedSelect, -1, SQLITE_PREPARE_PERSISTENT,
-                                      &select, nullptr) != SQLITE_OK) {
-        TkLog(21, "prepare error:%s\n\n", sqlite3_errmsg(db_));
-        sqlite3_finalize(select);
-        select = nullptr;
-        return false;
-    }
+    if (!PrepareHeld(db_, select, objectName ? kHistorySelect : kPagedSelect)) return false;
     bool selectDone = false;
     {
         Statement s(db_, select);
@@ -715,9 +720,9 @@ bool CStorage::KeepRemovedKeysLocked(Statement& select) {
         sqlite3_bind_int64(insert.Raw(), 3, select.ColumnInt64(2));
         BindStatic(insert.Raw(), 4, select.ColumnView(3));
         sqlite3_bind_int(insert.Raw(), 5, select.ColumnInt(4));
-        std::optional<std::string> digest;
-        if (!select.ColumnIsNull(5)) digest = CMd5(std::string(select.ColumnView(5))).HexDigest();
-        BindStatic(insert.Raw(), 6, digest ? std::optional<std::string_view>(*digest) : std::nullopt);
+        const auto digest = RemovedContentDigest(select.ColumnIsNull(5) ? std::nullopt
+                                                                        : std::optional(select.ColumnView(5)));
+        BindDigest(insert.Raw(), 6, digest);
         if (StepOnce(insert.Raw()) != SQLITE_DONE) return false;
     }
     return select.Status() == SQLITE_ROW || select.Status() == SQLITE_DONE;

@@ -839,14 +839,14 @@ TEST(TerminalFrontEndAtATerminal, ChineseIsTypedEditedAndRecalled) {
         _exit(127);
     }
     std::string seen;
-    // Reads what the terminal shows until `text` appears (or 60 s pass).
-    auto waitFor = [&](const std::string& text) {
+    // Reads what the terminal shows until `done()` holds (or 60 s pass),
+    // looking again at least every `everyMs` milliseconds.
+    auto readUntil = [&](const std::function<bool()>& done, int everyMs) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        std::size_t from = seen.size();
-        while (seen.find(text, from > text.size() ? from - text.size() : 0) == std::string::npos) {
+        while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             pollfd p{terminal, POLLIN, 0};
-            if (poll(&p, 1, 200) <= 0) continue;
+            if (poll(&p, 1, everyMs) <= 0) continue;
             char buf[4096];
             ssize_t n = read(terminal, buf, sizeof buf);
             if (n <= 0) return false;
@@ -854,23 +854,21 @@ TEST(TerminalFrontEndAtATerminal, ChineseIsTypedEditedAndRecalled) {
         }
         return true;
     };
+    auto waitFor = [&](const std::string& text) {
+        std::size_t from = seen.size() > text.size() ? seen.size() - text.size() : 0;
+        return readUntil([&] { return seen.find(text, from) != std::string::npos; }, 200);
+    };
     // Waits until the line editor holds the terminal (the terminal has
-    // stopped editing lines itself), reading what it shows meanwhile. Keys
-    // typed before that are the terminal's: it echoes an arrow as "^[[A"
-    // and its delete key takes one byte of a Chinese character.
+    // stopped editing lines itself). Keys typed before that are the
+    // terminal's: it echoes an arrow as "^[[A" and its delete key takes one
+    // byte of a Chinese character.
     auto waitForEditor = [&] {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            termios mode{};
-            if (tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            pollfd p{terminal, POLLIN, 0};
-            if (poll(&p, 1, 10) <= 0) continue;
-            char buf[4096];
-            ssize_t n = read(terminal, buf, sizeof buf);
-            if (n <= 0) return false;
-            seen.append(buf, static_cast<std::size_t>(n));
-        }
+        return readUntil(
+            [&] {
+                termios mode{};
+                return tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+            },
+            10);
     };
     auto typeKeys = [&](const std::string& keys) {
         // A key at a time, as fingers type (a Chinese character is one key).
