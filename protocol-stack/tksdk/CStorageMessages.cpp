@@ -720,8 +720,8 @@ bool CStorage::KeepRemovedKeysLocked(Statement& select) {
         sqlite3_bind_int64(insert.Raw(), 3, select.ColumnInt64(2));
         BindStatic(insert.Raw(), 4, select.ColumnView(3));
         sqlite3_bind_int(insert.Raw(), 5, select.ColumnInt(4));
-        const auto digest = RemovedContentDigest(select.ColumnIsNull(5) ? std::nullopt
-                                                                        : std::optional(select.ColumnView(5)));
+        const auto digest =
+            RemovedContentDigest(select.ColumnIsNull(5) ? std::nullopt : std::optional(select.ColumnView(5)));
         BindDigest(insert.Raw(), 6, digest);
         if (StepOnce(insert.Raw()) != SQLITE_DONE) return false;
     }

@@ -222,12 +222,16 @@ TEST_F(PullTest, AKillWhileAPullIsStoredLosesNoMessage) {
     // The next start: the pull brings every message, each once.
     connect("tok-b");
     const auto mailbox = tmtp_.mailbox("bob");
-    ASSERT_TRUE(tickUntil(
+    // The killed process may have stored every row already: the store is
+    // whole once this start's pull has also moved the sync time on.
+    tickUntil(
         [&] {
             return !client_->SyncInProgress() &&
-                   rows("bob", "count(*)") == std::vector<std::string>{std::to_string(mailbox.size())};
+                   rows("bob", "count(*)") == std::vector<std::string>{std::to_string(mailbox.size())} &&
+                   syncOf(*client_) == mailbox.back().sendtime();
         },
-        30, 0.25));
+        30, 0.25);
+    EXPECT_EQ(rows("bob", "count(*)"), std::vector<std::string>{std::to_string(mailbox.size())});
     EXPECT_EQ(rows("bob", "count(DISTINCT content)"), std::vector<std::string>{std::to_string(mailbox.size())});
     EXPECT_EQ(syncOf(*client_), mailbox.back().sendtime());
 }
